@@ -127,6 +127,7 @@ void PaintStepForward() {
     PaintSaveCurrentFrame();
     PaintExtendDestinationClip();
     PaintExtendMaskClip();
+    if (current() >= PaintFramesMaximum) break;  // the longest clip paint makes: no frame after it
     ++current();
     const bool grew = current() > frameCount();
     if (grew) {
@@ -147,15 +148,21 @@ void PaintStepForward() {
 void PaintBackward() { play(false); }
 void PaintForward() { play(true); }
 
+// On the graphics page the strokes are evaluated at the frame loaded, and the tack's undo
+// copies, which belong to the frame left, are dropped.
 void PaintFrame(int32_t) {
   PaintSaveCurrentFrame();
   p_loadFramesCorrected();
+  if (PaintMenu == 1) PaintUpdateGeometryBuffers(1);
 }
 
 void PaintFrames(int32_t stage) {
   if (stage >= 2) {
-    PaintSaveCurrentFrame();
+    const int32_t typed = frameCount();
+    PaintSaveCurrentFrame();  // raises a count typed below a painted current frame back to it
+    if (frameCount() != typed) redrawFrames();
     p_loadFramesCorrected();
+    if (PaintMenu == 1) PaintUpdateGeometryBuffers(1);
   }
   PaintFrameNumeric.Max = frameCount();
   if (current() > frameCount()) {

@@ -133,6 +133,10 @@ void PaintSaveCurrentFrame() {
   const int32_t need = p_framesNeededToStore();
   if (need > 0 && getNbFreeFrames() < need) Error(PaintErrorNoFreeFrame);
   const int32_t i = PaintFrameNumeric.Value - 1;
+  // A count lowered below the current frame is raised back to it before anything is stored:
+  // the frame's entry must exist and the clip cannot shrink.
+  if ((CanvasModified || (matteMode() && MaskModified)) && PaintFramesNumeric.Value < i + 1)
+    PaintFramesNumeric.Value = i + 1;
   if (PaintMenu != 1) {
     PaintSaveBuffers();
     PaintRotatePrevious();

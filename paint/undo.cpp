@@ -195,7 +195,10 @@ void forTiles(Each each) {
 }  // namespace
 
 void PaintSwapUndo() {
-  if (MaskMode == 1 || PaintBoth) exchange(PaintMask, PaintUndoMaskSave);
+  if (MaskMode == 1 || PaintBoth) {
+    exchange(PaintMask, PaintUndoMaskSave);
+    MaskModified = 1;
+  }
   if (MaskMode == 0 || MaskMode == 2 || PaintBoth) {
     exchange(PaintDestination, PaintUndoSave);
     CanvasModified = 1;

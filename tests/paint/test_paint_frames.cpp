@@ -7,10 +7,16 @@
 
 #include "channels/channel.h"
 #include "paint/animation.h"
+#include "paint/correct.h"
 #include "paint/frame_load.h"
 #include "paint/navigation.h"
+#include "paint/save_buffers.h"
+#include "paint/stroke_channels.h"
+#include "paint/stroke_undo.h"
+#include "paint/undo.h"
 #include "platform/irisgl/gl.h"
 #include "shell/menu_draw.h"
+#include "shell/numeric.h"
 #include "tests/paint/clip_fixture.h"
 #include "tests/support/offscreen.h"
 
@@ -54,6 +60,24 @@ TEST_F(PaintFrames, StepForwardOnTheLastFrameGrowsTheClipByOneAndStops) {
   EXPECT_EQ(getFrameRef(DestinationFramePtr[4].No), 2);
   EXPECT_EQ(firstByte(PaintDestination), 0x40);
   expectReferencesMatchHolders();
+}
+
+TEST_F(PaintFrames, StepForwardAtTheLongestClipStaysOnItsLastFrame) {
+  inputs(PAINT_FRONT_CLIP, 5);
+  Keep<ChannelStruct*> keep(PaintChn);
+  ChannelStruct* channel = ChAllocate("Paint");
+  PaintChn = channel;
+  ChKey(channel, float(PaintFramesMaximum + 5000), 1);
+  enter(5);
+  PaintNextKey();  // held at the longest clip
+  ASSERT_EQ(PaintFramesNumeric.Value, PaintFramesMaximum);
+  ScriptedPen::after = false;
+  PaintStepForward();
+  EXPECT_EQ(PaintFrameNumeric.Value, PaintFramesMaximum);
+  EXPECT_EQ(PaintFramesNumeric.Value, PaintFramesMaximum);
+  EXPECT_EQ(PaintFrameNumeric.Max, PaintFramesMaximum);
+  EXPECT_EQ(DestinationClipPtr->Frames, PaintFramesMaximum);
+  ChDispose(&channel);
 }
 
 TEST_F(PaintFrames, NextKeyPastTheCountExtendsWithTheLastFrameShared) {
@@ -169,6 +193,155 @@ TEST_F(PaintFrames, LoadersDeliverOnlyInTheirModes) {
   EXPECT_EQ(p_loadFrontFrame_cc(9, buffer.data(), 32), 1);
   EXPECT_EQ(buffer[0], 0x10 + 32);  // past its end the last frame, at 24 bits
 }
+
+// The count typed below a painted current frame that lies past the clip's end: the frame is
+// stored into its own entry, the count is raised back to it and nothing else is written.
+struct LoweredCase {
+  const char* name;
+  int32_t mode, raise, frame;
+  bool mask;
+};
+class CountLoweredBelowAPaintedFrame : public PaintFrames, public ::testing::WithParamInterface<LoweredCase> {};
+
+TEST_P(CountLoweredBelowAPaintedFrame, StoresItIntoItsEntry) {
+  const LoweredCase& c = GetParam();
+  const bool matte = c.mode == PAINT_FRONT_MATTE_CLIP;
+  inputs(c.mode, 5, matte ? 5 : 0);
+  enter(1);
+  const Picture black = read(FrameBlack);
+  ::PaintFrames(NUMERIC_OPENED);
+  PaintFramesNumeric.Value = c.raise;
+  ::PaintFrames(NUMERIC_ENDED);
+  ::PaintFrame(NUMERIC_OPENED);
+  PaintFrameNumeric.Value = c.frame;  // past the front's end: nothing created yet
+  ::PaintFrame(NUMERIC_ENDED);
+  if (c.mask) paintMask(0xA0);
+  else paintCanvas(0xA5);
+  ::PaintFrames(NUMERIC_OPENED);
+  PaintFramesNumeric.Value = 6;  // above the minimum, the front's 5
+  ::PaintFrames(NUMERIC_ENDED);
+  EXPECT_TRUE(read(FrameBlack) == black) << "the reserved black frame was written";
+  EXPECT_EQ(PaintFrameNumeric.Value, c.frame);
+  EXPECT_EQ(PaintFramesNumeric.Value, c.frame);
+  EXPECT_EQ(PaintFrameNumeric.Max, c.frame);
+  const ClipStruct* clip = c.mask ? MaskClipPtr : DestinationClipPtr;
+  ASSERT_NE(clip, nullptr);
+  ASSERT_EQ(clip->Frames, c.frame);
+  EXPECT_EQ(stored(clip->Frame[c.frame - 1].No)[0], c.mask ? 0xA0 : 0xA5);
+  EXPECT_EQ(CanvasModified | MaskModified, 0);
+  expectReferencesMatchHolders();
+}
+
+const LoweredCase LoweredCases[] = {
+    {"CanvasOfFrame8Of10", PAINT_FRONT_CLIP, 10, 8, false},
+    {"MaskOfFrame8Of10", PAINT_FRONT_MATTE_CLIP, 10, 8, true},
+    {"CanvasOfFrame30Of40", PAINT_FRONT_CLIP, 40, 30, false},
+};
+INSTANTIATE_TEST_SUITE_P(Paint, CountLoweredBelowAPaintedFrame, ::testing::ValuesIn(LoweredCases),
+                         [](const ::testing::TestParamInfo<LoweredCase>& i) { return std::string(i.param.name); });
+
+// On the graphics page after a tack on frame 2 (its undo copy is frame 2 before the tack): each
+// way to another frame evaluates the strokes there and drops the undo copy, so an Undo there
+// leaves the new frame's picture alone.
+struct GraphicsMoveCase {
+  const char* name;
+  void (*go)();
+  int32_t to;
+};
+class GraphicsPageFrameChange : public PaintFrames, public ::testing::WithParamInterface<GraphicsMoveCase> {};
+
+TEST_P(GraphicsPageFrameChange, UndoThereKeepsTheNewFrame) {
+  const GraphicsMoveCase& c = GetParam();
+  inputs(PAINT_FRONT_CLIP, 5);
+  Keep<ChannelStruct*> keep(PaintChn);
+  Keep<int32_t> kvalid(geometryUndoBufferValid), kmask(MaskMode), kboth(PaintBoth);
+  ChannelStruct* channel = ChAllocate("Paint");
+  PaintChn = channel;
+  ChKey(channel, 4.0f, 1);
+  enter(2);
+  PaintMenu = 1;
+  MaskMode = 0, PaintBoth = 0;
+  std::memcpy(PaintUndoSave, PaintDestination, size_t(FrameBufferSize));
+  geometryUndoBufferValid = 1;
+  paintCanvas(0xA5);  // the tacked picture
+  c.go();
+  ASSERT_EQ(PaintFrameNumeric.Value, c.to);
+  EXPECT_EQ(geometryUndoBufferValid, 0);
+  EXPECT_EQ(p_getGeometryFrameNumber(), float(c.to));
+  EXPECT_EQ(stored(DestinationFramePtr[1].No)[0], 0xA5) << "the tack is stored into frame 2";
+  PaintUndo();
+  p_paintFrameChange(1);
+  EXPECT_EQ(stored(DestinationFramePtr[c.to - 1].No)[0], stored(FrontFramePtr[c.to - 1].No)[0]);
+  PaintMenu = 0;
+  ChDispose(&channel);
+}
+
+const GraphicsMoveCase GraphicsMoves[] = {
+    {"FrameChange", [] { p_paintFrameChange(4); }, 4},
+    {"FrameField",
+     [] {
+       ::PaintFrame(NUMERIC_OPENED);
+       PaintFrameNumeric.Value = 4;
+       ::PaintFrame(NUMERIC_ENDED);
+     },
+     4},
+    {"StepForward", [] { PaintStepForward(); }, 3},
+    {"NextKey", [] { PaintNextKey(); }, 4},
+};
+INSTANTIATE_TEST_SUITE_P(Paint, GraphicsPageFrameChange, ::testing::ValuesIn(GraphicsMoves),
+                         [](const ::testing::TestParamInfo<GraphicsMoveCase>& i) { return std::string(i.param.name); });
+
+// A stroke on frame 2, the frame stored and reloaded in place without new undo copies, then
+// Undo: the undone canvas or mask is what the next frame change stores.
+struct UndoInPlaceCase {
+  const char* name;
+  bool mask;
+  void (*storeInPlace)();
+};
+class UndoAfterStoreInPlace : public PaintFrames, public ::testing::WithParamInterface<UndoInPlaceCase> {};
+
+TEST_P(UndoAfterStoreInPlace, IsStoredAtTheNextFrameChange) {
+  const UndoInPlaceCase& c = GetParam();
+  Keep<int32_t> kmask(MaskMode), kboth(PaintBoth), kscreen(ScreenModified);
+  inputs(PAINT_FRONT_MATTE_CLIP, 5, 5);
+  enter(1);
+  p_paintFrameChange(2);  // the undo copies: frame 2 as loaded
+  // The first pixel of the canvas, or the mask's own channel of it.
+  auto shown = [&c] {
+    Picture p(bytes());
+    IP_PixSizeChange_Buffer(c.mask ? PaintMask : PaintDestination, p.data(), 32, 24);
+    return p[c.mask ? 2 : 0];
+  };
+  const uint8_t before = shown();
+  MaskMode = c.mask ? 1 : 0, PaintBoth = 0, ScreenModified = 0;
+  if (c.mask) paintMask(0xA0);
+  else paintCanvas(0xA5);
+  c.storeInPlace();
+  ASSERT_EQ(PaintFrameNumeric.Value, 2);
+  PaintUndo();
+  ASSERT_EQ(shown(), before);
+  p_paintFrameChange(3);
+  p_paintFrameChange(2);
+  EXPECT_EQ(shown(), before) << "the stroke came back";
+}
+
+void framesFieldInPlace() {
+  ::PaintFrames(NUMERIC_OPENED);
+  ::PaintFrames(NUMERIC_ENDED);
+}
+// As play does: stored when it starts, reloaded when it ends.
+void playInPlace() {
+  PaintSaveCurrentFrame();
+  p_loadFramesCorrected();
+}
+const UndoInPlaceCase UndoInPlaceCases[] = {
+    {"CanvasFramesField", false, framesFieldInPlace},
+    {"MaskFramesField", true, framesFieldInPlace},
+    {"CanvasPlay", false, playInPlace},
+    {"MaskPlay", true, playInPlace},
+};
+INSTANTIATE_TEST_SUITE_P(Paint, UndoAfterStoreInPlace, ::testing::ValuesIn(UndoInPlaceCases),
+                         [](const ::testing::TestParamInfo<UndoInPlaceCase>& i) { return std::string(i.param.name); });
 
 TEST(PaintTimeLine, ScrubIndexFollowsThePenAlongTheBar) {
   const int32_t left = 100, width = 250, count = 37;
