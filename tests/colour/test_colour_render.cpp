@@ -3,6 +3,7 @@
 // inputs of different lengths, and the time-line marker.
 #include "channels/chEdit.h"
 #include "tests/colour/colour_fixture.h"
+#include "tests/support/key_steps.h"
 
 namespace {
 
@@ -222,39 +223,13 @@ TEST_F(ColourRenderTest, NavigationStaysWithinTheFrames) {
 }
 
 TEST_F(ColourRenderTest, KeyStepsPassKeysBetweenFramesAndStopWithinTheFrames) {
-  // Three presses each: keys are truncated into 1..10, and Next Key moves on past a key just
-  // after the frame.
   ClipRecord* front = input(1, 10);
   start(front, nullptr, 0, 0);
   ChannelStruct* gamma = ColourCorrection->layer[0].contrast;
   CeSetCurrentChannel(ColourEditor, gamma);
-  struct Case {
-    const char* name;
-    std::vector<float> keys;
-    void (*row)();
-    int32_t from;
-    std::vector<int32_t> want;
-  } cases[] = {
-      {"a key just after the frame is passed", {1, 6.7f, 9}, ColourNextKey, 3, {6, 7, 9}},
-      {"previous over a key between frames", {1, 6.7f, 9}, ColourPreviousKey, 9, {6, 1, 1}},
-      {"a key beyond the int range", {1, 1e10f}, ColourNextKey, 2, {10, 10, 10}},
-      {"a key below the int range", {-1e10f, 5}, ColourPreviousKey, 5, {1, 1, 1}},
-      {"a key before frame 1", {-40.5f, 5}, ColourPreviousKey, 5, {1, 1, 1}},
-      {"a key past the end", {1, 12.5f}, ColourNextKey, 4, {10, 10, 10}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ChClear(gamma);
-    for (float k : c.keys) ChKey(gamma, k, 1);
-    ColourFrame.Value = c.from;
-    std::vector<int32_t> got;
-    for (size_t press = 0; press < c.want.size(); ++press) {
-      c.row();
-      got.push_back(ColourFrame.Value);
-    }
-    EXPECT_EQ(got, c.want);
-    EXPECT_EQ(CurrentFrontFrame, no(front, c.want.back() - 1));
-  }
+  keysteps::Expect(
+      keysteps::OverTenFrames(), gamma, ColourPreviousKey, ColourNextKey, [](int32_t f) { ColourFrame.Value = f; },
+      [] { return ColourFrame.Value; }, [&](int32_t last) { EXPECT_EQ(CurrentFrontFrame, no(front, last - 1)); });
 }
 
 TEST_F(ColourRenderTest, APressWhilePlayingStopsOnTheFrameShown) {

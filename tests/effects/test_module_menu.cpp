@@ -10,6 +10,7 @@
 #include "shell/cursor.h"
 #include "shell/numeric.h"
 #include "tests/effects/module_fixture.h"
+#include "tests/support/key_steps.h"
 
 namespace {
 
@@ -135,36 +136,12 @@ TEST_F(ModuleMenuTest, StepsAndKeysStayInsideTheClip) {
 }
 
 TEST_F(ModuleMenuTest, KeyStepsPassKeysBetweenFramesAndStopInsideTheClip) {
-  // Keys land between frames after frame scaling and far out after a large one. Three presses
-  // from `from`: the frame after each.
+  // Keys land between frames after frame scaling and far out after a large one.
   info.display = 2;
   enter(10, 10);
-  struct Case {
-    const char* name;
-    std::vector<float> keys;
-    void (*op)();
-    int32_t from;
-    std::vector<int32_t> want;
-  } cases[] = {
-      {"a key just after the frame is passed", {1, 6.7f, 9}, ModuleNextKey, 3, {6, 7, 9}},
-      {"previous over a key between frames", {1, 6.7f, 9}, ModulePreviousKey, 9, {6, 1, 1}},
-      {"a key beyond the int range", {1, 1e10f}, ModuleNextKey, 2, {10, 10, 10}},
-      {"a key below the int range", {-1e10f, 5}, ModulePreviousKey, 5, {1, 1, 1}},
-      {"a key before frame 1", {-40.5f, 5}, ModulePreviousKey, 5, {1, 1, 1}},
-      {"a key past the end", {1, 12.5f}, ModuleNextKey, 4, {10, 10, 10}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ChReset(opacity);
-    for (float k : c.keys) keys({{k, 1}});
-    ModuleFrameNumeric.Value = c.from;
-    std::vector<int32_t> got;
-    for (size_t press = 0; press < c.want.size(); ++press) {
-      c.op();
-      got.push_back(ModuleFrameNumeric.Value);
-    }
-    EXPECT_EQ(got, c.want);
-  }
+  keysteps::Expect(
+      keysteps::OverTenFrames(), opacity, ModulePreviousKey, ModuleNextKey,
+      [](int32_t f) { ModuleFrameNumeric.Value = f; }, [] { return ModuleFrameNumeric.Value; }, {}, ChReset);
 }
 
 TEST_F(ModuleMenuTest, PlayRunsToTheEndOrStopsAtAPress) {

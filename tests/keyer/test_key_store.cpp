@@ -7,6 +7,7 @@
 #include "imgproc/ip_colour.h"
 #include "keyer/keyPipeline.h"
 #include "tests/effects/module_fixture.h"
+#include "tests/support/key_steps.h"
 
 namespace {
 
@@ -262,39 +263,14 @@ TEST_F(KeyStore, TimeLineStepsWrapAndPlayShowsEveryFrame) {
 }
 
 TEST_F(KeyStore, KeyStepsPassKeysBetweenFramesAndSendKeysOutsideToTheCount) {
-  // A previous key before frame 1 and a next key past the count go to the count; others are
-  // truncated, and Next Key moves on past a key just after the frame. Three presses each.
+  // A previous key before frame 1 and a next key past the count go to the count.
   FrontClipPtr = input(1, 10);
   k->displayMode = 0;
   ChannelStruct* gain = k->channels.gain;
   CeSetCurrentChannel(k->editor, gain);
-  struct Case {
-    const char* name;
-    std::vector<float> keys;
-    void (*row)();
-    int32_t from;
-    std::vector<int32_t> want;
-  } cases[] = {
-      {"a key just after the frame is passed", {1, 6.7f, 9}, KeyNextKey, 3, {6, 7, 9}},
-      {"previous over a key between frames", {1, 6.7f, 9}, KeyPreviousKey, 9, {6, 1, 1}},
-      {"a key beyond the int range", {1, 1e10f}, KeyNextKey, 2, {10, 10, 10}},
-      {"a key below the int range", {-1e10f, 5}, KeyPreviousKey, 5, {10, 5, 10}},
-      {"a key before frame 1", {0.5f, 5}, KeyPreviousKey, 5, {10, 5, 10}},
-      {"a key past the count", {1, 12.5f}, KeyNextKey, 4, {10, 10, 10}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ChClear(gain);
-    for (float f : c.keys) ChKey(gain, f, 1);
-    KeyRows.frame.Value = c.from;
-    std::vector<int32_t> got;
-    for (size_t press = 0; press < c.want.size(); ++press) {
-      c.row();
-      got.push_back(KeyRows.frame.Value);
-    }
-    EXPECT_EQ(got, c.want);
-    EXPECT_EQ(CeGetCurrentFrame(k->editor), float(c.want.back()));
-  }
+  keysteps::Expect(
+      keysteps::OverTenFrames(true), gain, KeyPreviousKey, KeyNextKey, [](int32_t f) { KeyRows.frame.Value = f; },
+      [] { return KeyRows.frame.Value; }, [&](int32_t last) { EXPECT_EQ(CeGetCurrentFrame(k->editor), float(last)); });
 }
 
 TEST_F(KeyStore, TimeLineEdgeCases) {

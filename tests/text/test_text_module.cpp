@@ -20,6 +20,7 @@
 #include "text/doc/txEdit.h"
 #include "text/text.h"
 #include "text/textFiles.h"
+#include "tests/support/key_steps.h"
 
 using namespace txtest;
 
@@ -325,37 +326,12 @@ TEST_F(TextModuleTest, SteppingAtEitherEndDoesNothing) {
 }
 
 TEST_F(TextModuleTest, KeyStepsPassKeysBetweenFramesAndStopWithinTheFrames) {
-  // Three presses each: keys are truncated into 1..10, and Next Key moves on past a key just
-  // after the frame.
   ChannelStruct* channel = ChAllocate("value");
   CeAddChannel(textChannelEditor, channel);
   CeSetCurrentChannel(textChannelEditor, channel);
-  struct Case {
-    const char* name;
-    std::vector<float> keys;
-    void (*row)();
-    int32_t from;
-    std::vector<int32_t> want;
-  } cases[] = {
-      {"a key just after the frame is passed", {1, 6.7f, 9}, TextNextKey, 3, {6, 7, 9}},
-      {"previous over a key between frames", {1, 6.7f, 9}, TextPreviousKey, 9, {6, 1, 1}},
-      {"a key beyond the int range", {1, 1e10f}, TextNextKey, 2, {10, 10, 10}},
-      {"a key below the int range", {-1e10f, 5}, TextPreviousKey, 5, {1, 1, 1}},
-      {"a key before frame 1", {-40.5f, 5}, TextPreviousKey, 5, {1, 1, 1}},
-      {"a key past the end", {1, 12.5f}, TextNextKey, 4, {10, 10, 10}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ChClear(channel);
-    for (float k : c.keys) ChKey(channel, k, 1);
-    textFrame.Value = c.from;
-    std::vector<int32_t> got;
-    for (size_t press = 0; press < c.want.size(); ++press) {
-      c.row();
-      got.push_back(textFrame.Value);
-    }
-    EXPECT_EQ(got, c.want);
-  }
+  keysteps::Expect(
+      keysteps::OverTenFrames(), channel, TextPreviousKey, TextNextKey, [](int32_t f) { textFrame.Value = f; },
+      [] { return textFrame.Value; });
   ChCutChildFromParent(channel);
   ChDispose(&channel);
 }

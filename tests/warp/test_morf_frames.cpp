@@ -12,6 +12,7 @@
 #include "tests/warp/morf_fixture.h"
 #include "warp/morf_frames.h"
 #include "warp/morf_texture.h"
+#include "tests/support/key_steps.h"
 
 namespace {
 
@@ -275,8 +276,7 @@ TEST_F(MorfFramesTest, FrameItemsGoWhereTheyShould) {
 }
 
 TEST_F(MorfFramesTest, KeyJumpsPassKeysBetweenFramesAndSendKeysOutsideToTheLast) {
-  // Three presses each: a key outside the frames goes to the last, others are truncated, and
-  // Next Key moves on past a key just after the frame.
+  // A key outside the frames goes to the last.
   MorfClipSelectValue = 0;
   MorfClipSelectChanged();
   select(10);
@@ -284,34 +284,14 @@ TEST_F(MorfFramesTest, KeyJumpsPassKeysBetweenFramesAndSendKeysOutsideToTheLast)
   r->DisplayMode = 0;
   ChannelStruct* keyed = r->Anim.Mesh[MorfFrontSrc].Rotation;
   CeSetCurrentChannel(r->ChannelEditor, keyed);
-  struct Case {
-    const char* name;
-    std::vector<float> keys;
-    void (*item)();
-    int32_t from;
-    std::vector<int32_t> want;
-  } cases[] = {
-      {"a key just after the frame is passed", {1, 6.7f, 9}, MorfNextKey, 3, {6, 7, 9}},
-      {"previous over a key between frames", {1, 6.7f, 9}, MorfPreviousKey, 9, {6, 1, 1}},
-      {"a key beyond the int range", {1, 1e10f}, MorfNextKey, 2, {10, 10, 10}},
-      {"a key below the int range", {-1e10f, 5}, MorfPreviousKey, 5, {10, 5, 10}},
-      {"a key before frame 1", {0.5f, 5}, MorfPreviousKey, 5, {10, 5, 10}},
-      {"a key past the last", {1, 12.5f}, MorfNextKey, 4, {10, 10, 10}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ChClear(keyed);
-    for (float k : c.keys) ChKey(keyed, k, 1);
-    MorfFrameNumeric.Value = c.from;
-    MorfGotoFrame(float(c.from));
-    std::vector<int32_t> got;
-    for (size_t press = 0; press < c.want.size(); ++press) {
-      c.item();
-      got.push_back(MorfFrameNumeric.Value);
-    }
-    EXPECT_EQ(got, c.want);
-    EXPECT_EQ(CeGetCurrentFrame(r->ChannelEditor), float(c.want.back()));
-  }
+  keysteps::Expect(
+      keysteps::OverTenFrames(true), keyed, MorfPreviousKey, MorfNextKey,
+      [](int32_t f) {
+        MorfFrameNumeric.Value = f;
+        MorfGotoFrame(float(f));
+      },
+      [] { return MorfFrameNumeric.Value; },
+      [&](int32_t last) { EXPECT_EQ(CeGetCurrentFrame(r->ChannelEditor), float(last)); });
 }
 
 TEST_F(MorfFramesTest, TheTimeLineFollowsThePenAndClampsAtItsEnds) {
