@@ -25,6 +25,7 @@
 #include "zevezazave/frameRefMap.h"
 #include "frames/frames.h"
 #include "zevezazave/sharedArena.h"
+#include "tests/support/frame_screen.h"
 
 namespace {
 
@@ -57,13 +58,7 @@ struct Store {
                           uint32_t(GetVolumeHeaderDiskBlockSize()), 720, 576, 3, 1.0f, 1.0f, 3, 0) == 0 &&
          WriteVolumeHeaderL() == 0 && OpenPartition(0) == 0;
     if (!ok) return;
-    ScreenMAX_X = 1280;
-    ScreenMAX_Y = 1024;
-    MenuFrameCenterX = 640;
-    MenuFrameCenterY = 512;
-    Tiles = 0;
-    ZevezAzavePartition = 0;
-    FramesMainPid = getpid();
+    FrameStoreScreen();
     FramesSetGeometry(1);
     ip.assign(size_t(FramePageSize) * 2, 0);
     proxy.assign(size_t(4) << 20, 0);

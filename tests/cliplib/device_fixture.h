@@ -18,6 +18,7 @@
 #include "zevezazave/frameStore.h"
 #include "frames/frames.h"
 #include "zevezazave/partitionManager.h"
+#include "tests/support/frame_screen.h"
 
 class DeviceFixture : public VolumeFixture {
  public:
@@ -25,13 +26,7 @@ class DeviceFixture : public VolumeFixture {
   void SetUp() override {
     VolumeFixture::SetUp();
     openTestVolume();
-    ScreenMAX_X = 1280;
-    ScreenMAX_Y = 1024;
-    MenuFrameCenterX = 640;
-    MenuFrameCenterY = 512;
-    Tiles = 0;
-    ZevezAzavePartition = 0;
-    FramesMainPid = getpid();
+    FrameStoreScreen();
     FramesSetGeometry(1);
     if (getFrameIdMapSize() == 0) {
       ASSERT_EQ(initFrameIdMap(FramesTotal), 0);

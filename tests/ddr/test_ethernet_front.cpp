@@ -9,6 +9,7 @@
 #include "tests/ddr/rsh_peer.h"
 #include "tests/ddr/transfer_fixture.h"
 #include "vtr/video.h"
+#include "tests/support/frame_screen.h"
 
 namespace {
 
@@ -35,13 +36,7 @@ class EthernetFront : public VolumeFixture {
     ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), 24 * FrameBlocks, first, 720, 576, 3, 1.0f, 1.0f, 3, 0), 0);
     ASSERT_EQ(WriteVolumeHeaderL(), 0);
     ASSERT_EQ(OpenPartition(0), 0);
-    ScreenMAX_X = 1280;
-    ScreenMAX_Y = 1024;
-    MenuFrameCenterX = 640;
-    MenuFrameCenterY = 512;
-    Tiles = 0;
-    ZevezAzavePartition = 0;
-    FramesMainPid = getpid();
+    FrameStoreScreen();
     FramesSetGeometry(1);
     IP_Init();  // the conversion tables
     ip.assign(size_t(FramePageSize) * 2, 0);

@@ -37,6 +37,7 @@
 #include "zevezazave/frameGeometry.h"
 #include "zevezazave/frameRefMap.h"
 #include "frames/frames.h"
+#include "tests/support/frame_screen.h"
 
 namespace transfer_test {
 
@@ -213,13 +214,7 @@ class TransferFixture : public VolumeFixture {
     ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
     MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
     openVolume(StoreFrames, 16);
-    ScreenMAX_X = 1280;
-    ScreenMAX_Y = 1024;
-    MenuFrameCenterX = 640;
-    MenuFrameCenterY = 512;
-    Tiles = 0;
-    ZevezAzavePartition = 0;
-    FramesMainPid = getpid();
+    FrameStoreScreen();
     FramesSetGeometry(1);
     ip.assign(size_t(FramePageSize) * 2, 0);
     proxy.assign(1 << 20, 0);

@@ -26,6 +26,7 @@
 #include "zevezazave/frameRefMap.h"
 #include "frames/frames.h"
 #include "frames/memory.h"
+#include "tests/support/frame_screen.h"
 
 using Picture = std::vector<uint8_t>;
 
@@ -62,13 +63,7 @@ class RenderFixture : public VolumeFixture {
               0);
     ASSERT_EQ(WriteVolumeHeaderL(), 0);
     ASSERT_EQ(OpenPartition(0), 0);
-    ScreenMAX_X = 1280;
-    ScreenMAX_Y = 1024;
-    MenuFrameCenterX = 640;
-    MenuFrameCenterY = 512;
-    Tiles = 0;
-    ZevezAzavePartition = 0;
-    FramesMainPid = getpid();
+    FrameStoreScreen();
     FramesSetGeometry(1);
     ASSERT_EQ(FrameWidth, partitionWidth());
     workers.emplace(3);

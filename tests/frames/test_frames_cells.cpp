@@ -20,6 +20,7 @@
 #include "shell/graphics.h"
 #include "tests/support/png.h"
 #include "frames/frames.h"
+#include "tests/support/frame_screen.h"
 
 namespace {
 
@@ -232,13 +233,7 @@ class FramesCellCache : public VolumeFixture {
     const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize());
     ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), 60 * 40, first, 64, 48, 3, 1.0f, 0.5f, 3, 0), 0);
     ASSERT_EQ(OpenPartition(0), 0);
-    ScreenMAX_X = 1280;
-    ScreenMAX_Y = 1024;
-    MenuFrameCenterX = 640;
-    MenuFrameCenterY = 512;
-    Tiles = 0;
-    ZevezAzavePartition = 0;
-    FramesMainPid = getpid();
+    FrameStoreScreen();
     FramesSetGeometry(1);
     ASSERT_EQ(Proxys, 1);
     pool.assign(size_t(FramePageSize), 0);

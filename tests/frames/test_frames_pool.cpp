@@ -22,6 +22,7 @@
 #include "frames/frames.h"
 #include "zevezazave/frameRefMap.h"
 #include "zevezazave/ioError.h"
+#include "tests/support/frame_screen.h"
 
 namespace {
 
@@ -168,13 +169,7 @@ class FramesPool : public VolumeFixture {
               0);
     ASSERT_EQ(WriteVolumeHeaderL(), 0);
     ASSERT_EQ(OpenPartition(0), 0);
-    ScreenMAX_X = 1280;
-    ScreenMAX_Y = 1024;
-    MenuFrameCenterX = 640;
-    MenuFrameCenterY = 512;
-    Tiles = 0;
-    ZevezAzavePartition = 0;
-    FramesMainPid = getpid();
+    FrameStoreScreen();
     FramesSetGeometry(1);
   }
   void TearDown() override {
@@ -473,13 +468,7 @@ TEST_F(FramesPool, ALargerProxyRatioOfTheOpenPartitionRegeneratesThroughABufferO
   } restore;
   std::snprintf(ZevezAzaveName, sizeof ZevezAzaveName, "%s", device.c_str());
   std::snprintf(ClipBaseDirectory, sizeof ClipBaseDirectory, "%s", (dir.path + "/cb").c_str());
-  ScreenMAX_X = 1280;
-  ScreenMAX_Y = 1024;
-  MenuFrameCenterX = 640;
-  MenuFrameCenterY = 512;
-  Tiles = 0;
-  ZevezAzavePartition = 0;
-  FramesMainPid = getpid();
+  FrameStoreScreen();
   ASSERT_EQ(OpenPartition(0), 0);
   ReadVolumeHeader(0);
   ScratchDir figuresDir;

@@ -19,6 +19,7 @@
 #include "zevezazave/frameRefMap.h"
 #include "zevezazave/frameStore.h"
 #include "zevezazave/sharedArena.h"
+#include "tests/support/frame_screen.h"
 
 constexpr int32_t FuzzFrameWidth = 64, FuzzFrameHeight = 48, FuzzFrameDepth = 3;
 constexpr uint32_t FuzzFrameBlocks = (FuzzFrameWidth * FuzzFrameHeight * FuzzFrameDepth + 16 + 511) / 512;
@@ -47,13 +48,7 @@ inline void FuzzOpenFrameStore(const std::string& dir, int32_t frames, uint64_t 
                        FuzzFrameDepth, 1.0f, 1.0f, 3, 0) != 0 ||
       WriteVolumeHeaderL() != 0 || OpenPartition(0) != 0)
     FuzzFail("no frame store");
-  ScreenMAX_X = 1280;
-  ScreenMAX_Y = 1024;
-  MenuFrameCenterX = 640;
-  MenuFrameCenterY = 512;
-  Tiles = 0;
-  ZevezAzavePartition = 0;
-  FramesMainPid = getpid();
+  FrameStoreScreen();
   FramesSetGeometry(1);
   if (getFrameIdMapSize() == 0 && initFrameIdMap(FramesTotal) != 0) FuzzFail("no frame-id map");
 }

@@ -296,6 +296,23 @@ class CaptureFixture : public RenderFixture {
     VtrRecOutMinutesNumeric.head.Value = VtrRecOutFramesNumeric.head.Value = 0;
     VtrRecOutSecondsNumeric.head.Value = seconds;
   }
+  // A capture of two seconds from 01:00:00:00, by the menu or by the external entry point, its
+  // error handled as the main loop's handler does; with the destination reel's clips and the
+  // free frames from before it.
+  struct CaptureAttempt {
+    int32_t free;
+    int16_t clips;
+    ClipRecord* got = nullptr;
+    int32_t error = 0;
+  };
+  static CaptureAttempt capture(bool menu) {
+    VtrCaptureStatus = 0;
+    recordRange(2);
+    CaptureAttempt a{getNbFreeFrames(), Reel[DestinationReel].ClipCount};
+    a.error = RaisedError([&] { menu ? VtrInputEdit() : void(a.got = VtrCapture(1, 0, 0, 0, 50, 1)); });
+    VtrError();
+    return a;
+  }
   std::string logText() const {
     if (LogFd) fflush(LogFd);
     FILE* f = fopen(logPath.c_str(), "r");

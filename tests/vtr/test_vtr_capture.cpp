@@ -14,6 +14,7 @@ namespace {
 
 constexpr int64_t OneHour = 90000;  // 01:00:00:00 at 25 frames a second
 
+
 TEST_F(CaptureFixture, AStretchReadsBackFrameByFrameWithOneReferenceEach) {
   const int32_t free = getNbFreeFrames();
   ClipRecord* clip = VtrCapture(1, 0, 0, 0, 50, 1);
@@ -180,14 +181,7 @@ TEST_F(CaptureFixture, ADeckGoneMidCaptureStillLetsTheRecoveryKeepTheFramesWritt
     Tape::slowAt = c.slowAt;
     Tape::late = c.late;
     VtrOutputRetryNumeric.Value = c.retries;
-    VtrCaptureStatus = 0;
-    recordRange(2);
-    const int32_t free = getNbFreeFrames();
-    const int16_t clips = Reel[DestinationReel].ClipCount;
-    ClipRecord* got = nullptr;
-    const int32_t error =
-        RaisedError([&] { c.menu ? VtrInputEdit() : void(got = VtrCapture(1, 0, 0, 0, 50, 1)); });
-    VtrError();  // as the main loop's handler does
+    const auto [free, clips, got, error] = capture(c.menu);
     EXPECT_EQ(error, c.error);
     if (c.kept < 0) {
       EXPECT_EQ(got, nullptr);
@@ -226,14 +220,7 @@ TEST_F(CaptureFixture, AWriterThatFailsFailsTheCaptureAndTheClipKeepsWhatItWrote
   for (const Case c : {Case{5, false}, Case{5, true}, Case{46, false}, Case{46, true}}) {
     SCOPED_TRACE(std::to_string(c.failsAt) + (c.menu ? " (menu)" : " (external)"));
     WriterFailsAt = c.failsAt;
-    VtrCaptureStatus = 0;
-    recordRange(2);
-    const int32_t free = getNbFreeFrames();
-    const int16_t clips = Reel[DestinationReel].ClipCount;
-    ClipRecord* got = nullptr;
-    const int32_t error =
-        RaisedError([&] { c.menu ? VtrInputEdit() : void(got = VtrCapture(1, 0, 0, 0, 50, 1)); });
-    VtrError();
+    const auto [free, clips, got, error] = capture(c.menu);
     if (c.menu) {
       // Aborted; the clip keeps the entries written, each holding its tape frame.
       EXPECT_EQ(error, 205);
