@@ -161,7 +161,9 @@ class AudioRecording : public AudioFixture {
     setup.input[5 * 1000 + 7] = 32767;  // a full-scale sample in frame 6
     AudioSimReset(setup);
     start("AudioDevice Sgi, 4, 48000HZ", 96.0f);
-    AudioSimReset(setup);
+    // The record loop's reads find their samples at once: the input fills as far as each asks.
+    resetStepped(setup);
+    AudioSimRunFree();
     ASSERT_EQ(SamplesPerFrame, 1000);
     // The play timecode is recomputed after every read: the hook watches the recording.
     AudioNeighbours.VtrTimeCodeAdd = [](int32_t* h, int32_t* m, int32_t* s, int32_t* f, int32_t, int32_t, int32_t,
@@ -205,9 +207,7 @@ TEST_F(AudioRecording, APenPressStopsTheRecordingOnAWholeFrame) {
   AudioRecord();
   stopAt = 0;
   const int32_t stopped = framesSeen.back();
-  if (std::find(framesSeen.begin(), framesSeen.end(), 120) != framesSeen.end()) {
-    EXPECT_EQ(stopped, 120);
-  }
+  EXPECT_EQ(stopped, 120) << "one frame a read: the press is seen at frame 120";
   EXPECT_EQ(AudioNumSamples.load(), stopped * 1000);
   EXPECT_EQ(AudioRecDurNumeric.Value, stopped + 1);
 }

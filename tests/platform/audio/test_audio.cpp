@@ -3,14 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/select.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <numeric>
-#include <thread>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 int Reported = 0;
 void countReport(long, const char*, ...) { ++Reported; }
@@ -64,36 +61,39 @@ TEST_F(SimulatedDevice, ParametersHaveDefaultsAndRefuseUnknownNumbers) {
   EXPECT_EQ(ALqueryparams(AL_DEFAULT_DEVICE, nullptr, 0), 22) << "eleven parameters, two longs each";
 }
 
-TEST_F(SimulatedDevice, OutputDrainsInRealTimeAtTheOutputRateAndIsKeptInOrder) {
-  // 0.4 s of 8 kHz stereo: a loaded machine's delay before the first check leaves most of it
-  // queued.
-  const int32_t pv[] = {AL_OUTPUT_RATE, 8000};
-  ALsetparams(AL_DEFAULT_DEVICE, pv, 2);
+// The device's clock moves only when the test steps it: each step lets out, or brings in, what
+// the rate gives in that time.
+class SteppedDevice : public SimulatedDevice {
+ protected:
+  void SetUp() override {
+    AudioSimSetup setup;
+    setup.steppedClock = true;
+    setup.params = {{AL_OUTPUT_RATE, 8000}, {AL_INPUT_RATE, 8000}};
+    AudioSimReset(setup);
+  }
+};
+
+TEST_F(SteppedDevice, OutputDrainsAtTheOutputRateAndIsKeptInOrder) {
   ALport port = open("w", 100000);
   ASSERT_TRUE(port != nullptr);
-  std::vector<int16_t> samples(6400);
+  std::vector<int16_t> samples(6400);  // 0.4 s of 8 kHz stereo
   std::iota(samples.begin(), samples.end(), int16_t(1));
-  const auto start = Clock::now();
   ASSERT_EQ(ALwritesamps(port, samples.data(), int32_t(samples.size())), 0);
-  EXPECT_GT(ALgetfilled(port), 3200) << "nothing much left the queue at once";
-  ASSERT_EQ(AudioSimDrain(5.0), 1);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  EXPECT_GT(seconds, 0.38);
+  EXPECT_EQ(ALgetfilled(port), 6400) << "nothing leaves before the clock moves";
+  ASSERT_EQ(AudioSimStep(0.1), 1);
+  EXPECT_EQ(ALgetfilled(port), 4800) << "0.1 s takes 1600 samples";
+  ASSERT_EQ(AudioSimStep(0.3), 1);
+  EXPECT_EQ(ALgetfilled(port), 0);
   EXPECT_EQ(AudioSimOutput(), samples);
   const auto times = AudioSimOutputTimes();
   ASSERT_EQ(times.size(), samples.size());
   EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
-  EXPECT_GT(double(times.back() - times.front()) / 1e9, 0.3) << "samples left at the rate, not all at once";
+  EXPECT_NEAR(double(times.back() - times.front()) / 1e9, 0.4, 0.001) << "samples left at the rate, not all at once";
   EXPECT_EQ(AudioSimUnderruns(), 0);
   ALcloseport(port);
 }
 
-TEST_F(SimulatedDevice, TheDescriptorIsReadyAtTheFillPoint) {
-  // The device moves samples in real time: at 8 kHz stereo the queues below take half a
-  // second to cross their fill points, so a loaded machine's delay between a call and the
-  // check after it cannot carry them across.
-  const int32_t rates[] = {AL_OUTPUT_RATE, 8000, AL_INPUT_RATE, 8000};
-  ALsetparams(AL_DEFAULT_DEVICE, rates, 4);
+TEST_F(SteppedDevice, TheDescriptorIsReadyAtTheFillPoint) {
   ALport out = open("w", 20000);
   ASSERT_TRUE(out != nullptr);
   ALsetfillpoint(out, 12000);
@@ -101,22 +101,21 @@ TEST_F(SimulatedDevice, TheDescriptorIsReadyAtTheFillPoint) {
   std::vector<int16_t> samples(16000, 5);
   ALwritesamps(out, samples.data(), 16000);
   EXPECT_FALSE(ready(ALgetfd(out), true)) << "4000 free, fill point 12000";
-  fd_set set;
-  FD_ZERO(&set);
-  FD_SET(ALgetfd(out), &set);
-  timeval limit{10, 0};
-  EXPECT_EQ(select(ALgetfd(out) + 1, nullptr, &set, nullptr, &limit), 1) << "the queue drains to the fill point";
-  EXPECT_LE(ALgetfilled(out), 8000);
+  AudioSimStep(0.4);
+  EXPECT_FALSE(ready(ALgetfd(out), true)) << "11200 free";
+  AudioSimStep(0.1);
+  EXPECT_TRUE(ready(ALgetfd(out), true)) << "the queue drained to the fill point";
+  EXPECT_EQ(ALgetfilled(out), 8000);
 
   ALport in = open("r", 20000);
   ASSERT_TRUE(in != nullptr);
   ALsetfillpoint(in, 8000);
   EXPECT_FALSE(ready(ALgetfd(in), false));
-  FD_ZERO(&set);
-  FD_SET(ALgetfd(in), &set);
-  timeval wait{10, 0};
-  EXPECT_EQ(select(ALgetfd(in) + 1, &set, nullptr, nullptr, &wait), 1) << "input fills to the fill point";
-  EXPECT_GE(ALgetfilled(in), 8000);
+  AudioSimStep(0.4);
+  EXPECT_FALSE(ready(ALgetfd(in), false)) << "6400 queued";
+  AudioSimStep(0.1);
+  EXPECT_TRUE(ready(ALgetfd(in), false)) << "input filled to the fill point";
+  EXPECT_EQ(ALgetfilled(in), 8000);
   ALcloseport(in);
   ALcloseport(out);
 }
@@ -124,7 +123,9 @@ TEST_F(SimulatedDevice, TheDescriptorIsReadyAtTheFillPoint) {
 TEST_F(SimulatedDevice, ScriptedInputArrivesInOrderThenSilence) {
   AudioSimSetup setup;
   for (int i = 0; i < 3000; ++i) setup.input.push_back(int16_t(i - 1500));
+  setup.steppedClock = true;  // each read finds its samples at once
   AudioSimReset(setup);
+  AudioSimRunFree();
   ALport in = open("r", 100000);
   std::vector<int16_t> got(4000, 99);
   ASSERT_EQ(ALreadsamps(in, got.data(), 4000), 0);
@@ -135,7 +136,9 @@ TEST_F(SimulatedDevice, ScriptedInputArrivesInOrderThenSilence) {
   setup = {};
   setup.toneFrequency = 1000.0;
   setup.toneAmplitude = 10000.0;
+  setup.steppedClock = true;
   AudioSimReset(setup);
+  AudioSimRunFree();
   in = open("r", 100000);
   ASSERT_EQ(ALreadsamps(in, got.data(), 96), 0);
   for (int f = 0; f < 48; ++f) {
@@ -146,12 +149,14 @@ TEST_F(SimulatedDevice, ScriptedInputArrivesInOrderThenSilence) {
   ALcloseport(in);
 }
 
-TEST_F(SimulatedDevice, AQueueThatRanDryBetweenWritesCountsAnUnderrun) {
+TEST_F(SteppedDevice, AQueueThatRanDryBetweenWritesCountsAnUnderrun) {
   ALport out = open("w", 100000);
-  std::vector<int16_t> samples(960, 1);  // 10 ms
+  std::vector<int16_t> samples(960, 1);  // 60 ms
   ALwritesamps(out, samples.data(), 960);
   ASSERT_EQ(AudioSimDrain(2.0), 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(ALgetfilled(out), 0);
+  EXPECT_EQ(AudioSimUnderruns(), 0) << "drained, but not yet dry";
+  AudioSimStep(0.020);
   EXPECT_EQ(AudioSimUnderruns(), 0) << "nothing written after it ran dry yet";
   ALwritesamps(out, samples.data(), 960);
   EXPECT_EQ(AudioSimUnderruns(), 1);
