@@ -468,7 +468,9 @@ int32_t ActionRenderSoftware(uint8_t* buffer, int32_t quality, int32_t field, in
     }
   }
   if (motion) ActionMotionClear();
-  IP_acbuf(IP_AC_RETURN, 1.0f / float(n * subFrames), buffer);
+  // The exact mean of the whole-weighted sums: a reciprocal rounded to a float (1/41, 1/47)
+  // would bring a still picture back a step darker.
+  IP_acbuf_Divide(n * subFrames, buffer);
   if (camera != nullptr) ChCameraSetJitter(camera, 0.0f, 0.0f);
   return result;
 }

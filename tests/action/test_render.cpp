@@ -167,13 +167,16 @@ TEST_F(ActionRenderTest, AntiAliasingTimesMotionBlurPassesWeighOneOverTheirCount
 TEST_F(ActionRenderTest, TheBackComesThroughEveryRenderPathUnchanged) {
   struct Case {
     const char* name;
-    int32_t level, motion, hardware, fields, tiles;
+    int32_t level, motion, hardware, fields, tiles, samples = 3;
   };
+  // 41 and 47 samples: counts whose reciprocal as a float is below the exact one.
   const Case cases[] = {
       {"one pass", 0, 0, 0, 0, 0},          {"hardware samples", 2, 0, 1, 0, 0},
       {"software samples", 2, 0, 0, 0, 0},  {"software motion blur", 0, 1, 0, 0, 0},
       {"hardware quarters", 1, 0, 1, 0, 1}, {"software quarters with blur", 1, 1, 0, 0, 1},
-      {"fields", 0, 0, 0, 1, 0},
+      {"fields", 0, 0, 0, 1, 0},            {"software blur of 41", 0, 1, 0, 0, 0, 41},
+      {"software samples and blur of 47", 1, 1, 0, 0, 0, 47},
+      {"software quarters with blur of 41", 0, 1, 0, 0, 1, 41},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -181,7 +184,7 @@ TEST_F(ActionRenderTest, TheBackComesThroughEveryRenderPathUnchanged) {
     if (c.tiles) quarters.emplace();
     ActionCurrentSettings.AntiAliasingLevel = c.level;
     ActionCurrentSettings.MotionBlurMode = c.motion;
-    ActionMotionBlurStepNumeric.Value = 3;
+    ActionMotionBlurStepNumeric.Value = c.samples;
     ActionCurrentSettings.FieldRenderingMode = c.fields;
     GraphicsAcbuf = c.hardware;
     ActionFrameNumeric.Value = 2;
