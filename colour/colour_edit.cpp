@@ -137,8 +137,9 @@ void ColourResetCrop() {
 void ColourDrawCropBox() {
   if (!ColourCropMode) return;
   const float left = float(ColourCropLeft.Value), bottom = float(ColourCropBottom.Value);
-  const float right = std::max(left, float(FrameWidth - ColourCropRight.Value));
-  const float top = std::max(bottom, float(FrameHeight - ColourCropTop.Value));
+  // In 64 bits: margins loaded from a setup file may be any integer.
+  const float right = std::max(left, float(int64_t(FrameWidth) - ColourCropRight.Value));
+  const float top = std::max(bottom, float(int64_t(FrameHeight) - ColourCropTop.Value));
   int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   ViewingImageToWindow(left, bottom, &x1, &y1);
   ViewingImageToWindow(right, top, &x2, &y2);

@@ -10,6 +10,7 @@
 #include "colour/corrFile.h"
 #include "colour/corrRender.h"
 #include "colour/corrUtils.h"
+#include "colour/vectorScope.h"
 #include "imgproc/ip.h"
 #include "imgproc/ip_buffer.h"
 #include "shell/menu_dispatch.h"
@@ -23,9 +24,13 @@ void stage(int32_t s) {
   if (ColourStageWatch) ColourStageWatch(s);
 }
 
-// Makes the correction's channel tree and curves the editors' channels.
+// Makes the correction's channel tree and curves the editors' channels, and its current layer
+// the layer choice and the balance scope's target, so that the fields, a typed value and a
+// scope drag all go to the layer the correction holds as current.
 void attach(Correction* c) {
   ColourCurrent.correction = c;
+  ColourLayer = CorrGetCurrentLayer(c);
+  VectorScopeSetCurrent(ColourVectorScope, ColourLayer);
   ChannelStruct* tree = CorrGetChannel(c);
   if (ColourEditor && tree) {
     CeAddChannel(ColourEditor, tree);

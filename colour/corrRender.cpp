@@ -414,8 +414,9 @@ void CropMatteWorker() {
   for (int32_t p = offset; p < offset + count; ++p) {
     const int32_t x = p % width, y = p / width;
     const int32_t m = Matte ? Matte[size_t(p) * 3] : 255;
-    const bool inside =
-        x >= CropLeft && x <= width - CropRight - 1 && y >= CropBottom && y <= height - CropTop - 1;
+    // In 64 bits: a margin from a setup file may be any integer.
+    const bool inside = x >= CropLeft && x <= int64_t(width) - CropRight - 1 && y >= CropBottom &&
+                        y <= int64_t(height) - CropTop - 1;
     int32_t alpha;
     if (!CropOn) {
       alpha = MatteInvert ? InvertTable[m] : m;

@@ -1,7 +1,9 @@
 // The histogram widget: drawing, the tonal-range weights, picking and dragging.
 #include "colour/histogram.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "channels/fast_sqrt.h"
@@ -249,7 +251,8 @@ void HistGetBlackWhiteValue(Histogram* h, int32_t level, float* shadows, float* 
     *highlights = 1;
     return;
   }
-  const double t = level - b, d = w - b;
+  // In double: a stored range may be any pair of integers.
+  const double t = double(level) - double(b), d = double(w) - double(b);
   *shadows = Limit01(Hermite(t, d, 1, h->blackSlope, 0, 0));
   *highlights = Limit01(Hermite(t, d, 0, 0, 1, h->whiteSlope));
 }
@@ -366,16 +369,21 @@ int32_t HistHandlePointerPress(Histogram* h) {
         break;
       case HistPickRangeBlack:
       case HistPickRangeWhite: {
-        int32_t level = Level(x);
+        // In 64 bits, as a stored point may lie at either integer limit; there the dragged
+        // point stops on it.
+        const int64_t level = Level(x);
         if (control == HistPickRangeBlack) {
-          h->rangeBlack = level > h->rangeWhite - 1 ? h->rangeWhite - 1 : level;
+          const int64_t limit = int64_t(h->rangeWhite) - 1;
+          h->rangeBlack = int32_t(level > limit ? std::max<int64_t>(limit, INT32_MIN) : level);
         } else {
-          h->rangeWhite = level < h->rangeBlack + 1 ? h->rangeBlack + 1 : level;
+          const int64_t limit = int64_t(h->rangeBlack) + 1;
+          h->rangeWhite = int32_t(level < limit ? std::min<int64_t>(limit, INT32_MAX) : level);
         }
         // The curves keep their shape: slopes in the ratio of the old width to the new. A
         // stored empty range has no shape to keep (and would turn the slopes' signs).
         if (oldWhite > oldBlack) {
-          const float ratio = float(oldWhite - oldBlack) / float(h->rangeWhite - h->rangeBlack);
+          const float ratio =
+              float(int64_t(oldWhite) - oldBlack) / float(int64_t(h->rangeWhite) - h->rangeBlack);
           h->blackSlope = oldBlackSlope * ratio;
           h->whiteSlope = oldWhiteSlope * ratio;
         }

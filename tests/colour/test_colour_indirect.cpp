@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "channels/chEdit.h"
+#include "colour/vectorScope.h"
 #include "tests/colour/colour_fixture.h"
 #include "tests/support/run_program.h"
 
@@ -219,6 +221,54 @@ TEST_F(ColourIndirectTest, StagesRunOnlyWhenTheyChangeSomething) {
     ASSERT_EQ(ColourIndirectProcessBuffer(caller, front.data(), nullptr, nullptr, dest.data(), 1), 1);
     EXPECT_EQ(ran(k.stage), k.runs);
     EXPECT_TRUE(ran(ColourStageNegative));
+  }
+}
+
+// Crop margins of a damaged or hand-made setup, however far outside the frame, keep the box
+// rule in the buffer render and in an edit's crop box: the corrected front inside, the back
+// outside, the box empty or the whole frame where the margins say so.
+TEST_F(ColourIndirectTest, CropMarginsFromASetupAtTheIntegerLimits) {
+  constexpr int32_t Min = std::numeric_limits<int32_t>::min(), Max = std::numeric_limits<int32_t>::max();
+  struct Case {
+    const char* text;
+    int32_t left, right, bottom, top;  // as read
+  } cases[] = {
+      {"CropRight -2147483648\n", 0, Min, 0, 0},
+      {"CropLeft -2147483648\nCropRight -2147483648\nCropBottom -2147483648\nCropTop -2147483648\n", Min, Min, Min, Min},
+      {"CropLeft 10\nCropRight -2147483647\nCropBottom 5\nCropTop -1\n", 10, Min + 1, 5, -1},
+      {"CropLeft -1\nCropRight 64\nCropTop -2147483648\n", -1, 64, 0, Min},
+      {"CropLeft 2147483647\nCropRight 2147483647\nCropBottom 2147483647\nCropTop 2147483647\n", Max, Max, Max, Max},
+      {"CropRight 0\nCropTop 48\n", 0, 0, 0, 48},
+      // Through the rescale of a setup made at another frame size: the margins saturate.
+      {"FrameWidth 1\nFrameHeight 48\nCropRight -40000000\n", 0, Min, 0, 0},
+      {"FrameWidth 64\nFrameHeight 1\nCropLeft 3\nCropTop -50000000\n", 3, 0, 0, Min},
+  };
+  const std::string path = std::string(ZELKO_TEST_TMP) + "/crop_limits.correct";
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    std::ofstream(path) << "CorrectionFileVersion 1.0\nCreationDate Sun Sep  9 01:46:40 2001\n\n\n"
+                        << "CropBox yes\n" << k.text << "Negative yes\nEnd\n";
+    ColourIndirectResetSetup(caller);
+    ASSERT_EQ(ColourIndirectLoadSetup(path.c_str(), caller), 1);
+    int32_t l = 0, r = 0, b = 0, t = 0;
+    ASSERT_EQ(CorrGetCropping(caller, &l, &r, &b, &t), 1);
+    ASSERT_EQ(std::vector<int32_t>({l, r, b, t}), std::vector<int32_t>({k.left, k.right, k.bottom, k.top}));
+    ASSERT_EQ(ColourIndirectProcessBuffer(caller, front.data(), back.data(), nullptr, dest.data(), 1), 1);
+    int wrong = 0;
+    for (int32_t y = 0; y < FrameHeight; ++y)
+      for (int32_t x = 0; x < FrameWidth; ++x) {
+        const bool inside = x >= l && x <= int64_t(FrameWidth) - r - 1 && y >= b && y <= int64_t(FrameHeight) - t - 1;
+        wrong += at(dest, x, y, 1) != (inside ? 255 - at(front, x, y, 1) : at(back, x, y, 1));
+      }
+    EXPECT_EQ(wrong, 0);
+    // The same margins in an edit: its render and its crop box.
+    uint8_t* w[10];
+    for (int i = 0; i < 10; ++i) w[i] = work[i].data();
+    ColourIndirectCall(caller, front.data(), back.data(), nullptr, w[3], w[4], w[5], w[6], w[7], w[8], w[9], nullptr,
+                       nullptr, nullptr, nullptr, nullptr, 1, 1, 0, 0, nullptr, nullptr);
+    EXPECT_EQ(ColourCropRight.Value, k.right);
+    ColourDrawCropBox();
+    ColourIndirectEnd();
   }
 }
 
@@ -455,6 +505,43 @@ TEST_F(ColourEditTest, SetupsLoadSaveAndReset) {
   std::ifstream t(target);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(t)), {}), "x");
   CorrDispose(&loaded);
+}
+
+// An edit of a caller's correction shows and edits the caller's current layer: a typed and a
+// dragged balance change that one layer, whatever layer the module was on; leaving the edit
+// puts the module back on its own layer.
+TEST_F(ColourEditTest, AnEditWorksOnTheCallersCurrentLayer) {
+  struct Case {
+    int32_t module, caller;
+  } cases[] = {{2, 0}, {0, 3}, {3, 1}, {1, 1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << "module " << k.module << ", caller " << k.caller);
+    ColourLayer = k.module;
+    ColourLayerChanged();
+    CorrReset(caller);
+    CorrSetCurrentLayer(caller, k.caller);
+    call(0);
+    EXPECT_EQ(ColourLayer, k.caller);
+    EXPECT_EQ(VectorScopeGetCurrent(ColourVectorScope), k.caller);
+    ColourBalanceGain.FloatValue = 30;
+    ColourApplyBalance();
+    VectorScopeSetHue(ColourVectorScope, 120);
+    VectorScopeSetGain(ColourVectorScope, 60);
+    ColourBalanceExpose(ColourVectorScope, 1);
+    ColourBalanceExpose(ColourVectorScope, 0);
+    EXPECT_EQ(CorrGetCurrentLayer(caller), k.caller);
+    for (int32_t l = 0; l < 4; ++l) {
+      EXPECT_FLOAT_EQ(CorrGetHueBalance(caller, l), l == k.caller ? 120.0f : 0.0f) << "layer " << l;
+      EXPECT_FLOAT_EQ(CorrGetGainBalance(caller, l), l == k.caller ? 60.0f : 0.0f) << "layer " << l;
+    }
+    end(0, true);
+    EXPECT_EQ(ColourLayer, k.module);
+    EXPECT_EQ(VectorScopeGetCurrent(ColourVectorScope), k.module);
+    EXPECT_EQ(CorrGetCurrentLayer(ColourCorrection), k.module);
+    for (int32_t l = 0; l < 4; ++l) EXPECT_FLOAT_EQ(CorrGetGainBalance(ColourCorrection, l), 0.0f);
+  }
+  ColourLayer = 0;
+  ColourLayerChanged();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,7 @@ void Expected(int b, int w, double kb, double kw, int v, double* shadows, double
   if (v < b) { *shadows = 1, *highlights = 0; return; }
   if (v > w) { *shadows = 0, *highlights = 1; return; }
   auto segment = [&](double y0, double s0, double y1, double s1) {
-    const double t = v - b, d = w - b, e = y1 - y0;
+    const double t = double(v) - double(b), d = double(w) - double(b), e = y1 - y0;
     const double a = (s0 + s1) / (d * d) - 2 * e / (d * d * d);
     const double c = 3 * e / (d * d) - (2 * s0 + s1) / d;
     const double value = ((a * t + c) * t + s0) * t + y0;
@@ -97,6 +98,28 @@ TEST(HistogramWeights, FollowTheHermiteSegments) {
   HistGetBlackWhiteValue(w.h, 193, &s, &hi);
   EXPECT_EQ(s, 0);
   EXPECT_EQ(hi, 1);
+}
+
+// A stored range of any width, however far its points lie outside 0..255, follows the same
+// segments: the weights stay in 0..1 at every level a picture has.
+TEST(HistogramWeights, RangesAtTheIntegerLimits) {
+  constexpr int Min = std::numeric_limits<int32_t>::min(), Max = std::numeric_limits<int32_t>::max();
+  struct Range {
+    int b, w;
+  } ranges[] = {{-2000000000, 2000000000}, {Min, 255}, {0, Max}, {Min, Max}, {Min + 1, 0}, {200, Max}};
+  Widget w;
+  for (const Range& r : ranges) {
+    HistSetRange(w.h, r.b, r.w, -0.01f, 0.01f);
+    for (int v : {0, 128, 255}) {
+      float s = -1, hi = -1;
+      HistGetBlackWhiteValue(w.h, v, &s, &hi);
+      double es = 0, eh = 0;
+      Expected(r.b, r.w, -0.01f, 0.01f, v, &es, &eh);
+      EXPECT_FLOAT_EQ(s, float(es)) << r.b << ".." << r.w << " at " << v;
+      EXPECT_FLOAT_EQ(hi, float(eh)) << r.b << ".." << r.w << " at " << v;
+      EXPECT_TRUE(s >= 0 && s <= 1 && hi >= 0 && hi <= 1) << r.b << ".." << r.w << " at " << v;
+    }
+  }
 }
 
 // A stored range whose white point is not above its black point is a step at the black point.
@@ -294,6 +317,41 @@ TEST_F(HistogramPress, DraggingAnEmptyRangeOpensIt) {
   EXPECT_EQ(w_.h->rangeWhite, 80);
   EXPECT_EQ(w_.h->blackSlope, -0.01f);
   EXPECT_EQ(w_.h->whiteSlope, 0.01f);
+}
+
+// Dragging one range point of a stored range whose other point lies at the integer limits:
+// the dragged point stops at the other (one apart where the integers allow it) and the slopes
+// follow the ratio of the widths.
+TEST_F(HistogramPress, RangePointsDragAgainstStoredPointsAtTheIntegerLimits) {
+  constexpr int32_t Min = std::numeric_limits<int32_t>::min(), Max = std::numeric_limits<int32_t>::max();
+  struct Case {
+    int32_t b, w;
+    float from, to;
+    int32_t wantBlack, wantWhite;
+    bool rescaled;
+  } cases[] = {
+      {100, Min, 100, 50, Min, Min, false},  // empty: the black point meets the white
+      {Max, 100, 100, 200, Max, Max, false},
+      {Min, 200, 200, 100, Min, 100, true},
+      {Min + 1, 200, 200, 150, Min + 1, 150, true},
+      {50, Max, 50, 150, 150, Max, true},
+  };
+  HistSetShowRange(w_.h, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.b << ".." << c.w);
+    HistSetRange(w_.h, c.b, c.w, -0.02f, 0.01f);
+    ASSERT_EQ(Drag(c.from, 100, c.to, 100), 1);
+    int32_t b = 0, wh = 0;
+    float kb = 0, kw = 0;
+    HistGetRange(w_.h, &b, &wh, &kb, &kw);
+    if (c.wantBlack == c.b) EXPECT_EQ(b, c.b);
+    else EXPECT_NEAR(b, c.wantBlack, 1);
+    if (c.wantWhite == c.w) EXPECT_EQ(wh, c.w);
+    else EXPECT_NEAR(wh, c.wantWhite, 1);
+    const float ratio = c.rescaled ? float(double(c.w) - double(c.b)) / float(double(wh) - double(b)) : 1.0f;
+    EXPECT_FLOAT_EQ(kb, -0.02f * ratio);
+    EXPECT_FLOAT_EQ(kw, 0.01f * ratio);
+  }
 }
 
 TEST_F(HistogramPress, SlopeHandlesSetTheSlopes) {
