@@ -6,6 +6,7 @@
 
 #include "channels/channel_io.h"
 #include "text/doc/txEdit.h"
+#include "text/doc/txFontKit.h"
 #include "text/doc/txLayout.h"
 #include "text/font.h"
 #include "text/textFiles.h"
@@ -231,6 +232,9 @@ int ReadParagraph(FILE* file, TxDoc* doc) {
   if (type == ParaLast) {
     para = doc->lastPara;
     TxAttSetChar(doc, para->last, TxAttAll);
+    // It was measured without a font when the document was made; it sets the height of an
+    // empty last line.
+    TxTokSetSize(para->last);
   } else {
     TxTok* end = TxParaInsert(doc);
     if (!end) return -1;

@@ -9,6 +9,7 @@
 #include "channels/channel_io.h"
 #include "platform/bytes/bigendian.h"
 #include "text/doc/txEdit.h"
+#include "text/doc/txFontKit.h"
 #include "text/doc/txLayout.h"
 #include "text/font.h"
 #include "text/textFiles.h"
@@ -126,6 +127,9 @@ bool ReadParagraph(FILE* file, FILE* channels, TxDoc* doc, bool last) {
   if (last) {
     para = doc->lastPara;
     TxAttSetChar(doc, para->last, TxAttAll);
+    // It was measured without a font when the document was made; it sets the height of an
+    // empty last line.
+    TxTokSetSize(para->last);
   } else {
     TxTok* end = TxParaInsert(doc);
     if (!end) return false;

@@ -201,6 +201,26 @@ TEST(TextLayerFile, QuotesAndBackslashesInTheTextAreEscapedAndReadBack) {
   TxDocKill(doc);
 }
 
+// The last paragraph end gets its font from the file and is measured in it: an empty layer,
+// or one that ends in an empty paragraph, keeps the height of its last line.
+TEST(TextLayerFile, AnEmptyLastParagraphKeepsItsHeight) {
+  for (const char* text : {"", "ab\n"}) {
+    SCOPED_TRACE(text);
+    DocFixture fx;
+    TxDoc* doc = fx.Make("Fake", 24);
+    Type(doc, text);
+    TxDocPaginateAll(doc);
+    TxDoc* back = Loaded(Saved(doc), fx.att);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->lastTok->max[1], doc->lastTok->max[1]);
+    EXPECT_GT(back->lastPara->lastLine->height, 0);
+    EXPECT_EQ(back->lastPara->lastLine->height, doc->lastPara->lastLine->height);
+    EXPECT_EQ(back->min[1], doc->min[1]);
+    TxDocKill(back);
+    TxDocKill(doc);
+  }
+}
+
 TEST(TextLayerFile, AttributesRulersKeysAndCentringMakeTheRoundTrip) {
   DocFixture fx;
   TxDoc* doc = fx.Make();

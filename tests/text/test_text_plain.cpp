@@ -113,6 +113,36 @@ TEST(TextPlainFile, RecordsSetTheAttributesAndParagraphBlocksTheRulers) {
   TxDocKill(doc);
 }
 
+// The last paragraph block gives the document's last paragraph end its font, in which it is
+// measured: an empty document, or one that ends in an empty paragraph, has the height of a
+// line in that font, as the same text typed has.
+TEST(TextPlainFile, AnEmptyLastParagraphHasTheHeightOfItsFont) {
+  DocFixture fx;
+  for (const char* text : {"", "ab"}) {
+    SCOPED_TRACE(text);
+    const bool inside = *text != '\0';  // "ab" and an empty paragraph after it
+    PlainFile p;
+    p.Head(XfmValues{}, 0, int32_t(std::strlen(text)) + 1 + inside);
+    p.Font("Fake");
+    p.Record(3), p.w.f32(24);
+    p.Chars(text);
+    if (inside) p.Paragraph(XfmValues{}, Justify_Left, 0, 0, 400);
+    p.Paragraph(XfmValues{}, Justify_Left, 0, 0, 400);
+    TxDoc* doc = Read(p.w.take(), fx.att);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(Text(doc), inside ? "ab||" : "|");
+    TxDoc* typed = fx.Make("Fake", 24);
+    Type(typed, inside ? "ab\n" : "");
+    TxDocPaginateAll(typed);
+    EXPECT_EQ(doc->lastTok->max[1], typed->lastTok->max[1]);
+    EXPECT_GT(doc->lastPara->lastLine->height, 0);
+    EXPECT_EQ(doc->lastPara->lastLine->height, typed->lastPara->lastLine->height);
+    EXPECT_EQ(doc->lastPara->lastLine->height, doc->firstPara->firstLine->height);
+    TxDocKill(typed);
+    TxDocKill(doc);
+  }
+}
+
 TEST(TextPlainFile, EveryCutOfTheFileIsRejectedWithNothingLeft) {
   DocFixture fx;
   const std::vector<uint8_t> whole = Sample();

@@ -30,6 +30,37 @@ bool SelRange(TxDoc* doc, TxTok** from, TxTok** to) {
   return true;
 }
 
+// A selection given backwards has its cursor after the selection end: what is inserted in
+// front of the cursor would land inside the selection and go with it. The cursor is put on the
+// first selected token instead; the same tokens stay selected, and the current attributes,
+// which the inserted text takes, stay as they were.
+void CursorToSelStart(TxDoc* doc) {
+  TxTok *from, *to;
+  if (!SelRange(doc, &from, &to) || from == doc->curTok) return;
+  TxFontName* fontName = TxAttRefFontName(doc, doc->curFontName);
+  TxSurf* surface = TxAttRefSurf(doc, doc->curSurf);
+  const TxColours colours{doc->curFill, doc->curOutline, doc->curDrop};
+  const float size = doc->curFontSize, italic = doc->curItalic, kern = doc->curKern;
+  const int32_t style = doc->curStyle;
+  TxSelFlagClear(doc);
+  TxSetCurToken(doc, from);
+  TxSetEndSelToken(doc, to);
+  TxSelFlagSet(doc);
+  TxFontName* movedName = doc->curFontName;
+  TxSurf* movedSurface = doc->curSurf;
+  doc->curFontName = fontName;
+  doc->curSurf = surface;
+  TxAttUnrefFontName(doc, movedName);
+  TxAttUnrefSurf(doc, movedSurface);
+  doc->curFill = colours.fill;
+  doc->curOutline = colours.outline;
+  doc->curDrop = colours.drop;
+  doc->curFontSize = size;
+  doc->curItalic = italic;
+  doc->curKern = kern;
+  doc->curStyle = style;
+}
+
 template <class Fn>
 void ForSelected(TxDoc* doc, Fn fn) {
   TxTok *from, *to;
@@ -164,7 +195,9 @@ TxDoc* TxdDocMake(TxAtt* att, TxRuler* ruler, const char* fontName, float fontSi
 }
 
 TxTok* TxdCharInsert(TxDoc* doc, int32_t code) {
-  if (!doc) return nullptr;
+  // A paragraph end is made by TxdParaInsert: as a character it would belong to no paragraph.
+  if (!doc || code == TxCodeParaEnd) return nullptr;
+  CursorToSelStart(doc);
   TxTok* token = TxCharInsert(doc, code);
   if (!token) return nullptr;
   if (doc->selEnd) TxdDelete(doc);
@@ -174,6 +207,7 @@ TxTok* TxdCharInsert(TxDoc* doc, int32_t code) {
 
 TxTok* TxdParaInsert(TxDoc* doc) {
   if (!doc) return nullptr;
+  CursorToSelStart(doc);
   TxTok* end = TxParaInsert(doc);
   if (!end) return nullptr;
   if (doc->selEnd) TxdDelete(doc);
@@ -485,6 +519,7 @@ int32_t TxdClipPaste(TxDoc* doc) {
     case TxdClipChars: {
       const int32_t mask = clipKind == TxdClipText ? TxAttNoSurface : 0;
       TxTok *first = nullptr, *last = nullptr;
+      CursorToSelStart(doc);
       // The clipboard's own final paragraph end stays behind.
       for (TxTok* token = clip->firstTok; token && token != clip->lastTok; token = token->next) {
         if (TxTok* made = TxTokInsertCopy(doc, token, mask)) {

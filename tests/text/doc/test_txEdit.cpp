@@ -73,6 +73,9 @@ TEST_F(EditTest, OperationsLayOutExactlyWhatTheyChanged) {
   const std::vector<EditCase> cases = {
       {"typing over b..d", "abcde", -1, 1, 3, [](TxDoc* d) { TxdCharInsert(d, 'X'); }, "aXe|", 2,
        -1, {{1, 3}, {1, 1}}, {}},
+      {"a line feed is not typed", "abcde", -1, 1, 3,
+       [](TxDoc* d) { EXPECT_EQ(TxdCharInsert(d, TxCodeParaEnd), nullptr); }, "abcde|", 1, 3,
+       {}, {}},
       {"delete at the start", "abc", 0, -1, -1, TxdDelete, "abc|", 0, -1, {{0, 2}},
        [](TxDoc* d) {
          // The current attributes come from the cursor token itself.
@@ -142,6 +145,60 @@ TEST_F(EditTest, OperationsLayOutExactlyWhatTheyChanged) {
     EXPECT_EQ(Check(d), "");
     if (c.more) c.more(d);
     TxDocKill(d);
+  }
+}
+
+// A selection given backwards (cursor on d, selection end on b) is replaced as the same
+// selection given forwards is; what is inserted takes the current attributes either way.
+TEST_F(EditTest, InsertingOverABackwardSelectionReplacesIt) {
+  struct {
+    const char* name;
+    std::function<void(TxDoc*)> op;
+    int32_t (*copy)(TxDoc*);  // what the clipboard holds: "XY" as text or as characters
+    const char* wantText;
+    bool takesCurrent;  // the inserted token at 1 has the current attributes
+  } cases[] = {
+      {"typing", [](TxDoc* d) { TxdCharInsert(d, 'X'); }, TxdClipCopyText, "aXe|", true},
+      {"a paragraph", [](TxDoc* d) { TxdParaInsert(d); }, TxdClipCopyText, "a|e|", true},
+      {"pasting text", [](TxDoc* d) { TxdClipPaste(d); }, TxdClipCopyText, "aXYe|", false},
+      {"pasting characters", [](TxDoc* d) { TxdClipPaste(d); }, TxdClipCopyChar, "aXYe|", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TxDoc* src = f.Make();
+    Start(src, "XY");
+    Select(src, 0, 1);
+    ASSERT_EQ(c.copy(src), 1);
+    struct Result {
+      std::string text;
+      int cursor, selEnd;
+      std::vector<Range> layout;
+    } results[2];
+    for (bool backward : {false, true}) {
+      TxDoc* d = f.Make();
+      Start(d, "abcde");
+      // d is larger, so the current attributes differ with the end the cursor is on.
+      Nth(d, 3)->fontSize = 20;
+      TxTokSetSize(Nth(d, 3));
+      backward ? Select(d, 3, 1) : Select(d, 1, 3);
+      const float size = d->curFontSize;
+      EXPECT_EQ(size, backward ? 20 : 10);
+      Spied().clear();
+      c.op(d);
+      EXPECT_EQ(Check(d), "") << backward;
+      if (c.takesCurrent) {
+        EXPECT_EQ(Nth(d, 1)->fontSize, size) << backward;
+      }
+      results[backward] = {Text(d), Pos(d, d->curTok), Pos(d, d->selEnd), Spied()};
+      TxDocKill(d);
+    }
+    EXPECT_EQ(results[1].text, c.wantText);
+    EXPECT_EQ(results[1].text, results[0].text);
+    EXPECT_EQ(results[1].cursor, results[0].cursor);
+    EXPECT_EQ(results[1].selEnd, -1);
+    EXPECT_EQ(results[1].layout, results[0].layout);
+    TxdClipRelease();
+    TxDocKill(src);
   }
 }
 

@@ -44,6 +44,33 @@ TEST_F(KeyTest, TypingReturnAndBackspace) {
   EXPECT_NE(doc->lastPara->firstLine, nullptr) << "the typed paragraph is laid out";
 }
 
+// Ctrl+J arrives as 10, the code of a paragraph end: it is not typed, wherever the cursor is,
+// and the layer stays whole for what follows.
+TEST_F(KeyTest, ALineFeedIsNotTyped) {
+  struct {
+    const char* name;
+    int cursor;  // -1 with the selection "ll"
+  } cases[] = {{"in a word", 2}, {"at the start", 0}, {"at the end", 5}, {"over a selection", -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TxdSelectAll(doc);
+    TxdDelete(doc);
+    Type(doc, "Hello");
+    TxDocPaginateAll(doc);
+    c.cursor < 0 ? SelectLl() : TxdCurSet(doc, Nth(doc, c.cursor));
+    TxTok* cursor = doc->curTok;
+    TxTok* selEnd = doc->selEnd;
+    EXPECT_EQ(TxgHandleKeyboard(10), 1);
+    EXPECT_EQ(Text(doc), "Hello|");
+    EXPECT_EQ(doc->tokCount, 6);
+    EXPECT_EQ(doc->curTok, cursor);
+    EXPECT_EQ(doc->selEnd, selEnd);
+    EXPECT_EQ(Check(doc), "");
+    for (int key : {13, int('x'), 8, 8}) TxgHandleKeyboard(key);
+    EXPECT_EQ(Check(doc), "");
+  }
+}
+
 TEST_F(KeyTest, KeysAreDroppedWithoutAddingModeOrLayer) {
   TxgSetTextAddingMode(0);
   EXPECT_EQ(TxgHandleKeyboard('x'), 0);
