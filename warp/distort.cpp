@@ -74,6 +74,7 @@ WarpEntry* DistortMapUndo = nullptr;
 float* DistortZFMap = nullptr;
 
 LassoShape DistortShape1, DistortShape2, DistortShape1Undo, DistortShape2Undo;
+bool DistortShapeUndoHeld = false;
 LassoShape DistortInnerShape, DistortInnerBase, DistortOuterShape, DistortScratchShape;
 
 ClipSet* (*DistortPickClips)(int16_t mask, int16_t flags) = ClipSelect;
@@ -281,6 +282,7 @@ void DistortSelect() {
   DistortCopyMap(DistortMapCopy, DistortMap);
   DistortCopyMap(DistortMapUndo, DistortMap);
   DistortShape1Undo.Count = DistortShape2Undo.Count = 0;
+  DistortShapeUndoHeld = false;
 
   DistortDefineState = 3;
   DistortTool = 0;
@@ -313,9 +315,12 @@ void DistortEnd() {
 
 void DistortNew() {
   if (DistortMap == nullptr) return;
-  if (DistortWarp != nullptr) WarpDelete(DistortWarp);
-  DistortWarp = nullptr;
   DistortMakeWarp();
+  // Nothing of the old warp stays behind: the drag base and the undo copy are the new identity
+  // map, and the next drag computes a field of its own instead of going on with the old one.
+  DistortCopyMap(DistortMapCopy, DistortMap);
+  DistortCopyMap(DistortMapUndo, DistortMap);
+  DistortWeightMode = 7;
   DistortSetup(0);
   ChClear(DistortTimeChannel);
   MenuUpdate(&DistortFrameNumeric, 0);
@@ -323,8 +328,12 @@ void DistortNew() {
 }
 
 void DistortMakeWarp() {
-  DistortWarp = WarpNew(FrameWidth, FrameHeight, reinterpret_cast<uint32_t*>(DistortFront), DistortMap);
-  if (DistortWarp == nullptr) Error(ErrorDistortMemory);
+  // The new warp is made before the old one goes: without memory for it the old warp and its
+  // keys stay in place, and the module can still draw.
+  Warp* const warp = WarpNew(FrameWidth, FrameHeight, reinterpret_cast<uint32_t*>(DistortFront), DistortMap);
+  if (warp == nullptr) Error(ErrorDistortMemory);
+  WarpDelete(DistortWarp);
+  DistortWarp = warp;
   WarpMapZero(DistortWarp);
 }
 

@@ -100,6 +100,9 @@ extern WarpEntry* DistortMapUndo;   // the map before the last edit
 extern float* DistortZFMap;         // weight of every screen pixel of the image area
 
 extern LassoShape DistortShape1, DistortShape2, DistortShape1Undo, DistortShape2Undo;
+// Whether the saved shapes hold the outlines before the last edit: a frame change empties
+// them, and undo then exchanges the map alone.
+extern bool DistortShapeUndoHeld;
 extern LassoShape DistortInnerShape, DistortInnerBase, DistortOuterShape, DistortScratchShape;
 
 // The desktop's pick of the front and destination clips, replaceable by tests.

@@ -57,6 +57,12 @@ void Play(int32_t direction) {
   PostAnimSetup();
 }
 
+// Whether Distort_Interp writes the map: with keys, cubic or linear.
+bool InterpRebuildsTheMap() {
+  return DistortWarp != nullptr && WarpAnimGetLastKey(DistortWarp) != -1 &&
+         (DistortInterpCurve == 0 || DistortInterpCurve == 1);
+}
+
 int32_t Limited(int32_t v, int32_t lo, int32_t hi) { return v > hi ? hi : v < lo ? lo : v; }
 
 void MarkAt(int32_t frame, int16_t width) {
@@ -69,6 +75,10 @@ void MarkAt(int32_t frame, int16_t width) {
 void DistortKey() {
   if (DistortWarp == nullptr) return;
   WarpAnimSetKey(DistortWarp, Frame());
+  // The key holds the drag: it becomes the base, with a drag of nothing on top, so a frame
+  // change does not add it again and a later press goes on from what was keyed.
+  DistortCopyMap(DistortMapCopy, DistortMap);
+  DistortDragStart[0] = DistortDragPoint[0], DistortDragStart[1] = DistortDragPoint[1];
   UpdateFrameItems();
 }
 
@@ -104,10 +114,13 @@ void PostAnimSetup() {
   UpdateFrameItems();
   if (DistortMotionUpdateOn) {
     Distort_Interp(1);
-    DistortCopyMap(DistortMapCopy, DistortMap);
+    // Only a map rebuilt from the keys is a new base for the drag in force; a map the keys
+    // left alone already holds that drag.
+    if (InterpRebuildsTheMap()) DistortCopyMap(DistortMapCopy, DistortMap);
   }
   DistortCopyMap(DistortMapUndo, DistortMap);
   DistortShape1Undo.Count = DistortShape2Undo.Count = 0;
+  DistortShapeUndoHeld = false;
   DistortApplyCurrentFMap(1);
   if (DistortLoadFrames(Frame())) {
     DistortDefineTexture();

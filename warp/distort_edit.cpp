@@ -250,8 +250,12 @@ void DistortUndo() {
   DistortClearOverlay();
   if (DistortMap != nullptr && DistortMapUndo != nullptr)
     std::swap_ranges(DistortMap, DistortMap + size_t(FrameWidth) * size_t(FrameHeight), DistortMapUndo);
-  DistortScratchShape = DistortShape1, DistortShape1 = DistortShape1Undo, DistortShape1Undo = DistortScratchShape;
-  DistortScratchShape = DistortShape2, DistortShape2 = DistortShape2Undo, DistortShape2Undo = DistortScratchShape;
+  // After a frame change the saved shapes are empty: undo restores only the map, the outlines
+  // staying.
+  if (DistortShapeUndoHeld) {
+    DistortScratchShape = DistortShape1, DistortShape1 = DistortShape1Undo, DistortShape1Undo = DistortScratchShape;
+    DistortScratchShape = DistortShape2, DistortShape2 = DistortShape2Undo, DistortShape2Undo = DistortScratchShape;
+  }
   DistortDrawAll(0, 12);
   DistortDrawShapes();
   CursorChange(1);
@@ -266,6 +270,7 @@ void DistortReset() {
   DistortCopyMap(DistortMapUndo, DistortMap);
   DistortShape1Undo = DistortShape1;
   DistortShape2Undo = DistortShape2;
+  DistortShapeUndoHeld = true;
   WarpMapZero(DistortWarp);
   DistortCopyMap(DistortMapCopy, DistortMap);
   DistortDrawAll(0, 12);

@@ -319,8 +319,10 @@ void LassoSquare(LassoShape* shape, float x1, float y1, float x2, float y2) {
 
 int32_t LassoContains(const LassoShape* shape, const float point[2]) {
   const int32_t n = Count(shape);
-  // An empty outline holds nothing (and has no last point to close it with).
-  if (n == 0) return 0;
+  // An outline of fewer than three points encloses no area and holds nothing: an empty one has
+  // no last point to close it with, one point only a closing edge of length 0 that every point
+  // is on the side of, and two points would hold the whole line through them.
+  if (n < 3) return 0;
   const LassoPointRecord* p = shape->Points;
   const bool first = Side(p[n - 1], p[0], point);
   for (int32_t k = n - 2; k >= 0; --k)

@@ -299,6 +299,7 @@ void DistortPC_Drag() {
   DistortCopyMap(DistortMapUndo, DistortMap);
   DistortShape1Undo = DistortShape1;
   DistortShape2Undo = DistortShape2;
+  DistortShapeUndoHeld = true;
   if (DistortMode == 7 || (DistortShape1.Count == 0 && DistortShape2.Count == 0)) return;
   const float px = PointerX, py = PointerY;
   if (DistortMode == DistortWeightMode) {

@@ -1,6 +1,7 @@
-// The distort module's animation: the transport rows against keys, the frame fields'
-// keypad reasons, one frame in all, the time line's marks, the curve editor's edit-mode map,
-// unkeying without a key, playback stopped by a press, and a held timing curve.
+// The distort module's animation: the transport rows against keys, a drag kept across frame
+// changes, undo after one, the frame fields' keypad reasons, one frame in all, the time line's
+// marks, the curve editor's edit-mode map, unkeying without a key, playback stopped by a
+// press, and a held timing curve.
 #include <cstring>
 #include <functional>
 
@@ -44,6 +45,23 @@ class Animation : public DistortFixture {
     WarpMapZero(DistortWarp);
   }
   static int32_t frame() { return DistortFrameNumeric.Value; }
+
+  // A translate press at (300, 200) of the frame area moved dx pixels right and released, with
+  // shape 1 a circle of radius 60 about that point (set up at the first press).
+  void dragRight(int dx) {
+    if (DistortShape1.Count == 0) {
+      const float c[2] = {sx(300), sy(200)};
+      LassoCircle(&DistortShape1, c, 60);
+      DistortMode = 3;
+      DistortWeightMode = 7;
+    }
+    const int16_t x = int16_t(sx(300)), y = int16_t(sy(200));
+    pen({{x, y, 1018}, {int16_t(x + dx), y, 1018}, {int16_t(x + dx), y, 0}});
+    ASSERT_TRUE(PointerRead());
+    DistortPC_Drag();
+  }
+  // The map's shift at the press point, in map units.
+  int32_t shift() const { return DistortMap[at(300, 200)].x - identity[at(300, 200)].x; }
 
   std::vector<WarpEntry> identity;
 };
@@ -100,6 +118,68 @@ TEST_F(Animation, AFrameChangeRebuildsTheMap) {
   EXPECT_EQ(DistortShape1Undo.Count, 0);
   Distort_NextKey();
   EXPECT_EQ(DistortMap[at(100, 100)].x, identity[at(100, 100)].x + 200);
+}
+
+// A drag stays in force once across every kind of frame change, without keys, when it was
+// keyed and over keys that do not hold it; a later press goes on from it.
+TEST_F(Animation, ADragStaysInForceOnceAcrossFrameChanges) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> keys;  // keyed before the drag, at identity
+    bool keyed;                 // the drag keyed at frame 1
+  } cases[] = {
+      {"no keys", {}, false},
+      {"the drag keyed", {}, true},
+      {"keys without the drag", {1, 25}, false},
+  };
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"step forward", Distort_StepForward},
+      {"step back", Distort_StepBackward},
+      {"curve editor exposed", [] { DistortEditorExpose(DistortEditor, 0, 0); }},
+      {"played forward", Distort_Forward},
+      {"last", Distort_Last},
+      {"first", Distort_First},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    while (WarpAnimGetFirstKey(DistortWarp) != -1) WarpAnimRemoveKey(DistortWarp, WarpAnimGetFirstKey(DistortWarp));
+    for (int32_t key : k.keys) keyShift(key, 0);
+    WarpMapZero(DistortWarp);
+    DistortFrameNumeric.Value = 1;
+    DistortShape1.Count = 0;
+    dragRight(20);
+    ASSERT_EQ(shift(), 200);
+    if (k.keyed) DistortKey();
+    for (const auto& [name, change] : changes) {
+      change();
+      EXPECT_EQ(shift(), 200) << name << ", at frame " << frame();
+    }
+    dragRight(5);
+    EXPECT_EQ(shift(), 250) << "a press after the frame changes";
+  }
+}
+
+// Undo after a frame change exchanges the map with the one the change came to and keeps the
+// outlines; a second undo brings the drag back, the outlines staying.
+TEST_F(Animation, UndoAfterAFrameChangeRestoresOnlyTheMap) {
+  keyShift(1, 0);
+  keyShift(3, 10);
+  DistortFrameNumeric.Value = 1;
+  dragRight(20);
+  Distort_StepForward();
+  const std::vector<WarpEntry> dragged = map();
+  const std::vector<WarpEntry> keysAlone(DistortMapUndo, DistortMapUndo + identity.size());
+  ASSERT_NE(dragged, keysAlone);
+  const LassoShape outline = DistortShape1;
+  ASSERT_GT(outline.Count, 0);
+  for (const auto& [name, want] : {std::pair{"undo", &keysAlone}, std::pair{"undo again", &dragged}}) {
+    SCOPED_TRACE(name);
+    DistortUndo();
+    EXPECT_EQ(map(), *want);
+    ASSERT_EQ(DistortShape1.Count, outline.Count);
+    EXPECT_EQ(std::memcmp(DistortShape1.Points, outline.Points, size_t(outline.Count) * sizeof(LassoPointRecord)), 0);
+    EXPECT_EQ(DistortShape2.Count, 0);
+  }
 }
 
 // The frame field: opening sets its maximum; a drag limits the frame and at its end brings

@@ -1,9 +1,11 @@
 // The distort module's warp drag with a scripted pen: translate, scale and rotate drags on one
 // inner circle with the frame area as boundary, a drag continued in a second press, the
-// presses that change nothing but the undo state, a pen already up, an inner circle cut at
-// 2000 points; and the three map operations on weights of the test's own.
+// presses that change nothing but the undo state, a one-point shape 2, a new warp after a
+// drag, a pen already up, an inner circle cut at 2000 points; and the three map operations on
+// weights of the test's own.
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include "tests/warp/distort_fixture.h"
 
@@ -147,6 +149,41 @@ TEST_F(Drag, DragsInEachModeAsOneTable) {
       EXPECT_EQ(mid.x, int16_t(int32_t(float(int16_t(int32_t(float(dx) * DistortCos[720] - float(dy) * DistortSin[720]))) + CX)));
     }
   }
+}
+
+// A one-point shape 2, as a rectangle press without movement leaves it, has no inside: apart
+// from shape 1 or within it, a drag in shape 1 leaves the map.
+TEST_F(Drag, AOnePointShapeTwoHoldsNothing) {
+  DistortMode = 3;
+  for (const auto& [name, x, y] : {std::tuple{"apart", 600.0f, 400.0f}, std::tuple{"within shape 1", 320.0f, 200.0f}}) {
+    SCOPED_TRACE(name);
+    WarpMapZero(DistortWarp);
+    DistortWeightMode = 7;
+    LassoCircle(&DistortShape1, centre, 60);
+    LassoSquare(&DistortShape2, sx(x), sy(y), sx(x), sy(y));
+    LassoResample(&DistortShape2, 3.0f);
+    ASSERT_EQ(DistortShape2.Count, 1);
+    drag(300, 200, {{10, 0}, {20, 0}});
+    EXPECT_EQ(map(), identity);
+  }
+}
+
+// A new warp keeps nothing of the old one: the map, its undo copy and the drag to go on with
+// are gone, so undo shows the identity and the next press starts a drag of its own.
+TEST_F(Drag, ANewWarpKeepsNothingOfTheOldOne) {
+  DistortMode = 3;
+  LassoCircle(&DistortShape1, centre, 60);
+  drag(300, 200, {{20, 0}});
+  drag(300, 200, {{0, 30}});
+  DistortNew();
+  EXPECT_EQ(map(), identity);
+  DistortUndo();
+  EXPECT_EQ(map(), identity) << "undo after the new warp";
+  DistortUndo();
+  drag(300, 200, {{5, 0}});
+  const WarpEntry e = DistortMap[at(300, 200)], i = identity[at(300, 200)];
+  EXPECT_EQ(e.x - i.x, 50);
+  EXPECT_EQ(e.y - i.y, 0);
 }
 
 // +10 and then, in a second press in the same mode, +5 give the map of one +15 drag.

@@ -159,6 +159,8 @@ TEST_F(DistortLasso, ConvexContainment) {
   auto ccw = Shape({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
   auto cw = Shape({{0, 0}, {0, 10}, {10, 10}, {10, 0}});
   auto empty = Shape();
+  auto point = Shape({{5, 5}});
+  auto segment = Shape({{0, 0}, {10, 0}});
   struct Case {
     const char* name;
     const LassoShape* shape;
@@ -171,6 +173,8 @@ TEST_F(DistortLasso, ConvexContainment) {
       {"on an edge, clockwise", cw.get(), {5, 0}, 0},
       {"outside", ccw.get(), {15, 5}, 0},
       {"an empty outline", empty.get(), {0, 0}, 0},
+      {"a one-point outline", point.get(), {50, -20}, 0},
+      {"a two-point outline, on its line", segment.get(), {20, 0}, 0},
   };
   for (const Case& c : cases) {
     const float p[2] = {c.p.x, c.p.y};

@@ -1,7 +1,7 @@
 // The distort module's state and entry over the effect modules' file-backed frame store: the
 // rotation tables and depth constants of start-up, the frame count from the front clip and the
-// keys, re-entering with a kept warp, the refused entries, and the front-frame loader that
-// reads a frame-store frame only when its number changes.
+// keys, re-entering with a kept warp, the refused entries, a new warp without memory for it,
+// and the front-frame loader that reads a frame-store frame only when its number changes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -230,6 +230,25 @@ TEST_F(DistortModule, RefusedEntriesChangeNothing) {
     EXPECT_EQ(DistortFrameNumeric.Value, 7) << c.name;
     EXPECT_TRUE(served.empty()) << c.name;
   }
+}
+
+// A new warp that cannot be made raises its error and leaves the old warp, its keys and the
+// timing channel, which the module draws on with; with memory the new warp has no keys.
+TEST_F(DistortModule, ANewWarpWithoutMemoryKeepsTheOldOne) {
+  select(10);
+  Warp* const warp = DistortWarp;
+  key(3, 20, 0);
+  WarpFailAllocation(1);
+  EXPECT_EQ(errorOf(DistortNew), 567);
+  WarpFailAllocation(0);
+  ASSERT_EQ(DistortWarp, warp);
+  EXPECT_EQ(WarpAnimGetLastKey(DistortWarp), 3);
+  EXPECT_EQ(timeKeys(), (std::vector<std::pair<float, float>>{{1, 1}, {10, 10}}));
+  DistortSetupPending = 1;
+  DistortDisplay();
+  DistortNew();
+  ASSERT_NE(DistortWarp, nullptr);
+  EXPECT_EQ(WarpAnimGetLastKey(DistortWarp), -1);
 }
 
 // Drawn at full quality through the identity warp and read back, the result is the front
