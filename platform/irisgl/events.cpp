@@ -34,6 +34,8 @@ constexpr double kPressKept = 0.25;  // seconds
 std::bitset<256> pressKept;
 double pressTime[256] = {};
 
+double pressNow() { return pressClock ? pressClock() : nowSeconds(); }
+
 void initRanges() {
   if (rangesSet) return;
   rangesSet = true;
@@ -63,6 +65,8 @@ void enqueue(Device dev, short value) {
 
 }  // namespace
 
+double (*pressClock)() = nullptr;
+
 void pushEvent(Device dev, short value) {
   initRanges();
   if (dev >= kDevices) return;
@@ -79,7 +83,7 @@ void windowInput(Device dev, short value) {
   if (replayActive()) return;
   if (isButton(dev) && value != 0) {
     pressKept.set(dev);
-    pressTime[dev] = nowSeconds();
+    pressTime[dev] = pressNow();
   }
   pushEvent(dev, value);
 }
@@ -160,7 +164,7 @@ int32_t getbutton(Device dev) {
   if (dev >= 256) return 0;
   if (pressKept.test(dev)) {
     pressKept.reset(dev);
-    if (nowSeconds() - pressTime[dev] <= kPressKept) return 1;
+    if (pressNow() - pressTime[dev] <= kPressKept) return 1;
   }
   return state[dev] != 0 ? 1 : 0;
 }

@@ -215,6 +215,9 @@ uint32_t mapColour(int32_t planeMode, Colorindex index);
 void pushEvent(Device dev, short value);
 // Input of the window system: ignored while a replay script drives the program.
 void windowInput(Device dev, short value);
+// The clock of the window-system presses kept for a poll, in seconds (null: nowSeconds),
+// for a test that steps it itself.
+extern double (*pressClock)();
 void setValuatorRaw(Device dev, int32_t value);
 bool pollInput(bool block);
 

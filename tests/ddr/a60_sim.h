@@ -80,6 +80,9 @@ class SimA60 {
   // The driver closed the line after it had sent a message.
   bool hungUp() const { return hungUp_; }
 
+  // Waits until every byte the driver has written has come in (false after five seconds).
+  bool sync() { return sync_.sync(slave_); }
+
   // Waits until `count` messages have come in (false after two seconds).
   bool waitMessages(size_t count) {
     for (int i = 0; i < 200; ++i) {
@@ -141,9 +144,10 @@ class SimA60 {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         continue;
       }
+      const std::string in = sync_.take(buf, size_t(n));
       std::lock_guard<std::mutex> g(m_);
-      bytes_.insert(bytes_.end(), buf, buf + n);
-      pending.insert(pending.end(), buf, buf + n);
+      bytes_.insert(bytes_.end(), in.begin(), in.end());
+      pending.insert(pending.end(), in.begin(), in.end());
       while (!pending.empty() && pending.size() >= pending[0] && pending[0] > 0) {
         Bytes message(pending.begin(), pending.begin() + pending[0]);
         pending.erase(pending.begin(), pending.begin() + pending[0]);
@@ -170,4 +174,5 @@ class SimA60 {
   std::deque<Bytes> replies_;
   Bytes extra_;
   int32_t fields_ = 0;
+  PtySync sync_;
 };

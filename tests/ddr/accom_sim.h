@@ -5,6 +5,7 @@
 #pragma once
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -86,15 +87,24 @@ class SimAccom {
     }
     return false;
   }
-  // Waits until no byte has come for `quietMs` milliseconds.
-  void settle(int quietMs = 100) {
-    size_t seen = size_t(-1);
-    for (int i = 0; i < 500; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(quietMs));
-      std::lock_guard<std::mutex> g(m_);
-      if (bytes_.size() == seen) return;
-      seen = bytes_.size();
+  // Waits until every byte the driver has written has come in (false after five seconds).
+  bool sync() { return sync_.sync(slave_); }
+  // Waits until the line is found closed from now on, every byte before it read (false
+  // after five seconds).
+  bool waitHangUp() {
+    hungUp_ = false;
+    for (int i = 0; i < 5000 && !hungUp_; ++i) usleep(1000);
+    return hungUp_;
+  }
+  // Waits until `count` bytes sent are waiting at the driver's end (false after five
+  // seconds): a pseudo-terminal hands them over a little after they are written.
+  bool waitDelivered(int count) {
+    for (int i = 0; i < 5000; ++i) {
+      int waiting = 0;
+      if (ioctl(slave_, FIONREAD, &waiting) == 0 && waiting >= count) return true;
+      usleep(1000);
     }
+    return false;
   }
 
  private:
@@ -142,9 +152,10 @@ class SimAccom {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         continue;
       }
+      const std::string in = sync_.take(buf, size_t(n));
       std::lock_guard<std::mutex> g(m_);
-      bytes_.append(buf, size_t(n));
-      pending_.append(buf, size_t(n));
+      bytes_ += in;
+      pending_ += in;
       decode(ms);
     }
   }
@@ -159,4 +170,5 @@ class SimAccom {
   std::vector<Key> keys_;
   std::string bytes_, pending_;
   std::atomic<int> stray_{0};
+  PtySync sync_;
 };

@@ -145,14 +145,14 @@ TEST_F(A60Test, OperationsSendTheirMessages) {
     if (!c.sent.empty()) {
       ASSERT_TRUE(sim_.waitMessages(c.sent.size())) << c.name;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(sim_.sync()) << c.name;
     EXPECT_EQ(hex(sim_.messages()), hex(c.sent)) << c.name;
     EXPECT_EQ(A60Pointer, 1) << c.name;
   }
   // No byte went to the line beyond the messages: the closing 0x0D stays in the buffer.
   sim_.clearLog();
   A60Stop(d_);
-  ASSERT_TRUE(sim_.waitMessages(1));
+  ASSERT_TRUE(sim_.sync());
   EXPECT_EQ(sim_.bytes(), (Bytes{0x05, 0x10, 0, 0, 0}));
 }
 

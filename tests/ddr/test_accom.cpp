@@ -72,12 +72,12 @@ class AccomSerial : public ::testing::Test {
     AccomNap = sginap;
     fs::remove_all(dir_);
   }
-  // The keys a call sends, once the line is quiet.
+  // The keys a call sends, and nothing from before it.
   std::string keysOf(const std::function<void()>& call) {
-    sim_.settle(30);
+    EXPECT_TRUE(sim_.sync());
     sim_.clearLog();
     call();
-    sim_.settle(60);
+    EXPECT_TRUE(sim_.sync());
     return sim_.keyText();
   }
 
@@ -122,7 +122,7 @@ TEST_F(AccomSerial, KeyMessagesAreEscapeKOrUTwoUpperCaseDigitsAndCr) {
   sim_.clearLog();
   AccomKey(0x0B);
   AccomKey2(0x3C);
-  sim_.settle(30);
+  ASSERT_TRUE(sim_.sync());
   EXPECT_EQ(sim_.bytes(), "\x1bK0B\r\x1bU0B\r\x1bK3C\r");
   EXPECT_EQ(sim_.stray(), 0);
 }
@@ -225,7 +225,7 @@ TEST_F(AccomSerial, ReadAckCountsAcknowledgementsAndEchoesTheBytes) {
   ASSERT_TRUE(SerialHandedSettings(d_->descriptor, &t));
   EXPECT_EQ(t.c_cflag, tcflag_t(B19200 | CS8 | CREAD));
   sim_.send("\x1bHx\x1b" "A\r\x1b" "B\r\x1b" "C\r");
-  usleep(100000);
+  ASSERT_TRUE(sim_.waitDelivered(12));
   char buffer[51] = {};
   testing::internal::CaptureStdout();
   const int32_t stored = AccomReadAck(buffer, 2, 50);
@@ -241,7 +241,7 @@ TEST_F(AccomSerial, ReadAckCountsAcknowledgementsAndEchoesTheBytes) {
   EXPECT_EQ(std::string(buffer), "\x1b" "C\r");
   AccomReadEn();
   sim_.send("OK");
-  usleep(100000);
+  ASSERT_TRUE(sim_.waitDelivered(2));
   char two[3] = {};
   AccomRead(two, 2);
   EXPECT_EQ(std::string(two), "OK");

@@ -256,7 +256,7 @@ TEST_F(DdrTest, StartUpOpensOneRecorder) {
   EXPECT_EQ(ErrorOf(DdrSelect), 0);
   EXPECT_EQ(DdrGoTo(10), 0);
   EXPECT_EQ(DdrStop(), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(second.sync());
   EXPECT_TRUE(second.messages().empty());
   // The shut-down closes the open line.
   const int fd = Ddr[0].device->descriptor;

@@ -58,7 +58,8 @@ TEST_F(DdrAccomProgram, TheMenuDrivesTheAccomPanel) {
   EXPECT_NE(run.out.find("DDR        : ACCOM on " + port.string() + " delay 0 Version 1 Speed 0 Frames 300\n"),
             std::string::npos)
       << run.out;
-  sim.settle(50);
+  // The program has ended: once the sim has seen the line close, it has every key.
+  ASSERT_TRUE(sim.waitHangUp());
   // The stop row stops, and stops again as it sets up the record window; then play, a step
   // forward, a step back, the frame typed and the go-to key; the end row stops once more.
   // The panel cannot report its position, so the display's polling presses nothing.

@@ -4,7 +4,9 @@
 
 #include <pty.h>
 #include <termios.h>
+#include <unistd.h>
 
+#include <mutex>
 #include <string>
 
 inline bool OpenRawPty(int* master, int* slave, std::string* path) {
@@ -17,3 +19,52 @@ inline bool OpenRawPty(int* master, int* slave, std::string* path) {
   tcsetattr(*slave, TCSANOW, &t);
   return true;
 }
+
+// Waits until everything a driver wrote to the slave end has come out of the master: a
+// mark written to the slave after it comes out after it, and the simulator's reader takes
+// the mark out of what it hands on (the bytes read while a mark is due are held until it
+// is whole). Used only while the driver is idle.
+class PtySync {
+ public:
+  // Writes the mark to the slave end and waits until the reader has had it (false after
+  // five seconds, or when the line takes no mark).
+  bool sync(int slave) {
+    {
+      std::lock_guard<std::mutex> g(m_);
+      due_ = true;
+    }
+    if (slave < 0 || write(slave, Mark, sizeof Mark - 1) != ssize_t(sizeof Mark - 1)) {
+      std::lock_guard<std::mutex> g(m_);
+      due_ = false;
+      return false;
+    }
+    for (int i = 0; i < 5000; ++i) {
+      {
+        std::lock_guard<std::mutex> g(m_);
+        if (!due_) return true;
+      }
+      usleep(1000);
+    }
+    return false;
+  }
+  // The bytes of a read from the master to hand on: all of them when no mark is due, none
+  // until the mark is whole, then those around it.
+  std::string take(const void* data, size_t n) {
+    std::string bytes(static_cast<const char*>(data), n);
+    std::lock_guard<std::mutex> g(m_);
+    if (!due_) return bytes;
+    held_ += bytes;
+    const size_t at = held_.find(Mark, 0, sizeof Mark - 1);
+    if (at == std::string::npos) return {};
+    bytes = held_.erase(at, sizeof Mark - 1);
+    held_.clear();
+    due_ = false;
+    return bytes;
+  }
+
+ private:
+  static constexpr char Mark[] = "\xFF\xFEzelko-sync\xFE\xFF";
+  std::mutex m_;
+  bool due_ = false;
+  std::string held_;
+};

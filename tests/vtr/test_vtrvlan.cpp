@@ -17,6 +17,7 @@
 #include "tests/vtr/vlan_controller.h"
 #include "vtr/vlan.h"
 #include "vtr/vlancmd.h"
+#include "vtr/smpte.h"
 #include "vtr/vlanerror.h"
 #include "vtr/vtr.h"
 #include "vtr/vtrvlan.h"
@@ -316,19 +317,31 @@ TEST(VtrVlanStatus, TheTransportCodesTranslate) {
   VtrFCM = FCM_30;
 }
 
+// The readings are timed on a clock of the test's, which moves only when it says.
 TEST(VtrVlanStatus, TheSpeedIsMeasuredBetweenReadings) {
+  static int64_t usec = 5000000;
+  int (*const saved)(timeval*) = TimeNowClock;
+  TimeNowClock = [](timeval* now) {
+    now->tv_sec = usec / 1000000;
+    now->tv_usec = usec % 1000000;
+    return 0;
+  };
   VtrFCM = FCM_25;
   VlanStruct v{};
   VtrVlanLastUpdate(&v, 1, 0, 0, 0);
-  usleep(200000);
+  usec += 200000;
   VtrVlanLastUpdate(&v, 1, 0, 0, 5);
-  EXPECT_GT(v.speed, 15.0f);
-  EXPECT_LT(v.speed, 26.0f);
+  EXPECT_FLOAT_EQ(v.speed, 25.0f);  // five frames in a fifth of a second
   EXPECT_EQ(v.last_frames, 5);
-  usleep(100000);
+  usec += 100000;
   VtrVlanLastUpdate(&v, 1, 0, 0, 0);
-  EXPECT_LT(v.speed, 0.0f);
+  EXPECT_FLOAT_EQ(v.speed, -50.0f);
+  // A reading in the same millisecond measures nothing: the speed stays.
+  VtrVlanLastUpdate(&v, 1, 0, 0, 7);
+  EXPECT_FLOAT_EQ(v.speed, -50.0f);
+  EXPECT_EQ(v.last_frames, 7);
   VtrFCM = FCM_30;
+  TimeNowClock = saved;
 }
 
 TEST_F(VtrVlanTest, ThePollerKeepsTheNodeRecordAndStopsOnlyBetweenExchanges) {

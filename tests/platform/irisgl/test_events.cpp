@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "platform/irisgl/gl.h"
 #include "platform/irisgl/internal.h"
@@ -67,8 +65,12 @@ TEST(Queue, OrderStateAndQueuedDevices) {
 TEST(Queue, ShortWindowClickIsSeenOnceThenTheRelease) {
   unsetenv("ZELKO_EVENTS");
   using irisgl::detail::windowInput;
+  // The presses are kept on a clock of the test's, which moves only when it says.
+  static double seconds = 100;
+  irisgl::detail::pressClock = [] { return seconds; };
   windowInput(LEFTMOUSE, 1);
   windowInput(LEFTMOUSE, 0);
+  seconds += 0.2;
   EXPECT_EQ(getbutton(LEFTMOUSE), 1);
   EXPECT_EQ(getbutton(LEFTMOUSE), 0);
   EXPECT_EQ(getbutton(LEFTMOUSE), 0);
@@ -81,8 +83,9 @@ TEST(Queue, ShortWindowClickIsSeenOnceThenTheRelease) {
 
   windowInput(ESCKEY, 1);
   windowInput(ESCKEY, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  seconds += 0.4;
   EXPECT_EQ(getbutton(ESCKEY), 0);
+  irisgl::detail::pressClock = nullptr;
 }
 
 class Replay : public ::testing::Test {
