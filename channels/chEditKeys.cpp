@@ -418,6 +418,17 @@ void TrackScale(ChannelEditorStruct* e, bool start) {
   Expose(e, 1, 0);
 }
 
+// The current channel, or null when it is no longer a node of the editor's tree: modules free
+// channels under the editor and may leave it on one. Only addresses are compared, so a freed
+// channel is never read.
+ChannelStruct* LiveCurrentChannel(ChannelEditorStruct* e) {
+  ChannelStruct* current = e->currentChannel;
+  if (!current) return nullptr;
+  for (ChannelStruct* c = e->root; c; c = ChGetNext(e->root, c, nullptr))
+    if (c == current) return current;
+  return nullptr;
+}
+
 }  // namespace
 
 void SplinePress(ChannelEditorStruct* e, int32_t mode) {
@@ -518,15 +529,18 @@ void CeUndoChannel(ChannelEditorStruct* e) {
 }
 
 void CeCopyChannel(ChannelEditorStruct* e) {
-  if (!e || !e->currentChannel) return;
+  if (!e) return;
+  ChannelStruct* current = LiveCurrentChannel(e);
+  if (!current) return;
   CeBackupChannel(e);
   ChDispose(&PasteBuffer);
-  PasteBuffer = ChCopy(e->currentChannel);
+  PasteBuffer = ChCopy(current);
 }
 
 int32_t CePasteChannel(ChannelEditorStruct* e) {
-  if (!e || !PasteBuffer || !e->currentChannel) return 0;
-  ChannelStruct* current = e->currentChannel;
+  if (!e || !PasteBuffer) return 0;
+  ChannelStruct* current = LiveCurrentChannel(e);
+  if (!current) return 0;
   CeBackupChannel(e);
   ChClear(current);
   auto toLeaf = [](ChannelStruct* root, ChannelStruct* n) {

@@ -595,7 +595,12 @@ void p_updateGeometryAnimation() {
   // Every child of the paint channel is let go at once: cutting a child's own links would
   // leave it under the paint channel for ever.
   ChCutLink(PaintChn);
-  if (geometryChannel) p_freeAnimHier(&geometryChannel);
+  if (geometryChannel) {
+    // Only the group node itself is freed (the strokes' trees are cut off it): the channel
+    // editor, when on it, is left on none rather than on freed memory.
+    if (CeGetCurrentChannel(PaintChe) == geometryChannel) CeSetCurrentChannel(PaintChe, nullptr);
+    p_freeAnimHier(&geometryChannel);
+  }
   geometryChannel = p_makeAnimHier(paintStrokes, 0);
   if (!PaintChn) return;
   if (geometryChannel) ChSetFather(geometryChannel, PaintChn);

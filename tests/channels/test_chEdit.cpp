@@ -457,6 +457,48 @@ TEST_F(EditorTest, PasteCopiesLeavesByPosition) {
   EXPECT_EQ(as[2]->size, 0);
 }
 
+// Modules free or take out channels under the editor and may leave it on one of them: copy
+// and paste then find no current channel, and touch neither that channel nor the paste buffer.
+TEST_F(EditorTest, CopyAndPasteTreatACurrentChannelOutOfTheTreeAsNone) {
+  struct Case {
+    const char* change;
+    bool onLeaf;  // the current channel is the part's first leaf, else its group
+    bool freed;   // the part is freed, else only cut out of the tree
+  };
+  const Case cases[] = {
+      {"the part freed, on its group", false, true},
+      {"the part freed, on a leaf", true, true},
+      {"the part cut out of the tree", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    Part source = MakePart(1), other = MakePart(5), gone = MakePart(9);
+    for (Part* p : {&source, &other, &gone}) CeAddChannel(e_, p->group);
+    CeSetCurrentChannel(e_, source.group);
+    CeCopyChannel(e_);
+    CeSetCurrentChannel(e_, c.onLeaf ? gone.group->child : gone.group);
+    ChCutChildFromParent(gone.group);
+    if (c.freed) FreePart(&gone);
+    EXPECT_EQ(CePasteChannel(e_), 0);
+    CeCopyChannel(e_);
+    CeSetCurrentChannel(e_, other.group);
+    EXPECT_EQ(CePasteChannel(e_), 1);
+    for (ChannelStruct* leaf = other.group->child; leaf; leaf = leaf->brother) {
+      ASSERT_EQ(leaf->size, 1);
+      EXPECT_EQ(leaf->keys[0].value, 1) << "the buffer still holds the source";
+    }
+    for (ChannelStruct* leaf = gone.group ? gone.group->child : nullptr; leaf; leaf = leaf->brother) {
+      ASSERT_EQ(leaf->size, 1);
+      EXPECT_EQ(leaf->keys[0].value, 9) << "the part out of the tree is left alone";
+    }
+    CeSetCurrentChannel(e_, nullptr);
+    for (Part* p : {&source, &other, &gone}) {
+      ChCutChildFromParent(p->group);
+      FreePart(p);
+    }
+  }
+}
+
 TEST_F(EditorTest, KeysAtTheCurrentFrameOnSelectedLeaves) {
   EditorTree t;
   ASSERT_TRUE(BuildEditorTree(e_->root, &t));

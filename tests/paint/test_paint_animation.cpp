@@ -389,4 +389,50 @@ TEST_F(PaintAnimation, UndoAfterTheSelectionChangedLeavesTheOtherStroke) {
   p_disposeAllStrokes(&list, 0);
 }
 
+// A press on the "geometry" row puts the editor on that group, which every rebuild of the shown
+// strokes frees and makes anew: the editor is left on no channel, so Copy channel keeps what it
+// held and Paste channel has nowhere to paste.
+TEST_F(PaintAnimation, ARebuiltGeometryGroupLeavesTheEditorOnNoChannel) {
+  Keep<ChannelStruct*> kgeo{geometryChannel};
+  Keep<PaintStroke*> kstrokes{paintStrokes};
+  geometryChannel = nullptr;  // what earlier tests left there is not this test's to free
+  struct Case {
+    const char* rebuild;
+    void (*change)(PaintStroke** list);
+  };
+  const Case cases[] = {
+      {"a stroke deselected", [](PaintStroke** list) { (*list)->next->selected = 0; }},
+      {"a stroke added", [](PaintStroke** list) { stroke_list_test::appendNew(list, "c")->selected = 1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rebuild);
+    PaintStroke* list = nullptr;
+    PaintStroke* a = stroke_list_test::appendNew(&list, "a");
+    PaintStroke* b = stroke_list_test::appendNew(&list, "b");
+    a->selected = b->selected = 1;
+    keyAt(a->chTX, 1, 3);
+    keyAt(b->chTX, 1, 7), keyAt(b->chTX, 5, 8);
+    paintStrokes = list;
+    p_updateGeometryAnimation();
+    CeSelectChannel(PaintChe, b->chTX);
+    copyChannel();
+    CeSelectChannel(PaintChe, geometryChannel);
+    c.change(&list);
+    p_updateGeometryAnimation();
+    EXPECT_EQ(CeGetCurrentChannel(PaintChe), nullptr);
+    copyChannel();
+    EXPECT_THROW(pasteChannel(), ErrorUnwind);
+    EXPECT_EQ(ChGetSize(a->chTX), 1) << "nothing pasted";
+    CeSetCurrentChannel(PaintChe, a->chTX);
+    pasteChannel();
+    ASSERT_EQ(ChGetSize(a->chTX), 2) << "the buffer still holds b's channel";
+    EXPECT_EQ(ChKeyGetValue(ChGetKeyFromIndex(a->chTX, 0)), 7);
+    ChCutLink(PaintChn);
+    p_freeAnimHier(&geometryChannel);
+    CeSetCurrentChannel(PaintChe, nullptr);
+    paintStrokes = nullptr;
+    p_disposeAllStrokes(&list, 0);
+  }
+}
+
 }  // namespace

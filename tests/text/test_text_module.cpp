@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "channels/channel.h"
+#include "platform/irisgl/calllog.h"
 #include "shell/numeric.h"
 #include "shell/viewer.h"
 #include "text/doc/txXfm.h"
@@ -59,7 +60,7 @@ struct TextModuleTest : ModuleScreen {
     textLeading.Value = textSeparation.Value = 0, textJustification = 1;
   }
   void TearDown() override {
-    TxgClearEditedChannels();
+    TxgSetChannelEditor(nullptr);  // the stack, freed later, must not reach the freed editor
     CeDispose(&textChannelEditor);
     textGen = nullptr;
     ModuleScreen::TearDown();
@@ -378,6 +379,47 @@ TEST_F(TextModuleTest, EditModesAndCursors) {
   } cursors[] = {{0, 0, 1}, {0, 9, 1}, {1, 0, 20}, {1, 1, 18}, {1, 2, 19},
                  {1, 9, 14}, {1, 10, 15}, {1, 3, -1}, {1, 7, -1}, {1, 14, -1}};
   for (const auto& c : cursors) EXPECT_EQ(TextChannelCursorFor(c.shown, c.mode), c.cursor) << c.shown << " " << c.mode;
+}
+
+// Deleting layers and joining paragraphs free channels the curve editor may be on: it is left
+// on none, so Copy channel does nothing and Paste channel rings the bell.
+TEST_F(TextModuleTest, FreeingTheCurrentChannelLeavesTheEditorOnNone) {
+  struct Case {
+    const char* change;
+    ChannelStruct* (*current)(TxDoc* doc);
+    void (*free)(TxDoc* doc);
+  };
+  const Case cases[] = {
+      {"its layer deleted", [](TxDoc* d) { return d->xfm.translationX; },
+       [](TxDoc* d) { TxgDocDelete(d); }},
+      {"every layer deleted", [](TxDoc* d) { return d->xfm.translationX; },
+       [](TxDoc*) { TxgDocWipeAll(); }},
+      {"its paragraph joined to the one before", [](TxDoc* d) { return d->lastPara->xfm.translationX; },
+       [](TxDoc* d) { TxTokRemove(d, d->firstPara->last); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    TxgDocWipeAll();
+    scope.Add("b");
+    TxDoc* doc = scope.Add("a\nb");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->firstPara->next, doc->lastPara);
+    ChannelStruct* channel = c.current(doc);
+    ChSetValue(channel, 3);
+    ChKey(channel, 1, 1);
+    CeSelectChannel(textChannelEditor, channel);  // a press on its row
+    TextCopyChannel();
+    c.free(doc);
+    EXPECT_EQ(CeGetCurrentChannel(textChannelEditor), nullptr);
+    std::vector<irisgl::GLCall> calls;
+    irisgl::setCallLog(&calls);
+    TextCopyChannel();
+    TextPasteChannel();
+    irisgl::setCallLog(nullptr);
+    int bells = 0;
+    for (const irisgl::GLCall& call : calls) bells += call.name == "ringbell";
+    EXPECT_EQ(bells, 1) << "nowhere to paste";
+  }
 }
 
 }  // namespace

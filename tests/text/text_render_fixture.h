@@ -72,7 +72,7 @@ class TextRenderFixture : public ModuleFixture {
   void TearDown() override {
     irisgl::setCallLog(nullptr);
     InterruptPen::interrupts = nullptr;
-    TxgClearEditedChannels();
+    TxgSetChannelEditor(nullptr);  // the stack, freed later, must not reach the freed editor
     CeDispose(&textChannelEditor);
     scope.reset();
     textGen = nullptr;

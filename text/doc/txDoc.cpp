@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "text/doc/txCursor.h"
+#include "text/doc/txGen.h"
 #include "text/doc/txLayout.h"
 
 namespace {
@@ -386,6 +387,8 @@ TxTok* TxParaInsert(TxDoc* doc) {
 
 void TxParaKill(TxPara* para) {
   if (!para) return;
+  // A join frees a paragraph whose channels the curve editor may be on: it is left on none.
+  TxgForgetChannels(para->group);
   TxRulerEmpty(&para->ruler);
   TxXfmEmpty(&para->xfm);
   DisposeDetached(&para->transparency);

@@ -293,6 +293,7 @@ void TxgDocDelete(TxDoc* doc) {
   TxgDocRemove(doc);
   // No pick hook: the view has no current layer to show.
   if (theGen->cur == doc) theGen->cur = nullptr;
+  TxgForgetChannels(doc->layer);
   Detach(doc);
   TxDocKill(doc);
   theGen->layerCount--;
@@ -319,6 +320,16 @@ void TxgSetEditedChannels() {
 void TxgClearEditedChannels() {
   if (!theGen || !theGen->editor) return;
   for (TxDoc* doc = theGen->bottom; doc; doc = doc->nextLayer) Detach(doc);
+}
+
+void TxgForgetChannels(ChannelStruct* tree) {
+  if (!theGen || !theGen->editor || !tree) return;
+  for (ChannelStruct* c = CeGetCurrentChannel(theGen->editor); c; c = ChGetFather(c)) {
+    if (c == tree) {
+      CeSetCurrentChannel(theGen->editor, nullptr);
+      return;
+    }
+  }
 }
 
 void TxgResetCurrentDocPosXY() {

@@ -109,6 +109,9 @@ void TxgDocWipeAll();
 void TxgSetChannelEditor(ChannelEditorStruct* editor);
 void TxgSetEditedChannels();
 void TxgClearEditedChannels();
+// Leaves the channel editor on no current channel when it is on tree or a channel below it;
+// called before tree is freed, while its nodes can still be climbed.
+void TxgForgetChannels(ChannelStruct* tree);
 void TxgResetCurrentDocPosXY();
 void TxgResetCurrentDocPosX();
 void TxgResetCurrentDocPosY();
