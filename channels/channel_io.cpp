@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "base/library_path.h"
@@ -24,18 +25,22 @@ const char* const ChannelKeywords[] = {"Channel", "FullName", "Interpolation", "
 enum { KwChannel, KwFullName, KwInterpolation, KwExtrapolation, KwValue, KwDefault, KwSize, KwKey,
        KwEnd, KwChannelEnd };
 
+// "Channel" and "ChannelEnd" are no key words: met inside a key, they end the key's block.
 const char* const KeyKeywords[] = {"Frame",     "Value",      "RightSlope",
                                    "LeftSlope", "RightAutomaticSlope", "LeftAutomaticSlope",
                                    "BreakSlope", "FrameLock", "ValueLock",
-                                   "DeleteLock", "End",       nullptr};
+                                   "DeleteLock", "End",       "Channel",
+                                   "ChannelEnd", nullptr};
 enum { KkFrame, KkValue, KkRightSlope, KkLeftSlope, KkRightAuto, KkLeftAuto, KkBreak, KkFrameLock,
-       KkValueLock, KkDeleteLock, KkEnd };
+       KkValueLock, KkDeleteLock, KkEnd, KkChannel, KkChannelEnd };
 
 // The group being written or read, the leaf a block goes to, and the key being read.
 ChannelStruct* Group = nullptr;
 ChannelStruct* Target = nullptr;
 bool GroupOver = false;
 ChKeyStruct CurrentKey;
+bool KeyWordRead = false;  // a key word of the current key has been read
+int MetInKeys = -1;        // "Channel" or "ChannelEnd" met by a key block, not yet handled
 
 // Arguments of keywords are read into a buffer as long as the longest word the token reader
 // keeps, so that only the end of the file makes an argument missing.
@@ -58,6 +63,7 @@ bool ReadSavedNumber(FILE* file, float* value) {
 int KeyHandler(FILE* file, int index) {
   float f;
   int32_t flag;
+  if (index != KkEnd && index != KkChannel && index != KkChannelEnd) KeyWordRead = true;
   switch (index) {
     case KkFrame:
     case KkValue:
@@ -70,7 +76,15 @@ int KeyHandler(FILE* file, int index) {
       if (index == KkLeftSlope) CurrentKey.leftSlope = f;
       return 0;
     case KkEnd:
-      return 1;
+      // An "End" before any key word is the block's own: the count promised more keys than
+      // the block holds.
+      return KeyWordRead ? 1 : -1;
+    case KkChannel:
+    case KkChannelEnd:
+      // The next block, or the group's end, inside the keys: the count is more than the
+      // keys held. The group reader takes the word as the next block's first.
+      MetInKeys = index == KkChannel ? KwChannel : KwChannelEnd;
+      return -1;
     default:
       if (!ChGetBoolean(file, &flag)) return -1;
       if (index == KkRightAuto) CurrentKey.rightAutomaticSlope = flag;
@@ -84,7 +98,8 @@ int KeyHandler(FILE* file, int index) {
 }
 
 // Reads count key blocks and gives them to the target. The count is checked first and the
-// keys are gathered as they are read, so a count that the file does not back costs nothing.
+// keys are gathered as they are read, so a count that the file does not back costs nothing;
+// a count above the keys the block holds fails the block at its "End" or the next block.
 int ReadKeys(FILE* file, int32_t count) {
   if (count > ChMaxKeys) return -1;
   if (!ChGetToken(file, "Key")) return -1;
@@ -93,6 +108,7 @@ int ReadKeys(FILE* file, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     if (!ChGetLine(file)) return -1;
     CurrentKey = ChKeyStruct{};
+    KeyWordRead = false;
     if (ChTokenParseFile(file, KeyKeywords, KeyHandler) != 1) return -1;
     // A frame that is no finite number cannot be ordered among the others.
     if (!std::isfinite(CurrentKey.frame)) return -1;
@@ -194,8 +210,19 @@ void DropUnsavedSlopes(ChannelStruct* leaf) {
   }
 }
 
+// A block's words; a "Channel" or "ChannelEnd" that the previous block's keys ran into is
+// its first.
+int ParseBlock(FILE* file) {
+  const int met = std::exchange(MetInKeys, -1);
+  if (met >= 0) {
+    const int result = ChannelHandler(file, met);
+    if (result != 0) return result == 1 ? 1 : 0;
+  }
+  return ChTokenParseFile(file, ChannelKeywords, ChannelHandler);
+}
+
 int32_t ReadBlock(FILE* file) {
-  if (ChTokenParseFile(file, ChannelKeywords, ChannelHandler) == 1) {
+  if (ParseBlock(file) == 1) {
     DropUnsavedSlopes(Target);
     return 1;
   }
@@ -207,6 +234,7 @@ int32_t ReadGroup(FILE* file, ChannelStruct* group, bool selectedOnly) {
   if (!file || !group) return 0;
   Group = group;
   GroupOver = false;
+  MetInKeys = -1;
   ChReset(group);
   int32_t result = 1;
   int32_t depth = 0;
@@ -220,6 +248,7 @@ int32_t ReadGroup(FILE* file, ChannelStruct* group, bool selectedOnly) {
   chinternal::ForEachLeaf(group, DropUnsavedSlopes);
   Group = nullptr;
   Target = nullptr;
+  MetInKeys = -1;
   return result;
 }
 
@@ -348,7 +377,9 @@ int32_t ChReadOneAscii(FILE* file, ChannelStruct* leaf) {
   if (!file || !leaf) return 0;
   ChannelStruct* savedTarget = Target;
   Target = leaf;
+  MetInKeys = -1;
   int32_t result = ReadBlock(file);
+  MetInKeys = -1;
   Target = savedTarget;
   return result;
 }

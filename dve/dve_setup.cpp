@@ -223,11 +223,15 @@ void DveReadAnimation(FILE* file) {
   CeBackupChannel(DveEditor);
   int32_t read = 0;
   while (read < DvePathCount && ChPathReadOneAscii(file, DveMotionPaths[read])) ++read;
+  bool whole = false;
   if (read == DvePathCount) {
     float version = 0;
-    if (ChReadHeader(file, &version)) ChReadGroupAscii(file, CeGetChannel(DveEditor));
+    whole = ChReadHeader(file, &version) && ChReadGroupAscii(file, CeGetChannel(DveEditor));
   }
-  if (SystemScaleSetups) DveRescaleSetup();
+  // The rescale adapts the file's positions to this frame size. A setup cut short leaves the
+  // session's own keys in the tree or the paths, which were never the file's: nothing is
+  // scaled, so that loading such a file again changes nothing more.
+  if (whole && SystemScaleSetups) DveRescaleSetup();
 }
 
 void DveLoad(char* name) {

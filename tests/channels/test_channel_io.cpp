@@ -400,6 +400,49 @@ TEST(ChannelFiles, MalformedAndHostileFilesFailCleanly) {
   EXPECT_EQ(ChReadVersionAscii(TempPath("does-not-exist").c_str(), &version), 0);
 }
 
+// A key count above the keys its block holds fails the block where the keys run out (the
+// block's "End", the next block or the group's end) and makes up no key; the blocks after it
+// read as written and the group ends at its own end.
+TEST(ChannelFiles, AKeyCountAboveTheKeysHeldFailsItsBlock) {
+  const std::string keys = "\tKey 0\n\t\tFrame 1\n\t\tValue 1\n\t\tEnd\n\tKey 1\n\t\tFrame 2\n\t\tValue 2\n\t\tEnd\n";
+  const std::string blur = "Channel Blur\n\tValue 7\n\tSize 2\n\tKey 0\n\t\tFrame 10\n\t\tValue 7\n\t\tEnd\n"
+                           "\tKey 1\n\t\tFrame 20\n\t\tValue 9\n\t\tEnd\n\tEnd\n";
+  const std::string tail = "ChannelEnd\nTrailer\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    int32_t result;
+    int32_t gainKeys, blurKeys;
+  } const cases[] = {
+      {"count of the keys held", "Channel Gain\n\tSize 2\n" + keys + "\tEnd\n" + blur + tail, 1, 2, 2},
+      {"count above, then the block's end", "Channel Gain\n\tSize 3\n" + keys + "\tEnd\n" + blur + tail, 0, 0, 2},
+      {"count above, then the next block", "Channel Gain\n\tSize 4\n" + keys + blur + tail, 0, 0, 2},
+      {"count above, then the group's end", "Channel Gain\n\tSize 3\n" + keys + tail, 0, 0, 0},
+      {"last block's count above", "Channel Gain\n\tSize 2\n" + keys + "\tEnd\nChannel Blur\n\tSize 3\n" + keys + tail,
+       0, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    std::fputs(c.text.c_str(), f);
+    std::rewind(f);
+    Keyer k;
+    EXPECT_EQ(ChReadGroupAscii(f, k.root), c.result);
+    EXPECT_EQ(k.gain->size, c.gainKeys);
+    EXPECT_EQ(k.blur->size, c.blurKeys);
+    if (c.blurKeys == 2 && k.blur->size == 2) {
+      EXPECT_FLOAT_EQ(k.blur->keys[0].frame, 10.0f);
+      EXPECT_FLOAT_EQ(k.blur->keys[1].value, 9.0f);
+    }
+    for (ChannelStruct* leaf : {k.red, k.green, k.softness}) EXPECT_EQ(leaf->size, 0) << leaf->name;
+    char word[64] = "";
+    EXPECT_TRUE(ChGetString(f, word));
+    EXPECT_STREQ(word, "Trailer") << "the group ends at its own end";
+    std::fclose(f);
+  }
+}
+
 // A tree read from a file and the tree read from its saved text compare equal, whatever the
 // file held that the writer leaves out; a hermite channel keeps its slopes.
 TEST(ChannelFiles, ATreeReadEqualsTheTreeItsSavedTextReads) {
@@ -412,7 +455,14 @@ TEST(ChannelFiles, ATreeReadEqualsTheTreeItsSavedTextReads) {
     std::string text;
     bool slopesKept;
   } cases[] = {
-      {"mangled version line", ReadText(std::string(ZELKO_SOURCE_DIR) + "/tests/fuzz/corpus/channels/nul-in-version"),
+      // The corpus file's count says 2 but it holds one key, the second would be made of the
+      // group's end: read with the count it backs.
+      {"mangled version line",
+       [] {
+         std::string t = ReadText(std::string(ZELKO_SOURCE_DIR) + "/tests/fuzz/corpus/channels/nul-in-version");
+         const size_t at = t.find("\tSize 2\n");
+         return at == std::string::npos ? t : t.replace(at, 8, "\tSize 1\n");
+       }(),
        false},
       {"linear channel with slopes", head + "\tInterpolation linear\n" + key + end, false},
       {"constant channel, its type after the keys", head + key + "\tInterpolation constant\n" + end, false},
@@ -447,7 +497,8 @@ TEST(ChannelFiles, RandomWordSoupLeavesSoundTrees) {
                          "Size", "Key", "End", "ChannelEnd", "Frame", "RightSlope", "LeftSlope",
                          "BreakSlope", "FrameLock", "yes", "no", "cycle", "linear", "hermite",
                          "Gain", "Colour/Red", "Green", "0", "1", "2", "-3", "5", "1e38", "nan",
-                         "99999999999", "\n", "\n\t", "Size 2\n\tKey", "Size 1 Key 0\n", "Frame 4 End"};
+                         "99999999999", "\n", "\n\t", "Size 2\n\tKey", "Size 1 Key 0\n", "Frame 4 End",
+                         "Size 1 Key 0\n Frame 2 End"};
   const std::string path = TempPath("soup.channels");
   uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1664525u + 1013904223u; };

@@ -253,6 +253,47 @@ TEST_F(DveSetupTest, TheTextReaderTakesOnlyYesForTrueSkipsUnknownWordsAndNeedsAl
   EXPECT_EQ(keys("object/translate/y"), 0);
 }
 
+// A setup cut short keeps the session's keys where the file gives none: with the rescale on,
+// they are not scaled by the file's frame size, however often the file is loaded.
+TEST_F(DveSetupTest, ASetupCutShortDoesNotRescaleWhatItDidNotRead) {
+  const std::string made = pathOf("made");
+  writeSetup(made, FrameWidth / 2, FrameHeight);
+  const std::string text = readFile(made);
+  const size_t firstPath = text.find("\nPath ");
+  size_t fourthPath = firstPath;
+  for (int i = 0; i < 3; ++i) fourthPath = text.find("\nPath ", fourthPath + 1);
+  const size_t header = text.find("ChannelFileVersion");
+  ASSERT_NE(fourthPath, std::string::npos);
+  ASSERT_NE(header, std::string::npos);
+  struct Case {
+    const char* name;
+    size_t cut;
+    bool pathsKept;  // the cut comes before path 10
+  };
+  for (const Case& c : {Case{"in the first path", text.find("Dimension", firstPath), true},
+                        Case{"after the third path", fourthPath + 1, true},
+                        Case{"in the channel header", header + std::strlen("ChannelFileVersion "), false}}) {
+    SCOPED_TRACE(c.name);
+    writeFile(pathOf("cut"), text.substr(0, c.cut));
+    firstSettings();
+    ChannelStruct* x = channel("object/translate/x");
+    ChSetValue(x, 15.0f);
+    ChKey(x, 1.0f, 1);
+    const float p[3] = {10, 0, 0};
+    ChPathAddKey(DveMotionPaths[10], 1, p);
+    SystemScaleSetups = 1;
+    for (int load = 1; load <= 2; ++load) {
+      EXPECT_EQ(call(DveLoad, "cut"), 0);
+      EXPECT_EQ(DveSetupWidth, FrameWidth / 2) << "the file's size was read";
+      EXPECT_FLOAT_EQ(at("object/translate/x", 1), 15.0f) << "load " << load;
+      if (!c.pathsKept) continue;
+      const ChPathKeyStruct* k = ChPathGetLastKey(DveMotionPaths[10]);
+      ASSERT_NE(k, nullptr);
+      EXPECT_FLOAT_EQ(k->pos[0], 10.0f) << "load " << load;
+    }
+  }
+}
+
 // An old binary setup of version 3.5, built byte by byte: the 16 fields from offset 8.
 std::string binarySetup(uint16_t magic = 0xFAF1, float version = 3.5f) {
   uint8_t b[152] = {};
