@@ -207,7 +207,9 @@ int IM_TIFFLoad(const char* name, IM_Image* image, int32_t sx, int32_t sy, IM_Re
   const bool topFirst = o == ORIENTATION_TOPLEFT;
   const int32_t first = topFirst ? height - sy - dest.h : sy;
   int recorded = 0;
-  if (comp == COMPRESSION_LZW)
+  // Compressed rows decode only in order from the start of their strip: the rows above the
+  // rectangle are read and dropped first.
+  if (comp != COMPRESSION_NONE)
     for (int32_t r = 0; r < first && !recorded; ++r)
       if (TIFFReadScanline(tif, scanline, uint32_t(r), 0) < 0) {
         std::snprintf(IMErrBuf, IMErrBufSize, "Could not read line %d.", int(r));

@@ -156,7 +156,8 @@ bool ImageSameSequence(const char* previous, const char* next, const char* exten
   int32_t na, nb, fa, fb, la, lb;
   if (ImageSequencePattern(previous, extension, a, sizeof a, &na, &fa, &la) != 0) return false;
   if (ImageSequencePattern(next, extension, b, sizeof b, &nb, &fb, &lb) != 0) return false;
-  return fa == fb && std::strncmp(previous, next, fa) == 0 && nb == na + 1 &&
+  // In 64 bits: a run past the largest number is held at it, and the next one cannot follow.
+  return fa == fb && std::strncmp(previous, next, fa) == 0 && int64_t(nb) == int64_t(na) + 1 &&
          std::strcmp(previous + la + 1, next + lb + 1) == 0;
 }
 

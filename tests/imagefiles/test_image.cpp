@@ -114,6 +114,18 @@ TEST(ImageSameSequence, NeedsSamePrefixNextNumberAndSameTail) {
   EXPECT_FALSE(ImageSameSequence("shot.0012", "shut.0013", "sgi"));
   EXPECT_FALSE(ImageSameSequence("a.001b", "a.002c", "sgi"));
   EXPECT_FALSE(ImageSameSequence("take", "take1", "sgi"));
+  // A run past the largest number is held at it: such names never follow one another.
+  struct Case {
+    const char *previous, *next;
+    bool same;
+  } limits[] = {
+      {"f2147483646", "f2147483647", true},
+      {"f2147483647", "f2147483648", false},
+      {"f99999999999", "f99999999999", false},
+      {"f99999999998", "f99999999999", false},
+  };
+  for (const Case& c : limits)
+    EXPECT_EQ(ImageSameSequence(c.previous, c.next, "sgi"), c.same) << c.previous << " " << c.next;
 }
 
 TEST(ImageProposedName, BlanksBecomeUnderscoresOthersHashes) {

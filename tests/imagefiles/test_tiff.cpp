@@ -1,6 +1,6 @@
 // TIFF pictures through libtiff: written and read back with the tags the dump shows, files
-// of an independent tool with their orders and refusals, a picture wider than 16 bits,
-// the diagnostics switch and damaged files.
+// of an independent tool with their orders and refusals, rectangles from inside a
+// compressed strip, a picture wider than 16 bits, the diagnostics switch and damaged files.
 #include <gtest/gtest.h>
 
 #include <tiffio.h>
@@ -125,6 +125,62 @@ TEST(TiffFormat, ReadsAnIndependentToolsFiles) {
     Planes p(21, 30, -1);
     EXPECT_EQ(IM_Read(file.c_str(), Tiff, &p.image, 0, 0), r.code);
   }
+}
+
+// A 40 x 30 RGB picture in one strip of 30 rows, written by libtiff with `compression` and
+// `orientation`; pixel(x, y, c) gives sample c of plane row y (bottom row 0).
+constexpr int StripW = 40, StripH = 30;
+uint8_t stripPixel(int x, int y, int c) {
+  return (x / 6 + y) % 2 ? uint8_t(60 * c + y) : uint8_t((x * 37 + y * 11 + c * 5) * 13);
+}
+void writeOneStrip(const std::string& path, uint16_t compression, uint16_t orientation) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, StripW);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, StripH);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  ASSERT_EQ(TIFFSetField(tif, TIFFTAG_COMPRESSION, compression), 1);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, StripH);
+  TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
+  std::vector<uint8_t> row(StripW * 3);
+  for (int r = 0; r < StripH; ++r) {
+    const int y = orientation == ORIENTATION_TOPLEFT ? StripH - 1 - r : r;
+    for (int x = 0; x < StripW; ++x)
+      for (int c = 0; c < 3; ++c) row[size_t(3 * x + c)] = stripPixel(x, y, c);
+    ASSERT_GE(TIFFWriteScanline(tif, row.data(), uint32_t(r), 0), 0);
+  }
+  TIFFClose(tif);
+}
+
+// Rectangles that start inside a compressed strip: the rows of the strip above them are
+// decoded and dropped, whatever the compression and row order.
+TEST(TiffFormat, RectanglesFromInsideAStrip) {
+  // Each rectangle of the picture is read into planes of its size placed at minus its
+  // corner, as an import places a picture larger than the frame.
+  const IM_Rect rects[] = {
+      {0, 0, 40, 30}, {0, 0, 40, 1}, {0, 29, 40, 1}, {3, 4, 20, 10}, {5, 12, 7, 7},
+      {(StripW - 20) / 2, (StripH - 14) / 2, 20, 14},  // centred on a 20 x 14 frame
+  };
+  for (uint16_t compression :
+       {COMPRESSION_NONE, COMPRESSION_PACKBITS, COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE})
+    for (uint16_t orientation : {ORIENTATION_TOPLEFT, ORIENTATION_BOTLEFT}) {
+      const std::string path = tmp("strip.tif");
+      ASSERT_NO_FATAL_FAILURE(writeOneStrip(path, compression, orientation));
+      for (const IM_Rect& r : rects) {
+        SCOPED_TRACE("compression " + std::to_string(compression) + " orientation " +
+                     std::to_string(orientation) + " rows " + std::to_string(r.y) + " to " +
+                     std::to_string(r.y + r.h - 1));
+        Planes p(r.w, r.h, 1);
+        ASSERT_EQ(IM_Read(path.c_str(), Tiff, &p.image, -r.x, -r.y), 0) << IMErrBuf;
+        for (int y = 0; y < r.h; ++y)
+          for (int x = 0; x < r.w; ++x)
+            for (int s = 0; s < 3; ++s)
+              ASSERT_EQ(p.at(x, y, 2 - s), stripPixel(r.x + x, r.y + y, s)) << x << "," << y;
+      }
+    }
 }
 
 // A grey picture 70000 pixels wide: the scanline is sized by libtiff, the planes take a part.
