@@ -337,6 +337,23 @@ VkStatus ArchiveBAT::findFreeBlocks(uint32_t n, uint32_t& first) const {
   return st;
 }
 
+VkStatus ArchiveBAT::findBlocksAfterLast(uint32_t n, uint32_t& first) const {
+  VkStatus st;
+  if (n == 0) {
+    first = NO_BLOCK;
+    return st;
+  }
+  uint32_t s = mapSize;
+  while (s > 0 && !map[s - 1]) --s;
+  // As at the end of a first-fit search: every block from s to the end of the device is free.
+  if (s < nbBlocks && nbBlocks - s > n) {
+    first = s;
+    return st;
+  }
+  st.fail(Archive::STATUS_SPACE, "NOT ENOUGH SPACE.");
+  return st;
+}
+
 void ArchiveBAT::markBlocks(uint32_t first, uint32_t count, int value) {
   if (count == 0 || first >= nbBlocks) return;
   // A run read from a damaged record is kept to the blocks the device offered.
@@ -561,15 +578,22 @@ VkStatus Archive::update() {
   PoDeviceMemory head(ArchiveHeaderSegSize, 0);
   if (!serialiseHeader(*header, head, status)) return status;
 
+  // From the seek on, a failure leaves part of an update with the device: it is thrown away,
+  // so that the flush of a later add does not make it the archive.
   device.seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_WRITE);
   if (device.writeDataSeg(const_cast<uint8_t*>(head.data()), ArchiveHeaderSegSize) == NO_BLOCK ||
       device.writeDataSeg(const_cast<uint8_t*>(contents.data()), header->contentsSize) == NO_BLOCK) {
+    device.abandonUpdate();
     status.fail(STATUS_DEVICE, "DEVICE ERROR.");
     return status;
   }
   status = toc->writeSlates(device);
-  if (!status.success) return status;
+  if (!status.success) {
+    device.abandonUpdate();
+    return status;
+  }
   if (device.flushSegCache() != 0) {
+    device.abandonUpdate();
     status.fail(STATUS_DEVICE, "DEVICE ERROR.");
     return status;
   }
@@ -596,7 +620,9 @@ void Archive::getFrameSize(long& width, long& height, long& depth) const {
 }
 
 VkStatus Archive::findFreeBlocks(uint32_t n, uint32_t& first) const {
-  if (bat) return bat->findFreeBlocks(n, first);
+  // A write on a tape ends the recorded data: a run freed before the last segment cannot be
+  // written without losing every segment after it.
+  if (bat) return device.appendOnly() ? bat->findBlocksAfterLast(n, first) : bat->findFreeBlocks(n, first);
   VkStatus st;
   st.fail(STATUS_SPACE, "NOT ENOUGH SPACE.");
   return st;

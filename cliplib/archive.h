@@ -95,6 +95,8 @@ class ArchiveBAT : public PoBase {
   PbError write(PoOutput& out) override;
 
   VkStatus findFreeBlocks(uint32_t n, uint32_t& first) const;
+  // n blocks right after the last used one, for devices that only append.
+  VkStatus findBlocksAfterLast(uint32_t n, uint32_t& first) const;
   void markBlocks(uint32_t first, uint32_t count, int value);
 
   uint32_t getNbBlocks() const { return nbBlocks; }

@@ -97,7 +97,7 @@ VkStatus ArchiveManager::updateCatalog() {
   return setStatus(0, nullptr);
 }
 
-VkStatus ArchiveManager::addChildren(CollectionEntry& collection) {
+VkStatus ArchiveManager::saveChildren(CollectionEntry& collection) {
   CLIP_ASSERT(archive, "archive", "archiveManager");
   CLIP_ASSERT(catalog, "catalog", "archiveManager");
   ArchiveCache cache(*archive);
@@ -107,8 +107,14 @@ VkStatus ArchiveManager::addChildren(CollectionEntry& collection) {
     for (int32_t i = 0; i < collection.getNbEntries(); ++i) collection.getEntry(i)->remove();
     return status;
   }
-  for (int32_t i = 0; i < collection.getNbEntries(); ++i) catalog->addChild(collection.getEntry(i));
   return setStatus(0, nullptr);
+}
+
+VkStatus ArchiveManager::addChildren(CollectionEntry& collection) {
+  VkStatus status = saveChildren(collection);
+  if (!status.success) return status;
+  for (int32_t i = 0; i < collection.getNbEntries(); ++i) catalog->addChild(collection.getEntry(i));
+  return status;
 }
 
 VkStatus ArchiveManager::add(ArchiveEntry* entry) {
@@ -162,8 +168,13 @@ VkStatus ArchiveManager::keepSelected() {
   temporary->ref();
   catalog->setSelectedFlag(0, 1);
   catalog->copySelected(*temporary, 1);
-  while (catalog->getNbEntries() > 0) catalog->removeChild(0);
-  VkStatus status = addChildren(*temporary);
+  // The copies are saved while the old entries still hold the segments they share: a flush
+  // that fails then gives up only what it wrote, and the catalog stays as it was.
+  VkStatus status = saveChildren(*temporary);
+  if (status.success) {
+    while (catalog->getNbEntries() > 0) catalog->removeChild(0);
+    for (int32_t i = 0; i < temporary->getNbEntries(); ++i) catalog->addChild(temporary->getEntry(i));
+  }
   temporary->unref();
   return status;
 }

@@ -66,5 +66,9 @@ class ArchiveManager {
   Archive* archive = nullptr;
   CatalogEntry* catalog = nullptr;  // one reference
 
+  // Saves the children into the archive with one flush; a flush that fails gives up every
+  // child's new segments. The catalog is not touched.
+  VkStatus saveChildren(CollectionEntry& collection);
+
   static char statusBuffer[StatusBufferSize];
 };

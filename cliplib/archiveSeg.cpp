@@ -36,10 +36,12 @@ bool framesCanLoad(int32_t n, const DeviceData* devData) {
   return n <= 0 || (devData && devData->getNbFrames() == n) || n <= getNbFreeFrames();
 }
 
-// Puts the device at a segment to be read; false, with the device's error, when it cannot
-// get there (a read from where it is would give another segment's pictures).
-bool seekTo(ArchivingDevice& device, uint32_t firstBlock) {
-  return device.seek(ArchivingDevice::AREA_SEGMENTS, firstBlock, ArchivingDevice::IO_READ) != NO_BLOCK ||
+// Puts the device at a segment to be read or written; false, with the device's error, when it
+// cannot get there (a read from where it is would give another segment's pictures, a write
+// would land over another segment).
+bool seekTo(ArchivingDevice& device, uint32_t firstBlock,
+            ArchivingDevice::IOTypes type = ArchivingDevice::IO_READ) {
+  return device.seek(ArchivingDevice::AREA_SEGMENTS, firstBlock, type) != NO_BLOCK ||
          ArchivingDevice::error == ArchivingDevice::ERROR_NONE;
 }
 
@@ -223,7 +225,10 @@ int VideoArchiveSeg::load() {
 
 int VideoArchiveSeg::flush(Archive& a) {
   ArchivingDevice& device = a.getDevice();
-  device.seek(ArchivingDevice::AREA_SEGMENTS, firstBlock, ArchivingDevice::IO_WRITE);
+  if (!seekTo(device, firstBlock, ArchivingDevice::IO_WRITE)) {
+    nbBlocks = 0;
+    return deviceError(ArchivingDevice::error);
+  }
   if (devData) devData->unref();
   devData = nullptr;
   uint32_t r = device.writeVideoSeg(frames, nbFrames, encoding, slate, devData);
@@ -310,7 +315,10 @@ int AudioArchiveSeg::load() {
 
 int AudioArchiveSeg::flush(Archive& a) {
   ArchivingDevice& device = a.getDevice();
-  device.seek(ArchivingDevice::AREA_SEGMENTS, firstBlock, ArchivingDevice::IO_WRITE);
+  if (!seekTo(device, firstBlock, ArchivingDevice::IO_WRITE)) {
+    nbBlocks = 0;
+    return deviceError(ArchivingDevice::error);
+  }
   if (devData) devData->unref();
   devData = nullptr;
   uint32_t r = device.writeAudioSeg(frames, nbFrames, byteSize, encoding, slate, devData);

@@ -75,6 +75,12 @@ class ArchivingDevice {
   virtual int grabSegCache();
   virtual uint32_t wipeSeg(uint32_t size, DeviceData* devData);
   virtual PoString getSegLocation(uint32_t position, uint32_t size) const;
+  // True for a device whose writes end its recorded data where they stop (a tape): new
+  // segments must then go after the last one, never into a run freed before it.
+  virtual bool appendOnly() const { return false; }
+  // Throws away a header-area update that failed part way, so that no later flush makes it
+  // the archive; devices that write the header area in place have nothing to throw away.
+  virtual void abandonUpdate() {}
 
   // Stores the code and the formatted message; NO_BLOCK for a non-zero code, else 0.
   static uint32_t setError(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -50,6 +50,7 @@ class ClipLibDevice : public ArchivingDevice {
   int flushSegCache() override;
   int grabSegCache() override;
   uint32_t wipeSeg(uint32_t size, DeviceData* devData) override;
+  void abandonUpdate() override { dropUpdate(); }
 
   int getShieldMode() const { return shieldMode; }
   bool updatePending() const { return updateFd >= 0; }

@@ -48,6 +48,7 @@ class FileDevice : public ArchivingDevice {
   int flushSegCache() override;
   int grabSegCache() override;
   uint32_t wipeSeg(uint32_t size, DeviceData* devData) override;
+  void abandonUpdate() override { dropStage(); }
 
   // 0 when b blocks fit at curPos, else NO_BLOCK with ERROR_SPACE.
   uint32_t notEnoughSpace(uint32_t blocks);

@@ -40,6 +40,7 @@ class UnixTapeDevice : public ArchivingDevice {
   int flushSegCache() override;
   int grabSegCache() override;
   uint32_t wipeSeg(uint32_t size, DeviceData* devData) override;
+  bool appendOnly() const override { return true; }
 
   uint32_t getBlockSize() const { return blockSize; }
   uint32_t getFrameBlocks() const { return frameBlocks; }

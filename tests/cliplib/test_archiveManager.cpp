@@ -168,6 +168,40 @@ TEST_F(ArchiveManagerTest, AFailedFlushLeavesCatalogAndCountsAsTheyWere) {
   }
 }
 
+// Keeping or removing a selection whose flush fails (in either pass) loses nothing: the
+// catalog, the table and the device's frames are as they were before the call.
+TEST_F(ArchiveManagerTest, AFailedFlushWhileKeepingOrRemovingLeavesEverythingAsItWas) {
+  struct Case {
+    bool remove;
+    int call;
+  };
+  for (const Case& c : {Case{false, 1}, Case{false, 2}, Case{true, 1}, Case{true, 2}}) {
+    SCOPED_TRACE(std::string(c.remove ? "remove" : "keep") + ", flush " + std::to_string(c.call));
+    clearDesktop();
+    MoVSource* a = video("a", 2, 0);
+    MoVSource* b = video("b", 2, 1);
+    MemArchivingDevice device;
+    ArchiveManager manager(nullptr, device, 64, 48, 3);
+    ASSERT_TRUE(manager.format("Arc", "", "", 0).success);
+    ASSERT_TRUE(manager.add(ClipEntry::create(a, nullptr)).success);
+    ASSERT_TRUE(manager.add(ClipEntry::create(b, nullptr)).success);
+    CatalogEntry* catalog = manager.getCatalog();
+    ASSERT_EQ(names(catalog), "a b");
+    // Either way "a" is what would stay.
+    catalog->getEntry(c.remove ? 1 : 0)->setSelectedFlag(1, 0);
+    const std::map<int32_t, int32_t> held = device.heldFrames();
+    const std::vector<int32_t> before = counts();
+    device.failOn("flushSegCache", c.call);
+    VkStatus st = c.remove ? manager.removeSelected() : manager.keepSelected();
+    EXPECT_FALSE(st.success);
+    EXPECT_STREQ(st.message.text(), c.call == 1 ? "ERROR WRITING VIDEO SEGMENTS." : "ERROR WRITING AUDIO SEGMENTS.");
+    EXPECT_EQ(names(catalog), "a b");
+    EXPECT_EQ(manager.getArchive()->getTOC()->nbEntries, 2);
+    EXPECT_EQ(device.heldFrames(), held);
+    EXPECT_EQ(counts(), before);
+  }
+}
+
 TEST_F(ArchiveManagerTest, OpenReadsTheDeviceOnceAndWritesBackOnlyWhenNeeded) {
   MoVSource* a = video("a", 1, 0);
   // Speed 2 (an archive file) writes only a changed archive; speed 3 (a clip library) always.

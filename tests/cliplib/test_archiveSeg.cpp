@@ -92,6 +92,43 @@ TEST_F(ArchiveSegTest, FailedSaveLeavesTheSegmentOnNoArchive) {
   delete a;
 }
 
+// A seek to the planned run that fails writes nothing: the data would land wherever the
+// device stands, over another segment, while the table recorded the planned run.
+TEST_F(ArchiveSegTest, AFailedSeekWritesNothingAndFailsTheSave) {
+  struct Case {
+    bool audio;
+    const char* message;
+  };
+  for (const Case& c : {Case{false, "ERROR WRITING VIDEO SEGMENTS."}, Case{true, "ERROR WRITING AUDIO SEGMENTS."}}) {
+    SCOPED_TRACE(c.message);
+    MemArchivingDevice d;
+    Archive* a = formatted(d);
+    auto segment = [&](const char* name) -> ArchiveSeg* {
+      if (c.audio) return audioSeg(name, newFrames(2), 1024);
+      return videoSeg(name, newFrames(2));
+    };
+    ArchiveSeg* first[] = {segment("one")};
+    ASSERT_TRUE(a->add(first, 1, nullptr).success);
+    ArchiveSeg* second[] = {segment("two")};
+    d.writtenAt.clear();
+    d.failOn("seek");
+    VkStatus st = a->add(second, 1, nullptr);
+    EXPECT_FALSE(st.success);
+    EXPECT_EQ(st.code, 101u);
+    EXPECT_STREQ(st.message.text(), c.message);
+    EXPECT_TRUE(d.writtenAt.empty()) << "written at " << d.writtenAt[0];
+    EXPECT_FALSE(second[0]->savedOnArchive());
+    EXPECT_EQ(second[0]->firstBlock, NO_BLOCK);
+    EXPECT_EQ(second[0]->nbBlocks, 0u);
+    EXPECT_EQ(a->getTOC()->nbEntries, 1);
+    uint32_t free;
+    ASSERT_TRUE(a->findFreeBlocks(1, free).success);
+    EXPECT_EQ(free, first[0]->nbBlocks) << "only the first segment's blocks are used";
+    if (!second[0]->savedOnArchive()) delete second[0];
+    delete a;
+  }
+}
+
 TEST_F(ArchiveSegTest, RecordsReadBackOnNoArchiveWithTheirTables) {
   MemArchivingDevice d;
   Archive* a = formatted(d);

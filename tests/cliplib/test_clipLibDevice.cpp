@@ -2,16 +2,19 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "archive_roundtrip.h"
 #include "cliplib/archive.h"
 #include "cliplib/clipLibDevice.h"
 #include "cliplib/deviceDataVideo.h"
@@ -206,6 +209,64 @@ TEST_F(ClipLibDeviceTest, AReusedTemporaryEndsWhereItsWritesEnd) {
   EXPECT_EQ(d->readDataSeg(whole.data(), 900), 2u);
   EXPECT_EQ(whole, a);
   delete d;
+}
+
+// An update of a library that the file system cuts short, while the library is copied into
+// the update file or while the grown contents are written, leaves no update file behind: a
+// later add, which flushes the device, leaves the library byte for byte as it was.
+TEST_F(ClipLibDeviceTest, AnUpdateCutShortIsNotMadeTheLibraryByALaterAdd) {
+  auto bytes = [this] {
+    std::vector<uint8_t> b(size_t(std::max<off_t>(fileSize(), 0)));
+    const int fd = ::open(path().c_str(), O_RDONLY);
+    EXPECT_EQ(pread(fd, b.data(), b.size(), 0), ssize_t(b.size()));
+    close(fd);
+    return b;
+  };
+  struct Case {
+    const char* cut;
+    off_t limit;  // bytes any file may hold, counted from the library's size
+  };
+  for (const Case& c : {Case{"the copy", -1}, Case{"the contents", 1}}) {
+    SCOPED_TRACE(c.cut);
+    unlink(path().c_str());
+    ClipLibDevice* d = open();
+    ASSERT_NE(d, nullptr);
+    Archive* a = Archive::format(*d, 64, 48, 3, "Lib", "", "", 0, nullptr);
+    ASSERT_NE(a, nullptr) << Archive::status.message.text();
+    ArchiveSeg* first[] = {clipSegment("a", {newFrame(1), newFrame(2)})};
+    ASSERT_TRUE(a->add(first, 1, nullptr).success);
+    ASSERT_TRUE(a->update().success);
+    const std::vector<uint8_t> good = bytes();
+    // The contents grow past the library's end.
+    ArchiveSeg* second[] = {clipSegment("b", {newFrame(3), newFrame(4)})};
+    ASSERT_TRUE(a->add(second, 1, nullptr).success);
+
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit cut = saved;
+    cut.rlim_cur = rlim_t(off_t(good.size()) + c.limit);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cut), 0);
+    const VkStatus st = a->update();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_FALSE(st.success);
+    EXPECT_FALSE(d->updatePending());
+    struct stat left;
+    EXPECT_NE(stat((path() + ClipLibDevice::UpdateSuffix).c_str(), &left), 0) << "the update file is removed";
+
+    EXPECT_TRUE(a->add(nullptr, 0, nullptr).success);
+    EXPECT_EQ(bytes(), good);
+    ClipLibDevice* again = ClipLibDevice::open(path().c_str(), 0, nullptr, 0);
+    ASSERT_NE(again, nullptr);
+    Archive* reopened = Archive::open(*again, 0, 0, 0, 0);
+    EXPECT_NE(reopened, nullptr) << Archive::status.message.text();
+    delete reopened;
+    delete again;
+    EXPECT_TRUE(a->update().success) << "a later update writes everything again";
+    delete a;
+    delete d;
+  }
 }
 
 TEST_F(ClipLibDeviceTest, CountingAndShieldModesProtectTheSegmentsFrames) {

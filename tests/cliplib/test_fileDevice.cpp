@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,13 @@ class FileDeviceTest : public DeviceFixture {
   static off_t size(const std::string& p) {
     struct stat st;
     return stat(p.c_str(), &st) == 0 ? st.st_size : -1;
+  }
+  static std::vector<uint8_t> contents(const std::string& p) {
+    std::vector<uint8_t> b(size_t(std::max<off_t>(size(p), 0)));
+    const int fd = ::open(p.c_str(), O_RDONLY);
+    EXPECT_EQ(pread(fd, b.data(), b.size(), 0), ssize_t(b.size()));
+    close(fd);
+    return b;
   }
 };
 
@@ -348,6 +357,54 @@ TEST_F(FileDeviceTest, AnUpdateOfTheHeaderReachesTheFileOnlyAtItsFlush) {
   ASSERT_EQ(d->readDataSeg(back.data(), 1024), 2u);
   EXPECT_EQ(back[0], 4);
   delete d;
+}
+
+// An update of an archive that the file system cuts short in its header, its contents or its
+// slates leaves no stage behind: a later add, which flushes the device, leaves the archive
+// byte for byte as it was, and it still opens.
+TEST_F(FileDeviceTest, AnUpdateCutShortIsNotMadeTheArchiveByALaterAdd) {
+  struct Case {
+    const char* cut;
+    off_t limit;  // bytes any file may hold; below 0, counted back from the archive's size
+  };
+  for (const Case& c : {Case{"header", 1000}, Case{"contents", 2048 + 16}, Case{"slates", -1000}}) {
+    SCOPED_TRACE(c.cut);
+    FileDevice* d = open();
+    ASSERT_NE(d, nullptr);
+    Archive* a = Archive::format(*d, 64, 48, 3, "archive", "", "", 0, nullptr);
+    ASSERT_NE(a, nullptr) << Archive::status.message.text();
+    VideoArchiveSeg* s = clipSegment("clip", {newFrame(1), newFrame(2)});
+    auto* slate = new Slate(Slate::SLATE_VIDEO);
+    slate->setName("clip");
+    s->setSlate(slate);
+    ArchiveSeg* list[] = {s};
+    ASSERT_TRUE(a->add(list, 1, nullptr).success);
+    ASSERT_TRUE(a->update().success);
+    const std::vector<uint8_t> good = contents(path());
+
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit cut = saved;
+    cut.rlim_cur = rlim_t(c.limit >= 0 ? c.limit : off_t(good.size()) + c.limit);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cut), 0);
+    const VkStatus st = a->update();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_FALSE(st.success);
+    EXPECT_EQ(size(path() + FileDevice::StageSuffix), -1) << "the stage is dropped";
+
+    EXPECT_TRUE(a->add(nullptr, 0, nullptr).success);
+    EXPECT_EQ(contents(path()), good);
+    FileDevice* again = open();
+    Archive* reopened = Archive::open(*again, 64, 48, 3, 1);
+    EXPECT_NE(reopened, nullptr) << Archive::status.message.text();
+    delete reopened;
+    delete again;
+    EXPECT_TRUE(a->update().success) << "a later update writes everything again";
+    delete a;
+    delete d;
+  }
 }
 
 TEST_F(FileDeviceTest, TheRoomCheckAlwaysLeavesTwoMegabytesFree) {

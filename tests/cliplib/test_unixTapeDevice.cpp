@@ -239,4 +239,64 @@ TEST_F(UnixTapeDeviceTest, AnArchiveOfTwoClipsComesBackWithTheSamePictures) {
   EXPECT_EQ(s.marks[0], 4u);
 }
 
+// A write on tape ends the recorded data there. Whichever of three segments is deleted, a
+// segment that fits its freed run is added after the last one, and after the update every
+// segment the table lists loads back its own pictures.
+TEST_F(UnixTapeDeviceTest, ASegmentAddedAfterADeleteLeavesEverySegmentAfterItWhole) {
+  for (int gone : {0, 1, 2}) {
+    SCOPED_TRACE("segment " + std::to_string(gone) + " deleted");
+    ASSERT_EQ(TapeSimCreate(image.c_str(), 0), 0);
+    std::vector<std::pair<PbUId, std::vector<int>>> stored;
+    {
+      UnixTapeDevice* d = open();
+      ASSERT_NE(d, nullptr);
+      Archive* a = Archive::format(*d, 64, 48, 3, "tape", "", "", 100, nullptr);
+      ASSERT_NE(a, nullptr) << Archive::status.message.text();
+      std::vector<ArchiveSeg*> three;
+      for (int k = 0; k < 3; ++k) {
+        const int seed = 10 * k + 1;
+        three.push_back(clipSegment("clip", {newFrame(seed), newFrame(seed + 1)}));
+        if (k != gone) stored.push_back({three.back()->id, {seed, seed + 1}});
+      }
+      ASSERT_TRUE(a->add(three.data(), 3, nullptr).success);
+      ASSERT_TRUE(a->update().success);
+      ArchiveSeg* deleted = three[size_t(gone)];
+      deleted->ref();
+      ASSERT_TRUE(a->remove(deleted).success);
+      deleted->unref();
+      ASSERT_TRUE(a->update().success);
+      ArchiveSeg* added[] = {clipSegment("added", {newFrame(50), newFrame(51)})};
+      stored.push_back({added[0]->id, {50, 51}});
+      ASSERT_TRUE(a->add(added, 1, nullptr).success) << Archive::status.message.text();
+      ASSERT_TRUE(a->update().success) << Archive::status.message.text();
+      delete a;
+      delete d;
+    }
+    // Every picture comes back from the tape.
+    for (int32_t f = FramesDataFrames; f < FramesTotal; ++f) {
+      while (getFrameRef(f) > 0) decFrameRef(f);
+      resetFrameId(f);
+    }
+    UnixTapeDevice* d = open();
+    ASSERT_NE(d, nullptr);
+    Archive* a = Archive::open(*d, 64, 48, 3, 1);
+    ASSERT_NE(a, nullptr) << Archive::status.message.text();
+    ASSERT_EQ(a->getTOC()->nbEntries, 3);
+    std::vector<ArchiveSeg*> loads;
+    for (const auto& [id, seeds] : stored) {
+      loads.push_back(a->getTOC()->getSegment(id));
+      ASSERT_NE(loads.back(), nullptr);
+    }
+    ASSERT_TRUE(a->load(loads.data(), int(loads.size()), nullptr).success) << Archive::status.message.text();
+    for (const auto& [id, seeds] : stored) {
+      auto* s = static_cast<VideoArchiveSeg*>(a->getTOC()->getSegment(id));
+      ASSERT_EQ(s->nbFrames, 2);
+      for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(read(s->frames[i]), picture(seeds[size_t(i)])) << "picture " << seeds[size_t(i)];
+    }
+    delete a;
+    delete d;
+  }
+}
+
 }  // namespace
