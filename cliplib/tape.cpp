@@ -269,9 +269,9 @@ void TapeInit() {
   TapeLoadActive = TapeSaveActive = 0;
   TapeStruct* t;
   if (!current(t)) return;
-  TapeBlockSizeNumeric.Value = float(t->blockSize);
-  TapeLoadStartFrameNumeric.Value = float(t->loadStart + 1);
-  TapeLoadFramesNumeric.Value = float(t->loadFrames);
+  TapeBlockSizeNumeric.Value = t->blockSize;
+  TapeLoadStartFrameNumeric.Value = t->loadStart + 1;
+  TapeLoadFramesNumeric.Value = t->loadFrames;
   TapeResize = t->resize;
   TapeResizeFilter = t->resizeFilter;
   TapeFormat = t->format;

@@ -87,11 +87,12 @@ float clamp(float v) { return v < NumericMin ? NumericMin : v > NumericMax ? Num
 // bounds in a record of their own.
 NumericRecord* NumericBounds = nullptr;
 
-// Stores the value into the field by its type and redraws it. A value that is not a number
-// (an expression such as inf x 0) passes no bound: it is refused, and the field keeps its own.
+// Stores the value into the field by its type and redraws it. An overflow to infinity is
+// clamped like any value past the bounds; a value that is not a number (an expression such as
+// inf x 0) passes no bound: it is refused, and the field keeps its own.
 void store(float v) {
-  if (!std::isfinite(v)) {
-    ringbell();
+  if (std::isnan(v)) {
+    EntryInput.bell();
     MenuUpdate(NumericAddress, 1);
     return;
   }
@@ -119,6 +120,13 @@ void swallowPresses() {
   while (EntryInput.read()) EntryInput.nap(1);
 }
 
+// A calculator count of NumericTcCountLimit or more rings and starts again from 0.
+int64_t withinCountLimit(int64_t count) {
+  if (count < NumericTcCountLimit) return count;
+  EntryInput.bell();
+  return 0;
+}
+
 // A frame count spelled in the entry: digits of the zero timecode plus the count, or "%d".
 void showCount(int64_t count) {
   if (NumericTcEntryMode == 0) {
@@ -127,10 +135,7 @@ void showCount(int64_t count) {
     TCstringAddLength(text, long(count), tcMode());
     FixNumericTcString(text);
   } else {
-    if (count >= NumericTcCountLimit) {
-      EntryInput.bell();
-      count = 0;
-    }
+    count = withinCountLimit(count);
     if (count) snprintf(NumericTcString, sizeof NumericTcString, "%d", int32_t(count));
     else NumericTcString[0] = 0;
     NumericTcStringPointer = int16_t(strlen(NumericTcString));
@@ -189,16 +194,17 @@ void stepTimecode(int sign) {
     EntryInput.bell();
     v = 0;
   }
-  NumericTcValueOnEntry = int32_t(v);
+  NumericTcValueOnEntry = int32_t(withinCountLimit(v));
   storeTimecodeCount(NumericTcValueOnEntry);
 }
 
 void step(int sign) {
   if (!NumericAddress) return;
+  // The step has stored its result: a Return after it only closes the entry.
+  NumericFlag = 0;
   if (NumericType == NUMERIC_TIMECODE) {
     stepTimecode(sign);
   } else {
-    NumericFlag = 0;
     float amount = EvalString(NumericString);
     setTextValue(amount);
     NumericStringPointer = 0;
@@ -521,11 +527,7 @@ void EvaluateTcOp(int16_t op) {
         }
         break;
     }
-    if (acc >= NumericTcCountLimit) {
-      acc = 0;
-      EntryInput.bell();
-    }
-    NumericTcAccumulator = int32_t(acc);
+    NumericTcAccumulator = int32_t(withinCountLimit(acc));
   }
   NumericTcOp = op;
   NumericTcEndInput = 1;

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,8 @@ NumericRecord VtrRecordDelayNumeric = {{0}, {-60}, {60}, 1.0f};
 NumericRecord VtrPlayDelayNumeric = {{0}, {-60}, {60}, 1.0f};
 NumericRecord VtrPreRollNumeric = {{150}, {30}, {300}, 1.0f};
 NumericRecord VtrPostRollNumeric = {{30}, {30}, {300}, 1.0f};
+// The rolls' limits by video standard, which VtrInit sets on the roll fields.
+constexpr int32_t RollMinNtsc = 30, RollMaxNtsc = 300, RollMinPal = 25, RollMaxPal = 250;
 NumericRecord VtrOutputRetryNumeric = {{10}, {1}, {10000}, 1.0f};
 float ClockTicksPerFrame = 33366.7f;
 long (*VtrNap)(long ticks) = sginap;
@@ -118,6 +121,17 @@ bool portBusy(const char* port) {
 }
 
 int32_t ddrDevice() { return VtrNeighbours.DdrDevice ? *VtrNeighbours.DdrDevice : 0; }
+
+// A configured delay as its field holds it, so that the roll arithmetic on it stays in range.
+int32_t configuredDelay(float v, const NumericRecord& field) {
+  return NumericIntegerWithin(EvalToInt32(v), field);
+}
+// A configured roll: the lines are read before VtrInit sets the standard's limits, so a roll
+// is held to what either standard allows.
+int32_t configuredRoll(float v) {
+  return NumericIntegerWithin(EvalToInt32(v), std::min(RollMinNtsc, RollMinPal),
+                              std::max(RollMaxNtsc, RollMaxPal));
+}
 
 void loadMirrors(const VtrStruct& r) {
   VtrProtocol = r.protocol;
@@ -244,8 +258,8 @@ void VtrDefine() {
   r.name = newNameBuffer(EvalChar[2]);
   r.port = strdup(EvalChar[7] ? EvalChar[7] : "");
   if (!r.port) Error(220);
-  r.recordDelay = EvalToInt32(EvalFloat[9]);
-  r.playDelay = EvalToInt32(EvalFloat[10]);
+  r.recordDelay = configuredDelay(EvalFloat[9], VtrRecordDelayNumeric);
+  r.playDelay = configuredDelay(EvalFloat[10], VtrPlayDelayNumeric);
   if (r.protocol == VtrProtocolVlan) {
     r.vlanNode = EvalToInt32(EvalFloat[13]);
     r.videoInputPort = EvalToInt32(EvalFloat[14]);
@@ -253,8 +267,8 @@ void VtrDefine() {
     r.vlanNode = -1;
     r.videoInputPort = -1;
   }
-  r.preRoll = present(EvalChar[11]) ? EvalToInt32(EvalFloat[11]) : 150;
-  r.postRoll = present(EvalChar[12]) ? EvalToInt32(EvalFloat[12]) : 30;
+  r.preRoll = present(EvalChar[11]) ? configuredRoll(EvalFloat[11]) : 150;
+  r.postRoll = present(EvalChar[12]) ? configuredRoll(EvalFloat[12]) : 30;
 
   struct Search {
     const char* arg;
@@ -382,12 +396,12 @@ void VtrInit() {
   VtrTotal += 1;
   for (int32_t i = 0; i < VtrTotal; ++i) VtrDeckInit(i);
   if (VideoStandard == 1) {
-    VtrPreRollNumeric.Min = VtrPostRollNumeric.Min = 30;
-    VtrPreRollNumeric.Max = VtrPostRollNumeric.Max = 300;
+    VtrPreRollNumeric.Min = VtrPostRollNumeric.Min = RollMinNtsc;
+    VtrPreRollNumeric.Max = VtrPostRollNumeric.Max = RollMaxNtsc;
     ClockTicksPerFrame = 33366.7f;
   } else if (VideoStandard == 0) {
-    VtrPreRollNumeric.Min = VtrPostRollNumeric.Min = 25;
-    VtrPreRollNumeric.Max = VtrPostRollNumeric.Max = 250;
+    VtrPreRollNumeric.Min = VtrPostRollNumeric.Min = RollMinPal;
+    VtrPreRollNumeric.Max = VtrPostRollNumeric.Max = RollMaxPal;
     ClockTicksPerFrame = 40000.0f;
   }
   VtrFCM = GetDefaultFCM();

@@ -79,6 +79,32 @@ TEST(TapeConfig, FormatsAreMatchedWithoutCaseAndTwentyTapesAtMost) {
   clearTapes();
 }
 
+// The block size read from the configuration, held to 32 bits there, reaches the settings field
+// as that integer: the largest one too, which as a float would be 2^31.
+TEST(TapeConfig, TheBlockSizeReachesItsFieldAsRead) {
+  const struct {
+    const char* size;
+    int32_t field;
+  } cases[] = {
+      {"131072", 131072},         {"2147483520", 2147483520}, {"2147483647", INT32_MAX},
+      {"3e9", INT32_MAX},         {"1/0", INT32_MAX},
+  };
+  const NumericRecord kept = TapeBlockSizeNumeric;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    clearTapes();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(TapeConfig((std::string("Tape ZELKO, Frames, /tmp/frames, ") + c.size).c_str()), 1);
+    testing::internal::GetCapturedStdout();
+    TapeInit();
+    EXPECT_EQ(TapeBlockSizeNumeric.Value, c.field);
+    EXPECT_EQ(TapeLoadStartFrameNumeric.Value, Tape[0].loadStart + 1);
+    EXPECT_EQ(TapeLoadFramesNumeric.Value, Tape[0].loadFrames);
+  }
+  TapeBlockSizeNumeric = kept;
+  clearTapes();
+}
+
 TEST(TapeHeader, BytesOfASaveAndTheChecksOfALoad) {
   TapeHeader h;
   h.frames = 5;

@@ -250,6 +250,98 @@ TEST_F(Keypad, AValueThatIsNotANumberIsRefused) {
   }
 }
 
+// Add ('A') and Subtract ('S') rows on a timecode at 01:00:00:00 with the keypad's amount:
+// the steps are stored in the components, and the Return after them only closes the entry.
+TEST_F(Keypad, AReturnAfterATimecodeStepKeepsTheStep) {
+  const struct {
+    const char* script;
+    const char* stored;
+  } cases[] = {
+      {"10AA\r", "01:00:00:20"},
+      {"10S\r", "00:59:59:15"},
+      {"10AS\r", "01:00:00:00"},
+      {"F250A\r", "01:00:10:00"},  // a frame-count amount
+  };
+  Standard = 0;
+  BaseNeighbours.VideoStandard = &Standard;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    fields.setMode(FCM_25);
+    fields.h.head.Value = 1;
+    fields.m.head.Value = fields.s.head.Value = fields.f.head.Value = 0;
+    NumericTcEntryMode = 0;
+    Bells = 0;
+    open('f', &status);
+    for (const char* k = c.script; *k; ++k) {
+      if (*k == 'A') NumericAdd();
+      else if (*k == 'S') NumericSubtract();
+      else NumericInputFunction(int16_t(*k));
+    }
+    EXPECT_EQ(NumericActive, 0);
+    EXPECT_EQ(stored('f'), c.stored);
+    EXPECT_EQ(Bells, 0);
+  }
+}
+
+// A step whose count reaches the calculator's limit of 100000000 frames rings and starts
+// again from 0, as the calculator's own operations do; a held Add row can never take the
+// count past 32 bits into a negative hour.
+TEST_F(Keypad, ATimecodeStepToTheCountLimitRingsAndGivesZero) {
+  const struct {
+    int32_t frames;  // the frames component on entry
+    int adds;        // Add rows after a frame-count amount of 99999999
+    const char* stored;
+    int bells;
+  } cases[] = {
+      {0, 1, "07:06:39:24", 0},  // 99999999 frames, the hours wrapped to a time of day
+      {1, 1, "00:00:00:00", 1},
+      {0, 2, "00:00:00:00", 1},
+      {0, 22, "00:00:00:00", 11},
+  };
+  Standard = 0;
+  BaseNeighbours.VideoStandard = &Standard;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.frames << " + " << c.adds << " adds");
+    fields.setMode(FCM_25);
+    fields.h.head.Value = fields.m.head.Value = fields.s.head.Value = 0;
+    fields.f.head.Value = c.frames;
+    NumericTcEntryMode = 0;
+    Bells = 0;
+    open('f', &status);
+    for (const char* k = "F99999999"; *k; ++k) NumericInputFunction(int16_t(*k));
+    for (int i = 0; i < c.adds; i++) NumericAdd();
+    EXPECT_EQ(stored('f'), c.stored);
+    EXPECT_EQ(Bells, c.bells);
+    NumericAbort();
+  }
+}
+
+// A typed value past the bounds is clamped, an overflow to infinity too; only a value that is
+// not a number is refused with the bell, the field keeping its own.
+TEST_F(Keypad, AnOverflowIsClampedAndOnlyNotANumberIsRefused) {
+  const struct {
+    char field;
+    const char* keys;
+    const char* stored;
+    int bells;
+  } cases[] = {
+      {'r', "9e38*9e38", "10000", 0},   {'r', "0-9e38*9e38", "1", 0},
+      {'i', "1e38*10", "5", 0},         {'i', "0-1e38*10", "0", 0},
+      {'r', "9e38*9e38*0", "3.5", 1},   {'i', "9e38*9e38*0", "3", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    fields.integer = {{3}, {0}, {5}, 1};
+    fields.real.FloatValue = 3.5f, fields.real.FloatMin = 1.0f, fields.real.FloatMax = 10000.0f;
+    Bells = 0;
+    open(c.field, &status);
+    for (const char* k = c.keys; *k; ++k) NumericInputFunction(int16_t(*k));
+    NumericInputFunction(13);
+    EXPECT_EQ(stored(c.field), c.stored);
+    EXPECT_EQ(Bells, c.bells);
+  }
+}
+
 TEST(ColorPicker, OpensOnTheFieldAndKeepsTheModelsInStep) {
   std::vector<int32_t> notes;
   static std::vector<int32_t>* seen;

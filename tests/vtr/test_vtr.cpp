@@ -208,12 +208,49 @@ TEST_F(VtrTest, DelaysRollsAndNumbersBeyondTheIntegersAreHeldToThem) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(VtrConfig("Vtr VLAN,Far,,,,,/dev/ttyd5,,1e12,-1e12,1e30,-1e30,3e9,-3e9"), 1);
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(Vtr[0].recordDelay, INT32_MAX);
-  EXPECT_EQ(Vtr[0].playDelay, INT32_MIN);
-  EXPECT_EQ(Vtr[0].preRoll, INT32_MAX);
-  EXPECT_EQ(Vtr[0].postRoll, INT32_MIN);
+  EXPECT_EQ(Vtr[0].recordDelay, 60);
+  EXPECT_EQ(Vtr[0].playDelay, -60);
+  EXPECT_EQ(Vtr[0].preRoll, 300);
+  EXPECT_EQ(Vtr[0].postRoll, 25);
   EXPECT_EQ(Vtr[0].vlanNode, INT32_MAX);
   EXPECT_EQ(Vtr[0].videoInputPort, INT32_MIN);
+}
+
+// Delays and rolls are held to their fields' limits when the line is read, so that the deck's
+// roll arithmetic on them (a delay + 1, a negated pre-roll) stays in range; the rolls to what
+// either video standard allows, since the line comes before the standard's limits are set.
+// Values within the limits read as before.
+TEST_F(VtrTest, DelaysAndRollsOfALineAreHeldToTheirFields) {
+  const struct {
+    const char* values;  // record delay, play delay, pre-roll, post-roll
+    int32_t recordDelay, playDelay, preRoll, postRoll;
+  } cases[] = {
+      {"3e9,-3e9,3e9,-3e9", 60, -60, 300, 25},
+      {"-3e9,3e9,-3e9,3e9", -60, 60, 25, 300},
+      {"1/0,0-1/0,1/0,0-1/0", 60, -60, 300, 25},
+      {"61,-61,301,24", 60, -60, 300, 25},
+      {"60,-60,300,25", 60, -60, 300, 25},
+      {"59.9,-59.9,25.5,29.9", 59, -59, 25, 29},
+      {",,,", 0, 0, 150, 30},
+      {"9e38*9e38*0,9e38*9e38*0,9e38*9e38*0,9e38*9e38*0", 0, 0, 25, 25},  // not a number
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.values);
+    VtrTableClear();
+    testing::internal::CaptureStdout();
+    const std::string line = std::string("Vtr SONY,Deck,,,,,/dev/ttyd2,,") + c.values + ",,";
+    EXPECT_EQ(VtrConfig(line.c_str()), 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Vtr[0].recordDelay, c.recordDelay);
+    EXPECT_EQ(Vtr[0].playDelay, c.playDelay);
+    EXPECT_EQ(Vtr[0].preRoll, c.preRoll);
+    EXPECT_EQ(Vtr[0].postRoll, c.postRoll);
+    // The current deck's menu fields mirror them.
+    EXPECT_EQ(VtrRecordDelayNumeric.Value, c.recordDelay);
+    EXPECT_EQ(VtrPlayDelayNumeric.Value, c.playDelay);
+    EXPECT_EQ(VtrPreRollNumeric.Value, c.preRoll);
+    EXPECT_EQ(VtrPostRollNumeric.Value, c.postRoll);
+  }
 }
 
 TEST_F(VtrTest, WithoutDecksTheNoDeckRecordIsCurrentAndDoesNothing) {
