@@ -4,6 +4,7 @@
 // the front correction in the colour module's menus on the keyer's pictures.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "channels/channel.h"
 #include "colour/colour.h"
@@ -147,10 +148,21 @@ int32_t KeyCorrectBackLoader(int32_t frame, uint8_t* buffer) {
   return KeyLoadBack(buffer);
 }
 
+namespace {
+// An indirect keyer lends the colour module its own converted key-in as a working buffer, which
+// the colour module overwrites while it processes; a held key-in is converted again instead.
+void ReconvertLentKeyIn() {
+  const KeyBufferSet& b = KeyBuffers;
+  if (b.converted && std::find(std::begin(b.spare), std::end(b.spare), b.converted) != std::end(b.spare))
+    KeyDirty.keyInStale = 1;
+}
+}  // namespace
+
 int32_t KeyCorrectMatteLoader(int32_t frame, uint8_t* buffer) {
   KeyRows.frame.Value = frame;
   KeySetFrame(float(KeyRows.frame.Value), 0);
   const int32_t changed = KeyLoadKeyIn(KeyBuffers.keyIn);
+  ReconvertLentKeyIn();
   KeyUpdateView();
   if (buffer && KeyBuffers.view && buffer != KeyBuffers.view)
     std::memcpy(buffer, KeyBuffers.view, size_t(FrameByteSize));
@@ -189,6 +201,7 @@ void KeyCorrectEnd(int32_t frame, char*) {
   KeySetFrame(float(frame), 0);
   CurrentFrontFrame = CurrentBackFrame = CurrentMatteFrame = -1;
   KeyLoadInputs();
+  ReconvertLentKeyIn();
   KeyDirty.matteStale = 1;
   KeyUpdateView();
 }

@@ -307,6 +307,105 @@ TEST_F(KeyModule, LeavingPutsTheWorkersBackOnTheWholeFrame) {
   KeyClose(&theirs);
 }
 
+// The front correction lends the colour module the keyer's spares; an indirect keyer's are its
+// own converted key-in and front and back mattes. What the colour module writes there for one
+// frame must not become the key-in of the matte at the next, nor of the view after the edit.
+namespace CorrectFront {
+struct Handed {
+  uint8_t* work[4];  // hue source, source, output, 32-bit back
+  ColourLoader matte;
+} handed{};
+void spy(Correction*, uint8_t*, uint8_t*, uint8_t*, uint8_t*, uint8_t*, uint8_t*, uint8_t* hueSource, uint8_t* source,
+         uint8_t* output, uint8_t* back32, ColourLoader, ColourLoader, ColourLoader matte, ColourSink,
+         ColourEndCallback, int32_t, int32_t, int32_t, int32_t, ColourShowResult, void*) {
+  handed = {{hueSource, source, output, back32}, matte};
+}
+Bytes keyIn;  // left half blue, right half red
+int32_t loads = 0;
+int32_t held(int32_t, uint8_t* buffer) {
+  if (loads++) return 0;
+  std::memcpy(buffer, keyIn.data(), keyIn.size());
+  return 1;
+}
+int32_t reloaded(int32_t, uint8_t* buffer) {
+  ++loads;
+  std::memcpy(buffer, keyIn.data(), keyIn.size());
+  return 1;
+}
+int32_t unchanged(int32_t, uint8_t*) { return 0; }
+}  // namespace CorrectFront
+
+TEST_F(KeyModule, TheCorrectionsMatteIsPulledFromTheKeyInWhateverTheColourModuleWrites) {
+  using namespace CorrectFront;
+  keyIn.assign(size_t(FrameByteSize), 0);
+  for (int32_t p = 0; p < FramePixelSize; ++p) keyIn[3 * size_t(p) + (p % FrameWidth < FrameWidth / 2 ? 0 : 2)] = 255;
+  struct Case {
+    const char* name;
+    bool indirect;
+    KeyInputLoader keyInLoader;
+  } cases[] = {{"direct", false, nullptr}, {"indirect, key-in held", true, held},
+               {"indirect, key-in reloaded", true, reloaded}};
+  struct Seen {
+    Bytes matte[2], view;
+  } seen[std::size(cases)];
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    KeyStruct* theirs = KeyOpen();
+    theirs->keyRange = 0;
+    theirs->rgb.keySet = 1;
+    theirs->displayMode = 3;
+    loads = 0;
+    if (c.indirect) {
+      KeyIndirectCall(theirs, FrameA, FrameB, FrameD, FrameC, FrameE, FrameF, FrameG, FrameH, FrameI, FrameK, FrameP,
+                      FrameO, 1, 4, unchanged, unchanged, c.keyInLoader, nullptr, 0);
+    } else {
+      KeyClose(&KeyInstance);
+      KeyInstance = theirs;
+      KeyStart();
+      std::memcpy(KeyBuffers.keyIn, keyIn.data(), keyIn.size());  // the direct keyer holds it
+      KeyRows.frames.Value = KeyRows.frame.Max = 4;
+      KeyDirty.keyInStale = KeyDirty.matteStale = 1;
+    }
+    // An RGB key on pure blue, and the gain animated so that the matte is pulled again at frame
+    // 2; a matte of 0 and 255 only is the same at every gain.
+    KeySpaceChannels& rgb = KeyCurrent->channels.rgb;
+    ChSetValue(rgb.key1, 0), ChSetValue(rgb.key2, 0), ChSetValue(rgb.key3, 255);
+    for (ChannelStruct* t : {rgb.lowTol1, rgb.highTol1, rgb.lowTol2, rgb.highTol2, rgb.lowTol3, rgb.highTol3})
+      ChSetValue(t, 20);
+    ChannelStruct* gain = KeyCurrent->channels.gain;
+    ChSetValue(gain, 130), ChKey(gain, 4, 1);
+    ChSetValue(gain, 100), ChKey(gain, 1, 1);
+    KeyToMenus();
+    KeyBuildLuts();
+    KeyColourEntry = spy;
+    KeyCallCorrectFront();
+    // Two processed frames: the matte loaded, then the colour module's buffers written.
+    for (int32_t f = 1; f <= 2; ++f) {
+      seen[i].matte[f - 1].assign(size_t{uint32_t(FrameBufferSize)}, 0);
+      handed.matte(f, seen[i].matte[f - 1].data());
+      for (uint8_t* w : handed.work) std::memset(w, 0x80, size_t{uint32_t(FrameBufferSize)});
+    }
+    KeyCorrectEnd(2, nullptr);
+    seen[i].view.assign(KeyBuffers.view, KeyBuffers.view + FrameByteSize);
+    const Bytes& m = seen[i].matte[0];
+    EXPECT_EQ((std::vector<int>{m[0], m[3 * size_t(FrameWidth - 1)]}), (std::vector<int>{0, 255})) << "the key keys";
+    if (c.indirect) {
+      EXPECT_GE(loads, 3) << "the key-in was asked for at each frame and at the end";
+      EXPECT_TRUE(seen[i].matte[0] == seen[0].matte[0]);
+      EXPECT_TRUE(seen[i].matte[1] == seen[0].matte[1]) << "frame 2";
+      EXPECT_TRUE(seen[i].view == seen[0].view) << "the view after the edit";
+    }
+    KeyColourEntry = ColourIndirectCall;
+    KeyCorrectingFront = 0;
+    KeyIndirect = 0;
+    KeyIndirectLoaders = {};
+    if (c.indirect) KeyClose(&theirs);
+    KeyCurrent = KeyInstance;
+  }
+  EXPECT_TRUE(seen[0].matte[1] == seen[0].matte[0]) << "the gain leaves a matte of 0 and 255 as it is";
+}
+
 TEST_F(KeyModule, ADeclinedResetTakesNoBackupAndResetAllKeepsThePage) {
   k->rgb.keySet = 1;
   k->setMenu = 3, k->matteMenu = 2, k->keyRange = 1, k->displayMode = 6;
