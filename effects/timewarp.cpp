@@ -85,11 +85,15 @@ void blend(uint8_t* dest) {
     OwnAccumulator.assign(size_t(FramePixelSize) * 4, 0);
     IP_AcbufBuffer = OwnAccumulator.data();
   }
+  // The accumulation truncates each weighted byte. Weights in 65536ths rather than percent keep
+  // that loss under one part in 65536 a frame, so that even a wide window's many frames lose
+  // less than the half level the rounded return allows.
+  const auto parts = [](float percent) { return percent / 100.0f * 65536.0f; };
   IP_acbuf(IP_AC_CLEAR, 0.0f, dest);
   float W = 0.0f;
   if (!TimewarpFieldMode) {
     for (int32_t k = 0; k + 1 < n; k += 2) {
-      const float w = Weights[size_t(k)] + Weights[size_t(k + 1)];
+      const float w = parts(Weights[size_t(k)] + Weights[size_t(k + 1)]);
       if (Weights[size_t(k)] == 0.0f && Weights[size_t(k + 1)] == 0.0f) continue;
       IP_acbuf(IP_AC_ACCUMULATE, w, TimewarpSourceFrame(std::trunc(float(k) * 0.5f + 1.0f)));
       W += w;
@@ -97,10 +101,14 @@ void blend(uint8_t* dest) {
   } else {
     for (int32_t k = 0; k < n; ++k) {
       if (Weights[size_t(k)] == 0.0f) continue;
-      IP_acbuf(IP_AC_ACCUMULATE, Weights[size_t(k)], TimewarpSourceFrame(float(k) * 0.5f + 1.0f));
-      W += Weights[size_t(k)];
+      const float w = parts(Weights[size_t(k)]);
+      IP_acbuf(IP_AC_ACCUMULATE, w, TimewarpSourceFrame(float(k) * 0.5f + 1.0f));
+      W += w;
     }
   }
+  // Half the weights' sum added first makes the truncating return round the mean to the nearest
+  // level: a blend of identical frames gives that frame back.
+  IP_acbuf(IP_AC_ADD, W * 0.5f, nullptr);
   IP_acbuf(IP_AC_RETURN, 1.0f / W, dest);
   IP_AcbufBuffer = kept;
 }

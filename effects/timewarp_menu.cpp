@@ -70,6 +70,24 @@ int32_t& current() { return TimewarpFrameNumeric.Value; }
 int32_t framesValue() { return TimewarpFramesNumeric.Value; }
 int32_t sourceLength() { return TimewarpSourceLength; }
 
+// The output length, in frames, that the length mode selects. A percentage or time that gives
+// less than one frame gives one (reversed when it is negative), as the length field shows.
+int32_t selectedLength() {
+  switch (TimewarpLengthMode) {
+    case 0: return TimewarpLengthNumeric.Value;
+    case 1: {
+      const int32_t P = TimewarpPercentNumeric.Value;
+      const int32_t N = int32_t(int64_t(sourceLength()) * P / 100);
+      return N != 0 ? N : P < 1 ? -1 : 1;
+    }
+    default: {
+      const float T = TimewarpTimeNumeric.FloatValue;
+      const int32_t N = int32_t(std::trunc(float(fps()) * T));
+      return N != 0 ? N : T > 0 ? 1 : -1;
+    }
+  }
+}
+
 bool changed() {
   if (TimewarpMixNumeric.FloatValue != Taken.mix || TimewarpLengthMode != Taken.mode) return true;
   switch (TimewarpLengthMode) {
@@ -652,17 +670,13 @@ void TimewarpUpdateLengths() {
       break;
     }
     case 1: {
-      const int32_t P = TimewarpPercentNumeric.Value;
-      int32_t N = int32_t(int64_t(L) * P / 100);
-      if (N == 0) N = P < 1 ? -1 : 1;
+      const int32_t N = selectedLength();
       TimewarpLengthNumeric.Value = N;
       TimewarpTimeNumeric.FloatValue = float(N) / float(f);
       break;
     }
     default: {
-      const float T = TimewarpTimeNumeric.FloatValue;
-      int32_t N = int32_t(std::trunc(float(f) * T));
-      if (N == 0) N = T > 0 ? 1 : -1;
+      const int32_t N = selectedLength();
       TimewarpLengthNumeric.Value = N;
       TimewarpPercentNumeric.Value = int32_t(int64_t(N) * 100 / L);
       break;
@@ -701,11 +715,7 @@ void TimewarpProcess() {
   if (reuse) {
     N = LastEditedLength;
   } else {
-    switch (TimewarpLengthMode) {
-      case 1: N = int32_t(int64_t(sourceLength()) * TimewarpPercentNumeric.Value / 100); break;
-      case 2: N = int32_t(std::trunc(float(fps()) * TimewarpTimeNumeric.FloatValue)); break;
-      default: N = TimewarpLengthNumeric.Value; break;
-    }
+    N = selectedLength();
     if (!TimewarpConstantSpeed) {
       ResetPending = 1;
       LastEditedLength = N;
@@ -733,6 +743,8 @@ void TimewarpProcess() {
     // The animated curve runs over N output frames: a non-positive length gives one.
     TimewarpFramesNumeric.Value = N > 0 ? N : 1;
     TimewarpFrameNumeric.Max = TimewarpFramesNumeric.Value;
+    // The frames field rescales the curve from the length the page opens with.
+    LastEditedLength = TimewarpFramesNumeric.Value;
     PushMenuByName("TimewarpEdit");
     if (ResetPending) {
       TimewarpResetChannels();

@@ -86,12 +86,46 @@ TEST_F(TimewarpEngine, SlowMotionBlendsTheSourceFramesAndReadsEachOnce) {
       for (const auto& [k, n] : w) v += n / 100.0 * byte(k, b);
       worst = std::max(worst, std::fabs(got[b] - v));
     }
-    // The accumulation truncates each weighted byte and the result: at most 1 plus the
+    // The accumulation truncates each weighted byte and rounds the result: at most 1 plus the
     // hundredths a sample on either side of a boundary moves.
     EXPECT_LT(worst, 1.1);
   }
   ASSERT_EQ(reads.size(), 30u);
   for (const auto& [no, n] : reads) EXPECT_EQ(n, 1) << "frame " << no;
+}
+
+// The blend is the weighted mean of its frames: a source of one value everywhere comes back
+// unchanged whatever the window and its weights (thirds, quarters, fields, and a window over
+// sixty frames of under two percent each).
+TEST_F(TimewarpEngine, FlatSourcesComeBackUnchangedThroughEveryBlend) {
+  struct Case {
+    int32_t L;
+    long N;
+    float mix;
+    RenderingModes mode;
+  };
+  const Case cases[] = {{10, 10, 2.0f, RENDER_FRAMES}, {10, 7, 2.0f, RENDER_FRAMES}, {10, 10, 3.0f, RENDER_FRAMES},
+                        {10, 13, 1.5f, RENDER_FIELDS}, {60, 1, 2.0f, RENDER_FRAMES}};
+  for (uint8_t v : {uint8_t(1), uint8_t(100), uint8_t(200), uint8_t(255)}) {
+    std::vector<uint8_t> flat(size_t(FramePageSize), v);
+    for (const Case& k : cases) {
+      SCOPED_TRACE(testing::Message() << "value " << int(v) << ", L " << k.L << ", N " << k.N << ", mix " << k.mix
+                                      << (k.mode == RENDER_FIELDS ? ", fields" : ""));
+      ClipRecord* src = ReelDoAllocateClip(1, k.L, -1);
+      for (int32_t i = 0; i < k.L; ++i) {
+        src->Frame[i].No = ::allocFreeFrame();
+        ::WriteFrame(src->Frame[i].No, flat.data());
+      }
+      ClipRecord* out = result(int32_t(k.N));
+      ASSERT_EQ(TimewarpDoProcess(src, out, k.N, k.mix, k.mode, nullptr, 0), 1);
+      for (int32_t i = 0; i < int32_t(k.N); ++i) {
+        const std::vector<uint8_t> got = picture(out, i);
+        EXPECT_EQ(std::count(got.begin(), got.end(), v), long(got.size())) << "output frame " << i + 1;
+      }
+      for (int16_t reel : {int16_t(1), int16_t(3)})  // the store holds one case's clips at a time
+        while (Reel[reel].ClipCount) ClipDelete(reel, int16_t(Reel[reel].ClipCount - 1));
+    }
+  }
 }
 
 // A clip's render takes the module's source for its length only: the module then renders its

@@ -145,6 +145,34 @@ TEST_F(TimewarpModule, ConstantSpeedAt200PercentShowsEachFrameTwice) {
   TimewarpMixNumeric.FloatValue = 2.0f;
 }
 
+// A percentage under one frame gives the one frame (reversed when negative) that the length
+// field shows, not an empty clip.
+TEST_F(TimewarpModule, APercentageUnderOneFrameMakesTheOneFrameTheLengthShows) {
+  struct Case {
+    int32_t percent, shows;
+  };
+  const Case cases[] = {{5, 1}, {-5, -1}, {9, 1}};
+  MoVSource* in = sourceClip(1, 10);
+  FrontClipPtr = in->getClipStructPtr(nullptr, nullptr);
+  TimewarpMixNumeric.FloatValue = 0.0f;
+  DestinationReel = 2;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.percent);
+    TimewarpSourceLength = 10;
+    TimewarpSourceFrames = FrontClipPtr->Frame;
+    TimewarpLengthMode = 1;
+    TimewarpPercentNumeric.Value = k.percent;
+    TimewarpUpdateLengths();
+    ASSERT_EQ(TimewarpLengthNumeric.Value, k.shows);
+    const int16_t before = Reel[2].ClipCount;
+    TimewarpProcess();
+    ASSERT_EQ(Reel[2].ClipCount, before + 1);
+    ClipRecord* out = Clip[2][before];
+    EXPECT_EQ(out->Frames, 1);
+  }
+  TimewarpMixNumeric.FloatValue = 2.0f;
+}
+
 TEST_F(TimewarpModule, ForcingAtFrame5Of20MakesTheLast16Frames) {
   MoVSource* in = sourceClip(1, 20);
   TimewarpSourceLength = 20;
@@ -221,6 +249,74 @@ TEST_F(TimewarpModule, TheSoftEditOpensAShotsCurveAndItsMontageRendersTheEditedC
   objUnref(montage);
   objUnref(shot);
   EXPECT_EQ(Reel[ReelHidden].ClipCount, 0);
+}
+
+// The module's edit page (menu 1), opened by "TimewarpEdit" once a press on a row that stands
+// for reel 2 gives it its destination.
+class TimewarpEditPage : public TimewarpModule {
+ protected:
+  void SetUp() override {
+    TimewarpModule::SetUp();
+    MenuList[1] = MenuListEntry{0, 0, "TimewarpEdit", nullptr, 0, 0, nullptr, 0};
+    FlexMenuListCount = 2;
+    MenuCurrent = 0;
+    MenuStackPointer = 0;
+    MenuItems[5] = MenuItemRecord{};
+    MenuItems[5].Function = &reelRow;
+    keptDispatch = MenuDispatch;
+  }
+  void TearDown() override {
+    // A selection whose pick finds nothing leaves the module out of its editing state.
+    picked = -1;
+    ScriptedPen::script = {{5, 5, 0}, {5, 5, 1018}, {5, 5, 0}};
+    runRow("TimewarpSelect");
+    MenuDispatch = keptDispatch;
+    MenuItems[5] = MenuItemRecord{};
+    MenuList[1] = MenuListEntry{};
+    FlexMenuListCount = 0;
+    MenuCurrent = 0;
+    MenuStackPointer = 0;
+    TimewarpModule::TearDown();
+  }
+  // "TimewarpEdit" picked, its destination taken from a press on reel 2.
+  void edit() {
+    picked = 5;
+    MenuDispatch.pick = [] { return picked; };
+    ScriptedPen::script = {{5, 5, 0}, {5, 5, 1018}, {5, 5, 0}};
+    runRow("TimewarpEdit");
+  }
+
+  static void pickReel2() {
+    SelectedReel = 2, SelectedClip = -1, SelectedFrame = 0;
+    ReelSelectFlag = 0;
+  }
+
+  static inline int16_t picked = -1;
+  MenuFunctionRecord reelRow{"PickReel2", MENU_BUTTON, 0, nullptr, pickReel2, nullptr, 0, nullptr, nullptr, nullptr};
+  MenuDispatchHooks keptDispatch;
+};
+
+// A reversed length opens the page over one frame; the frames typed then stretch the curve
+// from that one frame.
+TEST_F(TimewarpEditPage, FramesTypedAfterAReversedLengthStretchTheCurve) {
+  MoVSource* in = sourceClip(1, 10);
+  FrontClipPtr = in->getClipStructPtr(nullptr, nullptr);
+  TimewarpLengthMode = 0;
+  TimewarpLengthNumeric.Value = -30;
+  TimewarpMixNumeric.FloatValue = 0.0f;
+  edit();
+  ASSERT_EQ(TimewarpEditing(), 1);
+  ASSERT_EQ(TimewarpFramesNumeric.Value, 1);
+  TimewarpFramesNumeric.Value = 30;
+  row("TimewarpFrames")->Action(3);  // the keypad's entry finished
+  ChannelStruct* timing = TimewarpChannels[1];
+  ASSERT_EQ(ChGetSize(timing), 2);
+  EXPECT_FLOAT_EQ(ChKeyGetFrame(ChGetKeyFromIndex(timing, 0)), 0.5f);
+  EXPECT_FLOAT_EQ(ChKeyGetFrame(ChGetKeyFromIndex(timing, 1)), 30.5f);
+  // The curve runs over the thirty frames: frame 15 is not yet at the last source frame.
+  EXPECT_LT(TimewarpSourcePosition(1.0f), TimewarpSourcePosition(15.0f));
+  EXPECT_LT(TimewarpSourcePosition(15.0f), 11.0f);
+  TimewarpMixNumeric.FloatValue = 2.0f;
 }
 
 // The soft edit's menu (1) and the module's edit page (2), read as the menu files name them;
