@@ -34,6 +34,7 @@
 #include "scene/coSelection.h"
 #include "shell/keyboard.h"
 #include "shell/menu.h"
+#include "shell/menu_dispatch.h"
 
 BatchEditorFrames BatchEditorLast;
 char BatchSetupSaveAsName[LibraryPathSize] = "";
@@ -41,6 +42,7 @@ char BatchSetupSaveAsName[LibraryPathSize] = "";
 namespace {
 
 constexpr int ErrorNoCurrentNode = 670;
+constexpr int ErrorSetupRenamed = 677;
 constexpr int MessageSetupNotLoaded = 662;
 
 uint8_t* Work(int i) { return BatchModule.work[i]; }    // 0 FrameC ... 7 FrameJ
@@ -142,6 +144,78 @@ void SetupSaved(BNode* bnode) {
 
 // Leaving through the first title of the exit item saves the setup under the node's name.
 int32_t SaveOnExit() { return PickItem && PickItem->TitleCurrent == 0; }
+
+// An exit runs in the middle of the other module's own end, which finishes after it returns:
+// a report raised from the exit would leave that module half-ended. A failure is kept instead
+// and raised once the editor has handed control back, from the idle function of the menu it
+// returns to; that menu's own idle function is put back first, so the report comes once.
+struct ExitReport {
+  int32_t waiting = 0;
+  int32_t number = 0;
+  char text[ErrorBufferSize] = "";
+  void (*idle)() = nullptr;
+} Report;
+
+void RaiseExitReport() {
+  IdleFunction = Report.idle;
+  Report.waiting = 0;
+  ERROR_Number = Report.number;
+  std::memcpy(ERROR_Buffer, Report.text, sizeof ERROR_Buffer);
+  throw ErrorUnwind(Report.number, false);
+}
+
+void ReportOnceBack(const ExitReport& failure) {
+  if (!failure.waiting) return;
+  // The editor's module returns to the menu on the top of the stack.
+  void (*&idle)() = MenuStackPointer >= 1 ? MenuStack[MenuStackPointer].IdleFunction : IdleFunction;
+  if (idle != RaiseExitReport) Report.idle = idle;
+  Report.waiting = 1;
+  Report.number = failure.number;
+  std::memcpy(Report.text, failure.text, sizeof Report.text);
+  idle = RaiseExitReport;
+}
+
+// A library name for a setup name the library cannot hold (a node's own name may): what would
+// lead out of the library, '/', ':' and a leading '.', becomes '_'.
+void LibrarySafeName(const char* name, char* safe) {
+  CopyName(safe, BatchSetupNameSize, name[0] ? name : "_");
+  if (safe[0] == '.') safe[0] = '_';
+  for (char* c = safe; *c; ++c)
+    if (*c == '/' || *c == ':') *c = '_';
+}
+
+// Saves the edited setup into the node's setup file when the editor is left by the first
+// title. A setup name the library cannot hold is saved under its library-safe form, which the
+// node names from then on, and is reported. Never raises: a failure is kept in failure.
+template <class Save>
+void SaveSetupOnExit(BNode* bnode, const char* directory, const char* extension, Save save, ExitReport& failure) {
+  if (!SaveOnExit()) return;
+  try {
+    char name[BatchSetupNameSize];
+    const int32_t renamed = !BatchIsLibraryName(bnode->setupName);
+    if (renamed) LibrarySafeName(bnode->setupName, name);
+    else CopyName(name, sizeof name, bnode->setupName);
+    char path[LibraryPathSize];
+    LibraryMakePath(directory, extension, name, path, LibraryPathSize);
+    errno = 0;
+    if (!save(path)) {
+      if (!errno) errno = EIO;
+      ErrorUnix("%s", path);
+    }
+    SetupSaved(bnode);
+    if (renamed) {
+      char refused[BatchSetupNameSize];
+      CopyName(refused, sizeof refused, bnode->setupName);
+      CopyName(bnode->setupName, BatchSetupNameSize, name);
+      Error(ErrorSetupRenamed, refused, name);
+    }
+  } catch (const ErrorUnwind& e) {
+    if (e.child) throw;
+    failure.waiting = 1;
+    failure.number = e.number;
+    std::memcpy(failure.text, ERROR_Buffer, sizeof failure.text);
+  }
+}
 
 void EndEdit(CoNode* op, BNode* bnode) {
   BatchRefreshClipFrames(BatchRoot(), BatchModule.frame.Value, 1);
@@ -311,23 +385,14 @@ void BatchCorrectEnd(int32_t, char* setupPath) {
                               &bnode);
   if (!op) return;
   if (setupPath && setupPath[0]) TakeOverSetupName(bnode, ColourDirectory, ColourExtension, setupPath);
-  char path[LibraryPathSize];
-  int failed = 0;
-  if (SaveOnExit()) {
-    if (SetupFilePath(bnode, ColourDirectory, ColourExtension, path)) {
-      if (ColourIndirectSaveSetup(path, BatchModule.correction[0])) SetupSaved(bnode);
-      else failed = errno ? errno : EIO;
-    } else {
-      std::printf("BatchCorrectEnd: Error, '%s' is not a setup name of the library\n", bnode->setupName);
-    }
-  }
+  ExitReport failure;
+  SaveSetupOnExit(
+      bnode, ColourDirectory, ColourExtension,
+      [](const char* path) { return ColourIndirectSaveSetup(path, BatchModule.correction[0]); }, failure);
   BatchEditorLast.front = BatchModule.frame.Value;
   EndEdit(op, bnode);
   // The editor is left either way; a setup that was not saved is said so.
-  if (failed) {
-    errno = failed;
-    ErrorUnix("%s", path);
-  }
+  ReportOnceBack(failure);
 }
 
 void BatchKeyerEnd(int32_t) {
@@ -339,25 +404,18 @@ void BatchKeyerEnd(int32_t) {
   char name[LibraryPathSize];
   KeyGetLibraryName(key, name);
   if (name[0]) TakeOverSetupName(bnode, KeyDirectory, KeyExtension, name);
-  char path[LibraryPathSize];
-  int failed = 0;
-  if (SaveOnExit()) {
-    if (SetupFilePath(bnode, KeyDirectory, KeyExtension, path)) {
-      if (KeySaveSetup(key, path)) SetupSaved(bnode);
-      else failed = errno ? errno : EIO;
-    } else {
-      std::printf("BatchKeyerEnd: Error, '%s' is not a setup name of the library\n", bnode->setupName);
-    }
-  }
+  ExitReport failure;
+  SaveSetupOnExit(bnode, KeyDirectory, KeyExtension, [key](const char* path) { return KeySaveSetup(key, path); },
+                  failure);
   BatchEditorLast.front = BatchModule.frame.Value;
   EndEdit(op, bnode);
-  if (failed) {
-    errno = failed;
-    ErrorUnix("%s", path);
-  }
+  ReportOnceBack(failure);
 }
 
 void BatchActionEnd(int32_t, ActionTotalSetup* setup) {
+  // The Action module disposes of the setup once this returns, however it returns: from here
+  // on the slot must not name it.
+  BatchModule.actionSetup[0] = nullptr;
   CoNode* node = CurrentNode();
   if (!node) {
     std::printf("BatchActionEnd: Error, no node\n");
@@ -374,21 +432,20 @@ void BatchActionEnd(int32_t, ActionTotalSetup* setup) {
     return;
   }
   if (setup && setup->Name[0]) TakeOverSetupName(bnode, ActionDirectory, ActionExtension, setup->Name);
-  if (SaveOnExit() && BatchActionIndirect.saveSetup) {
-    char path[LibraryPathSize];
-    if (SetupFilePath(bnode, ActionDirectory, ActionExtension, path)) {
-      BatchActionIndirect.saveSetup(path);
-      SetupSaved(bnode);
-    } else {
-      std::printf("BatchActionEnd: Error, '%s' is not a setup name of the library\n", bnode->setupName);
-    }
-  }
+  ExitReport failure;
+  if (BatchActionIndirect.saveSetup)
+    SaveSetupOnExit(
+        bnode, ActionDirectory, ActionExtension,
+        [](const char* path) {
+          BatchActionIndirect.saveSetup(path);
+          return 1;
+        },
+        failure);
   BatchEditorLast.back = BatchModule.frame.Value;
   EndEdit(op, bnode);
-  // The Action module disposes of the setup once this returns.
-  BatchModule.actionSetup[0] = nullptr;
   CoSchematicSetArrowsDown(0);
   BatchLoadNodeFrame(op, BatchModule.result);
+  ReportOnceBack(failure);
 }
 
 // ---- setup rows ----

@@ -3,6 +3,7 @@
 // and the load, save-as and reset rows of the setup files.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -17,9 +18,18 @@
 #include "effects/filter.h"
 #include "keyer/keyInstance.h"
 #include "keyer/keyModule.h"
+#include "shell/menu_dispatch.h"
 #include "tests/action/batch_run_fixture.h"
 
 namespace {
+
+// What a stand-in for the Action module was handed.
+struct ActionEdit {
+  ActionTotalSetup* setup = nullptr;
+  void (*end)(int32_t, ActionTotalSetup*) = nullptr;
+  int saveError = 0;
+};
+ActionEdit actionEdit;
 
 class BatchEditorTest : public BatchRun {
  protected:
@@ -37,9 +47,13 @@ class BatchEditorTest : public BatchRun {
       std::snprintf(d, 1024, "%s", library.c_str());
     BatchEditorLast = {};
     saved = PickItem;
+    savedStack = {MenuStackPointer, MenuStack[1], IdleFunction};
   }
   void TearDown() override {
     PickItem = saved;
+    MenuStackPointer = savedStack.pointer;
+    MenuStack[1] = savedStack.caller;
+    IdleFunction = savedStack.idle;
     for (int i = 0; i < 4; ++i) BatchModule.spare[i] = nullptr;
     BatchRun::TearDown();
   }
@@ -78,10 +92,69 @@ class BatchEditorTest : public BatchRun {
   }
   static Picture Buffer(const uint8_t* buffer) { return Picture(buffer, buffer + bytes()); }
 
+  // The editor is opened from a menu of its own (Batch's), which has an idle function.
+  static void CallerIdle() {}
+  static void OpenedFromMenu() {
+    MenuStackPointer = 1;
+    MenuStack[1] = MenuStackEntry{MenuCurrent, nullptr, nullptr, CallerIdle, nullptr};
+    IdleFunction = nullptr;
+  }
+  // Back in the caller's menu, what its idle function raises (0: nothing); a second pass of
+  // the idle function raises nothing more.
+  static int32_t ReportedOnceBack() {
+    if (MenuStackPointer == 1) PushMenu(-1);  // the editor's return to its caller
+    const auto idle = [] {
+      if (IdleFunction) IdleFunction();
+    };
+    const int32_t raised = RaisedError(idle);
+    EXPECT_EQ(IdleFunction, &CallerIdle) << "the menu's own idle function is back";
+    EXPECT_EQ(RaisedError(idle), 0) << "reported once";
+    return raised;
+  }
+  void FeedKeyer(CoNode* keyer) {
+    Feed(PortOf(keyer, BATCH_FRONT_CLIP), Colour("front", 0x0A0B0C));
+    Feed(PortOf(keyer, BATCH_BACK_CLIP), Colour("back", 0x141516));
+    Feed(PortOf(keyer, BATCH_MATTE_CLIP), Colour("key", 0x1E1F20));
+  }
+
+  // A stand-in for the Action module's indirect edit: it keeps what it is handed, and its
+  // save writes the file or fails as told.
+  static void FakeActionModule(int saveError) {
+    actionEdit = {};
+    actionEdit.saveError = saveError;
+    BatchActionIndirect.editSetup = [](ActionTotalSetup* setup, void (*)(int32_t, void*),
+                                       void (*end)(int32_t, ActionTotalSetup*), int32_t, int32_t) {
+      // As the Action module does first: the setup is read.
+      if (!setup->Settings || !setup->Layers) return 0;
+      actionEdit.setup = setup, actionEdit.end = end;
+      return 1;
+    };
+    BatchActionIndirect.saveSetup = [](const char* path) {
+      if (actionEdit.saveError) {
+        errno = actionEdit.saveError;
+        ErrorUnix("%s", path);
+      }
+      std::ofstream(path) << "saved";
+    };
+  }
+  // The Action module's end: Batch's exit, then the setup disposed of whatever the exit did.
+  static int32_t EndActionEdit() {
+    ActionTotalSetup* setup = actionEdit.setup;
+    const int32_t raised = RaisedError([&] { actionEdit.end(1, setup); });
+    ActionTotalSetupDispose(&setup);
+    actionEdit.setup = nullptr;
+    return raised;
+  }
+
   std::vector<uint8_t> spares;
   std::string library;
   MenuItemRecord exitItem{};
   MenuItemRecord* saved = nullptr;
+  struct {
+    int16_t pointer;
+    MenuStackEntry caller;
+    void (*idle)();
+  } savedStack{};
 };
 
 TEST_F(BatchEditorTest, LoadersProcessAnInputOnlyForAFrameNotLoadedBefore) {
@@ -408,6 +481,153 @@ TEST_F(BatchEditorTest, SetupRowsNameFilesOfTheirKindInTheLibraryOnly) {
   BatchSetupResetRow();
   EXPECT_EQ(B(cc)->setupNameSet, BatchSetupNameDefault);
   EXPECT_EQ(std::string(B(cc)->setupName), "cc4");
+}
+
+// An Action exit that does not get to its end (a save that fails, no current node) still
+// lets go of the setup the Action module frees, so the next edit starts on a new one.
+TEST_F(BatchEditorTest, AnActionExitLetsGoOfTheSetupHoweverItEnds) {
+  struct Case {
+    const char* what;
+    std::string name;
+    int saveError;
+    bool noCurrentNode;
+    int32_t reported;
+  };
+  const Case cases[] = {
+      {"a library path too long", std::string(1000, 'a'), 0, false, 372},
+      {"a save that fails", "action3", ENOSPC, false, ENOSPC},
+      {"no current node", "action4", 0, true, 0},
+  };
+  Source("shot", 3, [](int32_t) { return grey(7); });
+  for (const Case& c : cases) {
+    FakeActionModule(c.saveError);
+    CoNode* action = Op(BATCH_ACTION, c.name.c_str());
+    Read(PortOf(action, BATCH_BACK_CLIP), "shot");
+    Current(action);
+    OpenedFromMenu();
+    ASSERT_EQ(RaisedError(BatchAction), 0) << c.what;
+    ASSERT_EQ(actionEdit.setup, BatchModule.actionSetup[0]) << c.what;
+    LeaveBy(0);
+    if (c.noCurrentNode) CoSelectionDeselectAll(db);
+    Capture();
+    const int32_t raised = EndActionEdit();
+    const std::string printed = Captured();
+    EXPECT_EQ(raised, 0) << c.what << ": the Action module ends its edit";
+    EXPECT_EQ(printed, c.noCurrentNode ? "BatchActionEnd: Error, no node\n" : "") << c.what;
+    ASSERT_EQ(BatchModule.actionSetup[0], nullptr) << c.what << ": the slot names a freed setup";
+    EXPECT_EQ(B(action)->setupNameSet, BatchSetupNameDefault) << c.what << ": nothing was saved";
+    EXPECT_EQ(ReportedOnceBack(), c.reported) << c.what;
+
+    // The next edit, on another node, opens on a setup of its own.
+    CoNode* other = Op(BATCH_ACTION, "next");
+    Read(PortOf(other, BATCH_BACK_CLIP), "shot");
+    Current(other);
+    ASSERT_EQ(RaisedError(BatchAction), 0) << c.what;
+    ASSERT_NE(BatchModule.actionSetup[0], nullptr) << c.what;
+    LeaveBy(1);
+    EXPECT_EQ(EndActionEdit(), 0) << c.what;
+    CoNodeDisposeBranch(&other, 0);
+    CoNodeDisposeBranch(&action, 0);
+  }
+  BatchActionIndirect = {};
+}
+
+// A save that fails as the colour editor or the keyer is left: the module is left all the
+// same, and the failure is raised once, when control is back in Batch's menu.
+TEST_F(BatchEditorTest, AnExitWhoseSaveFailsLeavesTheEditorAndReportsOnceBack) {
+  struct Case {
+    const char* what;
+    int32_t kind;
+    size_t length;  // of the node's name
+    int32_t reported;
+  };
+  const Case cases[] = {
+      {"CC, a name longer than a file name", BATCH_CC, 300, ENAMETOOLONG},
+      {"CC, a library path too long", BATCH_CC, 1000, 372},
+      {"Keyer, a name longer than a file name", BATCH_KEYER, 300, ENAMETOOLONG},
+      {"Keyer, a library path too long", BATCH_KEYER, 1000, 372},
+  };
+  for (const Case& c : cases) {
+    const std::string name(c.length, 'n');
+    CoNode* op = Op(c.kind, name.c_str());
+    Current(op);
+    OpenedFromMenu();
+    LeaveBy(0);
+    if (c.kind == BATCH_CC) {
+      Feed(PortOf(op, BATCH_FRONT_CLIP), Colour("colour", 0x010203));
+      const int32_t depth = ColourStackDepth;
+      BatchCorrect();
+      ASSERT_EQ(ColourIndirect, 1) << c.what;
+      EXPECT_EQ(RaisedError(ColourIndirectEnd), 0) << c.what;
+      EXPECT_EQ(ColourIndirect, 0) << c.what << ": the colour module still edits for Batch";
+      EXPECT_EQ(ColourStackDepth, depth) << c.what << ": the colour module's own context is not back";
+      for (ColourIndirect = 0; ColourStackDepth > depth;) ColourPopContext();
+    } else {
+      FeedKeyer(op);
+      BatchKeyer();
+      ASSERT_EQ(KeyIndirect, 1) << c.what;
+      EXPECT_EQ(RaisedError(KeyEnd), 0) << c.what;
+      EXPECT_EQ(KeyIndirect, 0) << c.what;
+      EXPECT_EQ(KeyCalledIndirect, 0) << c.what << ": the keyer's menus stay";
+      KeyCalledIndirect = 0;
+    }
+    EXPECT_EQ(B(op)->setupNameSet, BatchSetupNameDefault) << c.what;
+    EXPECT_EQ(ReportedOnceBack(), c.reported) << c.what;
+    CoNodeDisposeBranch(&op, 0);
+  }
+}
+
+// A node name the library cannot hold as a setup name: the first title saves under its
+// library-safe form, which the node names from then on, and says so as an error.
+TEST_F(BatchEditorTest, AnExitSavesANodeNameTheLibraryCannotHoldUnderASafeName) {
+  struct Case {
+    int32_t kind;
+    const char* name;
+    const char* file;
+  };
+  const Case cases[] = {
+      {BATCH_CC, "shot:2", "shot_2.correct"},      {BATCH_CC, "grade/v2", "grade_v2.correct"},
+      {BATCH_CC, ".cc1", "_cc1.correct"},          {BATCH_KEYER, "shot:2", "shot_2.key"},
+      {BATCH_KEYER, "grade/v2", "grade_v2.key"},   {BATCH_KEYER, ".cc1", "_cc1.key"},
+      {BATCH_ACTION, "shot:2", "shot_2.action"},   {BATCH_ACTION, "grade/v2", "grade_v2.action"},
+      {BATCH_ACTION, ".cc1", "_cc1.action"},
+  };
+  Source("shot", 3, [](int32_t) { return grey(7); });
+  FakeActionModule(0);
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.name) + " -> " + c.file;
+    CoNode* op = Op(c.kind, c.name);
+    ASSERT_EQ(std::string(B(op)->setupName), c.name) << what;
+    Current(op);
+    OpenedFromMenu();
+    LeaveBy(0);
+    Capture();
+    if (c.kind == BATCH_CC) {
+      Feed(PortOf(op, BATCH_FRONT_CLIP), Colour("colour", 0x010203));
+      BatchCorrect();
+      EXPECT_EQ(RaisedError(ColourIndirectEnd), 0) << what;
+    } else if (c.kind == BATCH_KEYER) {
+      FeedKeyer(op);
+      BatchKeyer();
+      EXPECT_EQ(RaisedError(KeyEnd), 0) << what;
+    } else {
+      Read(PortOf(op, BATCH_BACK_CLIP), "shot");
+      ASSERT_EQ(RaisedError(BatchAction), 0) << what;
+      EXPECT_EQ(EndActionEdit(), 0) << what;
+    }
+    EXPECT_EQ(Captured(), "") << what;
+    const std::string safe = std::string(c.file).substr(0, std::string(c.file).rfind('.'));
+    EXPECT_TRUE(Exists(File(c.file))) << what;
+    EXPECT_EQ(std::string(B(op)->setupName), safe) << what;
+    EXPECT_EQ(B(op)->setupNameSet, BatchSetupNameFile) << what;
+    EXPECT_EQ(ReportedOnceBack(), 677) << what;
+    EXPECT_EQ(std::string(ERROR_Buffer), "BATCH : " + std::string(c.name) +
+                                             " is not a setup name of the library, the setup is saved as " + safe)
+        << what;
+    std::remove(File(c.file).c_str());
+    CoNodeDisposeBranch(&op, 0);
+  }
+  BatchActionIndirect = {};
 }
 
 }  // namespace
