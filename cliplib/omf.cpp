@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "cliplib/userFile.h"
@@ -331,24 +333,51 @@ int32_t OMFSetExportDesc(omfMediaDesc* desc, const ClipRecord* clip, const char*
          ((desc->bitsPerPixel + 7) / 8);
 }
 
+int32_t OMFSaveRefusal(const ClipRecord* clip, int32_t first, int32_t last, int32_t avr, int32_t x1, int32_t y1,
+                       int32_t x2, int32_t y2) {
+  const int32_t boxWidth = x2 - x1 + 1, boxHeight = y2 - y1 + 1;
+  if (boxWidth <= 0 || boxHeight <= 0 || boxWidth > OMFMaxImageSize || boxHeight > OMFMaxImageSize ||
+      FramePageSize <= 0)
+    return OMFErrorRoom;
+  // The resolutions are resized and laid out in frame buffers of the pool.
+  if (avr >= 0 && avr < OMFAVRNone &&
+      (int64_t(OMFAVRWidth) * 480 * 3 > FramePageSize ||
+       int64_t(OMFAVRTable[avr].fields) * OMFAVRWidth * OMFAVRFieldHeight * 3 > FramePageSize))
+    return OMFErrorRoom;
+  if (clip && last > clip->Frames - 1) last = clip->Frames - 1;
+  if (first < 0) first = 0;
+  if (!clip || last < first) return OMFErrorNoFrames;
+  return 0;
+}
+
 int32_t OMFSaveClip(ClipRecord* clip, int32_t first, int32_t last, omfHdl_t file, const char* fileName,
                     char* clipName, int32_t avr, int32_t jpeg, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                     void (*progress)(int32_t frame)) {
   const bool useAvr = avr >= 0 && avr < OMFAVRNone;
   const int32_t boxWidth = x2 - x1 + 1, boxHeight = y2 - y1 + 1;
-  // The box and the sample are built in frame buffers of the pool: each must fit one.
-  if (boxWidth <= 0 || boxHeight <= 0 || boxWidth > OMFMaxImageSize || boxHeight > OMFMaxImageSize ||
-      int64_t(boxWidth) * boxHeight * 3 > FramePageSize) {
+  if (const int32_t refusal = OMFSaveRefusal(clip, first, last, avr, x1, y1, x2, y2)) {
     omfCloseFile(file);
-    Error(OMFErrorRoom, fileName);
+    Error(refusal, fileName);
+  }
+  // The box and the raw sample are built in frame buffers of the pool, or in memory of their
+  // own when the box is larger than one of them.
+  const size_t boxBytes = size_t(boxWidth) * size_t(boxHeight) * 3;
+  std::unique_ptr<uint8_t[]> boxMemory, sampleMemory;
+  uint8_t* boxCopy = useAvr ? FrameE : FrameD;
+  uint8_t* sample = FrameC;
+  if (boxBytes > size_t(FramePageSize)) {
+    boxMemory.reset(new (std::nothrow) uint8_t[boxBytes]);
+    if (!useAvr) sampleMemory.reset(new (std::nothrow) uint8_t[boxBytes]);
+    if (!boxMemory || (!useAvr && !sampleMemory)) {
+      omfCloseFile(file);
+      Error(OMFErrorRoom, fileName);
+    }
+    boxCopy = boxMemory.get();
+    if (!useAvr) sample = sampleMemory.get();
   }
   omfMediaDesc desc;
   int32_t scale = 50;
   const int32_t frameBytes = OMFSetExportDesc(&desc, clip, fileName, clipName, avr, jpeg, x1, y1, x2, y2, &scale);
-  if (frameBytes > FramePageSize || (useAvr && OMFAVRWidth * 480 * 3 > FramePageSize)) {
-    omfCloseFile(file);
-    Error(OMFErrorRoom, fileName);
-  }
   omfMediaHdl_t media = 0;
   if (omfSetMediaDesc(&media, file, omfKindVideo, &desc, 0) != 0) CloseAndKitError(file);
   omfSoftwareCodec(file, 1);
@@ -362,15 +391,15 @@ int32_t OMFSaveClip(ClipRecord* clip, int32_t first, int32_t last, omfHdl_t file
     MessageDisplay(OMFMessageSave, fileName, k, count);
     if (ModelNeighbours.ReadFrame) ModelNeighbours.ReadFrame(clip->Frame[f].No, FrameA);
     if (useAvr) {
-      OMFCopyRect(FrameA, 0, 0, FrameWidth - 1, FrameHeight - 1, 0, x1, y1, x2, y2, 0, FrameE);
+      OMFCopyRect(FrameA, 0, 0, FrameWidth - 1, FrameHeight - 1, 0, x1, y1, x2, y2, 0, boxCopy);
       uint8_t* out = FrameC;
       std::memset(out, 0, size_t(OMFAVRPadBytes));
       out += OMFAVRPadBytes;
       if (OMFAVRTable[avr].fields == 1) {
-        OMFResize(FrameE, FrameD, boxWidth, boxHeight, 0, OMFAVRWidth, 240, 0, 5);
+        OMFResize(boxCopy, FrameD, boxWidth, boxHeight, 0, OMFAVRWidth, 240, 0, 5);
         for (int32_t r = 239; r >= 0; --r, out += row) OMFSwapPixels(FrameD + size_t(r) * row, out, OMFAVRWidth);
       } else {
-        OMFResize(FrameE, FrameD, boxWidth, boxHeight, 0, OMFAVRWidth, 480, 0, 5);
+        OMFResize(boxCopy, FrameD, boxWidth, boxHeight, 0, OMFAVRWidth, 480, 0, 5);
         // The first field holds the second, fourth ... rows from the top; the second the others.
         for (int32_t r = 478; r >= 0; r -= 2, out += row) OMFSwapPixels(FrameD + size_t(r) * row, out, OMFAVRWidth);
         std::memset(out, 0, size_t(OMFAVRPadBytes));
@@ -378,12 +407,12 @@ int32_t OMFSaveClip(ClipRecord* clip, int32_t first, int32_t last, omfHdl_t file
         for (int32_t r = 479; r >= 0; r -= 2, out += row) OMFSwapPixels(FrameD + size_t(r) * row, out, OMFAVRWidth);
       }
     } else {
-      OMFCopyRect(FrameA, 0, 0, FrameWidth - 1, FrameHeight - 1, 0, x1, y1, x2, y2, 0, FrameD);
+      OMFCopyRect(FrameA, 0, 0, FrameWidth - 1, FrameHeight - 1, 0, x1, y1, x2, y2, 0, boxCopy);
       const size_t boxRow = size_t(boxWidth) * 3;
-      uint8_t* out = FrameC;
-      for (int32_t r = boxHeight - 1; r >= 0; --r, out += boxRow) OMFSwapPixels(FrameD + size_t(r) * boxRow, out, boxWidth);
+      uint8_t* out = sample;
+      for (int32_t r = boxHeight - 1; r >= 0; --r, out += boxRow) OMFSwapPixels(boxCopy + size_t(r) * boxRow, out, boxWidth);
     }
-    omfWriteSamples(file, 1, FrameC, frameBytes);
+    omfWriteSamples(file, 1, useAvr ? FrameC : sample, frameBytes);
     if (progress) progress(f);
     if (omfGetErrorCode() != 0) CloseAndKitError(file);
     if (PointerRead()) return 1;

@@ -20,7 +20,7 @@ constexpr int32_t OMFMaxImageSize = 2048;
 
 // Errors and messages of the menu.
 constexpr int OMFErrorInterrupted = 5, OMFErrorStoreFull = 113, OMFErrorKit = 680, OMFErrorPercent = 681,
-              OMFErrorExtension = 682, OMFErrorRoom = 683, OMFErrorNoVideo = 685, OMFErrorNoFile = 686;
+              OMFErrorExtension = 682, OMFErrorRoom = 683, OMFErrorNoFrames = 684, OMFErrorNoVideo = 685, OMFErrorNoFile = 686;
 constexpr int OMFMessageSave = 720, OMFMessageLoad = 721;
 
 struct OMFAVREntry {
@@ -88,6 +88,10 @@ void OMFSetJPEGTables(omfHdl_t file, int32_t scale);
 int32_t OMFSetExportDesc(omfMediaDesc* desc, const ClipRecord* clip, const char* fileName, char* clipName,
                          int32_t avr, int32_t jpeg, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                          int32_t* scale);
+// Why an export of frames first..last (0-based, clamped to the clip) with this box cannot be
+// made: OMFErrorRoom or OMFErrorNoFrames; 0 when it can. Checked before the file is opened.
+int32_t OMFSaveRefusal(const ClipRecord* clip, int32_t first, int32_t last, int32_t avr, int32_t x1, int32_t y1,
+                       int32_t x2, int32_t y2);
 // Writes frames first..last (0-based) of `clip` into the media; 1 when the user interrupted.
 int32_t OMFSaveClip(ClipRecord* clip, int32_t first, int32_t last, omfHdl_t file, const char* fileName,
                     char* clipName, int32_t avr, int32_t jpeg, int32_t x1, int32_t y1, int32_t x2, int32_t y2,

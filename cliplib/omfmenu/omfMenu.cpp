@@ -181,10 +181,11 @@ void OMFLoadFrame(int32_t frame) {
   if (n > OMFFrames) n = OMFFrames;
   if (n == OMFCurrentFrame) return;
   if (omfSetFrameNumber(OMFFile, n) != 0) Error(OMFErrorKit, omfGetErrorString(omfGetErrorCode()));
+  // The read overwrites the resize buffer with the raw sample, also when it fails.
+  OMFResizeWidth = OMFResizeHeight = 0;
   int32_t pages = 0;
   OMFReadFrame(OMFFile, OMFFileName, OMFMediaDesc, 1, OMFImageBuffer, &OMFImageWidth, &OMFImageHeight, &pages);
   OMFCurrentFrame = n;
-  OMFResizeWidth = OMFResizeHeight = 0;
 }
 
 void OMFBoxChanged(int32_t kind) {
@@ -204,7 +205,8 @@ void OMFLoad() {
   StripBlanks(OMFClipName);
   if (!OMFFile) Error(OMFErrorNoFile);
   if (omfSetFrameNumber(OMFFile, 1) != 0) Error(OMFErrorKit, omfGetErrorString(omfGetErrorCode()));
-  OMFCurrentFrame = 0;  // the image buffer is rewritten by the load
+  OMFCurrentFrame = 0;  // the image and resize buffers are rewritten by the load
+  OMFResizeWidth = OMFResizeHeight = 0;
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   CropBoxGetPosition(&x1, &y1, &x2, &y2);
   CropBoxClear();
@@ -305,6 +307,12 @@ void OMFSave() {
   CursorChange(0);
   if (!OMFFileName[0]) Error(OMFErrorNoFile);
   if (std::strchr(OMFFileName, '%')) Error(OMFErrorPercent, OMFFileName);
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  CropBoxGetPosition(&x1, &y1, &x2, &y2);
+  const int32_t first = ModuleFrameNumeric.Value - 1, last = ModuleFramesNumeric.Value - 1;
+  // An export that would be refused is refused before an existing file is truncated.
+  if (const int32_t refusal = OMFSaveRefusal(OMFInfo.clip[0], first, last, OMFAVR, x1, y1, x2, y2))
+    Error(refusal, OMFFileName);
   omfHdl_t file = nullptr;
   if (!CheckFileExists(OMFFileName)) {
     omfClearError();
@@ -320,12 +328,9 @@ void OMFSave() {
     file = omfModifyFile(OMFFileName);
   }
   if (!file) Error(OMFErrorKit, omfGetErrorString(omfGetErrorCode()));
-  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  CropBoxGetPosition(&x1, &y1, &x2, &y2);
   PointerWaitOff();
-  const int32_t interrupted =
-      OMFSaveClip(OMFInfo.clip[0], ModuleFrameNumeric.Value - 1, ModuleFramesNumeric.Value - 1, file, OMFFileName,
-                  OMFClipName, OMFAVR, OMFJPEGState, x1, y1, x2, y2, OMFSaveProgress);
+  const int32_t interrupted = OMFSaveClip(OMFInfo.clip[0], first, last, file, OMFFileName, OMFClipName, OMFAVR,
+                                          OMFJPEGState, x1, y1, x2, y2, OMFSaveProgress);
   if (omfCloseFile(file) != 0) Error(OMFErrorKit, omfGetErrorString(omfGetErrorCode()));
   CursorChange(-3);
   if (interrupted) Error(OMFErrorInterrupted);

@@ -1,5 +1,6 @@
 #include "platform/omf/bento.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,6 +89,7 @@ bool Container::read(int fd, std::string& error) {
   }
   if (!parseToc(toc, labelAt, error)) return false;
   end_ = size;  // an update appends after the old label
+  original_ = size;
   return true;
 }
 
@@ -291,7 +293,18 @@ uint32_t Container::newObject() {
 }
 
 bool Container::setValue(uint32_t object, uint32_t property, uint32_t type, const void* bytes, size_t n) {
-  if (!writable_) return false;
+  if (!writable_ || n > 0xFFFFFFFFu || end_ + n > 0xFFFFFFFFu) return false;  // 4-byte offsets
+  // The bytes go first: a failed write leaves the property's old value in place.
+  Value v{type, 0, {}};
+  if (n > 0) {
+    if (!writeAt(end_, bytes, n)) return false;
+    Segment s;
+    s.offset = end_;
+    s.length = uint32_t(n);
+    v.segments.push_back(s);
+    v.size = n;
+    end_ += n;
+  }
   Object& o = objects_[object];
   o.id = object;
   Property* p = findProperty(o, property);
@@ -300,8 +313,25 @@ bool Container::setValue(uint32_t object, uint32_t property, uint32_t type, cons
     p = &o.properties.back();
   }
   p->values.clear();
-  p->values.push_back(Value{type, 0, {}});
-  return appendValue(object, property, type, bytes, n);
+  p->values.push_back(std::move(v));
+  return true;
+}
+
+bool Container::reserve(uint64_t n) {
+  if (!writable_) return false;
+  // The table as it stands, its own object and the label, with room for the few entries the
+  // values written at close add to it.
+  const uint64_t need = n + encodeToc().size() + TocSlack + LabelSize;
+  if (end_ + need > 0xFFFFFFFFu) {
+    errno = EFBIG;
+    return false;
+  }
+  const int e = posix_fallocate(fd_, off_t(end_), off_t(need));
+  if (e != 0) {
+    errno = e;
+    return false;
+  }
+  return true;
 }
 
 bool Container::appendValue(uint32_t object, uint32_t property, uint32_t type, const void* bytes, size_t n) {
@@ -368,9 +398,12 @@ std::vector<uint8_t> Container::encodeToc() const {
   return out;
 }
 
-bool Container::close(std::string& error) {
+bool Container::close(std::string& error, bool abandon) {
   bool ok = true;
-  if (writable_ && fd_ >= 0) {
+  if (writable_ && fd_ >= 0 && abandon && original_ > 0) {
+    error = "the update is abandoned";
+    ok = false;
+  } else if (writable_ && fd_ >= 0) {
     std::vector<uint8_t> toc = encodeToc();
     // The table's own object: the seeds and where the table lies.
     const uint64_t tocAt = end_;
@@ -414,6 +447,13 @@ bool Container::close(std::string& error) {
       error = std::strerror(errno ? errno : EIO);
       ok = false;
     }
+  }
+  // A container opened for change goes back to what it held: updates only append, so the old
+  // bytes and the old label are whole again.
+  if (!ok && writable_ && fd_ >= 0 && original_ > 0) {
+    const int e = errno;
+    if (ftruncate(fd_, off_t(original_)) == 0) fsync(fd_);
+    errno = e;
   }
   if (fd_ >= 0 && ::close(fd_) != 0 && ok) {
     error = std::strerror(errno);

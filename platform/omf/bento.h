@@ -22,6 +22,7 @@ constexpr size_t LabelSize = 24;  // magic, flags, buffer size, major, minor, TO
 constexpr uint16_t MajorVersion = 1, MinorVersion = 0;
 constexpr uint16_t TocBufferKb = 8;   // the label's buffer size, in kilobytes
 constexpr uint32_t MaxTocSize = 64u << 20;  // larger tables are refused as damaged
+constexpr uint32_t TocSlack = 256;  // reserved beyond the table for its own object and late entries
 
 // Table-of-contents entry codes. Each code byte is followed by its operands.
 enum TocCode : uint8_t {
@@ -106,8 +107,13 @@ class Container {
   bool setValue(uint32_t object, uint32_t property, uint32_t type, const void* bytes, size_t n);
   // Appends `bytes` to the property's first value (made with `type` if missing).
   bool appendValue(uint32_t object, uint32_t property, uint32_t type, const void* bytes, size_t n);
-  // Writes the table and the label; the descriptor is closed whatever happens.
-  bool close(std::string& error);
+  // Makes sure the file has room for `n` more value bytes and, after them, for the table and
+  // label that close writes; false (errno set) when it has not, and nothing is written.
+  bool reserve(uint64_t n);
+  // Writes the table and the label; the descriptor is closed whatever happens. When that
+  // fails, or when `abandon` asks for no new table, a container opened for change is cut
+  // back to the size it had when read.
+  bool close(std::string& error, bool abandon = false);
   bool writable() const { return writable_; }
   int fd() const { return fd_; }
 
@@ -119,6 +125,7 @@ class Container {
   int fd_ = -1;
   bool writable_ = false;
   uint64_t end_ = 0;  // where appended value bytes go
+  uint64_t original_ = 0;  // the file's size when read; 0 for a new container
   uint32_t seed_ = FirstUserId;
   std::map<uint32_t, Object> objects_;
   std::map<std::string, uint32_t> typeNames_, propNames_;

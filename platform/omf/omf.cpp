@@ -177,6 +177,13 @@ struct Props {
   }
 };
 
+// The bytes closing a file writes after the last sample: the media's length, its JPEG frame
+// index and the header's media list, with the names of properties not written yet.
+uint64_t ClosingBytes(const omfFile& f) {
+  const Media& m = f.output;
+  return 4 + (m.jpeg ? 4 * (uint64_t(m.samples) + 2) : 0) + 4 * uint64_t(f.mediaData.size()) + 128;
+}
+
 // Reads the header's list of media data objects.
 bool ReadHead(omfFile& f) {
   Props p{f.c};
@@ -367,7 +374,8 @@ int32_t omfCloseFile(omfHdl_t file) {
   std::string error;
   if (file->writing && (!FinishOutput(*file) || !WriteHeadList(*file)))
     result = Fail(OMF_ERR_WRITE, std::strerror(errno ? errno : EIO));
-  if (!file->c.close(error) && result == 0) result = Fail(OMF_ERR_WRITE, error);
+  // A file opened for adding media keeps what it held when the new media cannot be completed.
+  if (!file->c.close(error, result != 0) && result == 0) result = Fail(OMF_ERR_WRITE, error);
   delete file;
   return result;
 }
@@ -531,10 +539,14 @@ int32_t omfWriteSamples(omfHdl_t file, int32_t samples, const void* buffer, int3
     const int32_t height = m.desc.height * (m.desc.layout == omfLayoutTwoFields ? 2 : 1);
     if (!omfjpeg::Encode(static_cast<const uint8_t*>(buffer), m.desc.width, height, file->tables, out, error))
       return Fail(OMF_ERR_ENCODE, error);
-    if (uint64_t(m.index.back()) + out.size() > 0xFFFFFFFFu || !file->c.appendValue(m.data, image, type, out.data(), out.size()))
+    // The room for the sample and for closing the file is taken first, so that a sample that
+    // does not fit leaves the frames before it readable.
+    if (uint64_t(m.index.back()) + out.size() > 0xFFFFFFFFu || !file->c.reserve(out.size() + ClosingBytes(*file)) ||
+        !file->c.appendValue(m.data, image, type, out.data(), out.size()))
       return Fail(OMF_ERR_WRITE, std::strerror(errno ? errno : EFBIG));
     m.index.push_back(m.index.back() + uint32_t(out.size()));
-  } else if (!file->c.appendValue(m.data, image, type, buffer, size_t(bytes))) {
+  } else if (!file->c.reserve(uint64_t(bytes) + ClosingBytes(*file)) ||
+             !file->c.appendValue(m.data, image, type, buffer, size_t(bytes))) {
     return Fail(OMF_ERR_WRITE, std::strerror(errno ? errno : EFBIG));
   }
   ++m.samples;

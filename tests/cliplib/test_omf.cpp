@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cmath>
 #include <cstring>
@@ -69,6 +72,29 @@ int32_t ErrorOf(F f) {
     return e.number ? e.number : -1;
   }
   return 0;
+}
+
+// The error number of `f` run in a child process whose files cannot grow past `limit` bytes.
+template <typename F>
+int32_t ErrorUnderSizeLimit(uint64_t limit, F f) {
+  int fds[2];
+  if (pipe(fds) != 0) return -2;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit r{rlim_t(limit), rlim_t(limit)};
+    int32_t e = setrlimit(RLIMIT_FSIZE, &r) == 0 ? ErrorOf(f) : -3;
+    if (write(fds[1], &e, sizeof e) != ssize_t(sizeof e)) _exit(2);
+    _exit(0);
+  }
+  close(fds[1]);
+  int32_t e = -4;
+  if (read(fds[0], &e, sizeof e) != ssize_t(sizeof e)) e = -5;
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return e;
 }
 
 Bytes ReadBytes(const fs::path& path) {
@@ -333,6 +359,99 @@ TEST_F(OMF, ABoxLargerThanTheFrameKeepsTheFramesPartAndBlackElsewhere) {
   EXPECT_EQ(m.samples[0][0], 0);  // top-left lies inside; the bottom rows and left columns are black
   const size_t lastRow = size_t(m.height - 1) * size_t(m.width) * 3;
   EXPECT_EQ(m.samples[0][lastRow], 0);
+}
+
+TEST_F(OMF, BoxesLargerThanTheFrameBufferExportWithBlackOutsideTheFrame) {
+  struct Case {
+    int32_t avr, x1, y1, x2, y2, error;
+  };
+  for (const Case c : {Case{OMFAVRNone, -90, -107, 809, 592, 0}, Case{OMFAVRNone, -300, 0, 1023, 1500, 0},
+                       Case{3, -90, -107, 809, 592, 0}, Case{OMFAVRNone, -1, 0, 2047, 9, OMFErrorRoom}}) {
+    SCOPED_TRACE(testing::Message() << c.avr << " " << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2);
+    ClipRecord* clip = ClipOf(2);
+    const fs::path path = dir / "large.omf";
+    fs::remove(path);
+    omfClearError();
+    omfHdl_t file = omfCreateFile(path.c_str());
+    ASSERT_TRUE(file != nullptr);
+    char clipName[OMFNameSize] = "large";
+    ASSERT_EQ(ErrorOf([&] { OMFSaveClip(clip, 0, 1, file, path.c_str(), clipName, c.avr, 0, c.x1, c.y1, c.x2, c.y2, nullptr); }),
+              c.error);
+    if (c.error) continue;  // the file was closed by the refusal
+    ASSERT_EQ(omfCloseFile(file), 0);
+    const omfreader::Media m = Only(path);
+    ASSERT_EQ(m.samples.size(), 2u);
+    if (c.avr != OMFAVRNone) {
+      EXPECT_EQ(m.width, OMFAVRWidth);
+      EXPECT_EQ(m.length, 2);
+      continue;
+    }
+    EXPECT_EQ(m.width, c.x2 - c.x1 + 1);
+    EXPECT_EQ(m.height, c.y2 - c.y1 + 1);
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(m.samples[size_t(i)] == Boxed(Picture(i), c.x1, c.y1, c.x2, c.y2)) << i;
+  }
+}
+
+TEST_F(OMF, AWriteFailureKeepsTheFramesWrittenBeforeAndTheMediaTheFileHeld) {
+  struct Case {
+    const char* name;
+    bool add;  // adding media to a 2-frame file, or a new file of the 3-frame clip
+    int32_t jpeg;
+    int64_t limit;  // from the end of the 2-frame file's frames (new) or its end (add)
+  };
+  for (const Case c : {Case{"new, in the table", false, 0, 16}, Case{"new, in the label", false, 0, -1},
+                       Case{"new JPEG", false, 1, -1}, Case{"add, in the descriptor", true, 0, 16},
+                       Case{"add, in the first frame", true, 0, 600}, Case{"add JPEG", true, 1, 600}}) {
+    SCOPED_TRACE(c.name);
+    ClipRecord* clip = ClipOf(3);
+    clip->Frames = 2;
+    const fs::path two = Export("two.omf", clip, OMFAVRNone, c.jpeg, 0, 0, 99, 79);
+    clip->Frames = 3;
+    const Bytes old = ReadBytes(two);
+    const omfreader::File f = omfreader::Read(old);
+    ASSERT_EQ(f.error, "");
+    const std::vector<omfreader::Media> before = omfreader::Medias(f);
+    ASSERT_EQ(before.size(), 1u);
+    const fs::path path = dir / "limited.omf";
+    fs::remove(path);
+    if (c.add) fs::copy_file(two, path);
+    const uint64_t limit = c.add ? old.size() + uint64_t(c.limit) : c.limit < 0 ? old.size() + c.limit : f.tocOffset + c.limit;
+    const int32_t e = ErrorUnderSizeLimit(limit, [&] {
+      omfClearError();
+      omfHdl_t file = c.add ? omfModifyFile(path.c_str()) : omfCreateFile(path.c_str());
+      if (!file) Error(OMFErrorKit, omfGetErrorString(omfGetErrorCode()));
+      char clipName[OMFNameSize] = "media";
+      OMFSaveClip(clip, 0, 2, file, path.c_str(), clipName, OMFAVRNone, c.jpeg, 0, 0, 99, 79, nullptr);
+      if (omfCloseFile(file) != 0) Error(OMFErrorKit, omfGetErrorString(omfGetErrorCode()));
+    });
+    EXPECT_EQ(e, OMFErrorKit);
+    EXPECT_LE(fs::file_size(path), limit);
+    // The layer opens what is left, and so does the independent reader.
+    omfHdl_t file = omfOpenFile(path.c_str());
+    ASSERT_TRUE(file != nullptr) << omfGetErrorString(omfGetErrorCode());
+    omfMediaDesc desc;
+    EXPECT_EQ(OMFFindVideoMedia(file, &desc), 1);
+    omfCloseFile(file);
+    const omfreader::File after = omfreader::Read(ReadBytes(path));
+    ASSERT_EQ(after.error, "");
+    const std::vector<omfreader::Media> media = omfreader::Medias(after);
+    ASSERT_GE(media.size(), 1u);
+    if (c.add) {
+      // The media the file held are whole; a new one holds only whole frames.
+      EXPECT_EQ(media[0].samples, before[0].samples);
+      EXPECT_EQ(media[0].length, 2);
+      if (media.size() > 1) {
+        EXPECT_EQ(media[1].length, int32_t(media[1].samples.size()));
+      }
+    } else {
+      // The frames before the one that did not fit stay, as written.
+      ASSERT_EQ(media.size(), 1u);
+      ASSERT_GE(media[0].samples.size(), 1u);
+      ASSERT_LE(media[0].samples.size(), 2u);
+      EXPECT_EQ(media[0].length, int32_t(media[0].samples.size()));
+      for (size_t i = 0; i < media[0].samples.size(); ++i) EXPECT_EQ(media[0].samples[i], before[0].samples[i]) << i;
+    }
+  }
 }
 
 TEST_F(OMF, AvrExportsWriteFixedFieldSizesWithBlackPaddingAndScaledTables) {

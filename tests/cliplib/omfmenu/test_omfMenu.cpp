@@ -1,18 +1,26 @@
 // The OMF menu's own steps outside the drawing: opening files for import (a second closes
 // the first, an empty media name takes the file's), moving through the frames, the default
 // boxes, the names of an export and its refusals, and adding media to an existing file.
+// Refused exports leave an existing file as it was, and a failed frame read drops the cached
+// resize.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "cliplib/omfmenu/omfMenu.h"
 #include "desktop/desktop.h"
 #include "base/error.h"
+#include "effects/module.h"
+#include "platform/irisgl/device.h"
+#include "platform/irisgl/internal.h"
 #include "zevezazave/frameGeometry.h"
 #include "frames/memory.h"
 
@@ -29,6 +37,16 @@ int32_t ErrorOf(F f) {
     return e.number ? e.number : -1;
   }
   return 0;
+}
+
+Bytes ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), {});
+}
+
+void WriteBytes(const fs::path& path, const Bytes& b) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
 int OpenDescriptors() {
@@ -182,6 +200,120 @@ TEST_F(OMFMenu, ExportBoxesAndNames) {
   EXPECT_EQ(ErrorOf(OMFSave), OMFErrorNoFile);
   std::snprintf(OMFFileName, sizeof OMFFileName, "%s/a%%d.omf", dir.c_str());
   EXPECT_EQ(ErrorOf(OMFSave), OMFErrorPercent);
+}
+
+// Saves with the overwrite confirmed (Alt held), as the user would.
+int32_t SaveConfirmed() {
+  irisgl::detail::pushEvent(LEFTALTKEY, 1);
+  const int32_t e = ErrorOf(OMFSave);
+  irisgl::detail::pushEvent(LEFTALTKEY, 0);
+  return e;
+}
+
+TEST_F(OMFMenu, AnExportTheBuffersCannotHoldLeavesTheFileItReplacesAsItWas) {
+  ClipRecord clip{};  // the refusal reads the frame count only
+  clip.Frames = 2;
+  OMFInfo.clip[0] = &clip;
+  ModuleFrameNumeric.Value = 1;
+  ModuleFramesNumeric.Value = 2;
+  const fs::path path = File("kept", 2, "old");
+  const Bytes old = ReadBytes(path);
+  std::snprintf(OMFFileName, sizeof OMFFileName, "%s", path.c_str());
+  // The resolutions are laid out in pool buffers, which at this frame size are too small.
+  for (const int32_t oper : {0, 1})
+    for (const int32_t avr : {0, 3}) {
+      SCOPED_TRACE(testing::Message() << "oper " << oper << " avr " << avr);
+      OMFOper = oper;
+      OMFAVR = avr;
+      CropBoxSetPosition(0, 0, FrameWidth - 1, FrameHeight - 1, 0);
+      EXPECT_EQ(SaveConfirmed(), OMFErrorRoom);
+      EXPECT_EQ(ReadBytes(path), old);
+    }
+  OMFOper = 0;
+  OMFAVR = OMFAVRNone;
+  OMFInfo.clip[0] = nullptr;
+}
+
+TEST_F(OMFMenu, AnEmptyFrameRangeIsRefusedBeforeAnyFileIsTouched) {
+  ClipRecord none{}, three{};
+  three.Frames = 3;
+  const fs::path existing = File("existing", 2, "old");
+  const Bytes old = ReadBytes(existing);
+  const fs::path absent = dir / "absent.omf";
+  struct Case {
+    const char* name;
+    ClipRecord* clip;
+    int32_t frame, frames, oper;
+    fs::path path;
+  };
+  for (const Case& c : {Case{"no frames, new file", &none, 1, 1, 0, absent},
+                        Case{"no frames, replacing", &none, 1, 1, 0, existing},
+                        Case{"frames 3 to 2, replacing", &three, 4, 3, 0, existing},
+                        Case{"frames 3 to 2, adding", &three, 4, 3, 1, existing},
+                        Case{"no clip, new file", nullptr, 1, 3, 0, absent}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove(absent);
+    OMFInfo.clip[0] = c.clip;
+    ModuleFrameNumeric.Value = c.frame;
+    ModuleFramesNumeric.Value = c.frames;
+    OMFOper = c.oper;
+    std::snprintf(OMFFileName, sizeof OMFFileName, "%s", c.path.c_str());
+    EXPECT_EQ(SaveConfirmed(), OMFErrorNoFrames);
+    EXPECT_FALSE(fs::exists(absent));
+    EXPECT_EQ(ReadBytes(existing), old);
+  }
+  OMFOper = 0;
+  OMFInfo.clip[0] = nullptr;
+}
+
+TEST_F(OMFMenu, AFailedFrameReadDropsTheCachedResize) {
+  // A JPEG file whose second frame is declared taller than it is.
+  const fs::path path = dir / "damaged.omf";
+  fs::remove(path);
+  omfHdl_t f = omfCreateFile(path.c_str());
+  omfMediaDesc d;
+  d.kind = 1, d.width = 8, d.height = 6, d.sampleRate = 25, d.compression = omfCompressionJPEG;
+  d.name = const_cast<char*>("d");
+  ASSERT_EQ(omfSetMediaDesc(nullptr, f, omfKindVideo, &d, 0), 0);
+  omfSoftwareCodec(f, 1);
+  OMFSetJPEGTables(f, 50);
+  for (int i = 1; i <= 2; ++i) {
+    Bytes p(8 * 6 * 3, uint8_t(40 * i));
+    ASSERT_EQ(omfWriteSamples(f, 1, p.data(), int32_t(p.size())), 0);
+  }
+  ASSERT_EQ(omfCloseFile(f), 0);
+  Bytes bytes = ReadBytes(path);
+  const Bytes sof = {0xFF, 0xC0};
+  auto first = std::search(bytes.begin(), bytes.end(), sof.begin(), sof.end());
+  auto second = std::search(first + 1, bytes.end(), sof.begin(), sof.end());
+  ASSERT_NE(second, bytes.end());
+  second[6] = 7;  // the frame header's height, low byte
+  WriteBytes(path, bytes);
+
+  // The load makes its clip on a desktop reel.
+  ModelNeighbours = ModelNeighbourHooks{};
+  ModelNeighbours.FrameByteSize = &FrameByteSize;
+  DesktopWireModelHooks(ModelNeighbours);
+  ReelInit();
+  DestinationReel = 5;
+  DestinationClip = -1;
+  struct Case {
+    const char* name;
+    void (*action)();
+  };
+  for (const Case& c : {Case{"frame", [] { OMFLoadFrame(1); }}, Case{"load", OMFLoad}}) {
+    SCOPED_TRACE(c.name);
+    char name[OMFNameSize] = "damaged";
+    ASSERT_EQ(ErrorOf([&] { OMFLoadFileChosen(name); }), 0);
+    ModuleFrameNumeric.Value = 2;
+    ModuleFramesNumeric.Value = 2;
+    OMFResizeWidth = 5, OMFResizeHeight = 4;  // a resize of frame 1 is cached
+    EXPECT_EQ(ErrorOf(c.action), OMFErrorKit);
+    EXPECT_EQ(OMFResizeWidth, 0);
+    EXPECT_EQ(OMFResizeHeight, 0);
+  }
+  while (Reel[5].ClipCount) ClipDelete(5, int16_t(Reel[5].ClipCount - 1));
+  ModelNeighbours = ModelNeighbourHooks{};
 }
 
 TEST_F(OMFMenu, LoadWithoutAFileIsRefused) {

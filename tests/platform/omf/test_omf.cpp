@@ -1,8 +1,9 @@
 // The OMF interchange layer on its own: media written and read back raw and JPEG, media
-// added to an existing file, the descriptor's checks, the JPEG tables' checks, and every
-// truncation of a small file.
+// added to an existing file, the descriptor's checks, the JPEG tables' checks, every
+// truncation of a small file, and a container value that survives a failed rewrite.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/omf/bento.h"
 #include "platform/omf/omf.h"
 
 namespace {
@@ -180,6 +182,32 @@ TEST(OMFLayer, ModifyAddsMediaAndKeepsTheFirst) {
   ASSERT_EQ(omfReadSamples(f, 1, c.data(), int32_t(c.size()), &read), 0);
   EXPECT_EQ(c, p);
   omfCloseFile(f);
+}
+
+TEST(OMFLayer, AFailedRewriteKeepsTheValueBefore) {
+  const fs::path path = Scratch("value.bento");
+  fs::remove(path);
+  bento::Container c;
+  std::string error;
+  ASSERT_TRUE(c.create(open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600), error)) << error;
+  const uint32_t object = c.newObject(), property = c.newObject();
+  ASSERT_TRUE(c.setValue(object, property, bento::TypeUInt32, "abcd", 4));
+  // From here on the container's descriptor reads only, so every write fails.
+  const int readOnly = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(readOnly, 0);
+  ASSERT_EQ(dup2(readOnly, c.fd()), c.fd());
+  close(readOnly);
+  for (const size_t n : {size_t(4), size_t(9)}) {
+    SCOPED_TRACE(n);
+    EXPECT_FALSE(c.setValue(object, property, bento::TypeUInt32, "efghijklm", n));
+    const bento::Value* v = c.value(object, property);
+    ASSERT_TRUE(v != nullptr);
+    ASSERT_EQ(v->size, 4u);
+    char back[4] = {};
+    ASSERT_TRUE(c.readValue(*v, 0, back, 4));
+    EXPECT_EQ(std::string(back, 4), "abcd");
+  }
+  EXPECT_FALSE(c.close(error));
 }
 
 TEST(OMFLayer, UnusableDescriptorsAndTablesAreRefused) {
