@@ -72,7 +72,9 @@ void boxRow(const T* table, int32_t y, int32_t rx, int32_t ry, bool fullArea, Ou
   const T* hi = table + size_t(y1) * size_t(w);
   const T* lo = y0 > 0 ? table + size_t(y0 - 1) * size_t(w) : nullptr;
   int32_t rows = y1 - y0 + 1;
-  int32_t full = int32_t(std::min<int64_t>((2 * int64_t(rx) + 1) * (2 * int64_t(ry) + 1), INT32_MAX));
+  // Each side held to the int32 range first: the product of two sides near it would pass int64.
+  const auto side = [](int32_t r) { return std::min<int64_t>(2 * int64_t(r) + 1, INT32_MAX); };
+  int32_t full = int32_t(std::min<int64_t>(side(rx) * side(ry), INT32_MAX));
 
   auto clipped = [&](int32_t x) {
     int32_t x0 = std::max(x - rx, 0), x1 = int32_t(std::min(int64_t(x) + rx, int64_t(w - 1)));

@@ -143,6 +143,8 @@ void IP_SubPixRoll_Buffer(const void* source, void* destination, void* scratch, 
   float w = float(FrameWidth), h = float(FrameHeight);
   if (w <= 0 || h <= 0) return;
   auto wrap = [](float d, float size) {
+    // A shift that is not a number, or infinite, moves nothing: it wraps no part around.
+    if (!std::isfinite(d)) return 0.0f;
     float r = float(std::fmod(double(d), double(size)));
     if (r < 0) r += size;
     return r >= size ? 0.0f : r;  // a tiny negative shift rounds up to the size

@@ -152,6 +152,14 @@ TEST(BoxFilter, EdgeValuesOfTheFullAreaAndOfASinglePixel) {
   for (int y = 3; y <= 5; ++y)
     for (int x = 3; x <= 5; ++x) EXPECT_EQ(out[size_t(y * FrameWidth + x)], 28) << x << ", " << y;
   EXPECT_EQ(out[0], 63);
+
+  // Radii near the int32 limit: the full area is the largest count, so a flat picture's mean
+  // over it is 0 everywhere.
+  IP_Sum_Area_Table_Channel(flat.data(), table.data(), 0, 1, 0);
+  for (const auto& [rx, ry] : {std::pair{INT32_MAX, INT32_MAX}, std::pair{INT32_MAX, 1}, std::pair{INT32_MAX - 1, 1 << 30}}) {
+    IP_Rect_Filter_UChar(table.data(), rx, ry, out.data(), 1);
+    EXPECT_EQ(out, std::vector<uint8_t>(out.size(), 0)) << rx << ", " << ry;
+  }
 }
 
 TEST(BoxFilter, PremultipliedSamplesAndChannelCopies) {

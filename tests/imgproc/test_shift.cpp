@@ -139,6 +139,13 @@ void rollCases(int bytes) {
   IP_SubPixRoll_Buffer(source.data(), result.data(), scratch.data(), -1.5f, 0.25f, bits);
   IP_SubPixRoll_Buffer(source.data(), other.data(), scratch.data(), float(FrameWidth) - 1.5f, 0.25f, bits);
   EXPECT_EQ(result, other);
+  // A shift that is not a number moves nothing, as the plain shift: no wrapped copy is added.
+  for (float bad : {NAN, INFINITY, -INFINITY}) {
+    IP_SubPixRoll_Buffer(source.data(), result.data(), scratch.data(), bad, 0, bits);
+    EXPECT_EQ(result, source) << bad;
+    IP_SubPixRoll_Buffer(source.data(), result.data(), scratch.data(), 0, bad, bits);
+    EXPECT_EQ(result, source) << bad;
+  }
 }
 
 TEST(SubPixShift, SoftwareRollWrapsAround) {
