@@ -158,6 +158,13 @@ int32_t GfReadAdobeFM(const char* path, GfFontData* font) {
   if (!path || !font) return 0;
   std::FILE* file = std::fopen(path, "r");
   if (!file) return 0;
+  // The position and thickness lines overwrite the two band fields; they start as the
+  // position and thickness of the band the font already has, so that a file giving one of
+  // them, or none, keeps the rest of it.
+  const float low = font->underlineLow, high = font->underlineHigh;
+  const float position = low + (high - low) / 2, thickness = high - low;
+  font->underlineLow = position;
+  font->underlineHigh = thickness;
   char line[LinePiece + 1];
   int32_t result = 1;
   while (std::fgets(line, sizeof line, file)) {
@@ -170,8 +177,12 @@ int32_t GfReadAdobeFM(const char* path, GfFontData* font) {
     if (!result) break;
   }
   std::fclose(file);
-  if (!result) return 0;
-  font->underlineLow = font->underlineLow - font->underlineHigh / 2;
-  font->underlineHigh = font->underlineHigh + font->underlineLow;
-  return 1;
+  if (font->underlineLow == position && font->underlineHigh == thickness) {
+    font->underlineLow = low;
+    font->underlineHigh = high;
+  } else {
+    font->underlineLow = font->underlineLow - font->underlineHigh / 2;
+    font->underlineHigh = font->underlineHigh + font->underlineLow;
+  }
+  return result ? 1 : 0;
 }

@@ -1,6 +1,10 @@
 #include "text/gfont/gfpath.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "channels/crv.h"
 
@@ -27,6 +31,46 @@ void FreeChain(GfVertex* v) {
   }
 }
 
+// Float steps between two values: the distance of their bit patterns along the number line.
+int64_t FloatSteps(float a, float b) {
+  auto ordered = [](float f) {
+    int32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits < 0 ? int64_t(INT32_MIN) - bits : int64_t(bits);
+  };
+  const int64_t d = ordered(a) - ordered(b);
+  return d < 0 ? -d : d;
+}
+
+// Whether a crossing of A-B with C-D at (x, y) is one already made. A crossing vertex is
+// rounded to float, so it lies a hair off the lines it was cut from, and an edge that ends
+// there or starts there finds "a crossing" with its old partner again, a float step or two
+// from that vertex; taking it would cut again one step further along, without end.
+bool MadeBefore(const GfVertex* b, const GfVertex* c, const GfVertex* d, float x, float y) {
+  for (const GfVertex* v : {b, c, d}) {
+    if (v->mark && !(v->x == x && v->y == y) && FloatSteps(v->x, x) <= 2 &&
+        FloatSteps(v->y, y) <= 2) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// One walk over the crossings: at most `budget` cuts and exchanges, and whether a crossing a
+// float step from one already made counts as that one (the second walk, for an outline the
+// first did not finish).
+struct Walk {
+  int64_t budget = 0;
+  bool nearSame = false;
+};
+
+// LineIntersect, with a crossing already made answered as 0 when the walk says so.
+int32_t NewCrossing(const Walk& w, const GfVertex* a, const GfVertex* b, const GfVertex* c,
+                    const GfVertex* d, float* x, float* y) {
+  const int32_t r = LineIntersect(a, b, c, d, x, y);
+  return r == 1 && w.nearSame && MadeBefore(b, c, d, *x, *y) ? 0 : r;
+}
+
 void DropDuplicates(GfPath* list) {
   for (GfPath* p = list; p; p = p->next) {
     for (GfVertex* v = p->first; v && v->next;) {
@@ -42,17 +86,18 @@ void DropDuplicates(GfPath* list) {
 }
 
 // Edge a->b against the later edges of its own path p. Answers the edge's new end when the
-// path was cut, else b.
-GfVertex* CutOwnLoops(GfPath* p, GfVertex* a, GfVertex* b) {
+// path was cut, else b. Every cut takes one of the walk's budget; none is made once it is spent.
+GfVertex* CutOwnLoops(GfPath* p, GfVertex* a, GfVertex* b, Walk& w) {
   GfVertex* c = b;
-  while (c && c->next) {
+  while (c && c->next && w.budget > 0) {
     GfVertex* d = c->next;
     if (c == b || (a == p->first && !d->next && Same(d, a))) {
       c = d;
       continue;
     }
     float x = 0, y = 0;
-    int32_t r = LineIntersect(a, b, c, d, &x, &y);
+    int32_t r = NewCrossing(w, a, b, c, d, &x, &y);
+    if (r == 1 || (r == 21 && !b->mark && !d->mark)) --w.budget;
     if (r == 1) {
       // The piece between the two crossing edges becomes a path of its own, to be dropped.
       GfVertex* loopStart = Mark(x, y);
@@ -79,14 +124,17 @@ GfVertex* CutOwnLoops(GfPath* p, GfVertex* a, GfVertex* b) {
   return b;
 }
 
-// The edge of the chain from `from` on that a->b crosses nearest to a, with the crossing.
-GfVertex* NearestCrossing(const GfVertex* a, const GfVertex* b, GfVertex* from, float* x,
-                          float* y) {
+// The edge of the chain from `from` on that a->b crosses nearest to a, with the crossing. A
+// crossing at `made`, the vertex of the exchange just done, is that exchange's crossing on
+// the second walk.
+GfVertex* NearestCrossing(const Walk& w, const GfVertex* a, const GfVertex* b, GfVertex* from,
+                          const GfVertex* made, float* x, float* y) {
   GfVertex* nearest = nullptr;
   double best = 0;
   for (GfVertex* c = from; c && c->next; c = c->next) {
     float cx = 0, cy = 0;
-    if (LineIntersect(a, b, c, c->next, &cx, &cy) != 1) continue;
+    if (NewCrossing(w, a, b, c, c->next, &cx, &cy) != 1) continue;
+    if (w.nearSame && made && cx == made->x && cy == made->y) continue;
     const double dx = double(cx) - a->x, dy = double(cy) - a->y;
     const double distance = dx * dx + dy * dy;
     if (!nearest || distance < best) {
@@ -102,11 +150,16 @@ GfVertex* NearestCrossing(const GfVertex* a, const GfVertex* b, GfVertex* from, 
 // Edge a->b against every edge of the paths after p; crossing contours exchange their tails.
 // An edge that crosses a path more than once exchanges at the crossing nearest its start
 // first: exchanging at a farther one would leave the nearer crossing edge in the new tail of
-// a's own path, and the next exchange would then close a chain on itself.
-GfVertex* ExchangeTails(GfPath* p, GfVertex* a, GfVertex* b) {
-  for (GfPath* r = p->next; r; r = r->next) {
+// a's own path, and the next exchange would then close a chain on itself. Every exchange
+// takes one of the walk's budget; none is made once it is spent.
+GfVertex* ExchangeTails(GfPath* p, GfVertex* a, GfVertex* b, Walk& w) {
+  for (GfPath* r = p->next; r && w.budget > 0; r = r->next) {
     float x = 0, y = 0;
-    for (GfVertex* from = r->first; GfVertex* c = NearestCrossing(a, b, from, &x, &y);) {
+    const GfVertex* made = nullptr;
+    for (GfVertex* from = r->first; w.budget > 0;) {
+      GfVertex* c = NearestCrossing(w, a, b, from, made, &x, &y);
+      if (!c) break;
+      --w.budget;
       GfVertex* d = c->next;
       GfVertex* mine = Mark(x, y);
       GfVertex* theirs = Mark(x, y);
@@ -116,11 +169,13 @@ GfVertex* ExchangeTails(GfPath* p, GfVertex* a, GfVertex* b) {
       theirs->next = b;
       r->keep = 0;
       b = mine;
+      made = mine;
       from = d;
     }
-    for (GfVertex* c = r->first; c && c->next;) {
+    for (GfVertex* c = r->first; c && c->next && w.budget > 0;) {
       GfVertex* d = c->next;
       if (LineIntersect(a, b, c, d, &x, &y) == 21 && !b->mark && !d->mark) {
+        --w.budget;
         a->next = d;
         c->next = b;
         r->keep = 0;
@@ -132,11 +187,49 @@ GfVertex* ExchangeTails(GfPath* p, GfVertex* a, GfVertex* b) {
   return b;
 }
 
-void ResolveCrossings(GfPath* list) {
-  for (GfPath* p = list; p; p = p->next) {
-    for (GfVertex* a = p->first; a && a->next; a = a->next) {
-      GfVertex* b = CutOwnLoops(p, a, a->next);
-      ExchangeTails(p, a, b);
+// False when more crossings and touchings were met than the list has pairs of edges: no
+// resolution needs more, so the walk is caught in a loop and was stopped.
+bool ResolveCrossings(GfPath* list, bool nearSame) {
+  int64_t edges = 0;
+  for (const GfPath* p = list; p; p = p->next)
+    for (const GfVertex* v = p->first; v && v->next; v = v->next) ++edges;
+  const int64_t pairs = edges * (edges - 1) / 2;
+  Walk w{pairs + 1, nearSame};
+  for (GfPath* p = list; p && w.budget > 0; p = p->next) {
+    for (GfVertex* a = p->first; a && a->next && w.budget > 0; a = a->next) {
+      GfVertex* b = CutOwnLoops(p, a, a->next, w);
+      ExchangeTails(p, a, b, w);
+    }
+  }
+  return w.budget > 0;
+}
+
+using Contours = std::vector<std::vector<std::pair<float, float>>>;
+
+Contours CopyContours(const GfPath* list) {
+  Contours contours;
+  for (const GfPath* p = list; p; p = p->next) {
+    contours.emplace_back();
+    for (const GfVertex* v = p->first; v; v = v->next) contours.back().emplace_back(v->x, v->y);
+  }
+  return contours;
+}
+
+// Puts the contours back into the list whose head is `list`, one path each, all kept.
+void RestoreContours(GfPath* list, const Contours& contours) {
+  freePath(list->next);
+  FreeChain(list->first);
+  list->next = nullptr;
+  list->first = nullptr;
+  list->keep = 1;
+  GfPath* path = list;
+  for (size_t i = 0; i < contours.size(); ++i) {
+    if (i > 0) path = AllocPath(path, nullptr);
+    GfVertex* last = nullptr;
+    for (const auto& [x, y] : contours[i]) {
+      GfVertex* v = AllocVertex(x, y);
+      (last ? last->next : path->first) = v;
+      last = v;
     }
   }
 }
@@ -237,7 +330,20 @@ int32_t LineIntersect(const GfVertex* a, const GfVertex* b, const GfVertex* c, c
 
 void PathFind(GfPath* list) {
   DropDuplicates(list);
-  ResolveCrossings(list);
+  if (!list) return;
+  // A walk that does not end is given up and walked again from the same contours, a crossing
+  // a float step from one already made counting as that one (a crossing vertex rounded to
+  // float lies a hair off its lines, and the edges through it can find it again without end).
+  // Should that not end either, the contours stay as they were, crossings and all, which the
+  // triangulator's jittered retries cope with as for any outline left tangled.
+  const Contours contours = CopyContours(list);
+  if (!ResolveCrossings(list, false)) {
+    RestoreContours(list, contours);
+    if (!ResolveCrossings(list, true)) {
+      RestoreContours(list, contours);
+      return;
+    }
+  }
   JoinOpenPaths(list);
   DropUnkept(list);
 }

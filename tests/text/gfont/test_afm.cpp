@@ -122,6 +122,35 @@ TEST(MetricsFile, KeywordsStoreTheirValuesAndOtherLinesChangeNothing) {
   GfKill(font);
 }
 
+// The record holds the band the font program gave (low -132, high -82: position -107,
+// thickness 50); the file's lines replace its position, its thickness or both, and a file
+// without them leaves it as it is.
+TEST(MetricsFile, TheUnderlineLinesReplaceOnlyWhatTheyGiveOfTheBand) {
+  struct Case {
+    const char* name;
+    const char* lines;
+    float low, high;
+  } cases[] = {
+      {"both lines", "UnderlinePosition -100\nUnderlineThickness 20\n", -110, -90},
+      {"no underline lines", "", -132, -82},
+      {"position only", "UnderlinePosition -100\n", -125, -75},
+      {"thickness only", "UnderlineThickness 20\n", -117, -97},
+  };
+  for (const Case& k : cases) {
+    const std::string path = WriteScratch(
+        "underline.afm", std::string("StartFontMetrics 2.0\nItalicAngle 0\n") + k.lines +
+                             "StartCharMetrics 1\nC 65 ; WX 722 ; N A ; B 15 0 706 674 ;\n"
+                             "EndCharMetrics\nEndFontMetrics\n");
+    GfFontData* font = MakeFont({{65, "A"}});
+    font->underlineLow = -132;
+    font->underlineHigh = -82;
+    EXPECT_EQ(GfReadAdobeFM(path.c_str(), font), 1) << k.name;
+    EXPECT_EQ(font->underlineLow, k.low) << k.name;
+    EXPECT_EQ(font->underlineHigh, k.high) << k.name;
+    GfKill(font);
+  }
+}
+
 TEST(MetricsFile, AMissingFileOrRecordReadsNothing) {
   GfFontData* font = MakeFont({{65, "A"}});
   EXPECT_EQ(GfReadAdobeFM(ScratchPath("none.afm").c_str(), font), 0);

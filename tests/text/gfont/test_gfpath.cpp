@@ -224,4 +224,28 @@ TEST(ResolvePathIntersection, RandomRectanglesResolveToTheAreaOfTheirUnion) {
   }
 }
 
+// Contours that share an edge, with a third crossing it at a point that float cannot hold:
+// the crossing vertex lies a hair off the lines, and the edges through it must not find the
+// same crossing again a float step away (the walk would never end).
+TEST(PathFind, OverlappingContoursWithASharedEdgeResolveToTheirUnion) {
+  struct Case {
+    const char* name;
+    std::vector<Poly> in;
+  } cases[] = {
+      {"a third contour crosses the shared edge off the float grid",
+       {{{4, 1}, {4, 2}, {1, 3}, {4, 1}}, {{0, 4}, {2, 1}, {4, 1}, {0, 4}},
+        {{0, 4}, {1, 3}, {4, 2}, {4, 3}, {0, 4}}}},
+      {"a square and a triangle crossing off the float grid",
+       {{{0, 0}, {3, 0}, {3, 3}, {0, 3}, {0, 0}}, {{1, 1}, {6, 2}, {2, 6}, {1, 1}}}},
+  };
+  for (const Case& k : cases) {
+    GfPath* list = PathList(k.in);
+    PathFind(list);
+    const std::vector<Poly> out = Points(list);
+    freePath(list);
+    EXPECT_EQ(out.size(), 1u) << k.name;
+    EXPECT_NEAR(EvenOddArea(out), UnionArea(k.in), 1e-3) << k.name;
+  }
+}
+
 }  // namespace
