@@ -559,7 +559,7 @@ void* BrivoCallInteract(BrivoInfoStruct* info) {
   void* buffer;
   {
     ControlCheck check;
-    buffer = BrivoEntries.Interact(*info, PointerX, PointerY, float(PointerPressure) / 50.0f, ix, iy, VuGetZoom());
+    buffer = BrivoEntries.Interact(*info, PointerX, PointerY, float(PointerPressure) / 50.0f, ix, iy, VuGetAppliedZoom());
   }
   return BrivoCheckBuffer(buffer, true);
 }
@@ -574,7 +574,7 @@ void BrivoCallOverlay(BrivoInfoStruct* info) {
   if (!BrivoEntries.Overlay) return;
   BrivoInfoOrigin(info);
   ControlCheck check;
-  BrivoEntries.Overlay(*info, VuGetZoom());
+  BrivoEntries.Overlay(*info, VuGetAppliedZoom());
 }
 
 void* BrivoCallCallback(int32_t slot, int32_t reason) {

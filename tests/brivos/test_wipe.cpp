@@ -399,4 +399,27 @@ TEST_F(WipeOverlay, TheEdgeAndThePivotAreDrawnOverThePicture) {
   EXPECT_EQ(other, 0);
 }
 
+// The plug-in is given the viewer's scale, not its zoom step: at half and a third of the size
+// the pivot's box is still drawn over the pivot's pixel.
+TEST_F(WipeOverlay, ThePivotBoxIsDrawnOverThePivotAtEveryZoom) {
+  pivotX() = 40, pivotY() = 30;
+  angle() = 0;
+  for (float zoom : {1.0f, 2.0f, 0.0f, -1.0f}) {
+    SCOPED_TRACE("zoom step " + std::to_string(zoom));
+    ViewingSetViewer(BrivoViewer);
+    VuSetZoom(zoom);
+    VuSetPan(0, 0);
+    int16_t px = 0, py = 0;
+    ViewingImageToWindow(40, 30, &px, &py);
+    draw();
+    long sx = 0, sy = 0, n = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        if (at(x, y) == Red) sx += x, sy += y, ++n;
+    ASSERT_GT(n, 0);
+    EXPECT_LE(std::abs(sx / n - px), 3);
+    EXPECT_LE(std::abs(sy / n - py), 3);
+  }
+}
+
 }  // namespace
