@@ -74,6 +74,7 @@ TEST(LibraryScan, DirectoriesFirstThenMatchingFilesSorted) {
   makeDir("scan/adir");
   for (const char* f : {"b.key", "a.key", "B.key", "notes.txt", ".key", "key", "c.key.old", "ab.key"})
     touch(d + "/" + f);
+  unlink((d + "/dangling.key").c_str());  // left by an earlier run of the same process
   ASSERT_EQ(symlink("nowhere", (d + "/dangling.key").c_str()), 0);
   struct Case {
     const char *what, *extension, *filter;
