@@ -1,7 +1,9 @@
 // The editor's one-shot commands, bound by its owner to menu items: selection, deletion,
 // copying, layers, collapsing, hiding, reordering and resetting. Each keeps the curve editor's
 // selection of channels in step with the scene's and asks the owner to redraw.
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "channels/chEdit.h"
 #include "channels/channel.h"
@@ -138,16 +140,17 @@ void CoEditorDoDelete(CoEditor* e, int32_t branch) {
 
 void CoEditorDoDeleteSelected(CoEditor* e, int32_t branch) {
   if (!e) return;
-  // Every disposal drops the paths it invalidates, at least the disposed node's own, so the
-  // last path is taken afresh each time and the paths at the start bound the repetitions. An
-  // empty path (the root's) names no node and is passed over: taken as the last path it would
-  // stay last, and the selected nodes before it would survive.
-  const int32_t n = CoSelectionGetNum(e->database);
-  for (int32_t i = 0; i < n; ++i) {
-    CoNode* node = nullptr;
-    for (int32_t k = CoSelectionGetNum(e->database) - 1; k >= 0 && !node; --k)
-      node = CoSelectionGetLastNodeFromPath(CoSelectionGetPath(e->database, k));
-    if (!node) break;
+  // A disposal also drops the paths of later siblings, whose child indices it shifts, so the
+  // nodes are taken from the paths first: last path first, each node once. An empty path (the
+  // root's) names no node and is passed over. A node an earlier branch has taken is no longer
+  // in the database and is passed over too.
+  std::vector<CoNode*> nodes;
+  for (int32_t k = CoSelectionGetNum(e->database) - 1; k >= 0; --k) {
+    CoNode* node = CoSelectionGetLastNodeFromPath(CoSelectionGetPath(e->database, k));
+    if (node && std::find(nodes.begin(), nodes.end(), node) == nodes.end()) nodes.push_back(node);
+  }
+  for (CoNode* node : nodes) {
+    if (CoDatabaseGetIndexFromNode(e->database, node) == -1) continue;
     CoNodeDisposeBranch(&node, branch ? 0 : 1);
   }
   ForgetDisposedChannel(e);

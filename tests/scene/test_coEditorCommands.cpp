@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor_fixture.h"
@@ -22,6 +23,13 @@ class CommandTest : public EditorTest {
     for (int32_t i = 0; i < Size(); ++i)
       if (std::string(CoNodeGetName(CoDatabaseGetNode(Database(), i))) == name) return true;
     return false;
+  }
+  CoNode* Find(const std::string& name) {
+    for (int32_t i = 0; i < Size(); ++i) {
+      CoNode* node = CoDatabaseGetNode(Database(), i);
+      if (CoNodeGetName(node) == name) return node;
+    }
+    return nullptr;
   }
   bool Hidden(CoNode* node) { return CoNodeCompareFlag(node, HIDDEN) != 0; }
 };
@@ -88,6 +96,45 @@ TEST_F(CoEditorDelete, DeleteSelectedSparesUnselectedChildrenWithoutTheBranchFla
     EXPECT_FALSE(Alive("group"));
     EXPECT_FALSE(Alive("other"));
     EXPECT_EQ(Alive("child"), c.childSurvives);
+    EXPECT_EQ(CoSelectionGetNum(Database()), 0);
+  }
+}
+
+// Deleting one node shifts the child indices of its later siblings; the nodes selected
+// after it must go all the same, whatever order they were clicked in.
+TEST_F(CoEditorDelete, DeleteSelectedTakesEverySelectedNodeWhateverTheClickOrder) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> nodes;                            // made under the root, in order
+    std::vector<std::pair<std::string, std::string>> links;    // (parent, child)
+    std::vector<std::string> clicks;                           // a click, then shift-clicks
+    int32_t branch;
+    std::vector<std::string> survivors;                        // in database order
+  };
+  const Case cases[] = {
+      {"click b, shift-click a", {"a", "b", "c"}, {}, {"b", "a"}, 1, {"c"}},
+      {"three in mixed order", {"a", "b", "c", "d"}, {}, {"c", "a", "b"}, 1, {"d"}},
+      {"other, then the group without its branch",
+       {"group", "child", "other"}, {{"group", "child"}}, {"other", "group"}, 0, {"child"}},
+      {"a selected child goes with its group's branch",
+       {"group", "child", "other"}, {{"group", "child"}}, {"child", "other", "group"}, 0, {}},
+      {"a later root child, then an earlier one's child",
+       {"a", "b", "c", "d"}, {{"a", "b"}}, {"d", "b"}, 1, {"a", "c"}},
+      {"one node", {"a", "b", "c"}, {}, {"b"}, 0, {"a", "c"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CoEditorDoDeleteAll(editor, 0);
+    for (const std::string& name : c.nodes) Make(name.c_str());
+    for (const auto& [parent, child] : c.links)
+      ASSERT_EQ(CoNodeAddChild(Find(parent), Find(child)), 1);
+    for (size_t i = 0; i < c.clicks.size(); ++i) Select(Find(c.clicks[i]), i > 0);
+    ASSERT_EQ(CoSelectionGetNum(Database()), static_cast<int32_t>(c.clicks.size()));
+    CoEditorDoDeleteSelected(editor, c.branch);
+    std::vector<std::string> survivors;
+    for (int32_t i = 1; i < Size(); ++i)
+      survivors.push_back(CoNodeGetName(CoDatabaseGetNode(Database(), i)));
+    EXPECT_EQ(survivors, c.survivors);
     EXPECT_EQ(CoSelectionGetNum(Database()), 0);
   }
 }
