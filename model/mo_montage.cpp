@@ -369,6 +369,11 @@ void MoMontage::append(MoClip* clip, long in, long out, MoTransition* trx) {
   long L = trx ? trx->getLength() : 0;
   if (trx) hardTail(GetLength() - L - 1);
   if (clip->isA(ClassIdMoMontage)) {
+    // An empty range adds no shot: the head and tail moves below need frames inside the montage.
+    if (out < in) {
+      SetZelkoClipDirtiness(CLIP_DIRTY);
+      return;
+    }
     auto* copy = static_cast<MoMontage*>(clip->dup(0));
     copy->ref();
     copy->moveTail(out);

@@ -107,8 +107,11 @@ PbError MoVSrcVirtual::read(PoInput& in) {
 
 ClipRecord* MoVSrcVirtual::render(ComputeModes) {
   if (GetZelkoClipDirtiness() == CLIP_DIRTY) {
+    // The new references come before the record releases its old ones, which may be the
+    // frame's only holders.
+    for (int32_t i = 0; i < length; ++i) incFrameRef(frame);
     ClipRecord* rec = allocateClip(ReelHidden, length, -1, 1);
-    for (int32_t i = 0; i < rec->Frames; ++i) rec->Frame[i].No = incFrameRef(frame);
+    for (int32_t i = 0; i < rec->Frames; ++i) rec->Frame[i].No = frame;
     SetZelkoClipDirtiness(CLIP_CLEAN);
   }
   return clipStructPtr;

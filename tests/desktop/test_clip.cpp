@@ -161,6 +161,38 @@ TEST_F(ClipTest, VirtualSourcesRenderOneFrameEverywhere) {
   map->decRef(f);
 }
 
+// A virtual source that holds the only references to its frame keeps the frame when it is
+// marked dirty and rendered again, with the same length or another.
+TEST_F(ClipTest, AVirtualSourceRenderedAgainKeepsItsFrame) {
+  const struct {
+    const char* what;
+    int32_t again;  // the length of the second render, -1 for none
+  } cases[] = {{"first render", -1}, {"same length", 3}, {"longer", 5}, {"shorter", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int32_t f = map->allocFreeFrame();
+    auto* v = new MoVSrcVirtual(f, 3);
+    v->ref();
+    v->render(COMPUTE_MISSING);
+    map->decRef(f);  // the clip is left the only holder, as a generated still is
+    ASSERT_EQ(map->getRef(f), 3);
+    const int32_t free = map->getNbFreeFrames();
+    int32_t n = 3;
+    if (c.again >= 0) {
+      n = v->length = c.again;
+      SetClipDirty(v);
+    }
+    ClipRecord* rec = v->render(COMPUTE_MISSING);
+    ASSERT_EQ(rec->Frames, n);
+    for (int32_t i = 0; i < n; ++i) EXPECT_EQ(rec->Frame[i].No, f) << i;
+    EXPECT_EQ(map->getRef(f), n);
+    EXPECT_EQ(map->getNbFreeFrames(), free);
+    v->unref();
+    EXPECT_EQ(map->getRef(f), 0);
+    EXPECT_EQ(map->getNbFreeFrames(), free + 1);
+  }
+}
+
 TEST_F(ClipTest, ExtractKeepsNameTimecodeAndTrack) {
   MoVSource* s = sourceOf(20);
   s->rename("src");

@@ -594,6 +594,50 @@ TEST_F(EdlTest, OneMemberOverPartOfAClipTakesThatPartOutAndLeavesTheClip) {
   expectCountsMatchHolders();
 }
 
+// One reversed or speed-changed member: its timewarp is computed before a part of it is taken
+// out, and a whole reversed member is the timewarp itself.
+TEST_F(EdlTest, OneSpeedChangedMemberAssemblesItsSourcesFrames) {
+  const struct {
+    const char* what;
+    const char* in;
+    const char* out;
+    float speed;
+    int length;
+    bool whole;
+    const char* frames;
+  } cases[] = {
+      {"reverse, part", "01:00:00:01", "01:00:00:07", -1.0f, 6, false, "A6 A5 A4 A3 A2 A1"},
+      {"twice as fast, part", "01:00:00:02", "01:00:00:08", 1.0f, 3, false, "A2 A4 A6"},
+      {"reverse, whole", "01:00:00:00", "01:00:00:08", -1.0f, 8, true, "A7 A6 A5 A4 A3 A2 A1 A0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeleteClipList();
+    for (int16_t r = 0; r < ReelCount; ++r)
+      while (r != ReelHidden && Reel[r].ClipCount) SoftClipRemoveFromDesktop(Clip[r][Reel[r].ClipCount - 1]->SoftClip);
+    desktopSource('A', 8, "01:00:00:00");
+    // Picks the input's frames at the new speed, reversed for a negative length.
+    ModelNeighbours.TimewarpDoProcess = [](ClipRecord* in, ClipRecord* out, long length, float, RenderingModes,
+                                           ChannelStruct*, long) {
+      for (int32_t i = 0; i < out->Frames; ++i) {
+        int32_t j = int32_t(long(i) * in->Frames / std::labs(length));
+        if (length < 0) j = in->Frames - 1 - j;
+        out->Frame[i].No = in->Frame[j].No;
+        map->incRef(out->Frame[i].No);
+      }
+      return 1;
+    };
+    AddClipListMember(1, "A", c.in, c.out, FCM_25, c.speed, c.length, "C", 0);
+    DestinationReel = 1;
+    EDLAssemble();
+    ASSERT_EQ(Reel[1].ClipCount, 1);
+    MoClip* result = Clip[1][0]->SoftClip;
+    EXPECT_EQ(frames(result), c.frames);
+    EXPECT_EQ(result == ClipListTail->clip, c.whole);
+    expectCountsMatchHolders();
+  }
+}
+
 // The frames to capture are held within 32 bits: some thousand day-long events pass 2^31.
 TEST_F(EdlTest, TheFramesToCaptureOfManyDayLongEventsAreHeldWithin32Bits) {
   const struct { int events; int32_t frames; } cases[] = {{2, 4319998}, {994, 2147039006}, {995, INT32_MAX}};

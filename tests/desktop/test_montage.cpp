@@ -273,6 +273,54 @@ TEST_F(MontageTest, RandomEditsKeepTheLengthAndTheReferences) {
   }
 }
 
+// An empty range of a montage (a cut at either end, a view that ends just before it starts)
+// holds no frame, also when the montage starts or ends inside its source or in a dissolve.
+TEST_F(MontageTest, EmptyRangesHoldNoFrames) {
+  const struct {
+    const char* what;
+    std::function<MoMontage*(MoClip* a, MoClip* b)> build;
+  } cases[] = {
+      {"whole source", [](MoClip* a, MoClip*) { return MoMontage::view(a, 0, 9); }},
+      {"source tail", [](MoClip* a, MoClip*) { return MoMontage::view(a, 5, 9); }},
+      {"source middle", [](MoClip* a, MoClip*) { return MoMontage::view(a, 3, 6); }},
+      {"dissolve", [](MoClip* a, MoClip* b) {
+         return MoMontage::dissolve(a, 0, 7, b, 1, 9, 3, DISSOLVE_BLEND, RENDER_FRAMES, nullptr);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MoVSource* a = source('A', 10);
+    MoVSource* b = source('B', 10);
+    a->ref();
+    b->ref();
+    MoMontage* m = c.build(a, b);
+    m->ref();
+    const std::string all = frames(m);
+    const long len = m->GetLength();
+    {
+      MoClipPointer head, tail;
+      m->cut(head, tail, 0);
+      EXPECT_EQ(frames(head.held()), "") << "cut at 0";
+      EXPECT_EQ(frames(tail.held()), all) << "cut at 0";
+      m->cut(head, tail, len);
+      EXPECT_EQ(frames(head.held()), all) << "cut at the end";
+      EXPECT_EQ(frames(tail.held()), "") << "cut at the end";
+    }
+    for (long k = 0; k <= len; ++k) {
+      MoMontage* v = MoMontage::view(m, k, k - 1);
+      v->ref();
+      EXPECT_EQ(v->GetLength(), 0) << "view " << k << ".." << k - 1;
+      EXPECT_EQ(frames(v), "") << "view " << k << ".." << k - 1;
+      v->unref();
+    }
+    expectCountsMatchAllHolders({m});
+    m->unref();
+    a->unref();
+    b->unref();
+    expectNothingReferenced();
+  }
+}
+
 TEST_F(MontageTest, DeepCopyAndSavedTransitionFrames) {
   MoVSource* a = source('A', 10);
   MoVSource* b = source('B', 10);
