@@ -50,6 +50,19 @@ float lightValue(int light, const char* name) {
 
 void replace() { blendfunction(BF_ONE, BF_ZERO); }
 
+// Material 1 and lighting model 1 are shared with Action's lit nodes, and a definition keeps
+// what its list leaves out: index 1 of `definition` gets `list` (closed by LMNULL) with one
+// more property, which restates the value a fresh definition has.
+template <size_t Size>
+void defineOneWith(int16_t definition, const float (&list)[Size], float code, float fresh) {
+  float props[Size + 2];
+  std::copy_n(list, Size - 1, props);
+  props[Size - 1] = code;
+  props[Size] = fresh;
+  props[Size + 1] = LMNULL;
+  lmdef(definition, 1, 0, props);
+}
+
 // One mesh pass: the pass (0 shadow, 1 front) and the lighting argument; false when the
 // drawing was interrupted.
 using PassDraw = std::function<bool(int32_t pass, int32_t lighting)>;
@@ -185,8 +198,9 @@ void DveDefineLights() {
     lmdef(DEFLIGHT, 1, 0, DveDefaultLight);
     lmbind(LIGHT0, 1);
   }
-  lmdef(DEFLMODEL, 1, 0, any ? DveLightModelLocal : DveLightModelInfinite);
-  lmdef(DEFMATERIAL, 1, 0, DveMaterialProps);
+  // One-sided, and opaque: not what Action's two-sided lighting or a transparent 3D text left.
+  defineOneWith(DEFLMODEL, any ? DveLightModelLocal : DveLightModelInfinite, TWOSIDE, 0.0f);
+  defineOneWith(DEFMATERIAL, DveMaterialProps, ALPHA, 1.0f);
   lmbind(LMODEL, 1);
   lmbind(MATERIAL, 1);
 }

@@ -140,9 +140,10 @@ void bindLights(CoNode* node, int32_t* number) {
 }
 
 // Lighting model 1 with a local viewer (and two-sided when asked), the scene's active lights,
-// or a white directional light along +Z when none is on; then LIT on every node.
+// or a white directional light along +Z when none is on; then LIT on every node. A definition
+// keeps what its list leaves out, so the one-sided model turns two-sided off explicitly.
 void setUpLights(CoDatabase* database, int32_t twoSided) {
-  const float oneSided[] = {LOCALVIEWER, 1.0f, LMNULL};
+  const float oneSided[] = {LOCALVIEWER, 1.0f, TWOSIDE, 0.0f, LMNULL};
   const float bothSides[] = {LOCALVIEWER, 1.0f, TWOSIDE, 1.0f, LMNULL};
   if (twoSided) {
     lmdef(DEFLMODEL, 1, short(sizeof bothSides / sizeof *bothSides), bothSides);

@@ -25,8 +25,11 @@ constexpr short PickBox = 10;
 // Shading modes.
 constexpr int32_t Diffuse = 0, Ambient = 1, DiffuseTwoSided = 2, AmbientTwoSided = 3;
 
-// The material list: its values are always overwritten before use.
-float MaterialList[] = {SPECULAR, 1, 1, 1, AMBIENT, 0.1f, 0.1f, 0.1f, SHININESS, 128, LMNULL};
+// The material list: its colours and shininess are overwritten before each use. Its alpha stays
+// that of a fresh material: material 1 is shared with the face and polyhedra lists and a
+// definition keeps what its list leaves out, so a transparent list drawn before would otherwise
+// lend the surface its alpha.
+float MaterialList[] = {SPECULAR, 1, 1, 1, AMBIENT, 0.1f, 0.1f, 0.1f, SHININESS, 128, ALPHA, 1, LMNULL};
 
 CoSurfaceState* State() { return CoSurfaceGetState(); }
 

@@ -62,9 +62,9 @@ TEST_F(DveRenderTest, LightsMaterialAndModelComeFromTheChannels) {
   ASSERT_EQ(defs.size(), 3u);
   EXPECT_EQ(defs[0].args, (std::vector<double>{DEFLIGHT, 1, LCOLOR, 1, 1, 1, POSITION, 0, 0, 1, 0, SPOTLIGHT, 0, 0,
                                                SPOTDIRECTION, 0, 0, 0}));
-  EXPECT_EQ(defs[1].args, (std::vector<double>{DEFLMODEL, 1, LOCALVIEWER, 0}));
+  EXPECT_EQ(defs[1].args, (std::vector<double>{DEFLMODEL, 1, LOCALVIEWER, 0, TWOSIDE, 0}));
   const std::vector<double> material = {DEFMATERIAL, 1,   SPECULAR, 0.5, 1,         1, AMBIENT,
-                                        0,           0, 0.2,      SHININESS, 128};
+                                        0,           0, 0.2,      SHININESS, 128, ALPHA, 1};
   ASSERT_EQ(defs[2].args.size(), material.size());
   for (size_t i = 0; i < material.size(); ++i) EXPECT_NEAR(defs[2].args[i], material[i], 1e-5) << i;
   std::vector<std::vector<double>> binds;
@@ -103,7 +103,7 @@ TEST_F(DveRenderTest, LightsMaterialAndModelComeFromTheChannels) {
   EXPECT_NEAR(spot[0], 64, 1e-4);
   EXPECT_EQ(spot[1], 60);
   EXPECT_EQ(property(defs[1], POSITION, 4), (std::vector<double>{7, 0, 500, 1}));
-  EXPECT_EQ(defs[2].args, (std::vector<double>{DEFLMODEL, 1, LOCALVIEWER, 1}));
+  EXPECT_EQ(defs[2].args, (std::vector<double>{DEFLMODEL, 1, LOCALVIEWER, 1, TWOSIDE, 0}));
   binds.clear();
   for (const auto& c : named("lmbind")) binds.push_back(c.args);
   EXPECT_EQ(binds[2], (std::vector<double>{LIGHT0 + 2, 3}));
@@ -128,6 +128,36 @@ TEST_F(DveRenderTest, WithNoLightEnabledTheDefaultLightLightsThePicture) {
   for (int32_t y : {0, FrameHeight / 2, FrameHeight - 1})
     for (int32_t x : {0, FrameWidth / 2, FrameWidth - 1})
       EXPECT_GT(at24(DveResultBuffer, x, y)[1], 150) << x << ", " << y;
+}
+
+// Material 1 and lighting model 1 are shared with Action's lit scenes: what a lit 3D text or a
+// two-sided scene left in them must not change the lit picture. A 70% transparent material
+// would make it translucent; a two-sided model would darken it, the mesh being wound so that
+// its lit side is the back of its polygons.
+TEST_F(DveRenderTest, TheLitPictureIgnoresWhatActionLeftInMaterialAndModelOne) {
+  fill32(DveFrontMatte, [](int32_t, int32_t) { return std::array<uint8_t, 4>{255, 255, 255, 255}; });
+  fill24(DveBackBuffer, [](int32_t, int32_t) { return std::array<uint8_t, 3>{0, 0, 0}; });
+  pixelForPixel();
+  DveLightingMode = 1;
+  DveRenderRefine();
+  ASSERT_EQ(DveRenderLevel, 2);
+  const std::vector<uint8_t> alone(DveResultBuffer, DveResultBuffer + FrameByteSize);
+  struct Case {
+    const char* left;
+    short definition;
+    std::vector<float> properties;
+  } cases[] = {
+      {"a transparent material", DEFMATERIAL,
+       {SPECULAR, 0, 0, 0, AMBIENT, 0, 0, 0, DIFFUSE, 1, 0, 0, SHININESS, 0, ALPHA, 0.3f, LMNULL}},
+      {"a two-sided model", DEFLMODEL, {LOCALVIEWER, 1, TWOSIDE, 1, LMNULL}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.left);
+    lmdef(c.definition, 1, 0, c.properties.data());
+    DveRenderRefine();
+    ASSERT_EQ(DveRenderLevel, 2);
+    EXPECT_EQ(maxDifference(DveResultBuffer, alone.data()), 0);
+  }
 }
 
 TEST_F(DveRenderTest, BlendingAndTheDisplacementScaleOfThePasses) {

@@ -88,7 +88,7 @@ TEST_F(LightTest, WithoutAnActiveLightOneWhiteLightShinesAlongZ) {
   light("off", nullptr, false);
   add("obj", nullptr, OBJECT, CO_NODE_SURFACE);
   const std::vector<std::string> expected = joined(
-      {"lmdef 200 1 201 1", "lmbind 1200 1", "lmdef 100 1 101 1 1 1 102 0 0 1 0", "lmbind 1100 1"},
+      {"lmdef 200 1 201 1 204 0", "lmbind 1200 1", "lmdef 100 1 101 1 1 1 102 0 0 1 0", "lmbind 1100 1"},
       unbinding);
   for (bool hooked : {false, true}) {
     SCOPED_TRACE(hooked ? "light kind installed" : "no light kind");
@@ -126,7 +126,7 @@ TEST_F(LightTest, ActiveLightsAreNumberedInWalkOrderUnderTheirTransforms) {
   startLog();
   CoDrawAll(db_, 0, 1, 0, 0, -1);
   stopLog();
-  EXPECT_EQ(lighting(), joined({"lmdef 200 1 201 1", "lmbind 1200 1"}, unbinding))
+  EXPECT_EQ(lighting(), joined({"lmdef 200 1 201 1 204 0", "lmbind 1200 1"}, unbinding))
       << "no default light";
   ASSERT_EQ(LightDouble::binds.size(), 3u);
   const char* names[] = {"l1", "l2", "l3"};
@@ -164,7 +164,7 @@ TEST_F(LightTest, NoMoreThanEightLightsAreBound) {
 
 TEST_F(LightTest, TwoSidedLightingIsAppliedOnlyWhenItChanges) {
   add("obj", nullptr, OBJECT, CO_NODE_SURFACE);
-  const std::string oneSided = "lmdef 200 1 201 1", twoSided = "lmdef 200 1 201 1 204 1";
+  const std::string oneSided = "lmdef 200 1 201 1 204 0", twoSided = "lmdef 200 1 201 1 204 1";
   struct Step {
     const char* what;
     int32_t value;  // -1: a lit draw with CoDrawTwoSided at 1
@@ -198,6 +198,42 @@ TEST_F(LightTest, TwoSidedLightingIsAppliedOnlyWhenItChanges) {
       EXPECT_EQ(calls[0], std::string(s.model) == "2" ? twoSided : oneSided);
     }
     EXPECT_EQ(anyLit(), s.lit);
+  }
+}
+
+// What the scene's lights make of a face turned away from the light and from the viewer, as the
+// two-sided setting is turned on and off: lit on either side, then dark again.
+TEST_F(LightTest, TwoSidedLightingTurnedOffLeavesBackFacesDark) {
+  add("obj", nullptr, OBJECT, CO_NODE_SURFACE);
+  const float white[] = {DIFFUSE, 1, 1, 1, AMBIENT, 0, 0, 0, LMNULL};
+  lmdef(DEFMATERIAL, 9, 0, white);
+  // The colour at the window's centre of a square whose normal points away from the light,
+  // wound clockwise on the screen.
+  auto backFace = [&] {
+    cpack(0);
+    clear();
+    pushmatrix();
+    ChCameraSetup(camera_);
+    lmbind(MATERIAL, 9);
+    const float away[3] = {0, 0, -1};
+    const float corners[4][2] = {{-10, -10}, {-10, 10}, {10, 10}, {10, -10}};
+    n3f(away);
+    bgnpolygon();
+    for (const auto& p : corners) v2f(p);
+    endpolygon();
+    lmbind(MATERIAL, 0);
+    popmatrix();
+    uint32_t pixel = 0;
+    lrectread(50, 50, 50, 50, &pixel);
+    return pixel >> 8;  // the colour bytes; the last is alpha
+  };
+  const struct {
+    int32_t twoSided;
+    uint32_t colour;
+  } steps[] = {{1, 0xffffffu}, {0, 0}, {1, 0xffffffu}, {0, 0}};
+  for (const auto& s : steps) {
+    CoDrawTwoSidedLighting(db_, s.twoSided);
+    EXPECT_EQ(backFace(), s.colour) << "two-sided " << s.twoSided;
   }
 }
 

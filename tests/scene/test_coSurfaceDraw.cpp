@@ -11,7 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "channels/crv.h"
 #include "channels/vector.h"
+#include "render/geFace.h"
+#include "scene/coFaceList.h"
 #include "scene/coSurface.h"
 #include "scene/coTextureCache.h"
 #include "tests/scene/kind_fixture.h"
@@ -206,7 +209,7 @@ TEST_F(SurfaceDrawTest, MaterialAndLightingByShadingMode) {
   CoSurfaceDefineMaterial(s);
   stopLog();
   const std::vector<std::vector<double>> material = {
-      {0, 1, SPECULAR, 1, 50 * 0.01f, 1, AMBIENT, 0, 0, 20 * 0.01f, SHININESS, 25 * 1.28f}};
+      {0, 1, SPECULAR, 1, 50 * 0.01f, 1, AMBIENT, 0, 0, 20 * 0.01f, SHININESS, 25 * 1.28f, ALPHA, 1}};
   EXPECT_EQ(logged("lmdef"), material);
   EXPECT_EQ(logged("lmbind"), (std::vector<std::vector<double>>{{MATERIAL, 1}}));
 
@@ -228,6 +231,40 @@ TEST_F(SurfaceDrawTest, MaterialAndLightingByShadingMode) {
     // Normals are computed only for lit drawing.
     EXPECT_EQ(CoSurfaceGetState()->updateNormals, c.lit) << c.shading;
   }
+}
+
+// Every lit node defines material 1. A 70% transparent face list (a 3D text) drawn before the
+// surface in the same lit pass must not lend the surface its opacity.
+TEST_F(SurfaceDrawTest, ALitSurfaceKeepsItsOpacityAfterATransparentFaceList) {
+  picture_.assign(picture_.size(), 0xffffffffu);
+  CoNode* text = CoFaceListAllocate(db_, "text");
+  CurveStruct* outline = CrvBeginClosed(LINEAR, 2);
+  const float corners[4][2] = {{-50, -50}, {-40, -50}, {-40, -40}, {-50, -40}};  // clear of the surface
+  for (const auto& p : corners) CrvAddLinPt(outline, p);
+  CrvEnd(outline);
+  geFace* face = geFaceBeginNew();
+  geFaceAddCurve(face, outline, 0, 0);
+  geFaceEndNew(face);
+  CoFaceListAddOneFace(text, face);
+  CoFaceListSetAttribute(CoFaceListGet(text), CO_GEOMETRY_TRANSPARENCY, 70, 0, 0);
+  surface();
+  // The window's centre, after a lit draw of the scene.
+  auto centre = [&] {
+    cpack(0);
+    clear();
+    zclear();
+    CoDrawAll(db_, 0, 1, 2, 0, -1);
+    uint32_t pixel = 0;
+    lrectread(50, 50, 50, 50, &pixel);
+    return pixel;
+  };
+  CoNodeFlag(text, HIDDEN);
+  const uint32_t alone = centre();
+  CoNodeUnFlag(text, HIDDEN);
+  const uint32_t afterText = centre();
+  EXPECT_EQ(alone, 0xffffffffu) << std::hex << alone;  // opaque white
+  EXPECT_EQ(afterText, alone) << std::hex << afterText;
+  CoPatchSetTransparency(0);
 }
 
 TEST_F(SurfaceDrawTest, WhatTheDrawShowsByModeFlagsAndTransparency) {
