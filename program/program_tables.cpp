@@ -42,6 +42,7 @@
 #include "paint/paint.h"
 #include "pluginhost/pluginhost.h"
 #include "render/render.h"
+#include "scene/coLight.h"
 #include "base/config.h"
 #include "base/home.h"
 #include "base/neighbours.h"
@@ -409,6 +410,7 @@ void ProgramWireModules() {
   v.DdrGoTo = DdrGoTo;
   v.DdrUpdateFrameNumber = DdrUpdateFrameNumber;
   v.DdrFrame = &DdrFrameNumeric.Value;
+  v.DdrRecordStartFrame = &DdrRecordStartFrameNumeric.Value;
   v.DdrMenu = &DdrMenu;
   v.DdrLoopOff = DdrLoopOff;
   v.DdrPreRecordFrames = DdrPreRecordFrames;
@@ -437,4 +439,6 @@ void ProgramWireModules() {
   TRANSFER_HOOK(GioReadFrames);
   TRANSFER_HOOK(GioWriteFrames);
 #undef TRANSFER_HOOK
+  // The scene draw binds the scene's own lights.
+  CoLightInitialize();
 }

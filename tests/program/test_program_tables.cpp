@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "cliplib/cliplib.h"
 #include "imgproc/ip.h"
@@ -18,7 +19,11 @@
 #include "shell/menu_window.h"
 #include "shell/pointer.h"
 #include "shell/tile.h"
+#include "vtr/videodump.h"
 #include "vtr/vtr.h"
+#include "ddr/ddr_recorder.h"
+#include "scene/coLight.h"
+#include "tests/scene/draw_fixture.h"
 #include "frames/frames.h"
 #include "tests/support/file_environment.h"
 
@@ -86,6 +91,50 @@ TEST(ProgramTables, GammaSetUpReadsLutFilesThroughTheImageFiles) {
   EXPECT_EQ(GraphicsGammaRampR[10], 10);
   EXPECT_EQ(GraphicsGammaRampG[10], 245);
   ASSERT_EQ(GraphicsConfig("Gamma 1.0"), 1);
+}
+
+// A location request through the recorder sets where a dump out starts recording on it.
+TEST(ProgramTables, LocatingTheRecorderAsTheDeckSetsTheDumpOutStartFrame) {
+  ProgramWireModules();
+  static DdrFunctionStruct parked{};
+  parked.LocationRequest = [](DdrFunctionStruct*, int32_t* frame) -> int32_t {
+    *frame = 1234;
+    return 0;
+  };
+  const DdrStruct saved = Ddr[0];
+  const int32_t total = DdrTotal, current = DdrCurrent, device = DdrDevice, none = DdrNone, deck = VtrDevice;
+  Ddr[0].valid = 1;
+  Ddr[0].device = &parked;
+  DdrTotal = 1, DdrNone = 1, DdrCurrent = 0, DdrDevice = 1, VtrDevice = 0;
+  DdrRecordStartFrameNumeric.Value = 0;
+  VtrLocationRequest(0);
+  EXPECT_EQ(DdrFrameNumeric.Value, 1234);
+  EXPECT_EQ(VideoDumpOutStartFrame(), 1234);
+  Ddr[0] = saved;
+  DdrTotal = total, DdrCurrent = current, DdrDevice = device, DdrNone = none, VtrDevice = deck;
+}
+
+class ProgramSceneLights : public drawfix::DrawTest {};
+
+// A lit scene draw binds the scene's own light, here one of pure red.
+TEST_F(ProgramSceneLights, ALitDrawBindsTheScenesLight) {
+  ProgramWireModules();
+  CoNode* node = CoLightAllocate(db_, "red");
+  ASSERT_NE(node, nullptr);
+  CoLight* light = CoLightGet(node);
+  CoLightSetAttribute(light, CO_LIGHT_COLOUR_G, 0, 0, 0);
+  CoLightSetAttribute(light, CO_LIGHT_COLOUR_B, 0, 0, 0);
+  ASSERT_EQ(CoLightIsActive(light), 1);
+  startLog();
+  CoDrawAll(db_, 0, 1, 0, 0, -1);
+  stopLog();
+  std::vector<std::vector<double>> defined;
+  for (const auto& args : logged("lmdef"))
+    if (args.at(0) == DEFLIGHT) defined.push_back(args);
+  ASSERT_EQ(defined.size(), 1u);
+  EXPECT_EQ(defined[0][3], 1.0) << "red";
+  EXPECT_EQ(defined[0][4], 0.0) << "green";
+  EXPECT_EQ(defined[0][5], 0.0) << "blue";
 }
 
 TEST(ProgramTables, KernelsReadTheVideoAndGraphicsStateOfTheirOwners) {
