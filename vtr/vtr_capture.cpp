@@ -37,6 +37,7 @@ int32_t VtrCaptureStatus = 0;
 int32_t VtrRollFrameCount = 0;
 std::atomic<int16_t>* MemoryBufferReady = nullptr;
 int32_t MemoryBufferReadyCount = 0;
+
 void (*VtrCaptureWriterHook)(int32_t entry) = nullptr;
 
 namespace {
@@ -401,9 +402,11 @@ int32_t VtrWaitForRoll(int32_t hours, int32_t minutes, int32_t seconds, int32_t 
     VideoGrabFrame(1);
     VtrRollFrameCount = VideoFrameCountGet(0);
     VtrLocationRequest(0);
-    const int order = compare(target, deckTime());
-    if (order < 0) return 1;
-    if (order == 0) return 0;
+    // The deck less the target the short way round the day: a deck before midnight is still
+    // short of a target after it.
+    const int32_t ahead = aroundTheDay(target, deckTime());
+    if (ahead > 0) return 1;
+    if (ahead == 0) return 0;
     // Buffer 0 is touched only while it holds no frame for the writer.
     if (FrameBuffers && FrameBuffers[0] && !(MemoryBufferReadyCount > 0 && ready(0))) {
       auto* words = reinterpret_cast<uint32_t*>(FrameBuffers[0]);

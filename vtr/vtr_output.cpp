@@ -34,15 +34,6 @@ using namespace vtr_timecode;
 
 int32_t duration(Tc a, Tc b) { return VtrTimeCodeDuration(a.h, a.m, a.s, a.f, b.h, b.m, b.s, b.f); }
 
-// From a to b the shorter way round the day: the timecodes of a range over midnight wrap.
-int32_t aroundTheDay(Tc a, Tc b) {
-  const int32_t day = VtrTimeCodeDuration(0, 0, 0, 0, 24, 0, 0, 0);
-  int32_t d = duration(a, b) % day;
-  if (d > day / 2) d -= day;
-  if (d <= -day / 2) d += day;
-  return d;
-}
-
 // The screen rectangle the board sends out: the frame area, or the proxy centred on it.
 struct Rect {
   int32_t x0, y0, x1, y1;
@@ -87,6 +78,10 @@ struct Stop {
 // A stop of the output: a menu output unwinds with 205 after the recovery; any other gives
 // `result` after the output is undone.
 [[noreturn]] void stopOutput(bool menu, int32_t result) {
+  // The frame loop draws in 24-bit pixels without dithering; the program goes on in 32-bit
+  // pixels with dithering, whichever way the stop unwinds.
+  pixmode(PM_SIZE, 32);
+  dither(1);
   if (menu) {
     PointerStream();
     VtrEditAbort();
@@ -108,9 +103,11 @@ int32_t VtrOutputWaitForRoll(int32_t h, int32_t m, int32_t s, int32_t f) {
     VideoGrabFrame(1);
     VtrRollFrameCount = VideoFrameCountGet(1);
     VtrLocationRequest(0);
-    const int order = compare(target, deckTime());
-    if (order == 0) return 0;
-    if (order < 0) return 1;
+    // The deck less the target the short way round the day: a deck before midnight is still
+    // short of a target after it.
+    const int32_t ahead = aroundTheDay(target, deckTime());
+    if (ahead == 0) return 0;
+    if (ahead > 0) return 1;
     redrawDeckTime();
     if (PointerReadPressure()) return 2;
   }
@@ -230,10 +227,11 @@ int32_t VtrOutputClip(int32_t inH, int32_t inM, int32_t inS, int32_t inF, int32_
       backbuffer(1);
       pixmode(PM_SIZE, 24);
       dither(0);
-      // Frame 0 of the attempt goes out two frames after the roll point was seen.
+      // Frame 0 of the attempt goes out two frames after the roll point was seen: at once when
+      // the counter is already there, and late at once when it is past it.
       int32_t count = VideoFrameCountGet(0);
       const int32_t wanted = VtrRollFrameCount + 2;
-      int32_t base = count > wanted ? 0 : -1;
+      int32_t base = count > wanted ? 0 : count == wanted ? count : -1;
       while (base < 0) {
         count = VideoFrameCountGet(1);
         if (count >= wanted) base = count;

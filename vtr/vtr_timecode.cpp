@@ -21,6 +21,14 @@ int compare(Tc a, Tc b) {
   return 0;
 }
 
+int32_t aroundTheDay(Tc a, Tc b) {
+  const int32_t day = VtrTimeCodeDuration(0, 0, 0, 0, 24, 0, 0, 0);
+  int32_t d = VtrTimeCodeDuration(a.h, a.m, a.s, a.f, b.h, b.m, b.s, b.f) % day;
+  if (d > day / 2) d -= day;
+  if (d <= -day / 2) d += day;
+  return d;
+}
+
 void deckTimeUnknown() { VtrHours = VtrMinutes = VtrSeconds = VtrFrames = -1; }
 
 void redrawDeckTime() {

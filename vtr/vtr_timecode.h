@@ -17,6 +17,9 @@ Tc deckTime();
 Tc later(Tc t, long frames);
 // -1, 0 or 1 as a is before, at or after b, field by field from the hours.
 int compare(Tc a, Tc b);
+// The frames from a to b the shorter way round the day: the timecodes of a range over midnight
+// wrap, and a roll point just after midnight lies ahead of a deck just before it.
+int32_t aroundTheDay(Tc a, Tc b);
 // Marks the deck's position unknown (every field -1), so that the next redraw shows it anew.
 void deckTimeUnknown();
 // Redraws the four deck timecode rows in the buffers being drawn (MenuUpdate mode 2).

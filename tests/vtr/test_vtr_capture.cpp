@@ -126,6 +126,26 @@ TEST_F(CaptureFixture, ADeckPastTheRollPointOnEveryAttemptFailsTheCapture) {
   EXPECT_EQ(ProcessChildren(), 0);
 }
 
+// A deck pre-rolled to before midnight waits for a roll point after it: a start within a
+// pre-roll after midnight is captured whole in one attempt, the roll point ten frames
+// before the start on either side of midnight.
+TEST_F(CaptureFixture, AStartJustAfterMidnightIsCapturedFromAPreRollBeforeIt) {
+  constexpr int64_t OneDay = 24 * OneHour;
+  // The tape's in point a day in, so that its pre-roll before midnight is on it.
+  deck_.SetIn = [](VtrFunctionStruct*, int32_t h, int32_t m, int32_t s, int32_t f, int32_t) {
+    Tape::in = Tape::frames(h, m, s, f) + OneDay;
+    return int32_t(0);
+  };
+  for (int32_t f : {5, 20}) {
+    SCOPED_TRACE(testing::Message() << "start " << f << " frames after midnight");
+    Tape::reset();
+    const ClipRecord* clip = VtrCapture(0, 0, 0, f, 20, 1);
+    EXPECT_EQ(VtrCaptureStatus, 0);
+    EXPECT_EQ(Tape::prerolls, 1);
+    EXPECT_EQ(clip ? positions(clip) : std::vector<int64_t>{}, run(OneDay + f, 20));
+  }
+}
+
 // A deck that stops answering: from the first `GoneOn` command sent once the capture has
 // handed `GoneAt` frames, every stop and pause times out (200), the recovery's own too.
 enum class Command { Stop, Pause };

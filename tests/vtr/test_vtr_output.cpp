@@ -177,20 +177,90 @@ TEST_F(OutputTest, ALateFrameInTheFirstFiveStartsAgainAtTheFirst) {
 }
 
 // A retry resumes five frames before the late one and lays down the rest of the range, the
-// range crossing midnight or not: the tape ends up holding every frame.
+// range crossing midnight or not: the tape ends up holding every frame. A deck pre-rolled to
+// before midnight waits for a roll point after it: the in point just before midnight, less
+// than a pre-roll after it, or a retry's in point backed up to just after it (late at -1:
+// no late frame, one attempt).
 TEST_F(OutputTest, ARetryLaysDownTheRestOfARangeOverMidnight) {
   frontClip(50);
   for (auto [h, m, s, f, frames, lateAt] : std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>>{
-           {1, 0, 0, 0, 50, 20}, {23, 59, 59, 0, 50, 20}, {23, 59, 59, 0, 50, 3}}) {
+           {1, 0, 0, 0, 50, 20},
+           {23, 59, 59, 0, 50, 20},
+           {23, 59, 59, 0, 50, 3},
+           {23, 59, 59, 24, 10, -1},  // the roll point at 00:00:00:00
+           {0, 0, 0, 5, 10, -1},      // pre-rolled to 23:59:59:20
+           {23, 59, 59, 0, 50, 30}}) {  // the retry's in point at 00:00:00:01
     SCOPED_TRACE(testing::Message() << h << ":" << m << ":" << s << ":" << f << " late at " << lateAt);
     Tape::reset();
-    const int64_t in = Tape::frames(h, m, s, f);
-    Tape::position = in;  // the tape waits at the in point
+    // The tape waits at the in point a day in, so that its pre-roll before midnight is on it.
+    const int64_t in = Tape::frames(h, m, s, f) + OneDay;
+    Tape::position = in;
     Recorder::tape.clear();
     Recorder::slowAt = lateAt;
     EXPECT_EQ(VtrOutputClip(h, m, s, f, 0, 0, 0, 0, frames, 1), 0);
-    EXPECT_EQ(Tape::ins, (std::vector<int64_t>{in, in + std::max(0, lateAt - 4)}));
+    std::vector<int64_t> ins{in};
+    if (lateAt >= 0) ins.push_back(in + std::max(0, lateAt - 4));
+    EXPECT_EQ(Tape::ins, ins);
     EXPECT_EQ(held(frames, in), run(1000, frames));
+  }
+}
+
+// Frame 0 of an attempt goes out two retraces after the one at which the deck showed the
+// roll point, however long the set-up after the roll wait took: a count already there starts
+// the attempt at once; one past it makes the attempt late at its first frame, and it is done
+// again.
+TEST_F(OutputTest, TheFirstFrameGoesOutTwoRetracesAfterTheRollPoint) {
+  static int32_t drawn = 0, slow = 0;
+  for (auto [skip, attempts] : std::vector<std::tuple<int32_t, size_t>>{{0, 1}, {1, 1}, {2, 1}, {3, 2}}) {
+    SCOPED_TRACE(testing::Message() << skip << " retraces spent on the recording message");
+    frontClip(30);
+    playRange(30);
+    Tape::reset();
+    Tape::position = OneHour - 100;
+    Recorder::tape.clear();
+    drawn = 0;
+    slow = skip;
+    MessageDrawBox = [](const char* text) {
+      Messages.push_back(text);
+      // The first attempt's fourth message, the one shown as recording starts.
+      if (++drawn == 4 && slow) vl::sim::skipRetraces(slow);
+    };
+    EXPECT_EQ(RaisedError([] { VtrOutputEdit(); }), 0);
+    EXPECT_EQ(Tape::ins.size(), attempts);
+    EXPECT_EQ(held(30), run(1000, 30));
+  }
+}
+
+// A pen press while frames go out stops the deck, ends the edit and gives the screen back in
+// the 32-bit pixel mode, from the deck menu (unwinding with 205) or from another caller
+// (result 1).
+TEST_F(OutputTest, APenPressMidRecordLeavesTheDeckStoppedAndThePixelModeRestored) {
+  for (auto [menu, result, error] : std::vector<std::tuple<bool, int32_t, int32_t>>{{false, 1, 0}, {true, 0, 205}}) {
+    SCOPED_TRACE(menu ? "menu" : "external");
+    frontClip(50);
+    playRange(50);
+    Tape::reset();
+    Recorder::tape.clear();
+    VtrOutputFrameHook = [](int32_t entry) {
+      Recorder::shown(entry);
+      if (entry == 20) irisgl::detail::pushEvent(LEFTMOUSE, 1);
+    };
+    int32_t got = 0;
+    EXPECT_EQ(RaisedError([&] { menu ? VtrOutputEdit() : void(got = external(50)); }), error);
+    if (menu) VtrError();
+    irisgl::detail::pushEvent(LEFTMOUSE, 0);
+    VtrOutputFrameHook = Recorder::shown;
+    EXPECT_EQ(got, result);
+    EXPECT_EQ(Recorder::lastShown, 20);
+    EXPECT_EQ(Tape::speed, 0);
+    EXPECT_FALSE(Recorder::editing);
+    EXPECT_EQ(VtrEditInProgress, 0);
+    EXPECT_EQ(VtrEditActive, 0);
+    EXPECT_EQ(IsVolumeLock(), 0);
+    EXPECT_EQ(PlayReadAheadPid.load(), -1);
+    ASSERT_NE(irisgl::detail::current(), nullptr);
+    EXPECT_EQ(irisgl::detail::current()->ds.pmSize, 32);
+    pixmode(PM_SIZE, 32);
   }
 }
 
