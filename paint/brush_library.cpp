@@ -112,9 +112,17 @@ void expectBytes(int fd, size_t header, size_t body, const char* path, bool fata
   }
 }
 
+// Not blocking: a FIFO or a device named like a library file is refused instead of waiting
+// for a writer.
 int openFile(const char* path, bool fatal = true) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) failedFile(path, -1, fatal);
+  struct stat st {};
+  if (fstat(fd, &st) != 0) failedFile(path, fd, fatal);
+  if (!S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    failedFile(path, fd, fatal);
+  }
   return fd;
 }
 

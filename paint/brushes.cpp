@@ -1,6 +1,7 @@
 #include "paint/brushes.h"
 
-
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,7 +78,7 @@ const float BrushTextureProps[] = {TX_MINFILTER, TX_MIPMAP_BILINEAR, TX_MAGFILTE
 namespace {
 
 constexpr int MessageSetLoad = 130, MessageSetSave = 139;
-constexpr int ErrorSetMagic = 403, ErrorSetVersion = 404;
+constexpr int ErrorSetMagic = 403, ErrorSetVersion = 404, ErrorSetNameQuote = 406;
 constexpr int32_t CtrlKey = 1;
 
 bool validBrush(int32_t n) { return Brushes && n >= 0 && n < BrushesButton.count; }
@@ -162,9 +163,12 @@ void setPath(char* name, char* out) {
 }
 
 // Writes the header and the sets through `write` to a file made for the user.
-void saveSets(char* name, void (*write)(FILE*)) {
+void saveSets(char* name, void (*write)(FILE*), bool allSets) {
   char path[LibraryPathSize];
   setPath(name, path);
+  // A name holding a quote would read back cut short: nothing is written.
+  const char* word = nullptr;
+  if (const char* quoted = p_setNameWithQuote(allSets, &word)) Error(ErrorSetNameQuote, path, word, quoted);
   MessageDisplay(MessageSetSave, path);
   FILE* file = LibraryCreateStream(path);
   std::fprintf(file, "%d %g\n", PaintSetMagic, PaintSetVersion);
@@ -397,15 +401,28 @@ void PaintSetSelect() {
   PaintPreviousSet = PaintSet;
 }
 
-void SaveSet(char* name) { saveSets(name, p_writeSet); }
-void SaveCurrentSet(char* name) { saveSets(name, p_writeCurrentSet); }
+void SaveSet(char* name) { saveSets(name, p_writeSet, true); }
+void SaveCurrentSet(char* name) { saveSets(name, p_writeCurrentSet, false); }
 
 void LoadSet(char* name) {
   char path[LibraryPathSize];
   setPath(name, path);
   MessageDisplay(MessageSetLoad, path);
-  FILE* file = std::fopen(path, "r");
-  if (!file) ErrorUnix("%s", path);
+  // Not blocking: a FIFO or a device named as the set is refused instead of waiting for a writer.
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) ErrorUnix("%s", path);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    Error(ErrorSetMagic, path);
+  }
+  FILE* file = fdopen(fd, "r");
+  if (!file) {
+    const int e = errno;
+    close(fd);
+    errno = e;
+    ErrorUnix("%s", path);
+  }
   int32_t magic = 0;
   float version = 0;
   const int got = std::fscanf(file, "%d %f", &magic, &version);

@@ -257,6 +257,23 @@ void p_writeSet(FILE* file) {
   if (PaintSet >= 1 && PaintSet <= PaintSets) p_updatePaintContext(&gPaintContext[PaintSet - 1], changes);
 }
 
+const char* p_setNameWithQuote(bool allSets, const char** word) {
+  size_t count;
+  const SetLine* lines = setLines(&count);
+  for (int32_t set = 0; set < (allSets ? PaintSets : 1); ++set)
+    for (size_t i = 0; i < count; ++i) {
+      const SetLine& l = lines[i];
+      if (l.kind != Kind::Name) continue;
+      // p_writeSet writes each set's names as its record holds them; the keyer's is live.
+      const char* n = allSets && l.text ? gPaintContext[set].*l.text : l.name;
+      if (std::strchr(n, '\'')) {
+        *word = l.word;
+        return n;
+      }
+    }
+  return nullptr;
+}
+
 int p_readSet(FILE* file) {
   PaintContext* target = PaintSet >= 1 && PaintSet <= PaintSets ? &gPaintContext[PaintSet - 1] : nullptr;
   if (target) p_getPaintContext(target);

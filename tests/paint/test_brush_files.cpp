@@ -2,15 +2,22 @@
 // it back, the checks on what a file may hold, the library loads and their fatal errors, the
 // icon-to-primitive table, and the generator of the shipped libraries against home/.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <tuple>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +26,8 @@
 #include "imgproc/ip_buffer.h"
 #include "paint/alloc.h"
 #include "paint/brush_library.h"
+#include "paint/brushedit.h"
+#include "paint/brushes.h"
 #include "paint/canvas_dispatch.h"
 #include "paint/geometry_mode.h"
 #include "paint/modes.h"
@@ -305,6 +314,89 @@ TEST_F(BrushFiles, ALibraryWithoutADirectoryNamesItsConfigurationKeyword) {
   }
 }
 
+// Runs `load` in a child, which ends with what it raised: "number fatal text", or "returned".
+// The child of a reader blocked for good is killed after a bounded number of polls: "blocked".
+std::string raisedInChild(const std::function<void()>& load) {
+  int out[2];
+  if (pipe(out) != 0) return "no pipe";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(out[0]);
+    ERROR_MainPID = getpid();  // the child's reports unwind to it, as in the main process
+    std::string report = "returned";
+    try {
+      load();
+    } catch (const ErrorUnwind& e) {
+      report = std::to_string(e.number) + (e.fatal ? " fatal " : " ") + ERROR_Buffer;
+    }
+    ssize_t put = write(out[1], report.data(), report.size());
+    _exit(put == ssize_t(report.size()) ? 0 : 1);
+  }
+  close(out[1]);
+  int status = 0;
+  bool ended = false;
+  for (int poll = 0; poll < 4000 && !ended; ++poll) {
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) usleep(2000);
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  std::string report;
+  char buffer[512];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, size_t(n));
+  close(out[0]);
+  return ended ? report : "blocked";
+}
+
+// A FIFO named like a library file, with no writer, is refused at once as a file that is not
+// a regular one: by the user's loads and by the start-up loads.
+TEST_F(BrushFiles, AFifoNamedLikeALibraryFileIsRefusedWithoutWaiting) {
+  ErrorRead((std::string(ZELKO_SOURCE_DIR) + "/home/bin/res/error.res").c_str());
+  const fs::path dir = scratch("fifo");
+  for (const char* name : {"pipe.brush", "pipe.set", "pipe.geomicon"})
+    ASSERT_EQ(mkfifo((dir / name).c_str(), 0600), 0) << name;
+  const std::string brush = (dir / "pipe.brush").string(), set = (dir / "pipe.set").string(),
+                    icon = (dir / "pipe.geomicon").string();
+  strip(1);
+  // The libraries' directories are set in the children only.
+  auto libraries = [&] {
+    std::strcpy(BrushDirectory, dir.c_str()), std::strcpy(BrushExtension, "brush");
+    std::strcpy(SetDirectory, dir.c_str()), std::strcpy(GeometryDirectory, dir.c_str());
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> read;
+    std::string report;  // number, fatal, then the text
+  };
+  const std::string reason = std::string("UNIX : ") + strerror(EINVAL) + ". ";
+  const std::string notRegular = std::to_string(EINVAL) + " " + reason;
+  const std::string notFatal = std::to_string(EINVAL) + " fatal " + reason;
+  const Case cases[] = {
+      {"a brush the user names", [&] { PaintBrushFileRead(brush.c_str(), 0, false); }, notRegular + brush},
+      {"the brush editor's Load",
+       [&] {
+         BrushEditType.ioType = 0;
+         PaintBrush = 0;
+         char name[] = "pipe";
+         BrushEditLoadFile(name);
+       },
+       notRegular + brush},
+      {"the brush library", [] { PaintBrushLibraryLoad(); }, notFatal + brush},
+      {"a brush set", [] { char name[] = "pipe"; LoadSet(name); }, "403 PAINT : " + set + " is not a brush set file"},
+      {"the geometry icons", [] { PaintGeometryIconLoad(); }, notFatal + icon},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(raisedInChild([&] {
+                libraries();
+                c.read();
+              }),
+              c.report)
+        << c.what;
+  }
+}
+
 TEST(GeometryIcons, EachIconChoosesItsPrimitiveAndOthersLeaveIt) {
   Keep<int16_t> kicon(paintGeometryIconType);
   Keep<int32_t> ktype(paintGeometryType), kdraw(paintGeometryDrawType), kline(paintLineGeometryDrawType),
@@ -345,4 +437,105 @@ TEST(PaintHome, TheGeneratorWritesTheCommittedLibraries) {
   }
 }
 
+// The generator's files as path (relative to HOME) and bytes.
+std::map<std::string, Bytes> libraryFiles(const fs::path& home) {
+  std::map<std::string, Bytes> files;
+  for (const auto& e : fs::recursive_directory_iterator(home))
+    if (!e.is_directory()) files[fs::relative(e.path(), home).string()] = readBytes(e.path());
+  return files;
+}
+
+// A run that fails part way, here on the file size limit, replaces the files it wrote whole;
+// each of the others keeps what it held and is reported with its path and its error.
+TEST(PaintHome, AFailedWriteLeavesThePreviousFile) {
+  const fs::path good = scratch("good");
+  ASSERT_EQ(RunProgram({PAINT_HOME, good.string()}, (good.parent_path() / "good.txt").string()), 0);
+  const std::map<std::string, Bytes> written = libraryFiles(good);
+  ASSERT_EQ(written.size(), 18u);
+  // The 64-pixel brush fits 4624 bytes exactly, the icons need 4876, the 128-pixel brushes 16912.
+  // Standard error goes to a file too, which its lines must fit.
+  for (const rlim_t limit : {rlim_t(4624), rlim_t(8192), rlim_t(16912)}) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    const fs::path home = scratch("limited");
+    std::map<std::string, Bytes> before;
+    for (const auto& [name, bytes] : written) {
+      fs::create_directories((home / name).parent_path());
+      const std::string old = "old " + name;
+      before[name] = Bytes(old.begin(), old.end());
+      writeBytes(home / name, before[name]);
+    }
+    const std::string log = (home.parent_path() / "limited.txt").string();
+    // The limit and the ignored signal are set in a child of the test, which the tool inherits.
+    const pid_t pid = fork();
+    if (pid == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit r{limit, limit};
+      _exit(setrlimit(RLIMIT_FSIZE, &r) == 0 ? RunProgram({PAINT_HOME, home.string()}, log) & 0xff : 126);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    std::ifstream in(log);
+    const std::string errors{std::istreambuf_iterator<char>(in), {}};
+    std::string expectedErrors;
+    for (const auto& [name, bytes] : written)
+      if (bytes.size() > limit) expectedErrors += (home / name).string() + ": File too large\n";
+    EXPECT_EQ(errors, expectedErrors);
+    EXPECT_EQ(WEXITSTATUS(status), expectedErrors.empty() ? 0 : 1);
+    // Nothing else is left in the library, hidden files included.
+    const std::map<std::string, Bytes> after = libraryFiles(home);
+    ASSERT_EQ(after.size(), written.size());
+    for (const auto& [name, bytes] : written)
+      EXPECT_EQ(after.at(name), bytes.size() > limit ? before[name] : bytes) << name;
+  }
+}
+
+// HOME must be one existing directory; a failure while writing names the file that failed.
+TEST(PaintHome, AHomeThatIsNoDirectoryIsRefusedBeforeAnythingIsWritten) {
+  const fs::path dir = scratch("arguments");
+  const std::string file = (dir / "file").string(), missing = (dir / "missing").string();
+  writeBytes(file, {1});
+  // A home whose paint directory is a file: each directory and file fails on its own path.
+  const fs::path blocked = dir / "blocked";
+  fs::create_directories(blocked);
+  writeBytes(blocked / "paint", {1});
+  const std::string usage = "usage: paint-home HOME\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> errors;  // the lines of standard error; only some of them when !whole
+    bool whole;
+  };
+  auto notDirectory = [&](const char* name) { return (blocked / name).string() + ": Not a directory\n"; };
+  const Case cases[] = {
+      {{}, 2, {usage}, true},
+      {{"a", "b"}, 2, {usage}, true},
+      {{""}, 2, {usage}, true},  // never the root
+      {{missing}, 2, {missing + ": No such file or directory\n", usage}, true},
+      {{file}, 2, {file + ": Not a directory\n", usage}, true},
+      {{blocked.string()},
+       1,
+       {notDirectory("paint/brush"), notDirectory("paint/geometry"),
+        notDirectory("paint/brush/round_hard_008.brush"), notDirectory("paint/brush/round_soft_128.brush"),
+        notDirectory("paint/geometry/7_text.geomicon")},
+       false},
+  };
+  for (const Case& c : cases) {
+    const std::string what =
+        c.args.empty() ? "no argument" : c.args.size() > 1 ? "two arguments" : "'" + c.args[0] + "'";
+    std::vector<std::string> argv = {PAINT_HOME};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::string errors;
+    EXPECT_EQ(RunProgram(argv, (dir / "log.txt").string(), &errors), c.status) << what;
+    std::string whole;
+    for (const std::string& line : c.errors) {
+      whole += line;
+      EXPECT_NE(errors.find(line), std::string::npos) << what << ": " << errors;
+    }
+    if (c.whole) {
+      EXPECT_EQ(errors, whole) << what;
+    }
+  }
+  EXPECT_FALSE(fs::exists(missing));
+}
 }  // namespace

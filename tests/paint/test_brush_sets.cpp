@@ -360,6 +360,61 @@ TEST_F(BrushSetFiles, TheHeaderDecidesWhetherASetFileLoads) {
   EXPECT_EQ(std::memcmp(before, gPaintContext, sizeof before), 0);
 }
 
+// A name holding a single quote would end its quotes early and read back cut: no save writes
+// one, and an earlier file stays as it was. Every other name reads back as written.
+TEST_F(BrushSetFiles, ANameHoldingAQuoteIsRefusedAndNothingIsWritten) {
+  struct Field {
+    const char* keyword;
+    char (PaintContext::*record)[PaintNameSize];  // null: written from the live name in every set
+    char* live;
+  };
+  const Field fields[] = {
+      {"filter_name", &PaintContext::filterName, PaintFilterName},
+      {"correct_front_name", &PaintContext::frontCorrectName, paintCorrectFrontName},
+      {"correct_back_name", &PaintContext::backCorrectName, paintCorrectBackName},
+      {"correct_save_name", &PaintContext::saveCorrectName, paintCorrectSaveName},
+      {"correct_target_name", &PaintContext::destCorrectName, paintCorrectDestName},
+      {"correct_mask_name", &PaintContext::maskCorrectName, paintCorrectMaskName},
+      {"correct_save_mask_name", &PaintContext::maskSaveCorrectName, paintCorrectMaskSaveName},
+      {"keyer_name", nullptr, paintKeyName},
+  };
+  char five[] = "quote5", current[] = "quote1";
+  const std::string fivePath = dir_ + "/quote5.set", currentPath = dir_ + "/quote1.set";
+  for (const Field& f : fields) {
+    SCOPED_TRACE(f.keyword);
+    std::remove(currentPath.c_str());
+    makeSets(2);
+    SaveSet(five);
+    const std::string earlier = fileText(fivePath);
+    // In a set that is not the current one, and live for the current-set file.
+    if (f.record) setName(gPaintContext[3].*f.record, "it's");
+    else setName(f.live, "it's");
+    PaintContext sets[5];
+    std::memcpy(sets, gPaintContext, sizeof sets);
+    const auto [number, text] = reported([&] { SaveSet(five); });
+    EXPECT_EQ(number, 406);
+    EXPECT_EQ(text, "PAINT : " + fivePath + " was not saved: its " + f.keyword + " it's holds a single quote");
+    EXPECT_EQ(fileText(fivePath), earlier);
+    EXPECT_EQ(std::memcmp(sets, gPaintContext, sizeof sets), 0);
+    setName(f.live, "it's");
+    EXPECT_EQ(reported([&] { SaveCurrentSet(current); }).first, 406);
+    EXPECT_FALSE(std::ifstream(currentPath).good());
+
+    // Blanks, double quotes and other marks are carried.
+    const std::string odd = "a \"b\" (c) & d";
+    setName(f.live, odd);
+    SaveCurrentSet(current);
+    const std::string written = fileText(currentPath);
+    EXPECT_NE(written.find(std::string(f.keyword) + " '" + odd + "'\n"), std::string::npos) << written;
+    if (f.record) {
+      setOther();
+      PaintSet = 1;
+      readText(written.substr(written.find('\n') + 1));
+      EXPECT_STREQ(gPaintContext[0].*f.record, odd.c_str());
+    }
+  }
+}
+
 // The rate the Part gives, computed here in double precision.
 int32_t expectedRate(int side, int size, int rate, bool rgb) {
   const int r = !rgb && rate >= 99 ? 98 : rate;

@@ -5,14 +5,16 @@
 //
 //   paint-home HOME
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "base/library_path.h"
 #include "paint/brush_library.h"
 #include "platform/bytes/bigendian.h"
 
@@ -20,11 +22,24 @@ namespace {
 
 using Image = std::vector<uint8_t>;  // side x side values, rows bottom to top
 
+// Replaces `path` whole or not at all: a write that fails leaves the previous file as it was.
+// A failure is reported with the path and its own error.
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  out.close();  // the last bytes leave the buffer here
-  return !out.fail();
+  LibraryReplacement file(path.c_str(), 0644);
+  bool ok = file.fd() >= 0;
+  for (size_t done = 0; ok && done < bytes.size();) {
+    const ssize_t n = write(file.fd(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      ok = false;
+    } else {
+      done += size_t(n);
+    }
+  }
+  if (ok) ok = file.commit();
+  if (!ok) std::perror(path.c_str());
+  return ok;
 }
 
 // The record of a brush made with the brush editor's New: every attribute 100 but the noise,
@@ -135,15 +150,26 @@ std::vector<uint8_t> geometryIconFile(const Image& image) {
   return bytes;
 }
 
+int usage() {
+  std::fprintf(stderr, "usage: paint-home HOME\n");
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: paint-home HOME\n");
-    return 2;
+  // HOME must name an existing directory: an empty one would put the libraries under the root.
+  if (argc != 2 || !argv[1][0]) return usage();
+  struct stat st {};
+  const bool found = stat(argv[1], &st) == 0;
+  if (!found || !S_ISDIR(st.st_mode)) {
+    if (found) errno = ENOTDIR;
+    std::perror(argv[1]);
+    return usage();
   }
   const std::string home = argv[1], brushes = home + "/paint/brush", geometry = home + "/paint/geometry";
-  for (const std::string& dir : {home + "/paint", brushes, geometry}) mkdir(dir.c_str(), 0755);
+  for (const std::string& dir : {home + "/paint", brushes, geometry})
+    if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) std::perror(dir.c_str());
   bool ok = true;
   for (const char* kind : {"hard", "soft"})
     for (int side : {8, 16, 32, 64, 128}) {
@@ -156,6 +182,5 @@ int main(int argc, char** argv) {
     const std::string path = geometry + "/" + std::to_string(i) + "_" + names[i] + ".geomicon";
     ok &= writeFile(path, geometryIconFile(geometryIcon(i)));
   }
-  if (!ok) std::perror(home.c_str());
   return ok ? 0 : 1;
 }
