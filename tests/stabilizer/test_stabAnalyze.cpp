@@ -130,6 +130,39 @@ TEST_F(StabAnalyze, FailedSearchRemovesTheFramesKeys) {
   }
 }
 
+TEST_F(StabAnalyze, FlatFrameHasNoPeakAtTheDefaultTolerance) {
+  // A frame of one colour correlates to zero everywhere: no peak, so no key and no rejection
+  // even at the tolerance that accepts every peak, and the track goes on past it. A following
+  // reference drifts by about a hundredth of a pixel a frame of its own, flat frame or not.
+  struct Case {
+    const char* name;
+    uint8_t level;
+    int32_t fixedRef;
+    double within;
+  } cases[] = {
+      {"black, fixed reference", 0, 1, 0.1},       {"grey, fixed reference", 128, 1, 0.1},
+      {"white, fixed reference", 255, 1, 0.1},     {"black, following reference", 0, 0, 0.25},
+      {"grey, following reference", 128, 0, 0.25}, {"white, following reference", 255, 0, 0.25},
+  };
+  StabTrackerStruct& t = ctx->trackers[0];
+  ctx->tolerance = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    stabResetShift(ctx, 0);
+    stabFlush(ctx, StabFlushAll);
+    t.fixedRef = c.fixedRef;
+    clip.rendered[5].assign(size_t(clip.width) * clip.height * 3, c.level);
+    analyse(1, 10);
+    EXPECT_EQ(ChGetKeyFromFrame(t.shiftX, 5), nullptr);
+    EXPECT_EQ(ChGetKeyFromFrame(t.shiftY, 5), nullptr);
+    EXPECT_NE(t.rejectedFrame, 5);
+    for (int f = 6; f <= 10; ++f) {
+      EXPECT_NEAR(stGetFoundX(ctx, 0, f), trueX(X0, f), c.within) << f;
+      EXPECT_NEAR(stGetFoundY(ctx, 0, f), trueY(Y0, f), c.within) << f;
+    }
+  }
+}
+
 TEST_F(StabAnalyze, PredictionIsTheUsersSearchKeyElseTheShiftsMotion) {
   StabTrackerStruct& t = ctx->trackers[0];
   keyAt(t.shiftX, 1, 0);
