@@ -15,6 +15,7 @@
 #include "desktop/play.h"
 #include "model/libclip.h"
 #include "base/error.h"
+#include "base/numeric_record.h"
 #include "base/message.h"
 #include "shell/cursor.h"
 #include "shell/library.h"
@@ -163,7 +164,8 @@ int32_t AudioSetup(ClipRecord* clip, int32_t frame) {
   MoClip* track = clip && clip->SoftClip ? getSoftAudioClip(clip->SoftClip) : nullptr;
   if (track) {
     AudioSlipNumeric.Value = int32_t(getSoftAudioSlip(clip->SoftClip));
-    AudioWindowNumeric.Value = int32_t(getSoftAudioWindow(clip->SoftClip));
+    // A stored window comes from a file: take it into the field's bounds.
+    AudioWindowNumeric.Value = NumericIntegerWithin(double(getSoftAudioWindow(clip->SoftClip)), AudioWindowNumeric);
     const char* label = getSoftAudioLabel(clip->SoftClip);
     std::snprintf(AudioLabel, sizeof AudioLabel, "%s", label ? label : "");
     applyTrackParams(track);

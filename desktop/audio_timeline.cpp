@@ -1,5 +1,6 @@
 // The audio time line: single frames heard as the operator steps, the two play loops paced
 // by the screen, the duration and play timecodes, and the waveform strips with frame marks.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -182,6 +183,11 @@ void AudioAmendRecDur() {
     value = AudioRecDurNumeric.Max;
     setGroup(AudioRecHoursNumeric, AudioRecMinutesNumeric, AudioRecSecondsNumeric, AudioRecFramesNumeric,
              addFrames(Tc{}, value, AudioRecFCM));
+  } else if (value < AudioRecDurNumeric.Min) {
+    // The value counts frames plus one: below the minimum the shown timecode would go negative.
+    value = AudioRecDurNumeric.Min;
+    setGroup(AudioRecHoursNumeric, AudioRecMinutesNumeric, AudioRecSecondsNumeric, AudioRecFramesNumeric,
+             addFrames(Tc{}, value - 1, AudioRecFCM));
   }
   AudioRecDurNumeric.Value = value;
   AudioPlayFrameNumeric.Max = value;
@@ -207,7 +213,8 @@ void AudioChannelDisplay(int32_t channel) {
   cpack(AudioDisplayBackground);
   rectfi(left, bottom, right, top);
 
-  const int32_t window = AudioWindowNumeric.Value > 0 ? AudioWindowNumeric.Value : 1;
+  // One frame mark a band: never more bands than the field allows, whoever set its value.
+  const int32_t window = std::max(1, std::min(AudioWindowNumeric.Value, AudioWindowNumeric.Max));
   const int32_t position = AudioPlayFrameNumeric.Value;
   const float videoRate = AudioVideoFrameRate();
   const float centre = float(position + AudioSlipNumeric.Value - 1);

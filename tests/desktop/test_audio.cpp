@@ -496,6 +496,40 @@ TEST_F(AudioStrips, TheBandsMarkTheFirstAndLastFramesAroundTheCentre) {
   release(clip);
 }
 
+// A window stored in a track (from a desktop file or a library entry) is taken into the
+// field's bounds, and a window field past its maximum draws as the maximum.
+TEST_F(AudioStrips, AStoredWindowIsHeldToTheFieldsBoundsAndTheBandsToItsMaximum) {
+  start("AudioDevice Sgi, 2, 48000HZ", 25.0f);
+  ClipRecord* clip = newClip(30);
+  AudioParams p{};
+  getAudioParams(&p);
+  frameCoded(10);
+  MoClip* track = SoftARecordCreate(&p, "rec");
+  ASSERT_NE(track, nullptr);
+  SoftAudioWrite(track, AudioBuffer, AudioNumSamples);
+  setSoftAudioClip(clip->SoftClip, track, "rec", 0, 30);
+  struct Case {
+    long stored;
+    int32_t field;
+  } cases[] = {{45, 45}, {300, 300}, {301, 300}, {2000000000, 300}, {0, 1}, {-5, 1}};
+  for (const Case& c : cases) {
+    setSoftAudioWindow(clip->SoftClip, c.stored);
+    AudioWindowNumeric.Value = 30;
+    AudioSetup(clip, 15);
+    EXPECT_EQ(AudioWindowNumeric.Value, c.field) << "stored window " << c.stored;
+  }
+  // Window 300 at frame 1: one pixel a band, frame 1 green at the centre.
+  constexpr uint32_t Green = 0xFF00FF00;
+  AudioPlayFrameNumeric.Value = 1;
+  AudioWindowNumeric.Value = 300;
+  const std::vector<int> atMaximum = columns(Green, 45);
+  EXPECT_EQ(atMaximum, span(150, 151));
+  AudioWindowNumeric.Value = 600;
+  EXPECT_EQ(columns(Green, 45), atMaximum) << "a window of 600 draws 300 bands";
+  AudioClipPtr = nullptr;
+  release(clip);
+}
+
 // ---- Time line and timecodes ----------------------------------------------------------
 
 class AudioTimeline : public AudioFixture {};
@@ -528,6 +562,44 @@ TEST_F(AudioTimeline, DurationAndPlayTimecodesFollowTheFields) {
     EXPECT_EQ(AudioPlayHoursNumeric.head.Value, 10);
     EXPECT_EQ(AudioPlaySecondsNumeric.head.Value, p.seconds) << p.position;
     EXPECT_EQ(AudioPlayFramesNumeric.head.Value, p.frames) << p.position;
+  }
+}
+
+// A typed duration timecode is held to the duration's bounds at both ends, so the duration
+// timecode shown from it afterwards is a timecode again.
+TEST_F(AudioTimeline, ATypedDurationIsHeldToItsBoundsAndShowsAsAValidTimecode) {
+  start("AudioDevice None, 20, 48000HZ", 25.0f);
+  AudioRecDurNumeric.Max = 1800;
+  struct Case {
+    FrameCodeModes mode;
+    int32_t framesMax;
+    int32_t typed[4];  // hours, minutes, seconds, frames
+    int32_t duration;
+  } cases[] = {
+      {FCM_25, 24, {0, 0, 0, 0}, 1},       {FCM_25, 24, {0, 0, 0, 1}, 1},
+      {FCM_25, 24, {0, 0, 10, 0}, 250},    {FCM_25, 24, {0, 2, 0, 0}, 1800},
+      {FCM_30_DROP, 29, {0, 0, 0, 0}, 1},  {FCM_30_DROP, 29, {0, 0, 0, 1}, 1},
+      {FCM_30_DROP, 29, {0, 0, 10, 0}, 300}, {FCM_30_DROP, 29, {0, 2, 0, 0}, 1800},
+  };
+  NumericTcStruct* group[4] = {&AudioRecHoursNumeric, &AudioRecMinutesNumeric, &AudioRecSecondsNumeric,
+                               &AudioRecFramesNumeric};
+  for (const Case& c : cases) {
+    AudioRecFCM = c.mode;
+    AudioRecFramesNumeric.head.Max = c.framesMax;
+    AudioRecDurNumeric.Value = 300;
+    std::string at = std::to_string(c.mode);
+    for (int i = 0; i < 4; ++i) {
+      group[i]->head.Value = c.typed[i];
+      at += (i ? ":" : " ") + std::to_string(c.typed[i]);
+    }
+    AudioAmendRecDur();
+    EXPECT_EQ(AudioRecDurNumeric.Value, c.duration) << at;
+    EXPECT_EQ(AudioPlayFrameNumeric.Max, c.duration) << at;
+    AudioAmendRecTC();
+    for (NumericTcStruct* f : group) {
+      EXPECT_GE(f->head.Value, f->head.Min) << at;
+      EXPECT_LE(f->head.Value, f->head.Max) << at;
+    }
   }
 }
 
