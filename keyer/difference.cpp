@@ -190,12 +190,29 @@ bool insidePicture(int16_t x, int16_t y) {
          y <= ViewingFrameBufferYY;
 }
 
-// The difference picture's byte of `slot` under the pointer, or -1 outside the image.
+// The frame pixel drawPicture puts at screen point (sx, sy) for the current tile, or false
+// off the drawn picture. The pictures are written at the frame area, not through the viewer's
+// zoom and pan, so the pen is mapped the same way to read the pixel shown under it.
+bool drawnPixel(int16_t sx, int16_t sy, int32_t& x, int32_t& y) {
+  if (sx < FrameBufferX || sx > FrameBufferXX || sy < FrameBufferY || sy > FrameBufferYY) return false;
+  const int32_t dx = sx - FrameBufferX, dy = sy - FrameBufferY;
+  x = dx, y = dy;
+  switch (Tiles ? TileCurrent : 0) {
+    // A 24-bit pan window starts on a multiple of 4 pixels.
+    case 1: x = dx + TilePanX / 4 * 4, y = dy + TilePanY; break;
+    case 2: x = 2 * dx, y = 2 * dy; break;
+    case 4: x = dx + FrameWidth / 2; break;
+    case 5: y = dy + FrameHeight / 2; break;
+    case 6: x = dx + FrameWidth / 2, y = dy + FrameHeight / 2; break;
+    default: break;
+  }
+  return x < FrameWidth && y < FrameHeight;
+}
+
+// The difference picture's byte of `slot` under the pointer, or -1 off the picture.
 int32_t sampledByte(int32_t slot) {
-  float ix = 0, iy = 0;
-  ViewingWindowToImage(PointerX, PointerY, &ix, &iy);
-  const int32_t x = int32_t(ix), y = int32_t(iy);
-  if (ix < 0 || iy < 0 || x >= FrameWidth || y >= FrameHeight || !DifferencePicture) return -1;
+  int32_t x = 0, y = 0;
+  if (!DifferencePicture || !drawnPixel(PointerX, PointerY, x, y)) return -1;
   return DifferencePicture[(size_t(y) * size_t(FrameWidth) + size_t(x)) * 3 + size_t(DifferenceSlotByte(slot))];
 }
 
@@ -228,6 +245,8 @@ void sampleLoop(int32_t channel, Press press, Sample sample) {
   if (insidePicture(PointerX, PointerY)) {
     press();
     show();
+    // The matte follows the value the press sets, even when no sampled byte changes it.
+    tableChanged(channel);
   }
   int16_t x = -1, y = -1;
   while (PointerRead()) {
@@ -557,6 +576,12 @@ void DifferenceTimeLine() {
       drawPicture(DifferenceFront, int16_t(TileCurrent));
       wmpack(0xffffffff);
     };
+  // The module's display comes back however the scrub ends, a failed read included.
+  struct RestoreDisplay {
+    ~RestoreDisplay() {
+      if (DifferenceViewer) DifferenceViewer->DisplayFunction = DifferenceDisplay;
+    }
+  } restore;
   int16_t x = PointerX;
   bool first = true;
   while (PointerRead()) {

@@ -17,6 +17,7 @@
 #include "imgproc/ip_buffer.h"
 #include "imgproc/ip.h"
 #include "keyer/difference.h"
+#include "shell/graphics.h"
 #include "shell/tile.h"
 #include "shell/viewer.h"
 #include "shell/vu.h"
@@ -404,6 +405,112 @@ TEST_F(DifferenceTest, SamplingRaisesTheToleranceToTheSlotsByteUnderThePen) {
   DifferenceViewer = nullptr;
 }
 
+// A press that resets the value must leave the matte of the value it sets, whether or not a
+// sampled byte changes it again: the next frame or a processing run uses the table as built.
+TEST_F(DifferenceTest, SamplingRebuildsTheMatteForTheValueItLeaves) {
+  static Viewer* viewer = ViewingOpen();
+  ViewingSetViewer(viewer);
+  VuSetZoom(1);
+  VuSetPan(0, 0);
+  DifferenceViewer = viewer;
+  DifferenceSpace = 0;
+  // Left half: front equals back; right half: red differs by 20.
+  for (int32_t y = 0; y < FrameHeight; ++y)
+    for (int32_t x = 0; x < FrameWidth; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const size_t at = size_t((y * FrameWidth + x) * 3 + c);
+        DifferenceBack[at] = 100;
+        DifferenceFront[at] = uint8_t(c == 2 && x >= FrameWidth / 2 ? 120 : 100);
+      }
+  DifferenceComputePicture();
+  int16_t lx = 0, ly = 0, rx = 0, ry = 0;
+  ViewingImageToWindow(5.5f, 5.5f, &lx, &ly);
+  ViewingImageToWindow(float(FrameWidth - 5) + 0.5f, 5.5f, &rx, &ry);
+  struct Case {
+    const char* what;
+    bool softness, drag;
+    int32_t t, s, wantT, wantS;
+  };
+  const Case cases[] = {
+      {"tolerance, press only", false, false, 40, 0, 0, 0},
+      {"tolerance, drag over the difference", false, true, 40, 0, 20, 0},
+      {"softness, press only", true, false, 10, 30, 10, 255},
+      {"softness, drag over the difference", true, true, 10, 30, 10, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DifferenceTolerance[DiffR].Value = c.t, DifferenceSoftness[DiffR].Value = c.s;
+    DifferenceBuildMatteTable();
+    DifferenceComputeMatte();
+    ScriptedPen::script.clear();
+    pen({{0, 0, 0}, {lx, ly, 1018}, {lx, ly, 1018}});
+    if (c.drag) pen({{rx, ry, 1018}});
+    pen({{0, 0, 0}});
+    if (c.softness) DifferenceSampleSoftness(DiffR);
+    else DifferenceSampleTolerance(DiffR);
+    EXPECT_EQ(DifferenceTolerance[DiffR].Value, c.wantT);
+    EXPECT_EQ(DifferenceSoftness[DiffR].Value, c.wantS);
+    DifferenceComputeMatte();
+    const std::vector<uint8_t> sampled(DifferenceResult, DifferenceResult + FrameByteSize);
+    DifferenceBuildMatteTable();
+    DifferenceComputeMatte();
+    EXPECT_TRUE(std::equal(sampled.begin(), sampled.end(), DifferenceResult));
+  }
+  DifferenceViewer = nullptr;
+}
+
+// The pictures are drawn at the frame area whatever the viewer's zoom and pan: sampling reads
+// the byte shown under the pen, and nothing where the pen is off the drawn picture.
+TEST_F(DifferenceTest, SamplingReadsTheByteShownUnderThePenAtAnyZoomAndPan) {
+  static Viewer* viewer = ViewingOpen();
+  ViewingSetViewer(viewer);
+  DifferenceViewer = viewer;
+  ViewingSetDisplayFunction(DifferenceDisplay);
+  DifferenceSpace = 0;
+  DifferenceShow = 4;
+  // A grey ramp with no zero near the pixels sampled.
+  for (int32_t y = 0; y < FrameHeight; ++y)
+    for (int32_t x = 0; x < FrameWidth; ++x)
+      for (int c = 0; c < 3; ++c) {
+        DifferenceFront[(y * FrameWidth + x) * 3 + c] = uint8_t(1 + (x * 3 + y * 7) % 200);
+        DifferenceBack[(y * FrameWidth + x) * 3 + c] = 0;
+      }
+  DifferenceComputePicture();
+  struct View {
+    float zoom, px, py;
+  };
+  const View views[] = {{1, 0, 0}, {2, 0, 0}, {1, 8, 4}, {0.5f, -6, 3}};
+  const float pixels[][2] = {{20.5f, 10.5f}, {40.5f, 30.5f}};
+  int32_t onPicture = 0;
+  for (const View& v : views)
+    for (const auto& p : pixels) {
+      SCOPED_TRACE(testing::Message() << "zoom " << v.zoom << " pan " << v.px << "," << v.py << " pixel " << p[0]);
+      VuSetZoom(v.zoom);
+      VuSetPan(v.px, v.py);
+      frontbuffer(0);
+      backbuffer(1);
+      readsource(SRC_BACK);
+      ViewingDraw(0);
+      int16_t sx = 0, sy = 0;
+      ViewingImageToWindow(p[0], p[1], &sx, &sy);
+      uint32_t word = 0;
+      GraphicsScreenMask();
+      lrectread(sx, sy, sx, sy, &word);
+      const int32_t shown = int32_t((word >> 8) & 255);
+      onPicture += shown != 0;
+      DifferenceTolerance[DiffR].Value = 250;
+      ScriptedPen::script.clear();
+      pen({{0, 0, 0}, {sx, sy, 1018}, {sx, sy, 1018}, {0, 0, 0}});
+      DifferenceSampleTolerance(DiffR);
+      EXPECT_EQ(DifferenceTolerance[DiffR].Value, shown);
+    }
+  // Most pen places lie over the drawn picture, so the equality is not met by zeros alone.
+  EXPECT_GE(onPicture, 5);
+  VuSetZoom(1);
+  VuSetPan(0, 0);
+  DifferenceViewer = nullptr;
+}
+
 // ---- the module over the frame store ----
 
 TEST_F(DifferenceTest, AShortFrontRepeatsItsLastFrameAndTheLastFrameFollowsTheClips) {
@@ -495,6 +602,35 @@ TEST_F(DifferenceTest, AFailedReadLeavesEveryTakenFrameInTheClip) {
       if (Clip[DestinationReel][n] == DestinationClipPtr) ClipDelete(DestinationReel, n);
     EXPECT_EQ(getNbFreeFrames(), free);
   }
+}
+
+// The front-only display of a scrub lasts while the pen is down: a release and a front frame
+// the store cannot read (error 116) both give the module's display back.
+TEST_F(DifferenceTest, TheTimeLineGivesTheDisplayBackHoweverTheScrubEnds) {
+  static Viewer* viewer = ViewingOpen();
+  ViewingSetViewer(viewer);
+  DifferenceViewer = viewer;
+  ViewingSetDisplayFunction(DifferenceDisplay);
+  struct Case {
+    bool unreadable;
+    int32_t error;
+  };
+  for (const Case& c : {Case{false, 0}, Case{true, 116}}) {
+    SCOPED_TRACE(c.unreadable);
+    select(4, 4);
+    ASSERT_EQ(viewer->DisplayFunction, &DifferenceDisplay);
+    const int32_t good = no(FrontClipPtr, 3);
+    if (c.unreadable) FrontClipPtr->Frame[3].No = FramesTotal + 5;
+    PickItem = nullptr;  // left 0, width 1: the pen at x 100 scrubs to the last frame
+    ScriptedPen::script.clear();
+    pen({{100, 100, 1018}, {100, 100, 1018}, {0, 0, 0}});
+    EXPECT_EQ(errorOf([] { DifferenceTimeLine(); }), c.error);
+    FrontClipPtr->Frame[3].No = good;
+    EXPECT_EQ(DifferenceFrame.Value, 4);
+    EXPECT_EQ(viewer->DisplayFunction, &DifferenceDisplay);
+    viewer->DisplayFunction = DifferenceDisplay;
+  }
+  DifferenceViewer = nullptr;
 }
 
 // ---- setup files ----
