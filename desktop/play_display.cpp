@@ -2,6 +2,7 @@
 // dissolve previewed by blending its two sources through the destination alpha plane, one
 // weight on each field), the single-frame redraws, the frame, count and rate fields, the
 // time line with its scrub, and the layout and soft-edit switches.
+#include <algorithm>
 #include <cstdio>
 
 #include "desktop/play.h"
@@ -49,6 +50,20 @@ const ClipFrame* sourceB(int32_t f) {
 }
 
 void drawFull(const void* buffer) { ViewingRectWriteBuffer(buffer, TileCurrent, PIX_FS); }
+
+// Clips to the picture as the viewer shows it at a zoom of at most 1, panned, within the
+// viewer's window, so that the alpha fill lies on the pixels the picture is drawn on. The far
+// edge is the window pixel of the picture's last pixel: a reduced picture's partial last
+// column is drawn too. A picture outside the window leaves an empty mask.
+void maskToShownPicture() {
+  int16_t l, b, r, t;
+  ViewingImageToWindow(0, 0, &l, &b);
+  ViewingImageToWindow(float(ViewingFrameWidth - 1), float(ViewingFrameHeight - 1), &r, &t);
+  const int32_t x0 = ViewingFrameBufferX, x1 = ViewingFrameBufferXX;
+  const int32_t y0 = ViewingFrameBufferY, y1 = ViewingFrameBufferYY;
+  scrmask(Screencoord(std::clamp<int32_t>(l, x0, x1 + 1)), Screencoord(std::clamp<int32_t>(r, x0 - 1, x1)),
+          Screencoord(std::clamp<int32_t>(b, y0, y1 + 1)), Screencoord(std::clamp<int32_t>(t, y0 - 1, y1)));
+}
 
 uint32_t alphaOf(float w) {
   const float c = w < 0 ? 0 : w > 1 ? 1 : w;
@@ -106,8 +121,7 @@ void PlayDrawDissolve(void* buffer, float a, float b, int32_t mode) {
   wmpack(0xff000000u);
   if ((mode == 0 || mode == 2) && PlayMixA && PlayMixB) a = PlayMixA[f], b = PlayMixB[f];
   if (VuGetZoom() <= 1.0f)
-    scrmask(Screencoord(ViewingImageBufferX), Screencoord(ViewingImageBufferXX), Screencoord(ViewingImageBufferY),
-            Screencoord(ViewingImageBufferYY));
+    maskToShownPicture();
   else
     ViewingGraphicsFrameMask();
   cpack(alphaOf(a));

@@ -453,8 +453,10 @@ void VuViewerToWindow(float vx, float vy, int16_t* x, int16_t* y) {
   const VuContext& c = *VuCurrent;
   float zx, zy;
   zooms(c, &zx, &zy);
-  *x = int16_t(toInt((c.PanX + vx - c.ZoomCenterX) * zx + c.ZoomCenterX));
-  *y = int16_t(toInt((c.PanY + vy - c.ZoomCenterY) * zy + c.ZoomCenterY));
+  // Positions beyond 16 bits saturate, so that a point far off screen stays off screen.
+  auto window = [](double v) { return int16_t(std::clamp<int32_t>(toInt(v), -32768, 32767)); };
+  *x = window((c.PanX + vx - c.ZoomCenterX) * zx + c.ZoomCenterX);
+  *y = window((c.PanY + vy - c.ZoomCenterY) * zy + c.ZoomCenterY);
 }
 
 void VuSetBuffer(void* buffer) { VuBuffer = buffer; }

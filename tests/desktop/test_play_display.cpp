@@ -164,6 +164,60 @@ TEST_F(PlayScreen, ADissolveBlendsEachFieldByItsOwnWeight) {
   }
 }
 
+// A dissolve frame of a panned or reduced view covers the pixels a plain frame covers, and its
+// alpha fill stays inside the viewer's window even when the picture straddles the window's edge.
+TEST_F(PlayScreen, ADissolveCoversThePictureWhereAPlainFrameShowsIt) {
+  Standard = 0, Dominance = 0;
+  struct Case {
+    float zoom, panX, panY;
+  };
+  const Case cases[] = {{1, 0, 0},     {0, 0, 0},    {-1, 0, 0},   {-3, 0, 0},   {1, 20, 0},
+                        {1, -20, 7},   {0, 60, -9},  {0, 61, 13},  {-1, 100, 0}, {-1, -35, 4},
+                        {-2, 17, -23}, {1, 0, -520}, {0, 0, -1040}, {2, 30, 0}};
+  constexpr int SW = 1280, SH = 1024;
+  // The whole back buffer, cleared to black with alpha 0, then drawn by draw().
+  auto screenAfter = [](auto draw) {
+    std::vector<uint32_t> px(size_t(SW) * SH);
+    backbuffer(1);
+    frontbuffer(0);
+    scrmask(0, SW - 1, 0, SH - 1);
+    wmpack(0xffffffffu);
+    cpack(0);
+    clear();
+    draw();
+    readsource(SRC_BACK);
+    lrectread(0, 0, SW - 1, SH - 1, px.data());
+    readsource(SRC_AUTO);
+    return px;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " pan " << c.panX << ", " << c.panY);
+    VuSetZoom(c.zoom);
+    VuSetPan(c.panX, c.panY);
+    const std::vector<uint32_t> plain = screenAfter([] { PlayDrawPlain(sourceA.data()); });
+    const std::vector<uint32_t> dissolve = screenAfter([] {
+      PairRing ring;
+      PlayDrawDissolve(sourceA.data(), 1.0f, 1.0f, 1);
+    });
+    int uncovered = 0, extra = 0, alphaOutside = 0, shown = 0;
+    for (int y = 0; y < SH; ++y)
+      for (int x = 0; x < SW; ++x) {
+        const uint32_t p = plain[size_t(y) * SW + size_t(x)], d = dissolve[size_t(y) * SW + size_t(x)];
+        const bool inPlain = (p >> 8) != 0, inDissolve = (d >> 8) != 0;
+        shown += inPlain;
+        uncovered += inPlain && !inDissolve;
+        extra += inDissolve && !inPlain;
+        const bool inWindow = x >= ViewingFrameBufferX && x <= ViewingFrameBufferXX &&
+                              y >= ViewingFrameBufferY && y <= ViewingFrameBufferYY;
+        alphaOutside += !inWindow && (d & 0xff) != 0;
+      }
+    EXPECT_GT(shown, 0);
+    EXPECT_EQ(uncovered, 0) << "picture pixels the dissolve left unpainted";
+    EXPECT_EQ(extra, 0);
+    EXPECT_EQ(alphaOutside, 0) << "alpha written outside the viewer's window";
+  }
+}
+
 // The openers and the close, on a screen but without menus: a frame store of a few buffers
 // read by a reader that leaves every buffer black.
 class PlayOpenClose : public PlayScreen {

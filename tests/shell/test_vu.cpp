@@ -66,6 +66,32 @@ TEST(VuPlacement, ZoomTwoAboutTheCentre) {
   EXPECT_EQ(y, 10);
 }
 
+// Window positions beyond 16 bits saturate: a point far off screen stays off screen instead of
+// wrapping back into the window.
+TEST(VuPlacement, FarViewerPointsSaturateToSixteenBits) {
+  VuOpen(0, 0, 99, 99);
+  VuSetZoomCenter(50, 50);
+  struct Case {
+    float zoom, panX, panY, vx, vy;
+    int16_t x, y;
+  } cases[] = {
+      {1, 0, 0, 32767, -32768, 32767, -32768},      // the limits themselves
+      {1, 0, 0, 32768, -32769, 32767, -32768},      // one beyond
+      {1, 65536, -65536, 0, 0, 32767, -32768},      // by the pan
+      {1000, 0, 0, 0, 99, -32768, 32767},           // by the zoom
+      {0, 0, 0, 200000, -200000, 32767, -32768},    // at a reduction
+      {1, 0, 0, 1e10f, -1e10f, 32767, -32768},      // beyond 32 bits
+  };
+  for (const Case& c : cases) {
+    VuSetZoom(c.zoom);
+    VuSetPan(c.panX, c.panY);
+    int16_t x = 0, y = 0;
+    VuViewerToWindow(c.vx, c.vy, &x, &y);
+    EXPECT_EQ(x, c.x) << "zoom " << c.zoom << " pan " << c.panX << " vx " << c.vx;
+    EXPECT_EQ(y, c.y) << "zoom " << c.zoom << " pan " << c.panY << " vy " << c.vy;
+  }
+}
+
 TEST(VuPlacement, CorrectionMatrixFollowsTheZoomCentre) {
   VuOpen(0, 0, 99, 99);
   VuSetViewport(0, 99, 0, 99);
