@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <vector>
 
 #include "base/error.h"
 #include "base/library_path.h"
@@ -113,31 +112,6 @@ int32_t readWords(StabStruct* ctx, FILE* file, const char* const* table, int32_t
   return 0;
 }
 
-// The group reader resets every leaf to hermite/constant and a block gives its leaf the
-// types it names. A leaf the file holds no block for (a tracker the file does not have, or
-// one after a cut) is left as that reset made it: it gets back the types it had before the
-// read, the stabilizer's own from stabReset.
-int32_t readChannels(StabStruct* ctx, FILE* f) {
-  struct Types {
-    ChannelStruct* leaf;
-    int32_t interp, extrap;
-  };
-  std::vector<Types> before;
-  int32_t depth = 0;
-  for (ChannelStruct* c = ctx->channels; c; c = ChGetNext(ctx->channels, c, &depth))
-    if (!ChIsGroup(c)) before.push_back({c, c->interpType, c->extrapType});
-  const int32_t result = ChReadGroupAscii(f, ctx->channels);
-  for (const Types& t : before) {
-    ChannelStruct* c = t.leaf;
-    const bool asReset = c->size == 0 && c->value == c->defaultValue && c->interpType == ChInterpHermite &&
-                         c->extrapType == ChExtrapConstant;
-    if (!asReset) continue;
-    ChSetInterpType(c, t.interp);
-    ChSetExtrapType(c, t.extrap);
-  }
-  return result;
-}
-
 void scaled(ChannelStruct* ch, float s) {
   if (!ch) return;
   ChScaleValues(ch, 0.0f, s);
@@ -235,7 +209,7 @@ int32_t stReadKeyword(StabStruct* ctx, FILE* f, int32_t index) {
     }
     case 14: return readTrackerIndex(ctx, f);
     case 15: case 16: case 17: case 18: return readFlag(ctx, f, StabilizerKeywords[index]);
-    case 19: return readChannels(ctx, f);
+    case 19: return ChReadGroupAscii(f, ctx->channels);
     default: return 0;  // RefOffsetX, RefOffsetY
   }
 }

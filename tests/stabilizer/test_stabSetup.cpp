@@ -193,51 +193,6 @@ TEST_F(StabSetup, TrackerCountKeepsOrGrowsAndTrackingWorksAfterTheLoad) {
   }
 }
 
-// Every channel of a tracker, in the order the tracker's group holds them.
-std::vector<ChannelStruct*> channelsOf(const StabTrackerStruct& t) {
-  return {t.refX,   t.refY,       t.refWidth,   t.refHeight, t.refDx,  t.refDy,   t.trackX,
-          t.trackY, t.trackWidth, t.trackHeight, t.shiftX,  t.shiftY, t.offsetX, t.offsetY};
-}
-
-// A tracker the file holds no channel blocks for keeps the curve types stabReset gives it,
-// not the group reader's reset ones; a block's own types are still taken.
-TEST_F(StabSetup, TrackersWithoutChannelBlocksKeepTheStabilizersCurveTypes) {
-  stabReset(ctx);
-  std::vector<std::pair<int32_t, int32_t>> reset;
-  for (ChannelStruct* c : channelsOf(ctx->trackers[0])) reset.emplace_back(c->interpType, c->extrapType);
-  ChSetInterpType(ctx->trackers[1].shiftX, ChInterpConstant);  // a type chosen in the editor
-  const std::string four = save();
-  StabStruct* other = stabOpen(2);
-  ASSERT_NE(other, nullptr);
-  const std::string two = save(other);
-  stabClose(other);
-  const size_t third = four.find("Channel tracker3/ref/x\n");
-  ASSERT_NE(third, std::string::npos);
-  struct Case {
-    const char* name;
-    std::string text;
-    int32_t ok;
-    int32_t firstWithoutBlocks;
-    bool chosenType;  // the file holds the type chosen for tracker 1's shiftX
-  };
-  for (const Case& c : {Case{"four trackers", four, 1, 4, true}, Case{"two trackers", two, 1, 2, false},
-                        Case{"cut inside the third tracker's blocks", four.substr(0, third + 30), 0, 2, true}}) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(load(c.text), c.ok);
-    ASSERT_EQ(ctx->nbTrackers, 4);
-    for (int32_t t = c.firstWithoutBlocks; t < ctx->nbTrackers; ++t) {
-      const std::vector<ChannelStruct*> channels = channelsOf(ctx->trackers[t]);
-      for (size_t i = 0; i < channels.size(); ++i) {
-        EXPECT_EQ(channels[i]->interpType, reset[i].first) << "tracker " << t << " channel " << i;
-        EXPECT_EQ(channels[i]->extrapType, reset[i].second) << "tracker " << t << " channel " << i;
-      }
-    }
-    if (c.chosenType) {
-      EXPECT_EQ(ctx->trackers[1].shiftX->interpType, ChInterpConstant) << "the block's own type";
-    }
-  }
-}
-
 TEST_F(StabSetup, BadValuesAndEarlyEndsFailTheRead) {
   const std::string head = "StabilizerFileVersion 4.0\nCreationDate Thu Dec 17 00:00:00 2026\n\n";
   struct Case {
