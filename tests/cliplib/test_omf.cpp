@@ -26,6 +26,7 @@
 #include "platform/omf/omf.h"
 #include "base/error.h"
 #include "tests/support/run_program.h"
+#include "tests/support/file_bytes.h"
 #include "zevezazave/frameGeometry.h"
 #include "frames/memory.h"
 
@@ -95,16 +96,6 @@ int32_t ErrorUnderSizeLimit(uint64_t limit, F f) {
   int status = 0;
   waitpid(pid, &status, 0);
   return e;
-}
-
-Bytes ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), {});
-}
-
-void WriteBytes(const fs::path& path, const Bytes& b) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
 // RGB rows top to bottom as a PPM file, and back.

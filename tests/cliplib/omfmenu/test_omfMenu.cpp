@@ -23,6 +23,7 @@
 #include "platform/irisgl/internal.h"
 #include "zevezazave/frameGeometry.h"
 #include "frames/memory.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
@@ -37,16 +38,6 @@ int32_t ErrorOf(F f) {
     return e.number ? e.number : -1;
   }
   return 0;
-}
-
-Bytes ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), {});
-}
-
-void WriteBytes(const fs::path& path, const Bytes& b) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
 int OpenDescriptors() {
