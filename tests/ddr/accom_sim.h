@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/fd_wait.h"
 #include "tests/vtr/sim_pty.h"
 
 class SimAccom {
@@ -78,34 +80,21 @@ class SimAccom {
 
   // Waits until `count` key messages have come in (false after five seconds).
   bool waitKeys(size_t count) {
-    for (int i = 0; i < 500; ++i) {
-      {
-        std::lock_guard<std::mutex> g(m_);
-        if (keys_.size() >= count) return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    std::unique_lock<std::mutex> g(m_);
+    return changed_.wait_for(g, std::chrono::seconds(5), [&] { return keys_.size() >= count; });
   }
   // Waits until every byte the driver has written has come in (false after five seconds).
   bool sync() { return sync_.sync(slave_); }
   // Waits until the line is found closed from now on, every byte before it read (false
   // after five seconds).
   bool waitHangUp() {
+    std::unique_lock<std::mutex> g(m_);
     hungUp_ = false;
-    for (int i = 0; i < 5000 && !hungUp_; ++i) usleep(1000);
-    return hungUp_;
+    return changed_.wait_for(g, std::chrono::seconds(5), [this] { return hungUp_.load(); });
   }
   // Waits until `count` bytes sent are waiting at the driver's end (false after five
   // seconds): a pseudo-terminal hands them over a little after they are written.
-  bool waitDelivered(int count) {
-    for (int i = 0; i < 5000; ++i) {
-      int waiting = 0;
-      if (ioctl(slave_, FIONREAD, &waiting) == 0 && waiting >= count) return true;
-      usleep(1000);
-    }
-    return false;
-  }
+  bool waitDelivered(int count) { return WaitForBytes(slave_, count); }
 
  private:
   static int hexValue(char c) {
@@ -149,6 +138,7 @@ class SimAccom {
           std::lock_guard<std::mutex> g(m_);
           if (!bytes_.empty()) hungUp_ = true;
         }
+        if (hungUp_) changed_.notify_all();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         continue;
       }
@@ -157,6 +147,7 @@ class SimAccom {
       bytes_ += in;
       pending_ += in;
       decode(ms);
+      changed_.notify_all();
     }
   }
 
@@ -167,6 +158,7 @@ class SimAccom {
   std::atomic<bool> stop_{false};
   std::atomic<bool> hungUp_{false};
   std::mutex m_;
+  std::condition_variable changed_;  // keys came in, or the line was found closed
   std::vector<Key> keys_;
   std::string bytes_, pending_;
   std::atomic<int> stray_{0};

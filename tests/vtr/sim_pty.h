@@ -6,6 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 
@@ -38,14 +40,8 @@ class PtySync {
       due_ = false;
       return false;
     }
-    for (int i = 0; i < 5000; ++i) {
-      {
-        std::lock_guard<std::mutex> g(m_);
-        if (!due_) return true;
-      }
-      usleep(1000);
-    }
-    return false;
+    std::unique_lock<std::mutex> g(m_);
+    return taken_.wait_for(g, std::chrono::seconds(5), [this] { return !due_; });
   }
   // The bytes of a read from the master to hand on: all of them when no mark is due, none
   // until the mark is whole, then those around it.
@@ -59,12 +55,14 @@ class PtySync {
     bytes = held_.erase(at, sizeof Mark - 1);
     held_.clear();
     due_ = false;
+    taken_.notify_all();
     return bytes;
   }
 
  private:
   static constexpr char Mark[] = "\xFF\xFEzelko-sync\xFE\xFF";
   std::mutex m_;
+  std::condition_variable taken_;
   bool due_ = false;
   std::string held_;
 };

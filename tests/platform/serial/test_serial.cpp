@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include "tests/support/fd_wait.h"
+
 namespace {
 
 struct Pty {
@@ -18,17 +20,6 @@ struct Pty {
     if (master >= 0) close(master);
   }
 };
-
-// Waits until `count` bytes written to the master are waiting at the slave (false after
-// five seconds): a write to a pseudo-terminal reaches the other end a little later.
-bool arrived(int slave, int count) {
-  for (int i = 0; i < 5000; ++i) {
-    int waiting = 0;
-    if (ioctl(slave, FIONREAD, &waiting) == 0 && waiting >= count) return true;
-    usleep(1000);
-  }
-  return false;
-}
 
 // The settings of the 9-pin deck line: 38400 baud, 8 bits, odd parity, raw, 1 s reads.
 termios deckSettings(int fd) {
@@ -68,7 +59,7 @@ TEST(Serial, FlushDiscardsUnreadInput) {
   t.c_cc[VTIME] = 1;
   ASSERT_EQ(SerialIoctl(p.slave, TCSETA, &t), 0);
   ASSERT_EQ(write(p.master, "abc", 3), 3);
-  ASSERT_TRUE(arrived(p.slave, 3));
+  ASSERT_TRUE(WaitForBytes(p.slave, 3));
   ASSERT_EQ(SerialIoctl(p.slave, TCFLSH, 0), 0);
   char c;
   EXPECT_EQ(read(p.slave, &c, 1), 0);  // the 0.1 s timeout: nothing left
@@ -85,7 +76,7 @@ TEST(Serial, ANoDelayReadAnswersZeroWhenNoByteIsThere) {
   char b[8] = {};
   EXPECT_EQ(SerialRead(p.slave, b, sizeof b), 0);
   ASSERT_EQ(write(p.master, "xy", 2), 2);
-  ASSERT_TRUE(arrived(p.slave, 2));
+  ASSERT_TRUE(WaitForBytes(p.slave, 2));
   EXPECT_EQ(SerialRead(p.slave, b, sizeof b), 2);
   EXPECT_EQ(b[0], 'x');
   EXPECT_EQ(b[1], 'y');
