@@ -358,6 +358,7 @@ TEST_F(PaintAnimation, MenuItemsEditTheChannels) {
 TEST_F(PaintAnimation, UndoAfterTheSelectionChangedLeavesTheOtherStroke) {
   Keep<ChannelStruct*> kgeo{geometryChannel};
   Keep<PaintStroke*> kstrokes{paintStrokes};
+  geometryChannel = nullptr;  // what earlier tests left there is not this test's to free
   PaintStroke* list = nullptr;
   PaintStroke* a = stroke_list_test::appendNew(&list, "a");
   PaintStroke* b = stroke_list_test::appendNew(&list, "b");
