@@ -22,7 +22,11 @@ void endEarly(bool flushCache, ClipRenderCentre centre) {
 
 }  // namespace
 
-ClipStruct* ClipRenderStart() { return ReelAllocateClip(DestinationReel, 0, DestinationClip); }
+ClipStruct* ClipRenderStart() {
+  // An earlier render ended by an error raised past it may have left its message here.
+  progress.message = -1;
+  return ReelAllocateClip(DestinationReel, 0, DestinationClip);
+}
 
 int32_t ClipRenderNewFrame() {
   const int32_t frame = allocFreeFrame();

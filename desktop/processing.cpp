@@ -163,8 +163,7 @@ struct AverageRender {
       return;
     }
     if (!PointerRead()) return;
-    ClipDelete(DestinationReel, DestinationClip);
-    Error(6);
+    Error(6);  // the caller deletes the incomplete clip
   }
   void read(int32_t index) { ReadFrame(front->Frame[clampIndex(index, front->Frames)].No, FrameA); }
 };
@@ -249,12 +248,28 @@ void ProcessingDoAverage() {
   ProcessTimer timer;
   ProcessTimerStart(&timer, front->Frames);
   AverageRender render{front, result, path, int16_t(path == ProcessingPath::Hardware ? TileCurrent : 0), true, &timer};
-  IpForEachTile(path == ProcessingPath::Tiled ? int16_t(1) : int16_t(0), [&](int16_t tile) {
-    if (path == ProcessingPath::Tiled) render.tile = tile;
-    if (AverageType == 1) triangularPass(render, n);
-    else uniformPass(render, n);
-    render.firstPass = false;
-  });
+  const auto passes = [&] {
+    IpForEachTile(path == ProcessingPath::Tiled ? int16_t(1) : int16_t(0), [&](int16_t tile) {
+      if (path == ProcessingPath::Tiled) render.tile = tile;
+      if (AverageType == 1) triangularPass(render, n);
+      else uniformPass(render, n);
+      render.firstPass = false;
+    });
+  };
+  if (path != ProcessingPath::Tiled) {
+    passes();
+  } else {
+    // Until the last pass every frame of the tiled result holds only some of its tiles: any
+    // error (the interrupt, a full store) deletes the clip rather than keep partial pictures.
+    try {
+      passes();
+    } catch (const ErrorUnwind&) {
+      if (DestinationClip >= 0 && DestinationClip < Reel[DestinationReel].ClipCount &&
+          Clip[DestinationReel][DestinationClip] == result)
+        ClipDelete(DestinationReel, DestinationClip);
+      throw;
+    }
+  }
   ClipRenderFinish(flushes(path), centreAverage(path));
 }
 

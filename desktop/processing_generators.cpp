@@ -35,11 +35,12 @@ struct Rgb {
   uint8_t r, g, b;
 };
 
-// One row of segments, left to right: each width / count pixels, the last taking the rest.
+// One row of segments, left to right: each width / count pixels, the last taking the rest
+// (the whole row when the row is narrower than the count).
 void segments(uint8_t* row, int32_t width, const Rgb* colours, int32_t count) {
   const int32_t each = width / count;
   for (int32_t x = 0; x < width; ++x) {
-    const int32_t s = x / each < count ? x / each : count - 1;
+    const int32_t s = each > 0 && x / each < count ? x / each : count - 1;
     uint8_t* p = row + size_t(x) * 3;
     p[0] = colours[s].b;
     p[1] = colours[s].g;
@@ -176,9 +177,9 @@ void ProcessingDoColorFrame(int32_t frames, int32_t mode, const uint32_t* colour
     case 5:
     case 6: {
       MessageDisplay(208, frames);
-      const int32_t frame = ClipRenderNewFrame();
       if (mode <= 4) ProcessSmpteBars(FrameA, mode);
       else ProcessPalBars(FrameA, mode);
+      const int32_t frame = ClipRenderNewFrame();
       WriteFrame(frame, FrameA);
       ProcessingTone(placeVirtual(frame, frames, reel), ToneType, frames);
       break;

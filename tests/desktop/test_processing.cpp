@@ -3,6 +3,8 @@
 #include <cmath>
 #include <optional>
 
+#include "base/message.h"
+#include "desktop/format.h"
 #include "desktop/processing.h"
 #include "shell/tile.h"
 #include "tests/desktop/render_fixture.h"
@@ -181,6 +183,85 @@ TEST_F(Averages, AnInterruptedTiledAverageDeletesItsClip) {
   EXPECT_EQ(RaisedError(ProcessingDoAverage), 5);
   ASSERT_EQ(Reel[1].ClipCount, 1);
   EXPECT_EQ(lastClip(1)->Frames, 1) << "the frames made are kept";
+  expectReferencesMatchHolders();
+}
+
+// A full store stops an average after two of four frames. A path that finishes each frame
+// before the next keeps whole copies (N = 1); the tiled path, whose frames are still missing
+// tiles, keeps no clip. Both with the store's own handler and without it.
+TEST_F(Averages, AFullStoreKeepsOnlyWholeFrames) {
+  ClipStruct* f = clipOf(0, 4, [](int32_t i) { return grey(uint8_t(40 + 40 * i)); });
+  AverageType = AverageWhichFrames = 0;
+  AverageOverNumeric.Value = 1;
+  for (bool handler : {true, false})
+    for (int p = 0; p < 3; ++p) {
+      SCOPED_TRACE(testing::Message() << PathNames[p] << (handler ? " with" : " without") << " the handler");
+      usePath(Paths[p]);
+      instFrameRefMapNoFrameHandler(handler ? FramesNoFrameHandler : nullptr);
+      std::vector<int32_t> held;
+      while (getNbFreeFrames() > 2) held.push_back(allocFreeFrame());
+      front(0, f);
+      destination(1);
+      EXPECT_EQ(RaisedError(ProcessingDoAverage), 113);
+      instFrameRefMapNoFrameHandler(nullptr);
+      for (int32_t h : held) decFrameRef(h);
+      if (Paths[p] == ProcessingPath::Tiled) {
+        EXPECT_EQ(Reel[1].ClipCount, 0);
+      } else {
+        ASSERT_EQ(Reel[1].ClipCount, 1);
+        ClipStruct* r = lastClip(1);
+        ASSERT_EQ(r->Frames, 2);
+        for (int32_t i = 0; i < 2; ++i) EXPECT_EQ(read(r->Frame[i].No), read(f->Frame[i].No)) << "output " << i;
+      }
+      expectReferencesMatchHolders();
+      while (Reel[1].ClipCount) ClipDelete(1, int16_t(Reel[1].ClipCount - 1));
+    }
+  AverageOverNumeric.Value = 2;
+}
+
+// A render stopped by an error raised past the shared render steps (the store's handler, the
+// tiled interrupt) must not leave its progress line for the next render to show as done:
+// interleave shows no progress of its own.
+TEST_F(Averages, AStoppedRenderLeavesNoProgressLine) {
+  MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
+  ClipStruct* f = clipOf(0, 4, [](int32_t i) { return grey(uint8_t(40 + 40 * i)); });
+  ClipStruct* b = clipOf(0, 4, [](int32_t i) { return grey(uint8_t(50 + 40 * i)); });
+  struct Case {
+    const char* name;
+    ProcessingPath path;
+    int32_t error;
+    void (*render)();
+  } cases[] = {
+      {"negative on a full store", ProcessingPath::Software, 113,
+       [] {
+         instFrameRefMapNoFrameHandler(FramesNoFrameHandler);
+         std::vector<int32_t> held;
+         while (getNbFreeFrames() > 2) held.push_back(allocFreeFrame());
+         const int32_t e = RaisedError(ProcessingDoNegative);
+         instFrameRefMapNoFrameHandler(nullptr);
+         for (int32_t h : held) decFrameRef(h);
+         if (e) Error(e);
+       }},
+      {"interrupted tiled average", ProcessingPath::Tiled, 6,
+       [] {
+         ReProcess = 1;
+         ProcessingDoAverage();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    usePath(c.path);
+    front(0, f);
+    destination(1);
+    EXPECT_EQ(RaisedError(c.render), c.error);
+    ReProcess = 0;
+    MessageClear();
+    front(0, f);
+    back(0, b);
+    destination(2);
+    FormatDoInterleave();
+    EXPECT_STREQ(MessageBuffer, "");
+  }
   expectReferencesMatchHolders();
 }
 

@@ -1,5 +1,6 @@
 // The Processing menu's frame operations and generators: held frames processed once, the
 // flip against ImageMagick, logic operations, colour frames, noise, bars, tone and palette.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -191,15 +192,15 @@ TEST_F(Operations, NoiseIsTheSameOnEveryWorkerCount) {
   expectReferencesMatchHolders();
 }
 
-TEST_F(Operations, BarsOnAFullVideoFrameFollowTheTable) {
-  const int16_t w = FrameWidth, h = FrameHeight;
-  const int32_t pixels = FramePixelSize;
-  FrameWidth = 720;
-  FrameHeight = 486;
-  FramePixelSize = 720 * 486;
-  struct Rgb {
-    uint8_t r, g, b;
-  };
+// The bars of each mode: the eight bars above and the lower pattern's segments, left to right.
+struct Rgb {
+  uint8_t r, g, b;
+};
+struct BarsCase {
+  int32_t mode;
+  std::vector<Rgb> upper, lower;
+};
+std::vector<BarsCase> barsCases() {
   const std::vector<Rgb> upper75 = {{191, 191, 191}, {191, 191, 0}, {0, 191, 191}, {0, 191, 0},
                                     {191, 0, 191},   {191, 0, 0},   {0, 0, 191},   {0, 0, 0}};
   const std::vector<Rgb> upper100 = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
@@ -209,21 +210,31 @@ TEST_F(Operations, BarsOnAFullVideoFrameFollowTheTable) {
     for (int g : v) out.push_back({uint8_t(g), uint8_t(g), uint8_t(g)});
     return out;
   };
-  struct Case {
-    int32_t mode;
-    std::vector<Rgb> upper, lower;
-  } cases[] = {
+  return {
       {3, upper75, {{0, 18, 55}, {255, 255, 255}, {17, 0, 67}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
       {4, upper100, {{0, 76, 127}, {255, 255, 255}, {75, 0, 139}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
       {5, upper75, greys({191, 169, 134, 112, 78, 57, 21, 0})},
       {6, upper100, greys({255, 225, 178, 149, 105, 76, 29, 0})},
   };
+}
+
+// Bars of the given mode into `frame`, a picture of FrameWidth x FrameHeight.
+void makeBars(Picture& frame, int32_t mode) {
+  if (mode <= 4) ProcessSmpteBars(frame.data(), mode);
+  else ProcessPalBars(frame.data(), mode);
+}
+
+TEST_F(Operations, BarsOnAFullVideoFrameFollowTheTable) {
+  const int16_t w = FrameWidth, h = FrameHeight;
+  const int32_t pixels = FramePixelSize;
+  FrameWidth = 720;
+  FrameHeight = 486;
+  FramePixelSize = 720 * 486;
   Picture frame(size_t(720) * 486 * 3);
-  for (const Case& c : cases) {
+  for (const BarsCase& c : barsCases()) {
     SCOPED_TRACE(c.mode);
     std::fill(frame.begin(), frame.end(), 77);
-    if (c.mode <= 4) ProcessSmpteBars(frame.data(), c.mode);
-    else ProcessPalBars(frame.data(), c.mode);
+    makeBars(frame, c.mode);
     // The lower pattern on rows 0 to 120 in segments of 720 / count pixels (120 for SMPTE's
     // six), the bars above in segments of 90.
     for (int y = 0; y < 486; ++y)
@@ -234,6 +245,39 @@ TEST_F(Operations, BarsOnAFullVideoFrameFollowTheTable) {
         const uint8_t* p = &frame[(size_t(y) * 720 + size_t(x)) * 3];
         ASSERT_TRUE(p[0] == want.b && p[1] == want.g && p[2] == want.r) << x << "," << y;
       }
+  }
+  FrameWidth = w;
+  FrameHeight = h;
+  FramePixelSize = pixels;
+}
+
+// Rows narrower than their segments: each segment is W / s pixels (none when W < s) and the
+// last takes the rest, so a row narrower than the count is all last segment. Every pixel of
+// the frame is painted and nothing past it.
+TEST_F(Operations, BarsOnNarrowFramesGiveTheLastSegmentTheRest) {
+  const int16_t w = FrameWidth, h = FrameHeight;
+  const int32_t pixels = FramePixelSize;
+  constexpr int16_t H = 8;  // rows 0-1 the lower pattern, 2-7 the bars
+  for (int16_t width : {1, 5, 6, 7, 8, 9, 12}) {
+    FrameWidth = width;
+    FrameHeight = H;
+    FramePixelSize = width * H;
+    const size_t painted = size_t(width) * H * 3;
+    Picture frame(painted + 3);
+    for (const BarsCase& c : barsCases()) {
+      SCOPED_TRACE(testing::Message() << "width " << width << " mode " << c.mode);
+      std::fill(frame.begin(), frame.end(), 77);
+      makeBars(frame, c.mode);
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < width; ++x) {
+          const std::vector<Rgb>& row = y < H / 4 ? c.lower : c.upper;
+          const int s = int(row.size()), each = width / s;
+          const Rgb& want = row[size_t(each == 0 ? s - 1 : std::min(x / each, s - 1))];
+          const uint8_t* p = &frame[(size_t(y) * size_t(width) + size_t(x)) * 3];
+          ASSERT_TRUE(p[0] == want.b && p[1] == want.g && p[2] == want.r) << x << "," << y;
+        }
+      for (size_t k = painted; k < frame.size(); ++k) ASSERT_EQ(frame[k], 77) << k;
+    }
   }
   FrameWidth = w;
   FrameHeight = h;
