@@ -175,10 +175,14 @@ int32_t ReelClearSelectedFrames(int16_t reel);
 void ChangeReelMenu();
 void ResetReelPositions();
 int32_t ClipClearEditMarks(ClipStruct* clip);
-// Along-axis geometry of a reel: frame size S, step T and the span of a clip.
+// Along-axis geometry of a reel: frame size S, step T and the span of a clip. A span, and
+// any sum of spans, can pass the 32-bit range on a long reel.
 int32_t ReelFrameSize(int16_t reel);
 int32_t ReelFrameStep(int16_t reel);
-int32_t ReelClipSpan(int16_t reel, int16_t clip);
+int64_t ReelClipSpan(int16_t reel, int16_t clip);
+// A position along a reel saturated to the 32-bit range that Scroll holds; a saturated one
+// still lies far off the reel, so the wraps and the edge tests keep working.
+int32_t ReelClampPosition(int64_t position);
 
 // ---- Reel interaction and the Reel menu ----------------------------------------------
 extern int32_t RecoverMode;

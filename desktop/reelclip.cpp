@@ -239,9 +239,9 @@ void ReelDoCenterClip(int16_t reel, int16_t index, int32_t frame) {
   const int32_t frames = Clip[reel][index]->Frames;
   if (frame > frames - 1) frame = frames - 1;
   if (frame < 0) frame = 0;
-  int32_t before = 0;
+  int64_t before = 0;
   for (int16_t c = 0; c < index; ++c) before += ReelClipSpan(reel, c);
-  r.Scroll = r.Home + before + ReelFrameStep(reel) * frame;
+  r.Scroll = ReelClampPosition(r.Home + before + int64_t(ReelFrameStep(reel)) * frame);
 }
 
 void ClipDoDelete(int16_t reel, int16_t index) {
@@ -461,10 +461,26 @@ void ReelClipToggleCollapsed(ClipStruct* clip) {
   clip->Display ^= ClipDisplayCollapsed;
 }
 
+// Deletes the record the play-result button plays. The destination index alone does not
+// designate it: taking an edit's input off the desktop or finding a reel's centre moves the
+// index elsewhere. A result already gone, or no longer on the destination reel, leaves
+// everything as it is.
 void ClipDeleteResult() {
   if (!ClipPlayResultEnable) return;
   ClipPlayResultEnable = 0;
-  ClipDelete(DestinationReel, DestinationClip);
+  ClipStruct* const result = DestinationClipPtr;
+  if (!result) return;
+  int16_t index = DestinationClip;
+  if (ReelClipAt(DestinationReel, index) != result) {
+    index = -1;
+    for (int16_t c = 0; c < ReelClipCount(DestinationReel); ++c)
+      if (Clip[DestinationReel][c] == result) {
+        index = c;
+        break;
+      }
+    if (index < 0) return;
+  }
+  ClipDelete(DestinationReel, index);
   ReelDisplayDirty(DestinationReel);
 }
 

@@ -25,14 +25,15 @@ constexpr int32_t HorizontalOverhang = 30;  // a cell partly past the right edge
 
 bool validReel(int16_t reel) { return reel >= 0 && reel < ReelCount; }
 
-int32_t spansBefore(int16_t reel, int16_t clip) {
-  int32_t sum = 0;
+// Along-axis sums run in 64 bits: a reel's clips may hold up to 2^31 frames each.
+int64_t spansBefore(int16_t reel, int16_t clip) {
+  int64_t sum = 0;
   for (int16_t c = 0; c < clip; ++c) sum += ReelClipSpan(reel, c);
   return sum;
 }
 
-int32_t position(int16_t reel, int16_t clip, int32_t frame) {
-  return Reel[reel].Scroll - spansBefore(reel, clip) - ReelFrameStep(reel) * frame;
+int64_t position(int16_t reel, int16_t clip, int32_t frame) {
+  return Reel[reel].Scroll - spansBefore(reel, clip) - int64_t(ReelFrameStep(reel)) * frame;
 }
 
 // The reel's far (low) and near (high) edges along its axis.
@@ -43,7 +44,7 @@ void applyStartWrap(int16_t reel) {
   ReelRecord& r = Reel[reel];
   const int32_t s = ReelFrameSize(reel);
   if (r.Scroll > farEdge(r) - s) return;
-  r.Scroll = nearEdge(r) - r.ClipGap - s - r.FrameGap - 1 + spansBefore(reel, r.ClipCount);
+  r.Scroll = ReelClampPosition(nearEdge(r) - r.ClipGap - s - r.FrameGap - 1 + spansBefore(reel, r.ClipCount));
 }
 
 void drawCell(int16_t reel, int16_t clip, int32_t place, int32_t p) {
@@ -68,14 +69,14 @@ int32_t drawStrip(int16_t reel, int32_t lo, int32_t hi) {
     ClipStruct* rec = Clip[reel][c];
     bool reached = false;
     for (int32_t f = 0; f < rec->Frames; ++f) {
-      const int32_t p = position(reel, c, f);
+      const int64_t p = position(reel, c, f);
       if (p < farEdge(r) - s) return shown;
       if (p >= limit) continue;
       if (!r.Vertical && !reached && !(rec->Display & ClipDisplayMarksCleared) && ClipClearEditMarks(rec))
         rec->Display |= ClipDisplayMarksCleared;
       reached = true;
       ++shown;
-      if (p + s > lo && p <= hi) drawCell(reel, c, f, p);
+      if (p + s > lo && p <= hi) drawCell(reel, c, f, int32_t(p));
     }
   }
   return shown;
@@ -148,9 +149,10 @@ void copyIntoView(const ReelRecord& r, bool swap) {
 
 int32_t ReelFrameSize(int16_t reel) { return Reel[reel].Vertical ? Reel[reel].FrameHeight : Reel[reel].FrameWidth; }
 int32_t ReelFrameStep(int16_t reel) { return ReelFrameSize(reel) + Reel[reel].FrameGap; }
-int32_t ReelClipSpan(int16_t reel, int16_t clip) {
-  return ReelFrameStep(reel) * Clip[reel][clip]->Frames + Reel[reel].ClipGap;
+int64_t ReelClipSpan(int16_t reel, int16_t clip) {
+  return int64_t(ReelFrameStep(reel)) * Clip[reel][clip]->Frames + Reel[reel].ClipGap;
 }
+int32_t ReelClampPosition(int64_t position) { return int32_t(std::clamp<int64_t>(position, INT32_MIN, INT32_MAX)); }
 
 void ReelDisplayInit() {
   if (!MenuItem || !MenuItem->Function) return;
@@ -301,7 +303,8 @@ int32_t ReelMove(int16_t reel, int32_t delta) {
   if (!validReel(reel) || Reel[reel].ClipCount == 0 || delta == 0) return 0;
   ReelRecord& r = Reel[reel];
   const int32_t t = ReelFrameStep(reel);
-  delta = std::clamp(delta, -t, t);
+  // At a saturated Scroll the strip moves only as far as Scroll can go.
+  delta = ReelClampPosition(int64_t(r.Scroll) + std::clamp(delta, -t, t)) - r.Scroll;
   r.Scroll += delta;
   applyStartWrap(reel);
   if (!drawable(reel)) return delta;
@@ -362,7 +365,8 @@ int32_t ClipFrameOnScreen(int16_t reel, int16_t clip, int32_t frame) {
   if (!validReel(reel) || Reel[reel].ClipCount == 0) return 0;
   clampPlace(reel, &clip, &frame, 0);
   const ReelRecord& r = Reel[reel];
-  const int32_t p = position(reel, clip, frame), s = ReelFrameSize(reel);
+  const int64_t p = position(reel, clip, frame);
+  const int32_t s = ReelFrameSize(reel);
   return r.Vertical ? (p + s < r.Y2 && r.Y1 < p) : (p + s < r.X2 && r.X1 < p);
 }
 
@@ -370,13 +374,13 @@ int32_t ClipGetFramePosition(int16_t reel, int16_t clip, int32_t frame) {
   if (!validReel(reel)) return 0;
   if (Reel[reel].ClipCount == 0) return Reel[reel].Home;
   clampPlace(reel, &clip, &frame, 1);
-  return position(reel, clip, frame);
+  return ReelClampPosition(position(reel, clip, frame));
 }
 
 void ClipSetFramePosition(int16_t reel, int16_t clip, int32_t frame, int32_t at) {
   if (!validReel(reel) || Reel[reel].ClipCount == 0 || clip < 0 || clip >= Reel[reel].ClipCount) return;
   clampPlace(reel, &clip, &frame, 1);
-  Reel[reel].Scroll = at + spansBefore(reel, clip) + ReelFrameStep(reel) * frame;
+  Reel[reel].Scroll = ReelClampPosition(at + spansBefore(reel, clip) + int64_t(ReelFrameStep(reel)) * frame);
   Reel[reel].Dirty = 1;
 }
 
@@ -393,7 +397,7 @@ void ReelFindCenterClip(int16_t reel) {
     DestinationFrame = 0;
     return;
   }
-  int32_t p = r.Scroll;
+  int64_t p = r.Scroll;
   for (int16_t c = 0; c < r.ClipCount; ++c) {
     const int32_t frames = Clip[reel][c]->Frames;
     p -= r.ClipGap;
@@ -414,11 +418,12 @@ int32_t GetCenterClipAndFrame(int16_t reel, int16_t* clip, int32_t* frame) {
   if (!validReel(reel)) return 0;
   const ReelRecord& r = Reel[reel];
   if (r.ClipCount == 0 || r.Scroll < r.Home) return 0;
-  int32_t p = r.Scroll;
+  int64_t p = r.Scroll;
   int16_t c = 0;
   while (c < r.ClipCount && p - ReelClipSpan(reel, c) >= r.Home) p -= ReelClipSpan(reel, c++);
   if (c >= r.ClipCount) return 0;
-  const int32_t t = ReelFrameStep(reel), frames = Clip[reel][c]->Frames;
+  const int64_t t = ReelFrameStep(reel);
+  const int32_t frames = Clip[reel][c]->Frames;
   int32_t f = 0;
   while (f < frames - 1 && p - t * (f + 1) >= r.Home) ++f;
   *clip = c;
@@ -431,12 +436,12 @@ void CenterNextClip(int16_t reel) {
   ReelRecord& r = Reel[reel];
   int16_t target = 0;
   if (r.Scroll >= r.Home) {
-    int32_t p = r.Scroll;
+    int64_t p = r.Scroll;
     int16_t c = 0;
     while (c < r.ClipCount && p - ReelClipSpan(reel, c) >= r.Home) p -= ReelClipSpan(reel, c++);
     target = c >= r.ClipCount ? 0 : int16_t(c + 1);
   }
-  r.Scroll = r.Home + spansBefore(reel, target);
+  r.Scroll = ReelClampPosition(r.Home + spansBefore(reel, target));
   r.Dirty = 1;
   ReelUpdateDisplay(reel);
 }
@@ -446,7 +451,7 @@ void CenterPreviousClip(int16_t reel) {
   ReelRecord& r = Reel[reel];
   int16_t target = r.ClipCount;
   if (r.Scroll > r.Home) {
-    int32_t p = r.Scroll;
+    int64_t p = r.Scroll;
     for (int16_t c = 0; c < r.ClipCount; ++c) {
       p -= ReelClipSpan(reel, c);
       if (p <= r.Home) {
@@ -455,7 +460,7 @@ void CenterPreviousClip(int16_t reel) {
       }
     }
   }
-  r.Scroll = r.Home + spansBefore(reel, target);
+  r.Scroll = ReelClampPosition(r.Home + spansBefore(reel, target));
   r.Dirty = 1;
   ReelUpdateDisplay(reel);
 }
@@ -468,7 +473,8 @@ bool redrawLabel(int16_t reel, int16_t clip, int32_t frame) {
   const ReelRecord& r = Reel[reel];
   ClipStruct* rec = Clip[reel][clip];
   const int32_t place = SoftEditMenuEnabled ? rec->Frames - frame - 1 : frame;
-  const int32_t p = position(reel, clip, place), s = ReelFrameSize(reel);
+  const int64_t p = position(reel, clip, place);
+  const int32_t s = ReelFrameSize(reel);
   if (p + s <= farEdge(r) || p > nearEdge(r)) return false;
   if (auto label = ShellNeighbours.FramesKelmariNumberDisplay) {
     reelMask(r);
@@ -505,13 +511,19 @@ int32_t ReelClearSelectedFrames(int16_t reel) {
 
 // ---- Layout changes ----------------------------------------------------------------------
 
+// Finding each reel's centre goes through the destination role's clip and frame; the
+// destination the operator picked is kept across it.
 void ChangeReelMenu() {
+  const int16_t clip = DestinationClip;
+  const int32_t frame = DestinationFrame;
   for (int16_t r = 0; r < ReelDesktopCount; ++r) {
     ReelFindCenterClip(r);
     ChangeReelClip[r] = Reel[r].ClipCount ? DestinationClip : -1;
     ChangeReelFrame[r] = DestinationFrame;
     if (ChangeReelClip[r] != -1) ChangeReelPosition[r] = ClipGetFramePosition(r, DestinationClip, DestinationFrame);
   }
+  DestinationClip = clip;
+  DestinationFrame = frame;
 }
 
 void ResetReelPositions() {

@@ -1,9 +1,11 @@
 // Reel layout and drawing through a recording cell hook: the layout from a menu item, the
 // cells P(c, f) puts on the reel, both wraps, the mirrored order of the soft-edit display,
 // centring and clip cycling, the incremental scroll giving the same picture as a full
-// redraw, and the off-screen image following a change of the reels a menu shows.
+// redraw, positions on a reel longer than the 32-bit range, and the off-screen image
+// following a change of the reels a menu shows.
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "desktop_fixture.h"
@@ -342,6 +344,78 @@ TEST_F(ReelDisplayTest, TransitionNavigationAndItsWraps) {
   ReelDoCenterClip(3, 1, 0);
   ReelNavigateTransition(3, 1);
   EXPECT_EQ(Reel[3].Scroll, Reel[3].Home + ReelClipSpan(3, 0) + ReelClipSpan(3, 1));
+}
+
+// A horizontal reel (step 102) whose first clip has 21,100,000 frames, as a Repeat of a
+// 21,100-frame clip 1000 times leaves it: the clip spans more than 2^31 pixels. Its entries
+// are never read. Positions past the 32-bit range saturate, and the centre is found on
+// the frame nearest the reel's home.
+class LongReel : public DesktopFixture {
+ protected:
+  static constexpr int32_t Long = 21100 * 1000, Home = 270, Step = 102;
+  static constexpr int64_t Span = int64_t(Step) * Long + 50;  // clip 0 with its gap
+  void SetUp() override {
+    DesktopFixture::SetUp();
+    fill(2, 3, 1);
+    ReelRecord& r = Reel[2];
+    r.Vertical = 0, r.FrameWidth = 100, r.FrameHeight = 80, r.FrameGap = 2, r.ClipGap = 50;
+    r.X1 = 20, r.X2 = 619, r.Y1 = 100, r.Y2 = 171, r.Home = Home;
+    Clip[2][0]->Frames = Long;
+  }
+  void TearDown() override {
+    Clip[2][0]->Frames = 1;  // the entries it really has, which the deletion reads
+    DesktopFixture::TearDown();
+  }
+  static int64_t scroll() { return Reel[2].Scroll; }
+};
+
+TEST_F(LongReel, PositionsPastTheInt32RangeSaturate) {
+  constexpr int32_t inRange = Home + Step * 20000000;  // clip 0, frame 20,000,000 centred
+  struct Case {
+    const char* what;
+    int32_t scroll;
+    int64_t (*act)();
+    int64_t want;
+  } cases[] = {
+      {"centring a frame in range", 0, [] { ReelDoCenterClip(2, 0, 20000000); return scroll(); },
+       inRange},
+      {"centring the clip after it", 0, [] { ReelDoCenterClip(2, 1, 0); return scroll(); },
+       INT32_MAX},
+      {"placing a frame after it", 0, [] { ClipSetFramePosition(2, 2, 0, Home); return scroll(); },
+       INT32_MAX},
+      {"the next clip", inRange, [] { CenterNextClip(2); return scroll(); }, INT32_MAX},
+      {"the previous clip from the end", INT32_MAX, [] { CenterPreviousClip(2); return scroll(); },
+       Home},
+      {"the start wrap", -181, [] { ReelMove(2, 1); return scroll(); }, INT32_MAX},
+      {"dragging on past the end", INT32_MAX, [] { return int64_t(ReelMove(2, Step)); }, 0},
+      {"dragging back from the end", INT32_MAX, [] { ReelMove(2, -Step); return scroll(); },
+       INT32_MAX - Step},
+      {"where the clip after it lies", inRange, [] { return int64_t(ClipGetFramePosition(2, 1, 0)); },
+       inRange - Span},
+      {"where it lies with clip 0 at home", Home, [] { return int64_t(ClipGetFramePosition(2, 1, 0)); }, INT32_MIN},
+      {"whether it is on screen", Home, [] { return int64_t(ClipFrameOnScreen(2, 2, 0)); }, 0},
+  };
+  for (const Case& k : cases) {
+    Reel[2].Scroll = k.scroll;
+    EXPECT_EQ(k.act(), k.want) << k.what;
+  }
+  // The centre, exactly for a Scroll in range and within a step of home for a saturated one.
+  for (int32_t scroll : {inRange, INT32_MAX}) {
+    Reel[2].Scroll = scroll;
+    int16_t clip = -1;
+    int32_t frame = -1;
+    ASSERT_TRUE(GetCenterClipAndFrame(2, &clip, &frame)) << scroll;
+    EXPECT_EQ(clip, 0) << scroll;
+    const int32_t at = ClipGetFramePosition(2, 0, frame);
+    EXPECT_TRUE(at >= Home && at < Home + Step) << scroll << ": frame " << frame << " at " << at;
+    ReelFindCenterClip(2);
+    EXPECT_EQ(DestinationClip, 0) << scroll;
+    EXPECT_LT(std::abs(ClipGetFramePosition(2, 0, DestinationFrame) - Home), Step) << scroll;
+    if (scroll == inRange) {
+      EXPECT_EQ(frame, 20000000);
+      EXPECT_EQ(DestinationFrame, 20000000);
+    }
+  }
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // Desktop records: where an insertion or a move puts a record and how the roles follow it,
 // the growth of the reel and frame arrays, locks and collapse, and the faults mended: roles
-// never keep pointers into a moved or freed array, and a full reel refuses a record.
+// never keep pointers into a moved or freed array, a full reel refuses a record, and the
+// delete-result button removes the clip the play-result button plays.
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "desktop/audio.h"
+#include "desktop/editing.h"
 #include "desktop_fixture.h"
+#include "edit_fixture.h"
 #include "shell/keyboard.h"
 
 namespace {
@@ -297,6 +300,87 @@ TEST_F(Records, DesktopNameKeepsSixtyFourCharacters) {
   EXPECT_EQ(std::strlen(getDesktopName()), 64u);
   renameDesktop(nullptr);
   EXPECT_EQ(std::strlen(getDesktopName()), 64u);
+}
+
+// Soft clips over the clip model, so that edits and the removal of empty results take their
+// clips off the desktop as the program does.
+class DeleteResult : public EditFixture {
+ protected:
+  struct Roles : DesktopFixture {
+    using DesktopFixture::resetRoles;
+  };
+  void SetUp() override {
+    EditFixture::SetUp();
+    Roles::resetRoles();
+  }
+  void TearDown() override {
+    clearDesktop();
+    ClipPlayResultEnable = 0;
+    EditFixture::TearDown();
+  }
+  static void clearDesktop() {
+    for (int16_t r = 0; r < ReelCount; ++r)
+      while (r != ReelHidden && Reel[r].ClipCount) SoftClipRemoveFromDesktop(Clip[r][Reel[r].ClipCount - 1]->SoftClip);
+    Roles::resetRoles();
+  }
+  static void put(char letter, int frames, int16_t reel) { softMove(source(letter, frames), reel, -1); }
+  // Every clip of a reel by its frames, each followed by "|".
+  static std::string reelOrder(int16_t reel) {
+    std::string s;
+    for (int16_t c = 0; c < Reel[reel].ClipCount; ++c) {
+      const ClipRecord* rec = Clip[reel][c];
+      for (int32_t i = 0; i < rec->Frames; ++i) s += (i ? " " : "") + name(rec->Frame[i].No);
+      s += "|";
+    }
+    return s;
+  }
+};
+
+TEST_F(DeleteResult, RemovesTheClipPlayResultPlaysOrNothing) {
+  struct Case {
+    const char* what;
+    void (*make)();
+    const char *reel0, *reel17;  // after the button
+  } cases[] = {
+      // The cut's input goes to the holding reel, whose index the destination then takes.
+      {"after a cut", [] {
+         put('X', 1, 0), put('Y', 1, 0), put('A', 5, 0);
+         FrontReel = 0, FrontClip = 2, FrontFrame = 2, FrontClipPtr = Clip[0][2];
+         EditingDoCut();  // X | Y | A0-A2 | A3-A4, the tail the result
+       }, "X0|Y0|A0 A1 A2|", ""},
+      // An interrupted module's result stayed empty and was taken away: no result is left.
+      {"after an empty result was removed", [] {
+         put('X', 1, 0), put('Y', 1, 0);
+         DestinationReel = 0, DestinationClip = 1;
+         ReelAllocateNamedClip("Glow");
+         testing::internal::CaptureStdout();
+         ReelRemoveEmptyClips();
+         testing::internal::GetCapturedStdout();
+       }, "X0|Y0|", ""},
+      {"after the result left the desktop", [] {
+         put('X', 1, 0), put('Y', 1, 0), put('Z', 1, 0);
+         SoftClipRemoveFromDesktop(Clip[0][2]->SoftClip);
+       }, "X0|Y0|", ""},
+      // Finding the centre of reels 0 to 17 went through the destination's clip and frame.
+      {"after a layout change", [] {
+         put('Q', 1, 17), put('R', 3, 17);
+         put('X', 1, 0), put('Y', 1, 0), put('Z', 1, 0);
+         ChangeReelMenu();
+         EXPECT_EQ(DestinationClip, 2) << "the picked destination is kept";
+         EXPECT_EQ(DestinationFrame, 0) << "the picked destination is kept";
+       }, "X0|Y0|", "Q0|R0 R1 R2|"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    k.make();
+    ClipPlayResultEnable = 1;  // as any allocation leaves it with enough frames free
+    ClipDeleteResult();
+    EXPECT_EQ(reelOrder(0), k.reel0);
+    EXPECT_EQ(reelOrder(17), k.reel17);
+    EXPECT_EQ(ClipPlayResultEnable, 0);
+    expectCountsMatchHolders();
+    clearDesktop();
+  }
 }
 
 }  // namespace
