@@ -140,8 +140,10 @@ void CropBoxPC() {
   CropBox* b = CropBoxCurrent;
   if (!b) return;
   KeyboardCheckStatus();
-  const bool keepAspect = KeyboardStatus == 1;
-  const float aspect = float(b->x2 - b->x1 + 1) / float(b->y2 - b->y1 + 1);
+  // A box of no width or height (as the typed fields may make it) has no proportions to keep.
+  const int32_t width = b->x2 - b->x1 + 1, height = b->y2 - b->y1 + 1;
+  const bool keepAspect = KeyboardStatus == 1 && width > 0 && height > 0;
+  const float aspect = keepAspect ? float(width) / float(height) : 1.0f;
   float px = 0, py = 0;
   ViewingWindowToImage(PointerX, PointerY, &px, &py);
   const float t = CropBoxTolerance;

@@ -328,8 +328,13 @@ ChannelStruct* DissolveLoadTransition(const char* name, int report) {
   if (DissolveReadHeader(f)) {
     if (!Transition.curve) Transition.curve = ChAllocate("Dissolve");
     ChClear(Transition.curve);
+    // The file does not hold the curve's value range: give it the editor's, so that a curve
+    // overshooting between its keys still gives weights within 0..1.
+    ChSetValueClipping(Transition.curve, 1, DissolveMixParam.numeric.FloatMin, DissolveMixParam.numeric.FloatMax);
     readDissolveBody(f, Transition.values());
-    result = Transition.curve;
+    // A body that stops before its curve leaves no keys, which would render as a cut: no
+    // curve, so that the S-curve is used.
+    if (ChGetSize(Transition.curve) > 0) result = Transition.curve;
   }
   std::fclose(f);
   return result;

@@ -154,6 +154,38 @@ TEST_F(CropBoxTest, CtrlAloneKeepsTheProportions) {
   }
 }
 
+TEST_F(CropBoxTest, CtrlOnABoxOfNoWidthOrHeightDragsAsWithout) {
+  // The typed fields may make the box 0 wide or 0 high: it has no proportions to keep, and an
+  // edge follows the pen as in a plain drag, Ctrl held or not.
+  struct Case {
+    const char* name;
+    bool noWidth;
+    float px, py, tx, ty;
+    V expected;
+  } cases[] = {
+      {"0 wide, right edge", true, 99, 150, 150, 150, {100, 100, 150, 199}},
+      {"0 high, top edge", false, 200, 99, 200, 150, {100, 100, 299, 150}},
+  };
+  for (const Case& c : cases) {
+    for (bool ctrl : {false, true}) {
+      CropBoxSetPosition(100, 100, 299, 199, 0);
+      if (c.noWidth) {
+        CropBoxWidthNumeric.Value = 0;
+        CropBoxSetWidth(3);
+      } else {
+        CropBoxHeightNumeric.Value = 0;
+        CropBoxSetHeight(3);
+      }
+      if (ctrl) irisgl::detail::pushEvent(LEFTCTRLKEY, 1);
+      drag(at(c.px, c.py), {at(c.tx, c.ty)});
+      if (ctrl) irisgl::detail::pushEvent(LEFTCTRLKEY, 0);
+      EXPECT_EQ(corners(), c.expected) << c.name << (ctrl ? ", Ctrl held" : "");
+      EXPECT_EQ(CropBoxWidthNumeric.Value, c.expected[2] - c.expected[0] + 1) << c.name;
+      EXPECT_EQ(CropBoxHeightNumeric.Value, c.expected[3] - c.expected[1] + 1) << c.name;
+    }
+  }
+}
+
 TEST_F(CropBoxTest, TheMaximaRefuseAnEdgeWhileTheOtherPickedEdgeMoves) {
   VuSetZoom(-2);  // a quarter: 2048 columns fit the window
   CropBoxSetPosition(0, 0, 2040, 100, 0);

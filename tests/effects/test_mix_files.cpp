@@ -1,5 +1,6 @@
 // The mix and dissolve setup files: both versions against golden files at a fixed clock, a
-// round trip, a damaged body that stops the read where it is damaged, and the lenient header.
+// round trip, a damaged body that stops the read where it is damaged, the lenient header, and
+// a transition's own curve read back as it renders.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "base/error.h"
 #include "channels/channel.h"
@@ -17,9 +19,11 @@
 #include "effects/mix.h"
 #include "platform/irisgl/gl.h"
 #include "platform/irisgl/internal.h"
+#include "shell/graphics.h"
 #include "shell/library.h"
 #include "shell/menu.h"
 #include "tests/support/file_size_limit.h"
+#include "zevezazave/frameGeometry.h"
 
 namespace {
 
@@ -43,6 +47,28 @@ int32_t errorOf(void (*fn)(char*), const char* name) {
   }
   return 0;
 }
+
+// A picture of one pixel of 3 bytes, blended in software, for the time of a test.
+class OnePixel {
+ public:
+  OnePixel() {
+    FrameWidth = FrameHeight = 1;
+    FrameDepth = 3;
+    FramePixelSize = 1;
+    FrameByteSize = 3;
+    FrameBufferSize = 4;
+    GraphicsAlpha = 0;
+  }
+  ~OnePixel() {
+    std::tie(FrameWidth, FrameHeight, FrameDepth, FramePixelSize, FrameByteSize, FrameBufferSize) = geometry;
+    GraphicsAlpha = alpha;
+  }
+
+ private:
+  std::tuple<int16_t, int16_t, int16_t, int32_t, int32_t, int32_t> geometry{
+      FrameWidth, FrameHeight, FrameDepth, FramePixelSize, FrameByteSize, FrameBufferSize};
+  int32_t alpha = GraphicsAlpha;
+};
 
 class SetupFiles : public testing::Test {
  protected:
@@ -247,6 +273,76 @@ TEST_F(SetupFiles, TheHeaderIsLenientAndAMissingOneLoadsNothing) {
   EXPECT_EQ(DissolveLoadTransition("absent", 0), nullptr);
   EXPECT_NE(errorOf(MixLoadFromLibrary, "absent"), 0);
   EXPECT_NE(errorOf(DissolveLoadFromLibrary, "absent"), 0);
+}
+
+// A transition's curve read back from its setup file renders as the copy the clip model kept:
+// the file holds no value range, yet a smooth curve overshooting 100 between its keys must not
+// give weights below 0 that make the blend tables wrap.
+TEST_F(SetupFiles, ATransitionCurveReadBackRendersAsTheCurveSaved) {
+  OnePixel geometry;
+  const uint8_t white[4] = {255, 255, 255, 0}, black[4] = {};
+  for (int32_t interpolation : {ChInterpLinear, ChInterpHermite}) {
+    for (DissolveTypes type : {DISSOLVE_BLEND, DISSOLVE_LIGHTER, DISSOLVE_DARKER}) {
+      const std::string what = std::to_string(interpolation) + "/" + std::to_string(type);
+      // The editor's 10-frame curve (100 at 0, 0 at 11) with a key of 100 at 4.
+      DissolveResetAll();
+      ChSetValue(DissolveChannels, 100.0f);
+      ChKey(DissolveChannels, 4.0f, 1);
+      ChSetInterpType(DissolveChannels, interpolation);
+      ChannelStruct* kept = ChCopy(DissolveChannels);
+      DissolveSaveTransition("overshoot", type, RENDER_FRAMES, 10, kept);
+      ChannelStruct* reread = ChCopy(DissolveLoadTransition("overshoot", 0));
+      ASSERT_NE(reread, nullptr) << what;
+      for (long j = 0; j < 10; ++j) {
+        float k1 = -1, k2 = -1, r1 = -2, r2 = -2;
+        DissolveCompute(j, 10, RENDER_FRAMES, kept, &k1, &k2);
+        DissolveCompute(j, 10, RENDER_FRAMES, reread, &r1, &r2);
+        EXPECT_EQ(r1, k1) << what << " frame " << j;
+        EXPECT_EQ(r2, k2) << what << " frame " << j;
+        uint8_t fromKept[4] = {}, fromReread[4] = {};
+        Dissolve(white, black, fromKept, k1, k2, int16_t(type));
+        Dissolve(white, black, fromReread, r1, r2, int16_t(type));
+        EXPECT_EQ(fromReread[0], fromKept[0]) << what << " frame " << j;
+      }
+      ChDispose(&kept);
+      ChDispose(&reread);
+    }
+  }
+}
+
+// A transition setup whose body stops before its curve is read, or inside it, gives no curve,
+// so that the transition takes the S-curve, never a curve without keys that renders as a cut.
+// A curve read whole stays, whatever damage follows it.
+TEST_F(SetupFiles, ATransitionSetupWithoutItsCurveGivesTheSCurve) {
+  const std::string head = "DissolveFileVersion 2.0\nCreationDate whenever\n\n";
+  const std::string curve =
+      "Animation\n\tChannel Dissolve\n\t\tInterpolation linear\n\t\tSize 2\n"
+      "\t\tKey 0\n\t\t\tFrame 0\n\t\t\tValue 100\n\t\t\tEnd\n"
+      "\t\tKey 1\n\t\t\tFrame 11\n\t\t\tValue 0\n\t\t\tEnd\n\t\tEnd\n\tChannelEnd\n";
+  struct Case {
+    const char* what;
+    std::string body;
+    bool curve;  // the curve read is returned
+  };
+  const Case cases[] = {
+      {"cut short after the settings", "Field 0\nOperator 0\nValue 100\nRate 10\nTotalFrames 10\n", false},
+      {"an unknown word before the curve", "Field 0\nOperator 0\nColour 3\n" + curve + "End\n", false},
+      {"header only", "", false},
+      {"cut short inside the curve's keys", curve.substr(0, curve.find("Key 1")), false},
+      {"damage after the curve", "Operator 0\n" + curve + "Colour 3\n", true},
+  };
+  for (const Case& c : cases) {
+    writeFile(path("cut", "dissolve"), head + c.body);
+    ChannelStruct* read = DissolveLoadTransition("cut", 0);
+    EXPECT_EQ(read != nullptr, c.curve) << c.what;
+    for (long j = 0; j < 10; ++j) {
+      float w1 = -1, w2 = -1, s1 = -2, s2 = -2;
+      DissolveCompute(j, 10, RENDER_FRAMES, read, &w1, &w2);
+      DissolveCompute(j, 10, RENDER_FRAMES, nullptr, &s1, &s2);
+      // The whole curve read is the linear one: frame j at (j + 1) / 11.
+      EXPECT_NEAR(w1, c.curve ? float(j + 1) / 11.0f : s1, 1e-6) << c.what << " frame " << j;
+    }
+  }
 }
 
 // The library rows of both menus open the browser on their directory and extension; a file
