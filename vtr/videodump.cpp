@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -209,11 +210,16 @@ struct WorkerEnd {
   }
 };
 
-int32_t startWorker(void (*entry)(void*), const char* failure) {
+// Starts the worker; when it cannot start, `release` undoes the set-up before the error.
+template <class Release>
+int32_t startWorker(void (*entry)(void*), const char* failure, Release release) {
   VideoDumpWorkerStatus.store(1 << 30, std::memory_order_release);  // running until the id is in
   const pid_t pid = sproc(entry, PR_SALL, nullptr);
   if (pid < 0) {
+    const int error = errno;
     VideoDumpWorkerStatus.store(-1);
+    release();
+    errno = error;
     ErrorUnix("%s", failure);
   }
   // A worker that has already ended leaves its -1 in place.
@@ -344,7 +350,13 @@ int32_t RecordClipProcess(DumpOutContext* c, ClipFrame* frames, int32_t count, i
   openDumpWindow(x, xx, y, yy, window);
   vgSetupMemToVid();
 
-  const int32_t pid = startWorker(RecordClipSproc, "Could not spawn a new process");
+  const int32_t pid = startWorker(RecordClipSproc, "Could not spawn a new process", [&] {
+    MpUnRestrict();
+    closeDumpWindow(window);
+    vgUnsetMemToVid();
+    restoreCursor();
+    VideoDumpOut = nullptr;
+  });
   int32_t shown = 0;
   bool failed = false;
   for (int32_t i = 0; i < count && !VideoDumpAbort.load(); ++i) {
@@ -475,14 +487,17 @@ int32_t InputClipProcess(DumpInContext* c, int32_t count, int16_t reel, int16_t 
   if (!result && VideoDumpNeighbours.DdrGoTo) result = VideoDumpNeighbours.DdrGoTo(startFrame);
   VideoDumpNap(10);
   if (!result && getNbFreeFrames() < count) result = VideoDumpNoFreeFrames;
+  // A dump in that stops at its set-up also ends the video-to-memory path set up for it.
   if (result) {
     MpUnRestrict();
+    vgUnsetVidToMem();
     VideoDumpIn = nullptr;
     return result;
   }
   ClipRecord* clip = ReelAllocateClip(reel, count, clipIndex);
   if (!clip) {
     MpUnRestrict();
+    vgUnsetVidToMem();
     VideoDumpIn = nullptr;
     Error(113);
   }
@@ -521,7 +536,13 @@ int32_t InputClipProcess(DumpInContext* c, int32_t count, int16_t reel, int16_t 
   bool failed = false;
   {
     Cut cut{clip, &done};
-    pid = startWorker(InputClipSproc, "Could not spwan a new process");
+    pid = startWorker(InputClipSproc, "Could not spwan a new process", [&] {
+      vgUnsetVidToMem();
+      closeDumpWindow(window);
+      MpUnRestrict();
+      restoreCursor();
+      VideoDumpIn = nullptr;
+    });
     for (int32_t i = 0; i < count && !VideoDumpAbort.load(); ++i) {
       VideoDumpSlot& slot = VideoDumpSlots[i % 2];
       const Turn turn = takeSlot(c, slot);

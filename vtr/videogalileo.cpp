@@ -53,6 +53,24 @@ int32_t transferSize(VLServer server, VLPath path) {
   return size;
 }
 
+// The streaming wait's bound: VGEventWait's naps (ticks of 10 ms) in retraces of the
+// graphics timer, rounded up.
+int32_t transferWaitRetraces() {
+  const int64_t hz = getgdesc(GD_TIMERHZ);
+  return int32_t((int64_t(kWaitNaps) * kWaitTicks * (hz > 0 ? hz : 60) + 99) / 100);
+}
+
+// What a streaming frame still holds when it stops before its last step: the running
+// transfer (unless it has been ended) and the one-frame buffer, registered on `node`.
+void releaseStreamFrame(VLPath path, VLNode node, VLBuffer* buffer, int32_t* active, bool ended) {
+  if (*active && !ended) vlEndTransfer(vlSvr, path);
+  *active = 0;
+  if (!*buffer) return;
+  vlDeregisterBuffer(vlSvr, path, node, *buffer);
+  vlDestroyBuffer(vlSvr, *buffer);
+  *buffer = nullptr;
+}
+
 }  // namespace
 
 void VGError(int32_t status, const char* format, ...) {
@@ -204,8 +222,11 @@ int32_t VGConvertFrameToMem(VLServer server, VLPath path, void* region, void* fr
   return 0;
 }
 
-int32_t vgWaitTransferComplete() {
+int32_t vgWaitTransferComplete(const std::atomic<int32_t>* abort) {
   int fd = vlConnectionNumber(vlSvr);
+  // The wait busy-polls, so its bound is read off the retrace counter instead of naps.
+  const int32_t budget = transferWaitRetraces();
+  int32_t start = VideoFrameCountGet(0);
   for (;;) {
     if (fd >= 0 && fd < FD_SETSIZE) {
       fd_set readable;
@@ -220,6 +241,18 @@ int32_t vgWaitTransferComplete() {
       return 1;
     }
     if (pending > 0) break;
+    if (abort && abort->load(std::memory_order_acquire)) {
+      VGError(VG_NO_EVENT, "vgWaitTransferComplete: aborted");
+      return VG_NO_EVENT;
+    }
+    const int32_t now = VideoFrameCountGet(0);
+    const int32_t passed = int32_t(uint32_t(now) - uint32_t(start));
+    if (passed < 0) {
+      start = now;  // the counter was set back: count from here
+    } else if (passed >= budget) {
+      VGError(VG_NO_EVENT, "vgWaitTransferComplete: retrace(%d)", budget);
+      return VG_NO_EVENT;
+    }
   }
   VLEvent event{};
   if (vlNextEvent(vlSvr, &event) < 0) {
@@ -423,7 +456,10 @@ int32_t vgSetupVidToMem() {
   return status;
 }
 
-int32_t vgVidToMem(void* frame) {
+namespace {
+
+// One frame of the streaming capture; `ended` is set once its transfer has been ended.
+int32_t vidToMemFrame(void* frame, bool& ended) {
   static const char kName[] = "VgVidToMem";
   int32_t status = VGCreateBuffer(&vgInBuffer, vlSvr, InputMemPath, OutputDrainMemory);
   if (status) {
@@ -435,7 +471,9 @@ int32_t vgVidToMem(void* frame) {
   if ((status = VGMemTransferBegin(vlSvr, InputMemPath)))
     VGError(status, "%s: VGMemTransferBegin failed", kName);
   InputMemActive = 1;
-  if (vgWaitTransferComplete() != 0) return 0;
+  // The dump in's capture worker also stops waiting once the dump is aborted.
+  if (int32_t waited = vgWaitTransferComplete(VideoDumpIn ? &VideoDumpAbort : nullptr))
+    return waited == VG_NO_EVENT ? VG_NO_EVENT : 0;
   VLInfoPtr info = vlGetNextValid(vlSvr, vgInBuffer);
   if (!info) {
     VGError(VG_NEXT_VALID, "%s: %s", kName, vlStrError(vlGetErrno()));
@@ -445,6 +483,7 @@ int32_t vgVidToMem(void* frame) {
     VGError(VG_END_TRANSFER, "%s: %s", kName, vlStrError(vlGetErrno()));
     return VG_END_TRANSFER;
   }
+  ended = true;
   void* region = vlGetActiveRegion(vlSvr, vgInBuffer, info);
   if (!region) {
     VGError(VG_ACTIVE_REGION, "%s: %s", kName, vlStrError(vlGetErrno()));
@@ -463,7 +502,18 @@ int32_t vgVidToMem(void* frame) {
   return status;
 }
 
+}  // namespace
+
+int32_t vgVidToMem(void* frame) {
+  bool ended = false;
+  const int32_t status = vidToMemFrame(frame, ended);
+  // Only the last step gives the buffer back; any earlier way out keeps its own status.
+  if (vgInBuffer) releaseStreamFrame(InputMemPath, OutputDrainMemory, &vgInBuffer, &InputMemActive, ended);
+  return status;
+}
+
 int32_t vgUnsetVidToMem() {
+  if (vgInBuffer) releaseStreamFrame(InputMemPath, OutputDrainMemory, &vgInBuffer, &InputMemActive, false);
   int result = vlDestroyPath(vlSvr, InputMemPath);
   if (result < 0) VGError(VG_DESTROY_PATH, "vgUnsetVidToMem");
   return result;
@@ -485,7 +535,10 @@ int32_t vgSetupMemToVid() {
   return 0;
 }
 
-int32_t vgMemToVid(void* frame) {
+namespace {
+
+// One frame of the streaming output.
+int32_t memToVidFrame(void* frame) {
   int32_t status = VGCreateBuffer(&vgOutBuffer, vlSvr, OutputMemPath, InputSourceMemory);
   if (status) {
     VGError(status, "vgMemToVid");
@@ -505,7 +558,7 @@ int32_t vgMemToVid(void* frame) {
   int32_t begun = VGMemTransferBegin(vlSvr, OutputMemPath);
   if (begun) VGError(begun, "vgMemToVid: VGMemTransferBegin failed");
   OutputMemActive = 1;
-  if (vgWaitTransferComplete() != 0) return 0;
+  if (int32_t waited = vgWaitTransferComplete()) return waited == VG_NO_EVENT ? VG_NO_EVENT : 0;
   if (VideoNeighbours.DdrRecordFrames) VideoNeighbours.DdrRecordFrames(1);
   OutputMemActive = 0;
   if (vlEndTransfer(vlSvr, OutputMemPath) < 0) return VG_END_TRANSFER;
@@ -516,7 +569,17 @@ int32_t vgMemToVid(void* frame) {
   return begun;
 }
 
+}  // namespace
+
+int32_t vgMemToVid(void* frame) {
+  const int32_t status = memToVidFrame(frame);
+  // Only the last step gives the buffer back; any earlier way out keeps its own status.
+  if (vgOutBuffer) releaseStreamFrame(OutputMemPath, InputSourceMemory, &vgOutBuffer, &OutputMemActive, false);
+  return status;
+}
+
 int32_t vgUnsetMemToVid() {
+  if (vgOutBuffer) releaseStreamFrame(OutputMemPath, InputSourceMemory, &vgOutBuffer, &OutputMemActive, false);
   int result = vlDestroyPath(vlSvr, OutputMemPath);
   if (result < 0) {
     VGError(VG_DESTROY_PATH, "vgUnsetMemToVid");

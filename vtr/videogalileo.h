@@ -5,6 +5,7 @@
 // codes, never reported to the user (except by the second output at start-up).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/vl/vl.h"
@@ -80,7 +81,10 @@ int32_t VGEventWait(VLServer server, VLEventMask mask, VLEvent* event);
 int32_t VGMemTransferBegin(VLServer server, VLPath path);
 int32_t VGConvertMemToFrame(VLServer server, VLPath path, void* frame, void* region);
 int32_t VGConvertFrameToMem(VLServer server, VLPath path, void* region, void* frame);
-int32_t vgWaitTransferComplete();
+// Busy-polls for the end of a streaming transfer: 0 when it completed, VG_NO_EVENT when no
+// event came within VGEventWait's time (on the retrace counter) or `abort` was set, 1 for any
+// other event or a failed read.
+int32_t vgWaitTransferComplete(const std::atomic<int32_t>* abort = nullptr);
 int32_t VGCreateSubWindow(int32_t* window, int32_t parent, int32_t x1, int32_t x2, int32_t y1,
                           int32_t y2);
 

@@ -454,6 +454,87 @@ TEST_F(Dump, DumpInWithoutRoomCreatesNothing) {
   EXPECT_EQ(ProcessChildren(), 0);
 }
 
+// Paths whose drain is memory: the dump in's video-to-memory path.
+int memoryDrainPaths() {
+  int n = 0;
+  for (const auto& p : vl::sim::paths())
+    if (vl::sim::nodeKind(p.drain) == VL_MEM) ++n;
+  return n;
+}
+
+// A dump in that stops at its set-up ends the video-to-memory path set up for it.
+TEST_F(Dump, DumpInStoppedAtSetUpLeavesNoMemoryPath) {
+  const struct {
+    const char* what;
+    bool recorderFails;
+    int32_t result;
+  } rows[] = {{"not enough free frames", false, VideoDumpNoFreeFrames}, {"recorder cannot go to the start", true, 7}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    if (r.recorderFails) VideoDumpNeighbours.DdrGoTo = [](int32_t) { return int32_t(7); };
+    EXPECT_EQ(dumpIn(r.recorderFails ? 1 : getNbFreeFrames() + 1, 0), r.result);
+    VideoDumpNeighbours.DdrGoTo = [](int32_t f) { return DdrSim::current()->goTo(f); };
+    EXPECT_EQ(memoryDrainPaths(), 0);
+    EXPECT_EQ(ProcessChildren(), 0);
+  }
+}
+
+// The dump in's nap that presses the pointer once the capture worker's transfer has begun.
+long pressWhileCapturing(long ticks) {
+  for (const auto& p : vl::sim::paths())
+    if (p.id == InputMemPath && p.active) irisgl::detail::pushEvent(LEFTMOUSE, 1);
+  return countNap(ticks);
+}
+
+// A board transfer that never ends ends the dump instead of hanging it. Out, the main
+// process's wait gives up after the event wait's time on the retrace counter (moved here only
+// by the wait's reads of it), and the dump fails; in, the capture worker gives up the same way,
+// or at once when the pointer interrupts the dump (the counter then stands still).
+TEST_F(Dump, StalledBoardTransferEndsTheDump) {
+  ClipRecord* clip = sourceClip(10);
+  ASSERT_EQ(dumpOut(clip, 0), 0);
+  DumpDisplayOption = 1;
+  const struct {
+    const char* what;
+    bool in, pointer;
+  } rows[] = {{"dump out", false, false}, {"dump in", true, false}, {"dump in, pointer pressed", true, true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    if (r.pointer) {
+      vl::sim::stepRetrace(true);
+      vl::sim::stallTransfers(1);  // the first capture
+      VideoDumpNap = pressWhileCapturing;
+    } else {
+      ASSERT_TRUE(vl::sim::stepByWaits(dir.path + "/retrace"));
+      VideoDumpFrameHook = [](int32_t i) {
+        if (i == 2) vl::sim::stallTransfers(1);
+      };
+    }
+    // A board that stops answering polls ends an unbounded wait as a failure, not a hang.
+    vl::sim::failCall("vlPending", 100000);
+    sim->clearLog();
+    std::string text;
+    int32_t result = -1;
+    const int32_t raisedNumber = raised([&] { result = r.in ? dumpIn(10, 0) : dumpOut(clip, 0); }, &text);
+    vl::sim::failCall("vlPending", 1000000);
+    VideoDumpNap = countNap;
+    VideoDumpFrameHook = nullptr;
+    irisgl::detail::pushEvent(LEFTMOUSE, 0);
+    if (r.pointer) {
+      EXPECT_EQ(raisedNumber, 0) << text;
+      EXPECT_EQ(result, VideoDumpInterrupted);
+      for (const std::string& l : sim->log()) EXPECT_NE(l.rfind("jog", 0), 0u) << "a frame handed after the abort";
+    } else {
+      EXPECT_NE(raisedNumber, 0);
+      EXPECT_NE(text.find("failed to dump frame"), std::string::npos) << text;
+    }
+    EXPECT_EQ(VideoDumpWorkerStatus.load(), -1);
+    EXPECT_EQ(ProcessChildren(), 0);
+    EXPECT_EQ(vl::sim::buffersAlive(), 0);
+    EXPECT_EQ(memoryDrainPaths(), 0);
+  }
+}
+
 TEST_F(Dump, EnablingActivatesOnlyTheDumpRows) {
   auto row = [](const char* name) -> MenuFunctionRecord* {
     for (MenuFunctionRecord* r = RecordMenuFunctions; r->Name[0]; ++r)

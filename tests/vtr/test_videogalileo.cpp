@@ -3,7 +3,9 @@
 // of injected failures and the path ids.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
+#include <string>
 
 #include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
@@ -365,6 +367,73 @@ TEST_F(Galileo, InjectedFailuresGiveTheirCodes) {
   InitVideoGalileo();
   EXPECT_EQ(vlSvr, nullptr);
   UnInitVideoGalileo();
+}
+
+// A streaming frame that stops before its last step, whatever the step, ends its transfer and
+// gives back its board buffer, and still returns that step's status. A transfer the board never
+// answers gives 9 once VGEventWait's time has passed on the retrace counter, which here moves
+// only as the wait reads it.
+TEST_F(Galileo, StreamingFrameThatStopsShortGivesBackItsBuffer) {
+  ASSERT_TRUE(vl::sim::stepByWaits(std::string(ZELKO_TEST_TMP) + "/retrace"));
+  std::vector<uint8_t> frame(size_t(FW) * FH * 2, 0x33);
+  const struct Case {
+    const char* what;
+    bool in;
+    const char* call;  // the library call that fails
+    int failed, stalled;  // transfers ending with the failed event, or with none
+    int32_t status;
+  } cases[] = {
+      {"in: transfer-failed event", true, nullptr, 1, 0, 0},
+      {"in: no event", true, nullptr, 0, 1, VG_NO_EVENT},
+      {"in: vlRegisterBuffer", true, "vlRegisterBuffer", 0, 0, VG_REGISTER_BUFFER},
+      {"in: vlGetNextValid", true, "vlGetNextValid", 0, 0, VG_NEXT_VALID},
+      {"in: vlEndTransfer", true, "vlEndTransfer", 0, 0, VG_END_TRANSFER},
+      {"in: vlGetActiveRegion", true, "vlGetActiveRegion", 0, 0, VG_ACTIVE_REGION},
+      {"out: transfer-failed event", false, nullptr, 1, 0, 0},
+      {"out: no event", false, nullptr, 0, 1, VG_NO_EVENT},
+      {"out: vlGetActiveRegion", false, "vlGetActiveRegion", 0, 0, VG_ACTIVE_REGION},
+      {"out: vlPutValid", false, "vlPutValid", 0, 0, VG_PUT_VALID},
+      {"out: vlEndTransfer", false, "vlEndTransfer", 0, 0, VG_END_TRANSFER},
+      {"out: vlDeregisterBuffer", false, "vlDeregisterBuffer", 0, 0, VG_DEREGISTER_BUFFER},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.in ? vgSetupVidToMem() : vgSetupMemToVid(), 0);
+    const VLPath path = c.in ? InputMemPath : OutputMemPath;
+    if (c.call) vl::sim::failCall(c.call);
+    vl::sim::failTransfers(c.failed);
+    vl::sim::stallTransfers(c.stalled);
+    // A board that stops answering polls ends an unbounded wait as a failure, not a hang.
+    vl::sim::failCall("vlPending", 100000);
+    EXPECT_EQ(c.in ? vgVidToMem(frame.data()) : vgMemToVid(frame.data()), c.status);
+    vl::sim::failCall("vlPending", 1000000);
+    EXPECT_EQ(vl::sim::buffersAlive(), 0);
+    EXPECT_EQ(c.in ? InputMemActive : OutputMemActive, 0);
+    // Out, the transfer's end is the step that failed, and it is not tried again.
+    const bool endFailed = !c.in && c.call && std::strcmp(c.call, "vlEndTransfer") == 0;
+    for (const auto& p : vl::sim::paths()) {
+      if (p.id == path && !endFailed) {
+        EXPECT_FALSE(p.active) << "transfer left running";
+      }
+    }
+    EXPECT_EQ(c.in ? vgUnsetVidToMem() : vgUnsetMemToVid(), 0);
+    EXPECT_EQ(vl::sim::buffersAlive(), 0);
+    if (c.call) vl::sim::failCall(c.call, 1000000);  // disarms what did not fire
+  }
+}
+
+// The unset calls give back a buffer a frame left, before the path goes.
+TEST_F(Galileo, UnsetGivesBackALeftoverBuffer) {
+  for (bool in : {true, false}) {
+    SCOPED_TRACE(in ? "in" : "out");
+    ASSERT_EQ(in ? vgSetupVidToMem() : vgSetupMemToVid(), 0);
+    VLBuffer& left = in ? vgInBuffer : vgOutBuffer;
+    ASSERT_EQ(VGCreateBuffer(&left, vlSvr, in ? InputMemPath : OutputMemPath,
+                             in ? OutputDrainMemory : InputSourceMemory), 0);
+    EXPECT_EQ(in ? vgUnsetVidToMem() : vgUnsetMemToVid(), 0);
+    EXPECT_EQ(left, nullptr);
+    EXPECT_EQ(vl::sim::buffersAlive(), 0);
+  }
 }
 
 TEST_F(Galileo, PathIdsCountFromTheLibrarysWord) {
