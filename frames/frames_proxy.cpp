@@ -70,6 +70,18 @@ void ProxyTypeSC() {
 void ProxyAspectEnableSC() {
   const ShellNeighbourHooks& n = ShellNeighbours;
   if (!n.ReelFindCenterClip || !n.ChangeReelClip || !n.ChangeReelFrame || !n.ChangeReelPosition) return;
+  // Finding each reel's centre goes through the destination clip and frame; the destination
+  // the operator picked is kept across it.
+  struct KeepDestination {
+    int16_t* clip;
+    int32_t* frame;
+    int16_t c = clip ? *clip : 0;
+    int32_t f = frame ? *frame : 0;
+    ~KeepDestination() {
+      if (clip) *clip = c;
+      if (frame) *frame = f;
+    }
+  } keep{n.DestinationClip, n.DestinationFrame};
   for (int16_t reel = 0; reel < ReelsShown; ++reel) {
     n.ReelFindCenterClip(reel);
     const int16_t clip = n.DestinationClip ? *n.DestinationClip : -1;

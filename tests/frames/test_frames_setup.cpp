@@ -769,4 +769,39 @@ TEST_F(Setup, WithASlaveAttachedEveryActionIsRefusedBeforeActing) {
   checkTable();
 }
 
+// Switching proxies takes each reel's centre, found through the destination clip and frame,
+// for the reel's later repositioning; the destination the operator picked stays.
+TEST(ProxyAspect, TheReelCentresAreTakenAndTheDestinationKept) {
+  static int16_t destinationClip;
+  static int32_t destinationFrame;
+  static int16_t changeClip[20];
+  static int32_t changeFrame[20], changePosition[20];
+  ShellNeighbourHooks& n = ShellNeighbours;
+  const ShellNeighbourHooks saved = n;
+  destinationClip = 4, destinationFrame = 17;
+  n.DestinationClip = &destinationClip;
+  n.DestinationFrame = &destinationFrame;
+  n.ChangeReelClip = changeClip;
+  n.ChangeReelFrame = changeFrame;
+  n.ChangeReelPosition = changePosition;
+  // Reels 3 and up are empty: their centre is no clip.
+  n.ReelFindCenterClip = [](int16_t reel) {
+    destinationClip = reel < 3 ? int16_t(reel + 1) : int16_t(-1);
+    destinationFrame = reel * 10;
+  };
+  n.ClipGetFramePosition = [](int16_t reel) { return int32_t(100 + reel); };
+  ProxyAspectEnableSC();
+  for (int16_t reel = 0; reel < 20; ++reel) {
+    SCOPED_TRACE(reel);
+    EXPECT_EQ(changeClip[reel], reel < 3 ? reel + 1 : -1);
+    EXPECT_EQ(changeFrame[reel], reel * 10);
+    if (reel < 3) {
+      EXPECT_EQ(changePosition[reel], 100 + reel);
+    }
+  }
+  EXPECT_EQ(destinationClip, 4);
+  EXPECT_EQ(destinationFrame, 17);
+  n = saved;
+}
+
 }  // namespace
