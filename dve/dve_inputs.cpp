@@ -223,9 +223,12 @@ void DvePrepareShadow() {
   cursorBusy();
   const DveShadowCacheRecord v = shadowValues();
   const bool softnessChanged = DveFrontPrepared || v.softness != DveShadowCache.softness;
+  // The crop softness in 16 bits, clamped: a larger one means the whole box all the same.
+  const float cropSoftness = value(DveChannel.cropSoftness);
+  const int16_t crop = cropSoftness > 0 ? int16_t(std::min(cropSoftness, 32767.0f)) : int16_t(0);
   RenderGenerateShadowBuffer(DveMatteWork, DveShadowBuffer, DveShadowWork, int16_t(v.red * 2.55f),
                              int16_t(v.green * 2.55f), int16_t(v.blue * 2.55f), int16_t(v.transparency * 2.55f),
-                             int16_t(int32_t(v.softness)), int16_t(int32_t(value(DveChannel.cropSoftness))),
+                             int16_t(int32_t(v.softness)), crop,
                              DveMatteMode, softnessChanged ? 1 : 0);
   cursorBack();
   DveShadowCache = v;

@@ -25,7 +25,10 @@ struct Mesh {
   const float* vertices = nullptr;
   const float* normals = nullptr;
   bool lit = false;
+  // The drawn rectangle, and the rectangle before the view clipping (the crop or the frame):
+  // a clipped render draws what the unclipped one draws where the camera sees it.
   int16_t left = 0, right = 0, bottom = 0, top = 0;
+  int16_t fullLeft = 0, fullRight = 0, fullBottom = 0, fullTop = 0;
 
   size_t index(int32_t x, int32_t y) const { return size_t(y) * size_t(FrameWidth) + size_t(x); }
   bool opaque(int32_t x, int32_t y) const { return image[index(x, y) * 4] != 0; }
@@ -57,6 +60,23 @@ int32_t materialColourMode(int32_t lighting) {
   }
 }
 
+// The rectangle before the view clipping: the whole frame, or the crop truncated to integers.
+void unclippedBounds(int16_t* left, int16_t* right, int16_t* bottom, int16_t* top) {
+  if (DveEdgeMode == 0) {
+    *left = 0, *right = int16_t(FrameWidth - 1), *bottom = 0, *top = int16_t(FrameHeight - 1);
+  } else {
+    *left = int16_t(ChGetCurrentValue(DveChannel.cropLeft));
+    *right = int16_t(ChGetCurrentValue(DveChannel.cropRight));
+    *bottom = int16_t(ChGetCurrentValue(DveChannel.cropBottom));
+    *top = int16_t(ChGetCurrentValue(DveChannel.cropTop));
+  }
+}
+
+// The view clipping, for a flat and undisplaced picture only.
+void clipBounds(int32_t pass, int16_t tile, int16_t* left, int16_t* right, int16_t* bottom, int16_t* top) {
+  if (DveClippingMode && !DveDisplacementMode && DveShapeType == 0) DveClipToView(pass, tile, left, right, bottom, top);
+}
+
 // The common start of every drawer: the shape brought up to date, the rectangle inside the
 // frame (false: nothing to draw), vertices on pixel centres, grey levels as heights and the
 // vertex colour driving the material when lit.
@@ -67,12 +87,18 @@ bool begin(Mesh& m, int32_t pass, int32_t quick, int16_t tile, int32_t lighting)
   m.normals = reinterpret_cast<const float*>(FrameNormal);
   m.lit = lighting != 0;
   if (!m.image || !m.vertices || (m.lit && !m.normals) || FrameWidth <= 0 || FrameHeight <= 0) return false;
-  DveMeshBounds(pass, tile, &m.left, &m.right, &m.bottom, &m.top);
+  unclippedBounds(&m.fullLeft, &m.fullRight, &m.fullBottom, &m.fullTop);
+  m.left = m.fullLeft, m.right = m.fullRight, m.bottom = m.fullBottom, m.top = m.fullTop;
+  clipBounds(pass, tile, &m.left, &m.right, &m.bottom, &m.top);
   // A box the clipping left outside the frame draws nothing; no drawer reads past the grids.
-  m.left = std::max<int16_t>(m.left, 0);
-  m.bottom = std::max<int16_t>(m.bottom, 0);
-  m.right = int16_t(std::min<int32_t>(m.right, FrameWidth - 1));
-  m.top = int16_t(std::min<int32_t>(m.top, FrameHeight - 1));
+  const auto inFrame = [](int16_t& l, int16_t& r, int16_t& b, int16_t& t) {
+    l = std::max<int16_t>(l, 0);
+    b = std::max<int16_t>(b, 0);
+    r = int16_t(std::min<int32_t>(r, FrameWidth - 1));
+    t = int16_t(std::min<int32_t>(t, FrameHeight - 1));
+  };
+  inFrame(m.fullLeft, m.fullRight, m.fullBottom, m.fullTop);
+  inFrame(m.left, m.right, m.bottom, m.top);
   if (m.left > m.right || m.bottom > m.top) return false;
   translate(0.5f, 0.5f, 0.0f);
   if (DveDisplacementMode) scale(1.0f, 1.0f, 1.0f / 255.0f);
@@ -107,15 +133,8 @@ bool interrupted() { return PointerRead() != 0 || qtest() != 0 || KeyboardCheckS
 }  // namespace
 
 void DveMeshBounds(int32_t pass, int16_t tile, int16_t* left, int16_t* right, int16_t* bottom, int16_t* top) {
-  if (DveEdgeMode == 0) {
-    *left = 0, *right = int16_t(FrameWidth - 1), *bottom = 0, *top = int16_t(FrameHeight - 1);
-  } else {
-    *left = int16_t(ChGetCurrentValue(DveChannel.cropLeft));
-    *right = int16_t(ChGetCurrentValue(DveChannel.cropRight));
-    *bottom = int16_t(ChGetCurrentValue(DveChannel.cropBottom));
-    *top = int16_t(ChGetCurrentValue(DveChannel.cropTop));
-  }
-  if (DveClippingMode && !DveDisplacementMode && DveShapeType == 0) DveClipToView(pass, tile, left, right, bottom, top);
+  unclippedBounds(left, right, bottom, top);
+  clipBounds(pass, tile, left, right, bottom, top);
 }
 
 void DveClipToView(int32_t pass, int16_t tile, int16_t* left, int16_t* right, int16_t* bottom, int16_t* top) {
@@ -166,11 +185,20 @@ void DveClipToView(int32_t pass, int16_t tile, int16_t* left, int16_t* right, in
     }
   }
   ChCameraSetWorkingPlane(camera, a, b, c, d);
-  const int16_t xs[4] = {vl, vr, vr, vl}, ys[4] = {vb, vb, vt, vt};
+  // A screen position casts to the left and bottom edge of its pixel: the viewport's outer
+  // edges are one past its last column and row. Cast at the last pixel's own position, a screen
+  // pixel wider than a picture pixel would leave the last column and row outside the margins.
+  // These corners lie outside the view box checked above: one whose ray meets the plane behind
+  // the eye (the horizon between them) changes nothing.
+  const int16_t vr1 = int16_t(vr + 1), vt1 = int16_t(vt + 1);
+  const int16_t xs[4] = {vl, vr1, vr1, vl}, ys[4] = {vb, vb, vt1, vt1};
+  MathVector sight;
+  VctSub(&camera->interest, &camera->eye, &sight);
   float xmin = 0, xmax = 0, ymin = 0, ymax = 0;
   for (int k = 0; k < 4; ++k) {
     MathVector p;
     if (!ChCameraScreenToWorld(camera, xs[k], ys[k], &p)) return;
+    if (!(MathPointPlaneDistance(&p, &camera->eye, &sight) >= 0)) return;
     if (!identity) VctMultMatrix(inverse, &p, &p);
     p.x += float(FrameWidth) * 0.5f;
     p.y += float(FrameHeight) * 0.5f;
@@ -240,8 +268,15 @@ void DveDrawMeshFields(int32_t pass, int16_t field, int16_t tile, int32_t lighti
   if (field != 3) {
     step = 2;
     const int32_t parity = IP_Field_Parity(field) ? 1 : 0;
-    if ((bottom & 1) != parity) ++bottom;
-    if ((top & 1) != parity) --top;
+    // The unclipped rectangle's field rows lie inside it. A clipped edge moves outwards to the
+    // field's parity instead, so that the strip across the edge of the view is still drawn,
+    // but never beyond the unclipped rows.
+    const int32_t fullBottom = m.fullBottom + ((m.fullBottom & 1) != parity ? 1 : 0);
+    const int32_t fullTop = m.fullTop - ((m.fullTop & 1) != parity ? 1 : 0);
+    if ((bottom & 1) != parity) --bottom;
+    if ((top & 1) != parity) ++top;
+    bottom = std::max(bottom, fullBottom);
+    top = std::min(top, fullTop);
   }
   int32_t countdown = 100;
   for (int32_t y = bottom; y < top; y += step) {

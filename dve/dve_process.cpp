@@ -38,6 +38,12 @@ struct Processing {
   Processing& operator=(const Processing&) = delete;
 };
 
+// The second field prepares the inputs half a frame later; the run leaves them prepared for the
+// frame it stops on. The next frame's own preparation makes this needless inside the run.
+void inputsOnTheFrame() {
+  if (DveFieldMode) DveUpdateInputs();
+}
+
 }  // namespace
 
 // ---- processing ----
@@ -72,17 +78,22 @@ void DveProcess() {
       DveUpdateInputs();
       DveRenderFrame(2, static_cast<uint8_t*>(IP_Buffer));
       IP_Interlace_Buffer(DveResultBuffer, IP_Buffer, DveResultBuffer, 24);
+      // Back on frame f: the editor, the channels and the values the result is kept for. A key
+      // set after the run lands on the frame shown.
+      DveSetFrame(float(f), 1);
     }
     DveSaveRenderValues();
     if (FrameBufferY < ViewingFrameBufferY) MenuDisplay();
     else ViewingDraw(1);
     DveResultWrite(DveResultBuffer, 0, 0, f - 1);
     if (PointerRead()) {
+      inputsOnTheFrame();
       DveProcessing = 0;
       DveResultWrite(nullptr, 0, 1, 0);
       Error(ErrorInterrupted);
     }
   }
+  inputsOnTheFrame();
   DveResultWrite(nullptr, 0, 1, 0);
   CursorChange(1);
 }

@@ -191,7 +191,9 @@ void DveCropSoften() {
     y0 = int16_t(ChGetCurrentValue(DveChannel.cropBottom));
     y1 = int16_t(ChGetCurrentValue(DveChannel.cropTop));
   }
-  RenderSoftenMatte(DveMatteWork, int16_t(softness), x0, x1, y0, y1, 0);
+  // Any softness beyond the box softens the whole box: clamped, it always fits the 16 bits.
+  const int16_t s = softness > 0 ? int16_t(std::min(softness, 32767.0f)) : int16_t(0);
+  RenderSoftenMatte(DveMatteWork, s, x0, x1, y0, y1, 0);
 }
 
 // ---- channel-editor rows ----

@@ -1,7 +1,7 @@
 // The DVE's inputs: the readers' frame choice with lock frames and empty clips, the reloads
 // that input corrections cause, what a change of the channels re-prepares, and the prepared
 // front's colour and alpha by matte mode, transparency and front mode, in software and in
-// the alpha planes.
+// the alpha planes, and a crop softness too large for 16 bits.
 #include <algorithm>
 #include <cstring>
 
@@ -271,6 +271,31 @@ TEST_F(DveInputsTest, TheAlphaPlaneCombineEqualsTheSoftwareOne) {
       ASSERT_NEAR(result[1][i], result[0][i], 1) << "byte " << i << " front " << k.front << " matte " << k.matte
                                                  << " t " << k.transparency;
   }
+}
+
+// A crop softness beyond 16 bits (the channel takes any value from 0 up) softens the whole crop
+// box, as any softness larger than the box does, for the front's matte and for the shadow.
+TEST_F(DveInputsTest, ACropSoftnessBeyondSixteenBitsSoftensTheWholeBox) {
+  DveEdgeMode = 1;
+  DveShadowMode = 1;
+  DveMatteMode = 0;  // a white matte; the shadow is flat unless the crop is softened
+  ChSetValue(channel("object/crop/left"), 4);
+  ChSetValue(channel("object/crop/right"), 59);
+  ChSetValue(channel("object/crop/bottom"), 3);
+  ChSetValue(channel("object/crop/top"), 44);
+  const auto prepared = [&](float softness) {
+    ChSetValue(channel("object/crop/softness"), softness);
+    DvePrepareFront();
+    DvePrepareShadow();
+    std::vector<uint8_t> out(DveMatteWork, DveMatteWork + FrameByteSize);
+    out.insert(out.end(), DveShadowBuffer, DveShadowBuffer + size_t(FramePixelSize) * 4);
+    return out;
+  };
+  const std::vector<uint8_t> none = prepared(0), some = prepared(5), whole = prepared(30000);
+  EXPECT_TRUE(some != none);
+  EXPECT_TRUE(whole != some);
+  for (float softness : {32767.0f, 32768.0f, 40000.0f, 65537.0f, 1e10f})
+    EXPECT_TRUE(prepared(softness) == whole) << "softness " << softness;
 }
 
 TEST_F(DveInputsTest, TheShadowIsPreparedOnlyWhenItsValuesMove) {

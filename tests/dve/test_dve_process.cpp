@@ -1,6 +1,6 @@
 // The DVE's processing loop: the frames written into the new clip and handed to the disk
-// recorder, fields half a frame apart, the interrupt, a full frame store, and the result left
-// valid after a whole run.
+// recorder, fields half a frame apart and a field run that ends on a whole frame, the interrupt,
+// a full frame store, and the result left valid after a whole run.
 #include "base/error.h"
 #include "imgproc/ip_filters.h"
 #include "tests/dve/dve_render_fixture.h"
@@ -136,6 +136,56 @@ TEST_F(DveProcessTest, FieldsAreTheSceneAtTheFrameAndHalfAFrameLater) {
         EXPECT_GT(later - atFrame, 3) << "the two fields differ";
       }
     }
+  }
+}
+
+// Each field run evaluates the second field half a frame later; the run still ends on a whole
+// frame: the editor, the channels, the prepared front and the result's values are the frame's,
+// and a key set next lands on it. An interrupted run stops on its frame the same way.
+TEST_F(DveProcessTest, AFieldRunLeavesTheModuleOnTheFrameItShows) {
+  frontClip(4);
+  ChannelStruct* x = channel("object/translate/x");
+  ChannelStruct* transparency = channel("object/material/transparency");
+  for (ChannelStruct* c : {x, transparency}) {
+    ChSetValue(c, 0);
+    ChKey(c, 1, 1);
+    ChSetValue(c, 60);
+    ChKey(c, 4, 1);
+  }
+  ChannelStruct* y = channel("object/translate/y");
+  for (int32_t mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    DveFieldMode = mode;
+    DveFramesNumeric.Value = 3;
+    DveFrameNumeric.Value = 2;
+    DveProcess();
+    EXPECT_EQ(DveFrameNumeric.Value, 3);
+    EXPECT_FLOAT_EQ(CeGetCurrentFrame(DveEditor), 3);
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(x), ChGetInterpolatedValue(x, 3));
+    EXPECT_FLOAT_EQ(DveFrontCache.transparency, ChGetInterpolatedValue(transparency, 3)) << "the front prepared";
+    EXPECT_EQ(DveResultIsValid(), 1);
+    ChReset(y);
+    ChSetSelected(y, 1);
+    ChSetValue(y, 7);
+    DveSetKey();
+    ChSetSelected(y, 0);
+    ASSERT_EQ(ChGetSize(y), 1);
+    EXPECT_FLOAT_EQ(ChGetKeyFromIndex(y, 0)->frame, 3) << "the key on the frame shown";
+    ChReset(y);
+
+    // A press after the second frame written stops the run on frame 2.
+    DveFramesNumeric.Value = 4;
+    DveFrameNumeric.Value = 1;
+    written.clear();
+    ScriptedPen::beforeRead = [] {
+      if (written.size() == 2 && ScriptedPen::script.empty()) pen({{10, 10, 1018}, {10, 10, 1018}});
+    };
+    EXPECT_EQ(errorOf([] { DveProcess(); }), 5);
+    ScriptedPen::beforeRead = nullptr;
+    EXPECT_EQ(DveFrameNumeric.Value, 2);
+    EXPECT_FLOAT_EQ(CeGetCurrentFrame(DveEditor), 2);
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(x), ChGetInterpolatedValue(x, 2));
+    EXPECT_FLOAT_EQ(DveFrontCache.transparency, ChGetInterpolatedValue(transparency, 2));
   }
 }
 

@@ -1,7 +1,12 @@
 // The DVE's render state, lights, blending and passes as the graphics layer records them, and
 // its pictures drawn off screen: the refine render of a flat plane against front over back,
-// an interrupted refine, and the final render's passes, jitter, accumulation and quarters.
+// an interrupted refine, the final render's passes, jitter, accumulation and quarters, and the
+// view clipping that leaves the frame as it is.
+#include <cstring>
+#include <optional>
+
 #include "channels/chUtils.h"
+#include "imgproc/ip_filters.h"
 #include "render/render.h"
 #include "tests/dve/dve_render_fixture.h"
 
@@ -256,6 +261,87 @@ TEST_F(DveRenderTest, AnInterruptedTiledRefineLeavesTheResultAsItWas) {
   EXPECT_TRUE(std::equal(before.begin(), before.end(), DveResultBuffer));
   EXPECT_EQ(DveRenderLevel, 1);
   EXPECT_EQ(DveResultValid, 0);
+}
+
+// View clipping only spares drawing: with it on, the frame the processing loop makes (whole, or
+// two fields interlaced; whole or in quarters) is the frame made without it, byte for byte.
+TEST_F(DveRenderTest, ViewClippingLeavesTheFrameAsItIs) {
+  scene();
+  pixelForPixel();
+  const float z0 = ChGetCurrentValue(channel("camera/position/z"));
+  struct Setting {
+    const char* name;
+    float value;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Setting> settings;
+    int32_t level, softness;
+  } cases[] = {
+      // The view's edges inside the picture: field strips cross them.
+      {"zoomed in", {{"camera/position/z", 0.5f * z0}}, 1, 1},
+      {"zoomed in, a quarter turn", {{"camera/position/z", 0.5f * z0}, {"object/rotate/z", 90}}, 1, 1},
+      // One screen pixel three picture pixels wide; the view's right and top edges cross the picture.
+      {"minified",
+       {{"camera/position/z", 3 * z0},
+        {"camera/position/x", -70.5f},
+        {"camera/interest/x", -70.5f},
+        {"camera/position/y", -52.5f},
+        {"camera/interest/y", -52.5f}},
+       1,
+       1},
+      // Tilted, the plane's horizon just beyond the view's top right corner in a jittered sample.
+      {"tilted towards the horizon",
+       {{"camera/position/x", -27.8021622f},
+        {"camera/position/y", -29.0815926f},
+        {"camera/position/z", 40.2025375f},
+        {"camera/interest/x", -10.9379873f},
+        {"camera/interest/y", -1.25264525f},
+        {"camera/roll", 10.7509623f},
+        {"object/rotate/x", -21.1839714f},
+        {"object/rotate/y", 12.1609354f},
+        {"object/rotate/z", 70.9822159f},
+        {"object/translate/x", 19.889019f},
+        {"object/translate/z", -2.96738505f}},
+       2,
+       10},
+  };
+  const auto frame = [&](int32_t clipping, bool fields) {
+    DveClippingMode = clipping;
+    std::vector<uint8_t> out = picture(), second = picture();
+    if (fields) {
+      DveRenderFrame(1, out.data());
+      DveRenderFrame(2, second.data());
+      IP_Interlace_Buffer(out.data(), second.data(), out.data(), 24);
+    } else {
+      DveRenderFrame(3, out.data());
+    }
+    DveClippingMode = 0;
+    return out;
+  };
+  for (const Case& c : cases) {
+    std::vector<float> before;
+    for (const Setting& s : c.settings) {
+      before.push_back(ChGetCurrentValue(channel(s.name)));
+      ChSetValue(channel(s.name), s.value);
+    }
+    DveAALevelNumeric.Value = c.level;
+    DveSoftnessNumeric.Value = c.softness;
+    for (bool quartered : {false, true})
+      for (bool fields : {false, true}) {
+        std::optional<QuarterScreen> quarters;
+        if (quartered) quarters.emplace();
+        std::vector<uint8_t> unclipped = frame(0, fields), clipped = frame(1, fields);
+        int32_t differ = 0, firstX = -1, firstY = -1;
+        for (int32_t y = 0; y < FrameHeight; ++y)
+          for (int32_t x = 0; x < FrameWidth; ++x)
+            if (std::memcmp(at24(unclipped.data(), x, y), at24(clipped.data(), x, y), 3) && !differ++)
+              firstX = x, firstY = y;
+        EXPECT_EQ(differ, 0) << c.name << (quartered ? ", in quarters" : "") << (fields ? ", fields" : ", frame")
+                             << ": first at " << firstX << ", " << firstY;
+      }
+    for (size_t i = 0; i < c.settings.size(); ++i) ChSetValue(channel(c.settings[i].name), before[i]);
+  }
 }
 
 class DveFinalRenderTest : public DveRenderTest {
