@@ -1,14 +1,19 @@
 // The font library: installation of the links, start-up, the configuration keywords, loading
-// by library name, the kit's metrics against FreeType, and the proxies and string printer on
-// the off-screen renderer.
+// by library name, the kit's metrics against FreeType, a font held by one character alone kept
+// across changes of that character, and the proxies and string printer on the off-screen
+// renderer.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +26,10 @@
 #include "shell/pointer.h"
 #include "tests/platform/irisgl/screen_fixture.h"
 #include "tests/text/font_fixture.h"
+#include "text/doc/txEdit.h"
+#include "text/doc/txLayout.h"
+#include "text/gfont/gfontdata.h"
+#include "text/textFiles.h"
 #include "zevezazave/frameGeometry.h"
 
 namespace {
@@ -260,6 +269,97 @@ TEST_F(FontLoading, TheKitMeasuresWithAdvanceKernDescenderAndCapHeight) {
   EXPECT_EQ(untouched[0], 7);
   for (const char* name : {"Unknown", "../NimbusRoman-Regular", "/NimbusRoman-Regular"})
     EXPECT_EQ(TxFontKitInstance(name, size, 0), nullptr) << name;
+}
+
+// ---- a font that one character alone holds ----
+
+// "Times-Roman" and "Helvetica" in the library, neither held for the suite: a font record stays
+// loaded only while some handle holds it.
+class KitLastHolder : public FontFolders {
+ protected:
+  void SetUp() override {
+    FontFolders::SetUp();
+    const LibraryFont sans = InstallLibraryFont("NimbusSans-Regular", "Helvetica");
+    if (!addTimesRoman() || sans.font.empty()) GTEST_SKIP() << "fonts-urw-base35 or t1ascii is missing";
+    std::filesystem::copy_file(sans.font, outline + "/Helvetica");
+    std::filesystem::copy_file(sans.metrics, afm + "/Helvetica");
+    FontInstall();
+    TxRulerInit(&ruler);
+    att = TxAttMake();
+  }
+  void TearDown() override {
+    TxAttKill(att);
+    TxRulerEmpty(&ruler);
+    FontFolders::TearDown();
+  }
+  TxAtt* att = nullptr;
+  TxRuler ruler{};
+};
+
+TEST_F(KitLastHolder, ChangingTheOnlyCharacterOfAFontKeepsTheFont) {
+  using Change = void (*)(TxDoc* doc, TxTok* token, TxTok* other);
+  struct Case {
+    const char* name;
+    Change change;
+    float widthFactor;  // of the character's width at size 50
+  } cases[] = {
+      {"size", [](TxDoc* doc, TxTok* t, TxTok*) { TxdSelSet(doc, t, t), TxdFontSize(doc, 80); }, 1.6f},
+      {"slant", [](TxDoc* doc, TxTok* t, TxTok*) { TxdSelSet(doc, t, t), TxdFontItalize(doc, 12); }, 1},
+      {"size copied from another character",
+       [](TxDoc* doc, TxTok* t, TxTok* other) {
+         TxAttCharSetFontSize(doc, other, 80);
+         TxAttCopy(doc, t, other, TxAttFontSize);
+         TxTokSetSize(t);
+       },
+       1.6f},
+      {"the document's current size",
+       [](TxDoc* doc, TxTok* t, TxTok*) {
+         doc->curFontSize = 80;
+         TxAttSetChar(doc, t, TxAttFontSize);
+         TxTokSetSize(t);
+       },
+       1.6f},
+  };
+  const FontKitScope kit;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // "A" typed in Times-Roman between characters in Helvetica; loading Helvetica again lets the
+    // library's own handles on Times-Roman go.
+    FontLoad("Helvetica");
+    ASSERT_NE(fontLastRead, nullptr);
+    const std::unique_ptr<TxDoc, void (*)(TxDoc*)> kept(
+        TxDocMake(att, &ruler, fontLastNameRead, 50, TxStyleFill, {0xffffffffu, 0, 0}), TxDocKill);
+    TxDoc* doc = kept.get();
+    ASSERT_NE(doc, nullptr);
+    TxCharInsert(doc, 'x');
+    FontLoad("Times-Roman");
+    TxdFontDef(doc, fontLastNameRead);
+    TxTok* a = TxCharInsert(doc, 'A');
+    FontLoad("Helvetica");
+    TxdFontDef(doc, fontLastNameRead);
+    TxTok* y = TxCharInsert(doc, 'y');
+    TxDocPaginateAll(doc);
+    ASSERT_NE(a->instance, nullptr);
+    ASSERT_EQ(static_cast<GFont*>(a->instance)->data->refCount, 1) << "the only holder";
+    const float width = a->max[0] - a->min[0];
+
+    c.change(doc, a, y);
+    TxDocPaginateAll(doc);
+    if (!a->instance) {
+      ADD_FAILURE() << "the character lost its font";
+      continue;
+    }
+    EXPECT_STREQ(FontKitName(a->instance), "NimbusRoman-Regular");
+    EXPECT_NEAR(a->max[0] - a->min[0], width * c.widthFactor, 1e-3);
+    EXPECT_EQ(static_cast<GFont*>(a->instance)->data->refCount, 1) << "the old handle is gone";
+    char* text = nullptr;
+    size_t length = 0;
+    FILE* f = open_memstream(&text, &length);
+    LibTextSaveDoc(f, doc);
+    std::fclose(f);
+    EXPECT_NE(std::strstr(text, "FontName NimbusRoman-Regular"), nullptr) << text;
+    std::free(text);
+  }
 }
 
 // ---- proxies and the string printer ----

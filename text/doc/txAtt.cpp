@@ -7,6 +7,23 @@
 
 namespace {
 
+// A token's instance taken off it while its font attributes change, and released when the
+// scope ends (also when making the new instance throws). The new instance is made while the
+// old one is still held: when the token is the only holder of its font, releasing first would
+// unload the font, and the kit could no longer find it by name.
+class HeldInstance {
+ public:
+  explicit HeldInstance(TxTok* token) : handle_(token->instance) { token->instance = nullptr; }
+  ~HeldInstance() {
+    if (handle_ && TxFontKitUnInstance) TxFontKitUnInstance(handle_);
+  }
+  HeldInstance(const HeldInstance&) = delete;
+  HeldInstance& operator=(const HeldInstance&) = delete;
+
+ private:
+  TxFontInstance handle_;
+};
+
 // A new instance from the token's name, size and slant, or none without a name.
 void RemakeInstance(TxTok* token) {
   if (token->fontName) TxTokSetFont(token, token->fontName->name, token->fontSize, token->italic);
@@ -110,7 +127,7 @@ void TxAttSetCur(TxDoc* doc, TxTok* token, int32_t mask) {
 void TxAttSetChar(TxDoc* doc, TxTok* token, int32_t mask) {
   if (!doc || !token) return;
   if (mask & TxAttFontBits) {
-    TxTokUnSetFont(token);
+    const HeldInstance held(token);
     if (mask & TxAttFontName) {
       TxFontName* old = token->fontName;
       token->fontName = TxAttRefFontName(doc, doc->curFontName);
@@ -151,7 +168,7 @@ void TxAttCopy(TxDoc* doc, TxTok* destination, TxTok* source, int32_t mask) {
   if (!doc || !doc->att || !destination || !source) return;
   // The italic angle travels only with a size or name; a mask of 128 alone copies nothing.
   if (mask & (TxAttFontSize | TxAttFontName)) {
-    TxTokUnSetFont(destination);
+    const HeldInstance held(destination);
     if (mask & TxAttFontSize) destination->fontSize = source->fontSize;
     if (mask & TxAttItalic) destination->italic = source->italic;
     if (mask & TxAttFontName) {
@@ -172,21 +189,21 @@ void TxAttGoFrame(TxDoc*, float) {}
 
 void TxAttCharSetFontSize(TxDoc* doc, TxTok* token, float size) {
   if (!doc || !token || token->fontSize == size) return;
-  TxTokUnSetFont(token);
+  const HeldInstance held(token);
   token->fontSize = size;
   RemakeInstance(token);
 }
 
 void TxAttCharSetFontItalize(TxDoc* doc, TxTok* token, float angle) {
   if (!doc || !token || token->italic == angle) return;
-  TxTokUnSetFont(token);
+  const HeldInstance held(token);
   token->italic = angle;
   RemakeInstance(token);
 }
 
 void TxAttCharSetFontName(TxDoc* doc, TxTok* token, TxFontName* entry) {
   if (!doc || !token || token->fontName == entry) return;
-  TxTokUnSetFont(token);
+  const HeldInstance held(token);
   TxFontName* old = token->fontName;
   token->fontName = TxAttRefFontName(doc, entry);
   TxAttUnrefFontName(doc, old);

@@ -169,6 +169,14 @@ TxTok* TxLineBuild(TxDoc*, TxPara* para, TxLine* line, TxTok* first, float xStar
         next = after->next;
         break;
       }
+      // A tab cannot fit behind a word already past the limit: it closes this line (outside
+      // its width), so that the word's last character is not the line's undrawn last token.
+      if (after && after->code == TxCodeTab && run.cls == TxClassChar) {
+        TxRun tab{};
+        TxRunMeasure(ruler, after, k, x, &tab);
+        line->last = after;
+        after = after->next;
+      }
       token = after;
       continue;
     }

@@ -106,6 +106,18 @@ TEST_F(DrawTest, TrailingSpacesAreNotUnderlined) {
   EXPECT_EQ(DrawLog(), want);
 }
 
+// Every character of a word wider than the line is drawn, also when a tab follows it.
+TEST_F(DrawTest, AnOverlongWordBeforeATabIsDrawnWhole) {
+  doc->max[0] = 50;
+  Start("abcdefgh ij\nabcdefgh\tij\nabcdefgh\t\nxy abcdefgh\t\tij");
+  TxDocDraw(doc, 0, 0);
+  std::string drawn;
+  for (const std::string& e : DrawLog())
+    if (e.rfind("draw ", 0) == 0 && e != "draw \t") drawn += e.substr(5);
+  // A line's last token, a blank here, is not drawn.
+  EXPECT_EQ(drawn, "abcdefghij" "abcdefghij" "abcdefgh" "xyabcdefghij");
+}
+
 TEST_F(DrawTest, RenderDrawsNoEditingMarks) {
   Start("ab\ncd");
   // "b" draws no glyph (neither fill nor outline), so its highlight shows alone.
