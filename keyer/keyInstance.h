@@ -276,7 +276,11 @@ void KeyMaskShapeAtFrame();
 int32_t KeyMaskSetShapeKey();  // 0 when the mask has no room for another shape
 int32_t KeyMaskRemoveShapeKey();
 void KeyRenderMask();
-void KeyApplyCrop();
+// Clears the matte and the view, builds the front and back mattes from the cleared matte over
+// the whole frame and gives the workers the crop box's spans again: the matte is then rebuilt
+// only inside the box, so outside it the mattes must already hold their cleared value.
+void KeyClearOutsideCrop();
+void KeyApplyCrop();  // KeyClearOutsideCrop, then the menus redrawn
 void KeyMaskRow();
 void KeyFeatherWidthRow(int32_t code);
 void KeyMaskInterpTypeRow();

@@ -114,7 +114,7 @@ void KeyRenderMask() {
   KeyDirty.maskStale = 0;
 }
 
-void KeyApplyCrop() {
+void KeyClearOutsideCrop() {
   KeyStruct* k = KeyCurrent;
   if (!k) return;
   if (KeyBuffers.matte) std::memset(KeyBuffers.matte, 0, size_t(FramePixelSize));
@@ -129,6 +129,11 @@ void KeyApplyCrop() {
     MpSpanSetCrop(x1, y1, x2, y2);
   }
   KeyDirty.filterStale = KeyDirty.matteStale = KeyDirty.viewStale = KeyDirty.frontStale = 1;
+}
+
+void KeyApplyCrop() {
+  if (!KeyCurrent) return;
+  KeyClearOutsideCrop();
   MenuDisplay();
 }
 

@@ -86,6 +86,8 @@ void KeyDoProcess() {
     DdrProcessEnd(0, DestinationClipPtr ? DestinationClipPtr->Frames : 0);
     CursorChange(1);
     k->cropOn = cropOn;
+    // Processed uncropped, the mattes hold the last frame's whole matte outside the box.
+    if (cropOn) KeyClearOutsideCrop();
     KeyNoHistogram = 0;
   };
   auto reload = [] {

@@ -59,6 +59,12 @@ void startCommon() {
   if (k->keyRange == 3) KeyBuildChanTable();
   KeyBuildLuts();
   KeyMarkAllStale();
+  // The front and back mattes are another module's buffers (or the caller's): with the crop
+  // box on only its inside is rebuilt, so the rest gets the cleared matte's value first.
+  if (k->cropOn) {
+    if (k->maskOn) KeyRenderMask();
+    KeyClearOutsideCrop();
+  }
   CurrentFrontFrame = CurrentBackFrame = CurrentMatteFrame = -1;
   KeyLoadInputs();
   KeyBackup();

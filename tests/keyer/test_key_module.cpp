@@ -848,6 +848,67 @@ TEST_F(KeyModule, AFailedReadLeavesEveryTakenFrameInTheClip) {
   }
 }
 
+namespace CropOutside {
+int32_t grey(int32_t, uint8_t* buffer) {
+  std::memset(buffer, 100, size_t(FrameByteSize));
+  return 1;
+}
+}  // namespace CropOutside
+
+// With the crop box on only the box is keyed. Outside it the front and back mattes hold the
+// cleared matte through their curves, not what the buffers held before: another module's
+// leftovers at either start, the whole matte of the last frame after processing.
+TEST_F(KeyModule, OutsideTheCropBoxTheMattesHoldTheClearedMatte) {
+  clips(3);
+  Bytes picture(size_t(FramePageSize), 0);
+  CropOutside::grey(0, picture.data());
+  for (int32_t i = 0; i < 3; ++i) ::WriteFrame(no(FrontClipPtr, i), picture.data());
+  // Grey: the channel difference on blue keeps every pixel, matte 255.
+  k->keyRange = 3;
+  k->chanChannel = 2;
+  // The front curve lifted, level 0 to 100, so that the outside goes through a curve.
+  ChannelStruct* front = k->matteCurves.curve[0];
+  ChClear(front);
+  ChSetInterpType(front, ChInterpLinear);
+  ChSetValue(front, 100.0f);
+  ChKey(front, 0.0f, 1);
+  ChSetValue(front, 255.0f);
+  ChKey(front, 255.0f, 1);
+  k->cropOn = 1;
+  k->cropX1 = 5, k->cropY1 = 5, k->cropX2 = 20, k->cropY2 = 20;
+  const size_t in = size_t(10 * FrameWidth + 10), out = size_t(30 * FrameWidth + 40);
+  enum Path { Start, Process, Indirect };
+  for (const Path path : {Start, Process, Indirect})
+    for (const int mode : {3, 4}) {
+      SCOPED_TRACE(testing::Message() << (path == Start ? "start" : path == Process ? "process" : "indirect")
+                                      << ", mode " << mode);
+      k->displayMode = mode;
+      KeyRows.frame.Value = 1;
+      CurrentFrontFrame = CurrentBackFrame = CurrentMatteFrame = -1;
+      for (uint8_t* leftover : {FrameG, FrameH}) std::memset(leftover, 0x77, size_t(FramePageSize));
+      if (path == Start) {
+        KeyStart();
+      } else if (path == Indirect) {
+        KeyIndirectCall(k, FrameA, FrameB, FrameD, FrameC, FrameE, FrameF, FrameG, FrameH, FrameI, FrameK, FrameP,
+                        FrameO, 1, 3, CropOutside::grey, CropOutside::grey, CropOutside::grey, nullptr, 0);
+      } else {
+        KeyApplyCrop();
+        ASSERT_EQ(errorOf(KeyDoProcess), 0);
+      }
+      KeyUpdateView();
+      const Bytes got = {KeyBuffers.frontMatte[4 * out], KeyBuffers.backMatte[4 * out], KeyBuffers.view[3 * out]};
+      const uint8_t* c0 = KeyMatteCurveTables[0].bytes;
+      const uint8_t* c1 = KeyMatteCurveTables[1].bytes;
+      ASSERT_EQ(c0[0], 100);
+      EXPECT_EQ(KeyBuffers.matte[in], 255);
+      EXPECT_EQ(KeyBuffers.matte[out], 0);
+      EXPECT_EQ(KeyBuffers.frontMatte[4 * in], c0[255]);
+      EXPECT_EQ(KeyBuffers.backMatte[4 * in], c1[255]);
+      EXPECT_EQ(got, (Bytes{c0[0], c1[0], KeyGreyRamp[mode == 4 ? c0[0] : c1[0]][0]}));
+      KeyIndirect = 0;
+    }
+}
+
 TEST_F(KeyModule, AnIndirectKeyerDoesNotProcess) {
   KeyStruct* theirs = KeyOpen();
   KeyIndirectCall(theirs, FrameA, FrameB, FrameD, FrameC, FrameE, FrameF, FrameG, FrameH, FrameI, FrameK, FrameP,
