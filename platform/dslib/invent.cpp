@@ -12,6 +12,12 @@ namespace {
 
 constexpr const char* kSysDisks = "/sys/class/scsi_disk";
 
+// The kernel's SCSI disk directory, or the one that stands in for it.
+const char* sysDisks() {
+  const char* root = std::getenv("ZELKO_INVENT_SYSFS");
+  return root && *root ? root : kSysDisks;
+}
+
 struct Address {
   int host, channel, target, lun;
   auto operator<=>(const Address&) const = default;
@@ -26,7 +32,7 @@ bool parseAddress(const char* name, Address* a) {
 
 std::vector<Address> kernelDisks() {
   std::vector<Address> disks;
-  DIR* dir = opendir(kSysDisks);
+  DIR* dir = opendir(sysDisks());
   if (!dir) return disks;
   while (dirent* e = readdir(dir)) {
     Address a;
@@ -57,28 +63,28 @@ int scaninvent(int (*fun)(inventory_t*, void*), void* arg) {
       if (std::sscanf(entry.c_str(), "%d:%d%n", &adapter, &target, &used) != 2 || adapter < 0 || target < 0) continue;
       bool tape = entry.compare(size_t(used), std::string::npos, ":tape") == 0;
       if (!tape && size_t(used) != entry.size()) continue;
-      items.push_back({tape ? INV_TAPE : INV_DISK, tape ? INV_SCSIQIC : INV_SCSIDRIVE, adapter, target, 0});
+      items.push_back({tape ? INV_TAPE : INV_DISK, tape ? INV_SCSIQIC : INV_SCSIDRIVE, adapter, target, 0, 0});
     }
   } else {
-    DIR* dir = opendir(kSysDisks);
+    DIR* dir = opendir(sysDisks());
     if (!dir) return 0;  // a host without SCSI disks
     closedir(dir);
     for (const Address& a : kernelDisks())
-      if (a.lun == 0) items.push_back({INV_DISK, INV_SCSIDRIVE, a.host, a.target, 0});
+      if (a.lun == 0) items.push_back({INV_DISK, INV_SCSIDRIVE, a.host, a.target, 0, a.channel});
   }
   for (inventory_t& item : items)
     if (int r = fun(&item, arg)) return r;
   return 0;
 }
 
-std::string ScsiDevicePath(int adapter, int target, int lun) {
+std::string ScsiDevicePath(int adapter, int target, int lun, int channel) {
   if (!std::getenv("ZELKO_INVENT_SCSI")) {
+    // Disks at one host and target on two channels are two disks: the channel picks the one.
     for (const Address& a : kernelDisks()) {
-      if (a.host != adapter || a.target != target || a.lun != lun) continue;
-      char dirName[160];
-      std::snprintf(dirName, sizeof dirName, "%s/%d:%d:%d:%d/device/scsi_generic", kSysDisks, a.host, a.channel,
-                    a.target, a.lun);
-      DIR* dir = opendir(dirName);
+      if (a.host != adapter || a.channel != channel || a.target != target || a.lun != lun) continue;
+      std::string dirName = std::string(sysDisks()) + "/" + std::to_string(a.host) + ":" + std::to_string(a.channel) +
+                            ":" + std::to_string(a.target) + ":" + std::to_string(a.lun) + "/device/scsi_generic";
+      DIR* dir = opendir(dirName.c_str());
       if (!dir) continue;
       std::string path;
       while (dirent* e = readdir(dir))

@@ -82,7 +82,7 @@ int show_entry(inventory_t* i, void* /*arg*/) {
   if (i->inv_class != INV_DISK || i->inv_type != INV_SCSIDRIVE) return 0;
   int adapter = i->inv_controller, target = i->inv_unit;
   if (Adapter != -1 && Adapter != adapter) return 0;
-  std::string path = ScsiDevicePath(adapter, target, 0);
+  std::string path = ScsiDevicePath(adapter, target, 0, i->inv_channel);
   dsreq* r = dsopen(path.c_str(), O_RDWR);
   if (!r) {
     int e = errno;

@@ -49,6 +49,10 @@ int VrxHealReads(int stripes, int groups, int inFlight) {
 }
 
 extern "C" int vrx_heal(const char* device_char_p, vrx_disk* new_disk) {
+  return VrxHeal(device_char_p, new_disk, true);
+}
+
+int VrxHeal(const char* device_char_p, vrx_disk* new_disk, bool markWell) {
   int stripes = vrx_lib_get_stripes_per_raid();
   int groups = vrx_lib_get_groups_per_raid();
   std::fprintf(stderr, "stripes per raid = %d\n", stripes);
@@ -56,7 +60,14 @@ extern "C" int vrx_heal(const char* device_char_p, vrx_disk* new_disk) {
   bool sick = vrx_mark_disk(device_char_p, MARK_DISK_SICK, new_disk) == 0;
   std::fprintf(stderr, sick ? "Mark Disk SICK successful\n" : "ERROR: Mark Disk SICK was unsuccessful!\n");
   if (VrxHealReads(stripes, groups, 1) != 0) std::exit(1);
+  // The driver writes rebuilt blocks only to a sick disk: one that was never marked sick holds
+  // none of them, and marking it well would make the driver read its blank blocks as data.
+  if (!sick) {
+    std::fprintf(stderr, "ERROR: Mark Disk was unsuccessful!\n");
+    return -1;
+  }
+  if (!markWell) return 0;
   bool well = vrx_mark_disk(device_char_p, MARK_DISK_WELL, new_disk) == 0;
   std::fprintf(stderr, well ? "Mark Disk successful\n" : "ERROR: Mark Disk was unsuccessful!\n");
-  return sick && well ? 0 : -1;
+  return well ? 0 : -1;
 }

@@ -11,9 +11,15 @@ constexpr int VRX_HEAL_STEP = 100;
 
 extern "C" {
 // Needs the library attached with VRX_HEAL_BUFFERS mapped buffers. 0 when both marks succeeded,
-// -1 when one failed; ends the process with status 1 when a read fails.
+// -1 when one failed; ends the process with status 1 when a read fails. A disk whose sick mark
+// failed is not marked well: the reads wrote nothing to it.
 int vrx_heal(const char* device_char_p, vrx_disk* new_disk);
 }
+
+// vrx_heal, with the well mark left out when markWell is false: the disk stays sick, so the
+// driver goes on rebuilding its blocks in partitions not read yet. 0 when the marks made
+// succeeded.
+int VrxHeal(const char* device_char_p, vrx_disk* new_disk, bool markWell);
 
 // Reads stripes 0 .. stripes - 1 of the attached partition in steps of VRX_HEAL_STEP stripes,
 // with up to inFlight reads (1 .. VRX_HEAL_BUFFERS) queued before the oldest is waited for.

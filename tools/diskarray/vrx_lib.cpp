@@ -93,6 +93,7 @@ int vrx_lib_get_groups_per_raid() { return groups_per_raid; }
 int vrx_lib_get_disks_per_raid() { return disks_per_raid; }
 int vrx_lib_get_filedesc() { return rd; }
 int vrx_lib_get_band() { return this_band; }
+int vrx_lib_get_partition_id() { return part_p ? part_p->id : -1; }
 
 int vrx_lib_attach_raid(const char* devicename_p, const char* /*raid_config_filnam*/) {
   rd = vrx_device_open(devicename_p, O_RDWR);

@@ -14,6 +14,8 @@ int vrx_lib_get_groups_per_raid();
 int vrx_lib_get_disks_per_raid();
 int vrx_lib_get_filedesc();
 int vrx_lib_get_band();
+// The id of the attached partition; -1 when none is attached.
+int vrx_lib_get_partition_id();
 
 int vrx_lib_attach_raid(const char* devicename_p, const char* raid_config_filnam);
 int vrx_lib_detach_raid();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,50 @@ TEST(SimulatedInventory, EntriesInOrderMalformedOnesSkippedAndTheWalkStopsWhenAs
     EXPECT_EQ(ScsiDevicePath(12, 3, 0), "/dev/scsi/sc12d3l0");
   }
   unsetenv("ZELKO_INVENT_SCSI");
+}
+
+// The kernel's disks from a stand-in for /sys/class/scsi_disk: each item opens its own generic
+// device, whichever channel it is on.
+TEST(KernelInventory, EachDiskIsReachedThroughItsOwnChannel) {
+  const std::string root = std::string(ZELKO_TEST_TMP) + "/scsi_disk";
+  std::filesystem::remove_all(root);
+  for (const char* disk : {"0:1:1:0/device/scsi_generic/sg2", "0:0:1:0/device/scsi_generic/sg1",
+                           "0:0:1:1/device/scsi_generic/sg4", "2:3:0:0/device/scsi_generic/sg7", "1:0:5:0/device",
+                           "host0"})
+    std::filesystem::create_directories(root + "/" + disk);
+  unsetenv("ZELKO_INVENT_SCSI");
+  setenv("ZELKO_INVENT_SYSFS", root.c_str(), 1);
+  std::vector<inventory_t> items;
+  EXPECT_EQ(scaninvent(
+                [](inventory_t* i, void* arg) {
+                  static_cast<std::vector<inventory_t>*>(arg)->push_back(*i);
+                  return 0;
+                },
+                &items),
+            0);
+  std::vector<std::vector<int>> listed;
+  for (const inventory_t& i : items)
+    listed.push_back({i.inv_class, i.inv_controller, i.inv_channel, i.inv_unit});
+  // Lun 0 only, in address order.
+  EXPECT_EQ(listed, (std::vector<std::vector<int>>{
+                        {INV_DISK, 0, 0, 1}, {INV_DISK, 0, 1, 1}, {INV_DISK, 1, 0, 5}, {INV_DISK, 2, 3, 0}}));
+  const struct {
+    int adapter, target, lun, channel;
+    const char* path;
+  } cases[] = {
+      {0, 1, 0, 0, "/dev/sg1"},
+      {0, 1, 0, 1, "/dev/sg2"},
+      {0, 1, 1, 0, "/dev/sg4"},
+      {2, 0, 0, 3, "/dev/sg7"},
+      {2, 0, 0, 0, "/dev/scsi/sc2d0l0"},  // no disk on that channel
+      {1, 5, 0, 0, "/dev/scsi/sc1d5l0"},  // a disk without a generic device
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ScsiDevicePath(c.adapter, c.target, c.lun, c.channel), c.path);
+  }
+  unsetenv("ZELKO_INVENT_SYSFS");
+  std::filesystem::remove_all(root);
 }
 
 TEST(SimulatedDisk, DescriptionsNameFourFieldsAndKnownOptions) {

@@ -68,7 +68,11 @@ TEST_F(HealToolsTest, HealRebuildsTheReplacedDiskInStepsOfOneHundredStripes) {
     int failed;  // the disk file replaced by zeros
     std::string requests;
     int remaining;  // the stripes of the last step
+    int fresh = 5;  // the new disk's target
   } cases[] = {
+      // First, while the disk files hold only its 100 stripes.
+      {"the failed disk rebuilt in place", 100, {"-d", "/dev/vrx01", "-h", "1,2", "-n", "1,2"}, 2,
+       "read stripe 0 interval 100 chunks 1\n", 100, 2},
       {"100 stripes in one step", 100, {"-d", "/dev/vrx01", "-h", "1,2", "-n", "1,5"}, 2,
        "read stripe 0 interval 100 chunks 1\n", 100},
       {"200 stripes", 200, {"-d", "/dev/vrx01", "-h", "1,2", "-n", "1,5"}, 2,
@@ -87,7 +91,7 @@ TEST_F(HealToolsTest, HealRebuildsTheReplacedDiskInStepsOfOneHundredStripes) {
     ASSERT_NE(readFile(disk), original);
     ToolRun r = arraymend(c.args);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(readFile(disk), original) << "the rebuilt disk differs";
+    EXPECT_TRUE(readFile(disk) == original) << "the rebuilt disk differs";
     EXPECT_EQ(readFile("requests"), c.requests);
     EXPECT_NE(r.err.find("\nremaining stripes = " + std::to_string(c.remaining) + "\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Mark Disk SICK successful\n"), std::string::npos);
@@ -96,8 +100,9 @@ TEST_F(HealToolsTest, HealRebuildsTheReplacedDiskInStepsOfOneHundredStripes) {
     // The configuration before the swap was printed; after it the spare holds the failed place.
     EXPECT_NE(r.err.find("\t\t [5] adapter:1 target:5 lun:0 ,\n"), std::string::npos);
     std::string cfg = readFile("array.cfg");
-    EXPECT_NE(cfg.find("disk " + std::to_string(c.failed) + " 1 5 0\n"), std::string::npos) << cfg;
-    EXPECT_NE(cfg.find("disk 5 1 " + std::to_string(c.failed) + " 0\n"), std::string::npos) << cfg;
+    std::string failed = std::to_string(c.failed), fresh = std::to_string(c.fresh);
+    EXPECT_NE(cfg.find("disk " + failed + " 1 " + fresh + " 0\n"), std::string::npos) << cfg;
+    EXPECT_NE(cfg.find("disk " + fresh + " 1 " + failed + " 0\n"), std::string::npos) << cfg;
     EXPECT_EQ(states(), "") << "the new disk is well again";
   }
 }
@@ -136,7 +141,7 @@ TEST_F(HealToolsTest, ArraymendRefusesAndReportsFailures) {
       {"the well mark fails", "fail VRX_WELL_DISK\n", {"-d", "/dev/vrx01", "-h", "1,2", "-n", "1,5"}, 1,
        {"[mark disk] error in VRX_WELL_DISK: Input/output error\nERROR: Mark Disk was unsuccessful!\n"}},
       {"the sick mark fails", "fail VRX_SICK_DISK\n", {"-d", "/dev/vrx01", "-h", "1,2", "-n", "1,5"}, 1,
-       {"ERROR: Mark Disk SICK was unsuccessful!\n", "Mark Disk successful\n"}},
+       {"ERROR: Mark Disk SICK was unsuccessful!\n", "ERROR: Mark Disk was unsuccessful!\n"}},
       {"a read is refused", "fail VRX_QUEUE_OP\n", {"-d", "/dev/vrx01", "-h", "1,2", "-n", "1,5"}, 1,
        {"ERROR: error returned by vrx_lib_read call for\ngroup = 0\nstripe = 0\ninterval = 100\n"}},
       {"a read fails in the driver", "dead 3\n", {"-d", "/dev/vrx01", "-h", "1,2", "-n", "1,5"}, 1,
@@ -151,6 +156,144 @@ TEST_F(HealToolsTest, ArraymendRefusesAndReportsFailures) {
     EXPECT_EQ(r.err.find("Disk heal successful"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("FINISH"), std::string::npos);
   }
+}
+
+// Stripes 0 .. stripes - 1 of `device` as the driver reads them; empty when a read fails.
+std::string ReadPartition(const char* device, int stripes, int dataDisks) {
+  int fd = vrx_device_open(device, O_RDWR);
+  if (fd < 0) return {};
+  std::string bytes(size_t(stripes) * size_t(dataDisks) * 512, '\0');
+  vrx_op op{};
+  op.opcode = vrx_read_op;
+  op.interval = stripes;
+  op.chunks = 1;
+  op.buf = bytes.data();
+  bool ok = vrx_device_ioctl(fd, VRX_SYNC_OP, &op) == 0;
+  close(fd);
+  return ok ? bytes : std::string();
+}
+
+// Nine disks at adapter 1, targets 0 to 8, and entry 9 empty; partition 1 over disks 0-4 as
+// above, partition 2 over disks 6-8; disk 5 is in no partition.
+std::string twoPartitions() {
+  std::string text = "disks 10\n";
+  for (int d = 0; d < 9; ++d) text += "disk " + std::to_string(d) + " 1 " + std::to_string(d) + " 0\n";
+  return text + "partition 1 length 800 offset 0 bandwidth 10 data 0 1 2 3 parity 4\n" +
+         "partition 2 length 400 offset 0 bandwidth 10 data 6 7 parity 8\nlog requests\n";
+}
+
+TEST_F(HealToolsTest, ArraymendRefusesDisksItCannotRebuildBeforeChangingTheConfiguration) {
+  const std::vector<std::string> swap = {"-d", "/dev/vrx01", "-h", "1,2", "-n", "1,5"};
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+    bool healedBefore = false;  // the same swap completed once already
+  } cases[] = {
+      {"the failed disk in the other partition only", {"-d", "/dev/vrx01", "-h", "1,7", "-n", "1,5"},
+       "This disk is not in the partition of /dev/vrx01, adapter = 1, target = 7, lun = 0\n"},
+      {"the failed disk in no partition", {"-d", "/dev/vrx01", "-h", "1,5", "-n", "1,5"},
+       "This disk is not in the partition of /dev/vrx01, adapter = 1, target = 5, lun = 0\n"},
+      {"the failed disk an empty entry", {"-d", "/dev/vrx01", "-h", "0,0", "-n", "1,5"},
+       "This disk is not found in the config, adapter = 0, target = 0, lun = 0\n"},
+      {"the new disk an empty entry", {"-d", "/dev/vrx01", "-h", "1,2", "-n", "0,0,0"},
+       "This disk is not found in the config, adapter = 0, target = 0, lun = 0\n"},
+      {"the new disk a data disk of the partition", {"-d", "/dev/vrx01", "-h", "1,2", "-n", "1,3"},
+       "The new disk adapter = 1, target = 3, lun = 0 is in use by partition 1\n"},
+      {"the new disk the partition's parity disk", {"-d", "/dev/vrx01", "-h", "1,2", "-n", "1,4"},
+       "The new disk adapter = 1, target = 4, lun = 0 is in use by partition 1\n"},
+      {"the new disk a disk of the other partition", {"-d", "/dev/vrx01", "-h", "1,2", "-n", "1,8"},
+       "The new disk adapter = 1, target = 8, lun = 0 is in use by partition 2\n"},
+      {"the heal run a second time", swap,
+       "This disk is not in the partition of /dev/vrx01, adapter = 1, target = 2, lun = 0\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeArray(twoPartitions() + "dead 2\ndead 7\n");
+    if (c.healedBefore) {
+      ASSERT_EQ(arraymend(swap).status, 0);
+    }
+    std::filesystem::remove(dir + "/requests");
+    std::string before = readFile("array.cfg");
+    ToolRun r = arraymend(c.args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Mark Disk"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Disk heal successful"), std::string::npos);
+    EXPECT_EQ(readFile("array.cfg"), before) << "the configuration changed";
+    EXPECT_EQ(readFile("requests"), "") << "a partition was read";
+  }
+}
+
+TEST_F(HealToolsTest, ADiskThatAnotherPartitionHoldsStaysSickUntilEveryPartitionIsRead) {
+  // Partitions 1 and 2 on the same disks at different offsets; disk 5 is the spare.
+  std::string text = "disks 6\n";
+  for (int d = 0; d < 6; ++d) text += "disk " + std::to_string(d) + " 1 " + std::to_string(d) + " 0\n";
+  text += "partition 1 length 800 offset 0 bandwidth 10 data 0 1 2 3 parity 4\n";
+  text += "partition 2 length 800 offset 1000 bandwidth 10 data 0 1 2 3 parity 4\n";
+  writeArray(text);
+  ASSERT_TRUE(VrxWritePattern("/dev/vrx01", 200, kDataDisks));
+  ASSERT_TRUE(VrxWritePattern("/dev/vrx02", 200, kDataDisks, 50));
+  const std::string one = ReadPartition("/dev/vrx01", 200, kDataDisks);
+  const std::string two = ReadPartition("/dev/vrx02", 200, kDataDisks);
+  ASSERT_FALSE(one.empty());
+  ASSERT_FALSE(one == two);
+  // Disk 1,2 failed; the spare 1,5 replaces it blank.
+  zeroDisk(2);
+  writeArray(text + "dead 2\n");
+
+  ToolRun r = arraymend({"-d", "/dev/vrx01", "-h", "1,2", "-n", "1,5"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("Mark Disk SICK successful\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("The new disk adapter = 1, target = 5, lun = 0 is left SICK: partition 2 also holds it "
+                       "and is still to be read\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("Mark Disk successful"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Disk heal successful"), std::string::npos);
+  EXPECT_EQ(states(), "sick 2\n");
+  EXPECT_TRUE(ReadPartition("/dev/vrx01", 200, kDataDisks) == one);
+  EXPECT_TRUE(ReadPartition("/dev/vrx02", 200, kDataDisks) == two) << "partition 2 lost the disk's blocks";
+
+  // The rest of the rebuild: partition 2 read in place, then the disk marked well by hand.
+  r = arraymend({"-d", "/dev/vrx02", "-h", "1,5", "-n", "1,5"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("is left SICK: partition 1 also holds it"), std::string::npos) << r.err;
+  EXPECT_EQ(states(), "sick 2\n");
+  EXPECT_EQ(diskstate({"-d", "/dev/vrx01", "-s", "WELL", "-n", "1,5"}).status, 0);
+  EXPECT_EQ(states(), "");
+  EXPECT_TRUE(ReadPartition("/dev/vrx01", 200, kDataDisks) == one);
+  EXPECT_TRUE(ReadPartition("/dev/vrx02", 200, kDataDisks) == two);
+}
+
+TEST_F(HealToolsTest, AFailedSickMarkLeavesTheNeverRebuiltDiskAsItWas) {
+  makeArray(200);
+  const std::string data = ReadPartition("/dev/vrx01", 200, kDataDisks);
+  ASSERT_FALSE(data.empty());
+  zeroDisk(2);
+  writeArray(arrayText(200, "dead 2\nfail VRX_SICK_DISK\n"));
+  ToolRun r = arraymend({"-d", "/dev/vrx01", "-h", "1,2", "-n", "1,5"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("ERROR: Mark Disk SICK was unsuccessful!\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Mark Disk successful"), std::string::npos) << r.err;
+  EXPECT_EQ(states(), "dead 2\n");
+  EXPECT_TRUE(ReadPartition("/dev/vrx01", 200, kDataDisks) == data) << "the blank disk was taken for well";
+}
+
+TEST_F(HealToolsTest, ArraymendRefusesADataDiskCountTooLargeForItsBuffer) {
+  std::string text = "disks 6\n";
+  for (int d = 0; d < 6; ++d) text += "disk " + std::to_string(d) + " 1 " + std::to_string(d) + " 0\n";
+  text += "partition 1 length 42000 offset 0 data";
+  for (int k = 0; k < 42000; ++k) text += " " + std::to_string(k % 4);
+  writeArray(text + " parity 4\n");
+  std::string before = readFile("array.cfg");
+  ToolRun r = arraymend({"-d", "/dev/vrx01", "-h", "1,2", "-n", "1,5"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("The partition of /dev/vrx01 has 42000 data disks: too many for a transfer buffer\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+  EXPECT_EQ(readFile("array.cfg"), before);
 }
 
 TEST_F(HealToolsTest, DiskstateMarksOneDiskAndRefusesUsage) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -73,6 +74,21 @@ TEST_F(ScsiRosterTest, TheRosterListsTheReadyDisksOfTheAdaptersNamed) {
   std::string lines = once.out.substr(summary.size());
   EXPECT_NE(lines, "");
   EXPECT_EQ(twice.out, summary + lines + lines);
+}
+
+TEST_F(ScsiRosterTest, DisksAtOneTargetOnTwoChannelsAreEachProbedThroughTheirOwnDevice) {
+  const std::string root = dir + "/scsi_disk";
+  for (const char* disk : {"0:0:1:0/device/scsi_generic/sg1", "0:1:1:0/device/scsi_generic/sg2"})
+    std::filesystem::create_directories(root + "/" + disk);
+  ToolRun r = RunTool(SCSI_ROSTER, {}, dir,
+                      {{"ZELKO_INVENT_SYSFS", root},
+                       {"ZELKO_DSLIB_DISKS", "/dev/sg1=ACME|DISK-A|1|SN-CH0;/dev/sg2=ACME|DISK-B|1|SN-CH1"}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Summary of disks on " + hostName() +
+                       "\n"
+                       "Adapter 0 target 1\tACME    \tDISK-A          \tRevision 1   \tS/N SN-CH0  \n"
+                       "Adapter 0 target 1\tACME    \tDISK-B          \tRevision 1   \tS/N SN-CH1  \n");
+  EXPECT_EQ(r.err, "");
 }
 
 TEST_F(ScsiRosterTest, OnlyTheSuperuserRunsTheRoster) {

@@ -1,7 +1,10 @@
 // arraymend -d device -h bad_adapter,bad_target[,lun] -n new_adapter,new_target[,lun] [-l log]:
 // puts the new disk in the failed disk's place in the array's configuration and rebuilds it.
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,6 +29,20 @@ int notFound(const vrx_disk& d, vrx_config** dc, int fd) {
   std::fprintf(stderr, "This disk is not found in the config, adapter = %d, target = %d, lun = %d\n", d.adapter,
                d.target, d.lun);
   return release(dc, fd, 1);
+}
+
+// An entry whose adapter, target and lun are all 0 is empty: it names no disk.
+bool empty(const vrx_disk& d) { return d.adapter == 0 && d.target == 0 && d.lun == 0; }
+
+int findDisk(const vrx_config& dc, const vrx_disk& d) { return empty(d) ? -1 : VrxFindDisk(dc, d); }
+
+// Whether the partition's data or parity list names disk `index`.
+bool holds(const vrx_part& p, int index) {
+  for (int32_t k = 0; p.datadisks && k < p.ndisks; ++k)
+    if (p.datadisks[k] == index) return true;
+  for (int32_t k = 0; p.paritydisks && k < p.ngroups; ++k)
+    if (p.paritydisks[k] == index) return true;
+  return false;
 }
 
 }  // namespace
@@ -64,7 +81,14 @@ int main(int argc, char** argv) {
   if (vrx_lib_attach_raid(device, nullptr) != 0) return 1;
   std::fprintf(stderr, "stripes per raid = %d\n", vrx_lib_get_stripes_per_raid());
   std::fprintf(stderr, "groups per raid = %d\n", vrx_lib_get_groups_per_raid());
-  vrx_lib_set_bytes_per_buffer(vrx_lib_get_disks_per_raid() * VRX_HEAL_STEP * 512);
+  // The data-disk count is the driver's: a buffer size beyond int is refused, not wrapped.
+  int dataDisks = vrx_lib_get_disks_per_raid();
+  int64_t bufferBytes = int64_t(dataDisks) * VRX_HEAL_STEP * 512;
+  if (dataDisks <= 0 || bufferBytes > INT_MAX) {
+    std::fprintf(stderr, "The partition of %s has %d data disks: too many for a transfer buffer\n", device, dataDisks);
+    return 1;
+  }
+  vrx_lib_set_bytes_per_buffer(int(bufferBytes));
   vrx_lib_set_buffers(VRX_HEAL_BUFFERS);
   if (vrx_lib_create_buffer() != 0) return 1;
   if (log) {
@@ -85,10 +109,38 @@ int main(int argc, char** argv) {
   }
   dc->errortext = error_msg;
   dc->errorlimit = sizeof error_msg;
-  int new_index = VrxFindDisk(*dc, fresh);
+  int new_index = findDisk(*dc, fresh);
   if (new_index < 0) return notFound(fresh, &dc, fd);
-  int heal_index = VrxFindDisk(*dc, heal);
+  int heal_index = findDisk(*dc, heal);
   if (heal_index < 0) return notFound(heal, &dc, fd);
+  // Only the partition read is rebuilt: a failed disk outside it would be marked well unwritten.
+  const vrx_part* own = nullptr;
+  for (int32_t k = 0; k < dc->npartitions; ++k)
+    if (dc->partitions[k].id == vrx_lib_get_partition_id()) own = &dc->partitions[k];
+  if (!own || !holds(*own, heal_index)) {
+    std::fprintf(stderr, "This disk is not in the partition of %s, adapter = %d, target = %d, lun = %d\n", device,
+                 heal.adapter, heal.target, heal.lun);
+    return release(&dc, fd, 1);
+  }
+  // A new disk with a place of its own would be overwritten by the rebuild; only the failed
+  // disk itself may be rebuilt in its place.
+  if (new_index != heal_index) {
+    for (int32_t k = 0; k < dc->npartitions; ++k) {
+      if (!holds(dc->partitions[k], new_index)) continue;
+      std::fprintf(stderr, "The new disk adapter = %d, target = %d, lun = %d is in use by partition %d\n",
+                   fresh.adapter, fresh.target, fresh.lun, dc->partitions[k].id);
+      return release(&dc, fd, 1);
+    }
+  }
+  // The other partitions on the failed disk: this run rebuilds none of their blocks.
+  std::string others;
+  int nothers = 0;
+  for (int32_t k = 0; k < dc->npartitions; ++k) {
+    if (&dc->partitions[k] == own || !holds(dc->partitions[k], heal_index)) continue;
+    others += " " + std::to_string(dc->partitions[k].id);
+    ++nothers;
+  }
+  bool inPlace = new_index == heal_index;
   print_disk_config(dc);
   // The new disk takes the failed disk's index, and with it its place in every partition.
   dc->disks[new_index] = heal;
@@ -105,8 +157,22 @@ int main(int argc, char** argv) {
   vrx_lib_free_buffer();
   if (vrx_lib_create_buffer() != 0) return 1;
   if (log) vrx_log_experiment_begin();
-  bool healed = vrx_heal(device, &fresh) == 0;
+  // A disk that other partitions hold stays sick, so that the driver goes on rebuilding their
+  // blocks of it until they too have been read.
+  bool rebuilt = VrxHeal(device, &fresh, nothers == 0) == 0;
+  bool healed = rebuilt && nothers == 0;
   if (healed) std::fprintf(stderr, "Disk heal successful\n");
+  if (rebuilt && !healed) {
+    // After a swap none of the others has been read; an in-place run cannot tell which have.
+    bool one = nothers == 1;
+    const char* unread = inPlace ? "" : one ? " and is still to be read" : " and are still to be read";
+    std::fprintf(stderr,
+                 "The new disk adapter = %d, target = %d, lun = %d is left SICK: partition%s%s also hold%s it%s\n",
+                 fresh.adapter, fresh.target, fresh.lun, one ? "" : "s", others.c_str(), one ? "s" : "", unread);
+    std::fprintf(stderr,
+                 "Read each with arraymend -d <its device> -h %d,%d,%d -n %d,%d,%d, then mark it WELL with diskstate\n",
+                 fresh.adapter, fresh.target, fresh.lun, fresh.adapter, fresh.target, fresh.lun);
+  }
   if (log) {
     vrx_log_experiment_end();
     vrx_log_sync_always();
