@@ -57,6 +57,7 @@ struct DrawState {
   float penX = 0, penY = 0, penZ = 0;    // move/draw pen, object coordinates
   // pixmode
   int32_t pmSize = 32, pmShift = 0, pmStride = 0, pmOffset = 0;
+  int32_t pmAdd24 = 0;                   // added to the low 24 bits of each written pixel
   bool pmTtoB = false, pmRtoL = false;
   float zoomX = 1, zoomY = 1;
   int32_t texture = 0, texEnv = 0;       // bound by texbind and tevbind; 0 none

@@ -6,8 +6,10 @@
 // right (PM_RTOL: right to left). A row is PM_STRIDE 32-bit words long when the stride is
 // set, else the packed row (24-bit rows padded to 4 bytes). PM_OFFSET skips bits (whole
 // bytes) at the start of each row. PM_SHIFT shifts each value left (negative: right) on the
-// way to and from the screen. rectzoom repeats (or drops) pixels: screen pixel k of a zoomed
-// row shows source pixel floor(k / zoom), so a zoom of 0.5 shows the even pixels.
+// way to and from the screen. PM_ADD24 is then added to the low 24 bits of each written
+// value, without carry into the top byte; reads and copies ignore it. rectzoom repeats (or
+// drops) pixels: screen pixel k of a zoomed row shows source pixel floor(k / zoom), so a
+// zoom of 0.5 shows the even pixels.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -133,6 +135,11 @@ void unpack(const DrawState& d, const Layout& l, const uint8_t* mem, int w, int 
   for (int r = 0; r < h; ++r)
     fn(mem + rowStart(d, l, h, r), w, d.pmRtoL, d.pmShift, out + size_t(r) * size_t(w),
        !d.pmTtoB && r + 1 < h ? l.rowBytes : 0);
+  if (d.pmAdd24 != 0) {
+    const uint32_t add = uint32_t(d.pmAdd24);
+    const size_t n = size_t(w) * size_t(h);
+    for (size_t i = 0; i < n; ++i) out[i] = (out[i] & 0xff000000u) | ((out[i] + add) & 0x00ffffffu);
+  }
 }
 
 void pack(const DrawState& d, const Layout& l, const uint32_t* in, int w, int h, uint8_t* mem) {
@@ -239,6 +246,7 @@ void pixmode(int32_t mode, int32_t value) {
       break;
     case PM_STRIDE: d->pmStride = std::max<int32_t>(0, value); break;
     case PM_OFFSET: d->pmOffset = std::clamp<int32_t>(value, 0, 31); break;
+    case PM_ADD24: d->pmAdd24 = value; break;
     case PM_TTOB: d->pmTtoB = value != 0; break;
     case PM_RTOL: d->pmRtoL = value != 0; break;
     default: break;
@@ -262,8 +270,8 @@ void lrectwrite(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2,
   if (w <= 0 || h <= 0 || size_t(w) * size_t(h) > kMaxPixels) return;
   const auto* mem = reinterpret_cast<const uint8_t*>(pixels);
   Layout l = layoutOf(d, w);
-  if (d.mode == NORMALDRAW && d.pmSize == 32 && d.pmShift == 0 && l.offset == 0 && !d.pmTtoB &&
-      !d.pmRtoL && d.zoomX == 1 && d.zoomY == 1) {
+  if (d.mode == NORMALDRAW && d.pmSize == 32 && d.pmShift == 0 && d.pmAdd24 == 0 &&
+      l.offset == 0 && !d.pmTtoB && !d.pmRtoL && d.zoomX == 1 && d.zoomY == 1) {
     // Frame memory as it is: bytes A, B, G, R are one native word R<<24|G<<16|B<<8|A.
     int sx = win->x + x1, sy = win->y + y1;
     int box[4] = {sx, sy, sx + w - 1, sy + h - 1};

@@ -88,8 +88,8 @@ void copyField(const int32_t* rec) {
   DrawState& d = win->ds;
   bool topFirst = d.pmTtoB;
   d.pmTtoB = false;
-  const int32_t size = d.pmSize, shift = d.pmShift, stride = d.pmStride, offset = d.pmOffset;
-  d.pmSize = 32, d.pmShift = 0, d.pmStride = 0, d.pmOffset = 0;
+  const int32_t size = d.pmSize, shift = d.pmShift, stride = d.pmStride, offset = d.pmOffset, add = d.pmAdd24;
+  d.pmSize = 32, d.pmShift = 0, d.pmStride = 0, d.pmOffset = 0, d.pmAdd24 = 0;
   fieldRow.resize(size_t(w));
   for (int j = 0; j < h; ++j) {
     const uint32_t* src = fieldPixels.data() + size_t(j) * size_t(w);
@@ -100,7 +100,7 @@ void copyField(const int32_t* rec) {
                fieldRow.data());
   }
   d.pmTtoB = topFirst;
-  d.pmSize = size, d.pmShift = shift, d.pmStride = stride, d.pmOffset = offset;
+  d.pmSize = size, d.pmShift = shift, d.pmStride = stride, d.pmOffset = offset, d.pmAdd24 = add;
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ class Pixels : public ScreenTest {
     pixmode(PM_SIZE, 32);
     pixmode(PM_SHIFT, 0);
     pixmode(PM_STRIDE, 0);
+    pixmode(PM_OFFSET, 0);
+    pixmode(PM_ADD24, 0);
     pixmode(PM_TTOB, 0);
     pixmode(PM_RTOL, 0);
     rectzoom(1, 1);
@@ -206,6 +208,58 @@ TEST_F(Pixels, ShiftsStridesAndOrders) {
       EXPECT_EQ(back[size_t(y * 8 + x)], big[size_t(y * 8 + x)]) << x << "," << y;
   EXPECT_EQ(back[0], 0u);
   EXPECT_EQ(back[8 + 5], 0u);  // beyond the stride's rectangle: untouched
+}
+
+// PM_ADD24 adds to the low 24 bits of each written value after the shift, never carrying into
+// the top byte; reads and copies ignore it.
+TEST_F(Pixels, Add24OnWrites) {
+  struct Case {
+    const char* name;
+    int size, shift, add, offset, x;
+    std::vector<uint8_t> bytes;
+    std::vector<uint32_t> want;  // packed, from screen pixel (x, row); 0: a clipped pixel
+  } cases[] = {
+      {"matte bytes in the top byte over white", 8, 24, -1, 0, 0,
+       {0x80, 0x40, 0xff, 0x00}, {0x80ffffff, 0x40ffffff, 0xffffffff, 0x00ffffff}},
+      {"matte past a byte offset", 8, 24, -1, 8, 0,
+       {0xaa, 0x80, 0x01, 0, 0, 0, 0, 0}, {0x80ffffff, 0x01ffffff}},
+      {"8-bit add carries into green", 8, 0, 0x10, 0, 0, {0x05, 0xf8, 0, 0}, {0x15, 0x108}},
+      {"24-bit add wraps within 24 bits", 24, 0, 1, 0, 0,
+       {0xff, 0xff, 0xff, 0x00, 0x00, 0x01, 0, 0}, {0x00000000, 0x00000002}},
+      {"24-bit shifted right then added", 24, -8, -1, 0, 0,
+       {0x30, 0x20, 0x10, 0, 0, 0, 0, 0}, {0x0000301f, 0x00ffffff}},
+      {"32-bit unshifted leaves the direct path", 32, 0, -1, 0, 0,
+       {0x80, 0, 0, 0, 0x12, 0x34, 0x56, 0x78}, {0x80ffffff, 0x12345677}},
+      {"32-bit shifted 24", 32, 24, 0x10, 0, 0, {0x11, 0x22, 0x33, 0x44}, {0x44000010}},
+      {"clipped at the window's edge", 8, 24, -1, 0, W - 1, {0x80, 0x40, 0, 0}, {0x80ffffff, 0}},
+      {"no add writes as before", 32, 0, 0, 0, 0, {0x80, 0, 0, 0}, {0x80000000}},
+  };
+  int row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int n = int(c.want.size());
+    pixmode(PM_SIZE, c.size);
+    pixmode(PM_SHIFT, c.shift);
+    pixmode(PM_OFFSET, c.offset);
+    pixmode(PM_ADD24, c.add);
+    lrectwrite(Screencoord(c.x), Screencoord(row), Screencoord(c.x + n - 1), Screencoord(row),
+               reinterpret_cast<const uint32_t*>(c.bytes.data()));
+    for (int i = 0; i < n && c.x + i < W; ++i)
+      EXPECT_EQ(at(c.x + i, row), c.want[size_t(i)]) << "pixel " << i << " " << std::hex << at(c.x + i, row);
+    ++row;
+  }
+  pixmode(PM_SIZE, 32);
+  pixmode(PM_SHIFT, 0);
+  pixmode(PM_OFFSET, 0);
+  pixmode(PM_ADD24, -1);
+  cpack(0x00332211);
+  rectf(40, 40, 41, 40);
+  uint8_t m[4];
+  lrectread(40, 40, 40, 40, reinterpret_cast<uint32_t*>(m));
+  EXPECT_EQ(px::load32(m), 0x00332211u);
+  readsource(SRC_FRONT);
+  rectcopy(40, 40, 41, 40, 40, 41);
+  EXPECT_EQ(at(41, 41), 0x00332211u);
 }
 
 TEST_F(Pixels, ZoomAndCopy) {
