@@ -451,6 +451,9 @@ void MorfEnter() {
   MorfWorkM = FrameM;
   for (uint8_t* buffer : {MorfBack, MorfMatte, MorfResult})
     if (buffer != nullptr) std::memset(buffer, 0, size_t(FrameByteSize));
+  // The buffers no longer hold the frames last read into them, and other modules may have
+  // used the front's since: every input is read again.
+  CurrentFrontFrame = CurrentBackFrame = CurrentMatteFrame = -1;
   ViewingSetViewer(MorfViewer);
   VuSetBuffer(MorfView);
   MorfTexReset();

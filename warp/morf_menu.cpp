@@ -107,6 +107,12 @@ void SamplesAction(int32_t phase) {
   ViewingDraw(1);
 }
 
+// The width the render's sample jitter is scaled by, kept in the record: the menu refresh of
+// every frame change and the setup file take it from there.
+void KernelWidthAction() {
+  if (MorfRecord* r = R()) r->KernelWidth = MorfKernelWidthNumeric.FloatValue;
+}
+
 void TextureRepeatAction() {
   MorfRecord* r = R();
   if (r == nullptr) return;
@@ -307,7 +313,7 @@ MenuFunctionRecord MorfMenuFunctions[] = {
     {"MorfMapBackDst", Int, 0x21b, &MorfMapValue[3], MapAction, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"MorfResolution", Int, 0x226, &MorfResolutionNumeric, ResolutionAction, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"MorfSamples", Int, 0x226, &MorfSamplesNumeric, SamplesAction, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"MorfKernelWidth", Float, 0x226, &MorfKernelWidthNumeric, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"MorfKernelWidth", Float, 0x226, &MorfKernelWidthNumeric, KernelWidthAction, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"MorfPlayLock", Toggle, 0x213, &MorfPlayLockValue, Copy<&MorfRecord::PlayLock, &MorfPlayLockValue>, nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"MorfTextureRepeat", Toggle, 0x213, &MorfTextureRepeatValue, TextureRepeatAction, nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"MorfTextureRender", Toggle, 0x213, &MorfTextureRenderValue, Copy<&MorfRecord::TextureRender, &MorfTextureRenderValue>, nullptr, 1, nullptr, MenuPickRect, nullptr},

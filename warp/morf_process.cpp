@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "base/clock.h"
 #include "base/error.h"
 #include "base/message.h"
@@ -82,6 +84,8 @@ void MorfProcess() {
 void MorfProcessEnd() {
   if (Frames() < Frame()) Frame() = Frames();
   MorfRendering = 0;
+  // The run's textures are of the render layout: the interactive ones are made afresh.
+  if (MorfCurrent != nullptr) std::fill(MorfCurrent->TextureValid, MorfCurrent->TextureValid + 4, 0);
   MorfTexReset();
   ReelCenterClip(DestinationReel, DestinationClip, 0);
   DdrProcessEnd(0, made != nullptr ? made->Frames : 0);

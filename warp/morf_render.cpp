@@ -206,15 +206,17 @@ void MorfComposePicture(int32_t tile, int32_t sample) {
         blendcolor(0, 0, 0, float(d) / 255.0f);
         blendfunction(BF_CA, BF_MCA);
         WriteUnwarped(FrameB, tile, 24);
-      } else if (IP_Buffer != nullptr && FrameB != nullptr) {
-        auto* out = static_cast<uint8_t*>(IP_Buffer);
+      } else if (FrameF != nullptr && FrameB != nullptr) {
+        // Built in a work buffer of the module's own: the software render collects its tiles in
+        // IP_Buffer, which a picture built there would overwrite.
+        uint8_t* out = FrameF;
         const uint8_t* in = FrameB;
         for (int32_t p = 0; p < FramePixelSize; ++p, in += 3, out += 4) {
           out[0] = uint8_t(d);
           out[1] = in[0], out[2] = in[1], out[3] = in[2];
         }
         blendfunction(BF_SA, BF_ONE);
-        WriteUnwarped(IP_Buffer, tile, 32);
+        WriteUnwarped(FrameF, tile, 32);
       }
     } else {
       WriteUnwarped(FrameB, tile, 24);

@@ -9,6 +9,7 @@
 #include <locale.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,7 @@
 #include "warp/mesh/mesh_lock.h"
 #include "warp/mesh/mesh_settings.h"
 #include "warp/morf_render.h"
+#include "warp/morf_texture.h"
 #include "warp/warp.h"
 #include "zevezazave/frameGeometry.h"
 
@@ -474,6 +476,34 @@ void MorfLoad(char* name) {
   MenuUpdate(&MorfFrameNumeric, 0);
 }
 
+namespace {
+
+// The proxy's picture is the frame as the process renders it (the frame area at 1:1, tiled when
+// the frame needs it, the largest textures), whatever the viewer's zoom and pan; the
+// interactive textures and inputs are put back afterwards.
+void RenderProxy() {
+  MorfRecord* r = MorfCurrent;
+  MorfRendering = 1;
+  MorfTexDefine(MorfTextureXResNumeric.Max, MorfTextureYResNumeric.Max);
+  MorfTexCacheInit(FrameM, MorfTexParam.Width * MorfTexParam.Height * 4);
+  const auto interactive = [r] {
+    MorfRendering = 0;
+    std::fill(r->TextureValid, r->TextureValid + 4, 0);
+    MorfTexReset();
+    MorfGotoFrame(float(MorfFrameNumeric.Value));
+    MorfLoadInputs();
+  };
+  try {
+    MorfRenderFrame(FrameD, FrameL);
+  } catch (...) {
+    interactive();
+    throw;
+  }
+  interactive();
+}
+
+}  // namespace
+
 void MorfSave(char* name) {
   char path[LibraryPathSize];
   SetupPath(name, path);
@@ -481,8 +511,11 @@ void MorfSave(char* name) {
   MessageDisplay(MessageMorfSaving, path);
   if (MorfCurrent == nullptr || !MorfSaveSetup(MorfCurrent, path)) ErrorUnix("%s", path);
   if (FrameD == nullptr) return;
-  MorfRenderFrame(FrameD, FrameL);
+  RenderProxy();
   LibrarySaveProxy(path, FrameD);
+  // The render used the frame area of the back buffer: the screen is shown afresh.
+  if (FrameBufferY < ViewingFrameBufferY) MenuDisplay();
+  else ViewingDraw(1);
 }
 
 void MorfRemove(char* name) {

@@ -56,7 +56,7 @@ struct Saved {
   float aspect = GraphicsPixelAspectRatio;
   void* scratch = IP_Buffer;
   int32_t* accumulator = IP_AcbufBuffer;
-  uint8_t *a = FrameA, *b = FrameB, *c = FrameC, *d = FrameD, *l = FrameL, *m = FrameM;
+  uint8_t *a = FrameA, *b = FrameB, *c = FrameC, *d = FrameD, *f = FrameF, *l = FrameL, *m = FrameM;
   ~Saved() {
     FrameWidth = width, FrameHeight = height, FrameDepth = depth;
     FramePixelSize = pixels, FrameByteSize = bytes, FrameBufferSize = bufferSize, Tiles = tiles;
@@ -65,7 +65,7 @@ struct Saved {
     GraphicsMaxX = maxX, GraphicsMaxY = maxY, GraphicsVersion = version, GraphicsAcbuf = acbuf;
     GraphicsRGB = rgb, GraphicsPixelAspectRatio = aspect;
     IP_Buffer = scratch, IP_AcbufBuffer = accumulator;
-    FrameA = a, FrameB = b, FrameC = c, FrameD = d, FrameL = l, FrameM = m;
+    FrameA = a, FrameB = b, FrameC = c, FrameD = d, FrameF = f, FrameL = l, FrameM = m;
     TileInit();
   }
 };
@@ -99,7 +99,7 @@ struct Screen {
 // grid of patches over the frame on every mesh, and the buffers.
 struct Morph {
   Saved saved;
-  std::vector<uint8_t> buffers[7];
+  std::vector<uint8_t> buffers[8];
   std::vector<int32_t> accumulator;
 
   Morph(int w, int h, bool tiles = false, int grid = 4) {
@@ -115,13 +115,13 @@ struct Morph {
     GraphicsMaxX = ScreenW - 1, GraphicsMaxY = ScreenH - 1;
     TileInit();
     GraphicsVersion = 3, GraphicsAcbuf = 1, GraphicsRGB = 1, GraphicsPixelAspectRatio = 1.0f;
-    uint8_t** roles[] = {&FrameA, &FrameB, &FrameC, &FrameD, &FrameL, &FrameM};
+    uint8_t** roles[] = {&FrameA, &FrameB, &FrameC, &FrameD, &FrameF, &FrameL, &FrameM};
     for (size_t i = 0; i < std::size(roles); ++i) {
       buffers[i].assign(size_t(FrameBufferSize), 0);
       *roles[i] = buffers[i].data();
     }
-    buffers[6].assign(size_t(FrameBufferSize), 0);
-    IP_Buffer = buffers[6].data();
+    buffers[7].assign(size_t(FrameBufferSize), 0);
+    IP_Buffer = buffers[7].data();
     accumulator.assign(size_t(FramePixelSize) * 4, 0);
     IP_AcbufBuffer = accumulator.data();
     MorfMain = MorfOpen();

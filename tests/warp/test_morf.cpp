@@ -1,11 +1,13 @@
 // The morph module's record: the "Warper" tree against its golden listing, the record after
-// its creation, the input selection and entry (layers, length, frame, ramps), the undo, the
-// full reset, the refusal of empty inputs and of a record memory could not be found for, and
-// entry at film resolution.
+// its creation, the input selection and entry (layers, length, frame, ramps, the inputs read
+// again on every entry), the undo, the full reset, the refusal of empty inputs and of a record
+// memory could not be found for, and entry at film resolution.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -239,6 +241,48 @@ TEST_F(MorfRecordTest, ANewSelectionResetsTheRampsAndSameKeepsThem) {
   EXPECT_THROW(MorfSelectInputs(), ErrorUnwind);
   EXPECT_THROW(MorfSameInputs(), ErrorUnwind);
   EXPECT_EQ(MorfFramesNumeric.Value, 25);
+}
+
+// Entering again with the same inputs at the same frame, through "MorfSame" or a pick of the
+// same clips: entry clears the back and matte buffers, and another module may have used the
+// front's meanwhile, so every picture is read again.
+TEST_F(MorfRecordTest, EnteringAgainWithTheSameInputsReadsThemAgain) {
+  const struct {
+    const char* item;
+    std::function<void()> enter;
+  } cases[] = {
+      {"MorfSame",
+       [] {
+         picks.push_back({0, 0, 0, 0});
+         MorfSameInputs();
+       }},
+      {"MorfSelect",
+       [] {
+         // The desktop gives the same clips back.
+         MorfPickInputs = [](int16_t*, int16_t) { return &ClipSelectSet; };
+         MorfSelectInputs();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    MorfClipSelectValue = 3;
+    MorfClipSelectChanged();
+    select(10, 10, 10, 2);
+    ASSERT_EQ(MorfMain->DisplayMode, 3);
+    const std::vector<int32_t> want = {FrontFramePtr[2].No, BackFramePtr[2].No, MatteFramePtr[2].No};
+    MorfLeave();
+    std::fill_n(FrameA, FrameByteSize, uint8_t(0x77));  // another module's picture
+    served.clear();
+    c.enter();
+    EXPECT_EQ(MorfFrameNumeric.Value, 3);
+    EXPECT_EQ(std::vector<int32_t>({int32_t(be::get32(FrameA)), int32_t(be::get32(FrameB)), int32_t(be::get32(FrameC))}),
+              want);
+    std::vector<int32_t> read = served;
+    std::sort(read.begin(), read.end());
+    std::vector<int32_t> wanted = want;
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(read, wanted);
+  }
 }
 
 TEST_F(MorfRecordTest, TwoUndosBringBackTheStateBeforeTheFirst) {

@@ -1,6 +1,6 @@
 // The morph menu: the table against its golden listing (kinds, attributes, which rows share a
 // value, the numeric descriptors), the option rows run through the table on a 3 x 3-patch
-// mesh, and the viewer's keys.
+// mesh, the kernel width against a frame change, and the viewer's keys.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,6 +15,8 @@
 #include "channels/channel.h"
 #include "tests/warp/morf_edit_fixture.h"
 #include "warp/morf_menu.h"
+#include "warp/morf_setup.h"
+#include "warp/morf_view.h"
 #include "warp/warp.h"
 
 namespace {
@@ -84,7 +86,8 @@ class MorfMenu : public morfedit::MorfEditFixture {
   // The menu values the rows change, put back for the tests that follow.
   struct Values {
     NumericRecord frame = MorfFrameNumeric, dissolve = MorfDissolveNumeric, precision = MorfTexturePrecisionNumeric,
-                  xres = MorfTextureXResNumeric, yres = MorfTextureYResNumeric, resolution = MorfResolutionNumeric;
+                  xres = MorfTextureXResNumeric, yres = MorfTextureYResNumeric, resolution = MorfResolutionNumeric,
+                  kernel = MorfKernelWidthNumeric;
     int32_t back = MorfBackLayerValue, current = MorfCurrentMeshValue, mode = MorfMeshModeValue,
             z = MorfZAnimValue, display = MorfDisplayValue, chMode = MorfChModeValue;
     uint32_t colour = MorfCompColorValue;
@@ -93,6 +96,7 @@ class MorfMenu : public morfedit::MorfEditFixture {
     ~Values() {
       MorfFrameNumeric = frame, MorfDissolveNumeric = dissolve, MorfTexturePrecisionNumeric = precision;
       MorfTextureXResNumeric = xres, MorfTextureYResNumeric = yres, MorfResolutionNumeric = resolution;
+      MorfKernelWidthNumeric = kernel;
       MorfBackLayerValue = back, MorfCurrentMeshValue = current, MorfMeshModeValue = mode, MorfZAnimValue = z;
       MorfDisplayValue = display, MorfChModeValue = chMode, MorfCompColorValue = colour;
       std::copy(std::begin(show), std::end(show), MorfShowValue);
@@ -185,6 +189,34 @@ TEST_F(MorfMenu, OptionRows) {
     RunRow(c.row, c.phase);
     c.check();
   }
+}
+
+// A kernel width typed into its field is the record's: it outlives the frame change every render
+// begins with, scales the render's jitter, and is the one a setup keeps.
+TEST_F(MorfMenu, TheKernelWidthReachesTheRenderAndTheSetup) {
+  Open(256, 192, 3, 1.0f);
+  for (int32_t phase : {1, 3}) {
+    SCOPED_TRACE(phase);
+    const float width = 5.0f - float(phase);
+    MorfKernelWidthNumeric.FloatValue = width;
+    RunRow("MorfKernelWidth", phase);
+    EXPECT_EQ(R()->KernelWidth, width);
+    MorfGotoFrame(2.0f);
+    EXPECT_EQ(MorfKernelWidthNumeric.FloatValue, width);
+    float l = 0, r = 0, b = 0, t = 0;
+    MorfJitterWindow(4, 1, &l, &r, &b, &t);
+    EXPECT_FLOAT_EQ(l, -0.5f - width * SampleArray[3].xy[1][0]);
+    EXPECT_FLOAT_EQ(b, -0.5f - width * SampleArray[3].xy[1][1]);
+  }
+  const std::string path = std::string(ZELKO_TEST_TMP) + "/kernel_width.morf";
+  ASSERT_EQ(MorfSaveSetup(R(), path.c_str()), 1);
+  std::ifstream in(path);
+  std::string line, kept;
+  while (std::getline(in, line))
+    if (line.rfind("KernelWidth ", 0) == 0) kept = line;
+  EXPECT_EQ(kept, "KernelWidth 2");
+  for (int k = 0; k < MorfMeshCount; ++k) std::remove((path + ".Mesh" + std::to_string(k)).c_str());
+  std::remove(path.c_str());
 }
 
 TEST_F(MorfMenu, LetterKeysSetTheEditModeAndOthersNothing) {

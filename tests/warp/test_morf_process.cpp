@@ -1,7 +1,7 @@
 // The morph process on the effect modules' frame store: a whole run into a new clip with its
 // progress messages, a run from a later frame, a run with nothing to render, a press during
-// the first frame, a frame store that runs out of frames, and fields interlaced into each
-// written frame.
+// the first frame, a frame store that runs out of frames, the interactive textures after a
+// textured run, and fields interlaced into each written frame.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -176,6 +176,47 @@ TEST_F(MorfProcessTest, AFullStoreRaisingFromTheAllocatorEndsTheRun) {
   ASSERT_FALSE(ddr.empty());
   EXPECT_EQ(ddr.back(), (Ddr{'E', 3}));
   EXPECT_EQ(cursor, 1) << "the busy cursor is gone";
+}
+
+// After a textured run the interactive textures are made again at the interactive layout: the
+// picture shown at the run's last frame is the one shown there before the run.
+TEST_F(MorfProcessTest, ATexturedRunLeavesTheInteractiveTexturesToBeMadeAgain) {
+  const NumericRecord xres = MorfTextureXResNumeric, yres = MorfTextureYResNumeric;
+  start(1, 1, 1);
+  const int w = FrameWidth, h = FrameHeight;
+  std::vector<uint8_t> picture(FrameTransferSize(), 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &picture[3 * (size_t(y) * w + size_t(x))];
+      p[0] = uint8_t(x * 255 / (w - 1)), p[1] = uint8_t(y * 255 / (h - 1)), p[2] = 100;
+    }
+  ::WriteFrame(FrontFramePtr[0].No, picture.data());
+  CurrentFrontFrame = -1;
+  meshfix::Quilt(Mesh(0), 2, 2);
+  for (MeshMesh* mesh : R()->Meshes) meshfix::PlaceQuilt(mesh, 0, 0, float(w - 1), float(h - 1));
+  R()->FrontLayerMode = 1;
+  R()->TextureRender = R()->TextureInteract = 1;
+  // An interactive layout smaller than the run's: 16 x 16 texels against 64 x 32.
+  R()->TexturePrecision = 0.02f;
+  MorfUpdateMenus();
+  std::fill_n(R()->TextureValid, 4, 0);
+  MorfTexReset();
+  const auto interactive = [] {
+    std::fill_n(FrameD, FrameByteSize, uint8_t(0));
+    EXPECT_EQ(MorfRenderFrame(FrameD, FrameL), 1);
+    return std::vector<uint8_t>(FrameD, FrameD + FrameByteSize);
+  };
+  const std::vector<uint8_t> before = interactive();
+  MorfTexParamRecord layout = MorfTexParam, run;
+  MorfTexLayout(MorfTextureXResNumeric.Max, MorfTextureYResNumeric.Max, &run);
+  ASSERT_NE(run.Width, layout.Width);
+  written.clear();
+  EXPECT_EQ(errorOf(MorfProcess), 0);
+  EXPECT_EQ(written.size(), 1u);
+  EXPECT_EQ(MorfTexParam.Width, layout.Width);
+  for (int32_t valid : R()->TextureValid) EXPECT_EQ(valid, 0);
+  EXPECT_TRUE(interactive() == before) << "the interactive picture changed";
+  MorfTextureXResNumeric = xres, MorfTextureYResNumeric = yres;
 }
 
 // With fields on, each written frame interlaces two renders half a frame apart.

@@ -4,7 +4,8 @@
 // matte standing in for the front), identity meshes, averaged samples, a press during the
 // samples, the second field half a frame later, the two fields interlaced through the graphics
 // with the frame area an odd row from the video area, the graphics and the software
-// accumulators, tiles of a film frame, and the textured path under GLX.
+// accumulators, tiles of a film frame and of two unwarped layers, and the textured path under
+// GLX.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -348,6 +349,34 @@ TEST_P(MorfRenderFilm, TilesEqualOneRender) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, MorfRenderFilm, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Textured" : "Sampled"; });
+
+// Both layers unwarped at d 127, rendered in tiles: every quarter holds the dissolve, also where
+// the software accumulator collects the tiles.
+class MorfRenderTiles : public RenderSuite {};
+
+TEST_F(MorfRenderTiles, TwoUnwarpedLayersDissolveInEveryTile) {
+  struct Case {
+    bool software;
+    int32_t samples;
+  };
+  for (const Case& k : {Case{false, 1}, Case{true, 1}, Case{true, 4}}) {
+    SCOPED_TRACE(testing::Message() << (k.software ? "software" : "graphics") << " samples " << k.samples);
+    Morph morph(W, H, true);
+    Morph::Textured(false);
+    const Picture a = Front(), b = Back();
+    Morph::Put(FrameA, a), Morph::Put(FrameB, b);
+    Morph::Layers(1, 2, 2, 0);
+    Morph::Dissolve(50);
+    MorfCurrent->Samples = k.samples;
+    ASSERT_EQ(Morph::Render(k.software), 1);
+    EXPECT_LE(Worst(FrameD,
+                    [&](int x, int y, int ch) {
+                      return int(std::lround(Pixel(a, x, y, ch) * 128 / 255.0 + Pixel(b, x, y, ch) * 127 / 255.0));
+                    },
+                    0),
+              1);
+  }
+}
 
 // The textured picture, in a child: off-screen, or under GLX on the given display.
 std::string TexturedInChild(const std::string& display) {

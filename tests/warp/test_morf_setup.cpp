@@ -1,7 +1,7 @@
 // Morph setup files on a 720 x 486 frame with a 2 x 2-patch mesh and keyed channels: the files
 // a save writes and the main file against its golden text; save, load and save; the rescale to
 // another frame size; damaged setups that must change nothing; the keyword rules of the
-// reader; failed saves that keep the earlier setup; removal.
+// reader; failed saves that keep the earlier setup; removal; the proxy a save renders.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,10 +22,12 @@
 #include "channels/channel_io.h"
 #include "platform/irisgl/device.h"
 #include "platform/irisgl/internal.h"
+#include "tests/warp/morf_edit_fixture.h"
 #include "tests/warp/morf_render_fixture.h"
 #include "warp/mesh/mesh_file.h"
 #include "warp/mesh/mesh_lock.h"
 #include "warp/morf_setup.h"
+#include "warp/morf_texture.h"
 
 namespace {
 
@@ -394,6 +396,64 @@ TEST_F(MorfSetup, RemoveDeletesAllSevenFiles) {
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"other.morf"});
+}
+
+
+// The picture a save keeps as the setup's proxy is the frame, whatever the zoom and pan of the
+// viewer; the module is back at interaction afterwards.
+class MorfSetupProxy : public morfedit::MorfEditFixture {
+ protected:
+  void SetUp() override {
+    Open(720, 486, 3, 1.0f);
+    // The frame area centred on the menu's frame centre, as the program places it.
+    MenuFrameCenterX = int16_t(FrameBufferX + FrameWidth / 2);
+    MenuFrameCenterY = int16_t(FrameBufferY + FrameHeight / 2);
+    ViewingSetViewer(MorfViewer);
+    front = morffix::Make(FrameWidth, FrameHeight, [](int x, int y, uint8_t* p) {
+      p[0] = uint8_t(x * 255 / 719), p[1] = uint8_t(y * 255 / 485), p[2] = 100;
+    });
+    morffix::Morph::Put(FrameA, front);
+    morffix::Morph::Layers(0, 1, 0, 0);
+    morffix::Morph::Textured(false);
+    morffix::Morph::Dissolve(0);
+    R()->DisplayMode = 3;
+    MorfTexReset();
+    dir = fs::path(ZELKO_TEST_TMP) / "morf_proxy";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::snprintf(MorfDirectory, sizeof MorfDirectory, "%s", dir.c_str());
+  }
+  void TearDown() override {
+    MorfDirectory[0] = 0;
+    fs::remove_all(dir);
+    morfedit::MorfEditFixture::TearDown();
+  }
+  morffix::Picture front;
+  fs::path dir;
+};
+
+TEST_F(MorfSetupProxy, IsTheFrameWhateverTheViewersZoomAndPan) {
+  struct Case {
+    float zoom, panX, panY;
+  };
+  int n = 0;
+  for (const Case& k : {Case{1, 0, 0}, Case{2, 0, 0}, Case{0.5f, 0, 0}, Case{1, 100, 50}}) {
+    SCOPED_TRACE(testing::Message() << "zoom " << k.zoom << " pan " << k.panX << ", " << k.panY);
+    VuSetZoom(k.zoom);
+    VuSetPan(k.panX, k.panY);
+    ViewingDraw(0);
+    std::fill_n(FrameD, FrameBufferSize, uint8_t(0));
+    char name[LibraryPathSize];
+    std::snprintf(name, sizeof name, "proxy%d", ++n);
+    MorfSave(name);
+    EXPECT_TRUE(fs::exists(dir / (std::string(name) + ".morf.p")));
+    EXPECT_LE(morffix::Worst(FrameD, [&](int x, int y, int c) { return morffix::At(front.data(), x, y, c); }, 2), 1);
+    EXPECT_EQ(MorfRendering, 0);
+    MorfTexParamRecord interactive;
+    MorfTexLayout(MorfTextureXResNumeric.Value, MorfTextureYResNumeric.Value, &interactive);
+    EXPECT_EQ(MorfTexParam.Width, interactive.Width);
+    EXPECT_EQ(MorfTexParam.Height, interactive.Height);
+  }
 }
 
 }  // namespace
