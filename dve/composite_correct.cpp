@@ -83,7 +83,9 @@ void CompCorrect() {
 
 void CompCorrectionExit(int32_t frame) {
   switch (CompCorrectionTarget) {
-    case 0: CurrentFrontFrame = CurrentBackFrame = -1; break;
+    // The front's menu may have been lent the matte and its plain reader too: the matte it
+    // leaves behind is raw, so it is read and corrected again.
+    case 0: CurrentFrontFrame = CurrentBackFrame = CurrentMatteFrame = -1; break;
     case 2: CurrentMatteFrame = CurrentBackFrame = -1; break;
     default: CurrentBackFrame = -1; break;
   }

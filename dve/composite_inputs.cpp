@@ -262,6 +262,14 @@ void CompFramesChanged(int32_t reason) {
 
 // ---- processing ----
 
+namespace {
+// The second field is evaluated half a frame later; the run leaves the editor and the channels
+// on the frame it stops on, so that the values shown and the next key are that frame's.
+void backOnTheFrame() {
+  if (CompFieldMode) CompSetFrame(float(current()), 1);
+}
+}  // namespace
+
 void CompProcess() {
   PointerWaitOff();
   CompProcessing = 1;
@@ -300,11 +308,13 @@ void CompProcess() {
       CompWriteResult(CompResultBuffer, 0, 0, f - 1);
     }
     if (PointerRead()) {
+      backOnTheFrame();
       CompProcessing = 0;
       CompWriteResult(nullptr, 0, 1, f - 1);
       Error(ErrorInterrupted);
     }
   }
+  backOnTheFrame();
   CompWriteResult(nullptr, 0, 1, frames() - 1);
   CursorChange(1);
   CompProcessing = 0;

@@ -34,6 +34,8 @@ void CompApplyRenderState() {
   RenderSetParentTransform(c, CompParentTransform[0], CompParentTransform[1], CompParentTransform[2],
                            CompParentTransform[3], CompParentTransform[3]);
   RenderSetWireframeMode(c, 0);
+  // The layer and its shadow are made for the blending mode: a change makes them again.
+  if (c->blendMode != CompBlendingMode) RenderTouchFront(c);
   RenderSetBlendingMode(c, CompBlendingMode);
   RenderSetTranslation(c, value(n.x), value(n.y));
   RenderSetRotation(c, value(n.rotate));

@@ -29,6 +29,9 @@ uint8_t* CombineDest = nullptr;
 uint8_t AlphaTable[256];
 int32_t AlphaTableOn = 0;
 uint8_t ShadowColour[3];  // blue, green, red
+// A layer drawn as colour already weighted by its alpha (blending mode 1): whatever scales the
+// alpha here scales the colour too, and the shadow colour is weighted by the shadow's alpha.
+bool Weighted = false;
 
 void buildAlphaTable(float scale) {
   scale = std::clamp(scale, 0.0f, 1.0f);
@@ -39,6 +42,9 @@ void buildAlphaTable(float scale) {
 size_t matteBytes() { return size_t(std::max(FramePixelSize, 0)) * 3; }
 
 inline uint8_t alphaOf(uint8_t v) { return AlphaTableOn ? AlphaTable[v] : v; }
+inline uint8_t colourOf(uint8_t v) { return Weighted ? alphaOf(v) : v; }
+// A colour byte weighted by an alpha byte, rounded.
+inline uint8_t weigh(uint8_t v, uint8_t a) { return uint8_t((uint32_t(v) * a + 127) / 255); }
 
 void combineFork() {
   int32_t offset = 0, count = 0;
@@ -49,22 +55,23 @@ void combineFork() {
   if (f && m) {
     for (int32_t i = 0; i < count; ++i, f += 3, m += 3, d += 4) {
       d[0] = alphaOf(m[0]);
-      d[1] = f[0];
-      d[2] = f[1];
-      d[3] = f[2];
+      d[1] = colourOf(f[0]);
+      d[2] = colourOf(f[1]);
+      d[3] = colourOf(f[2]);
     }
   } else if (f) {
     const uint8_t a = alphaOf(255);
     for (int32_t i = 0; i < count; ++i, f += 3, d += 4) {
       d[0] = a;
-      d[1] = f[0];
-      d[2] = f[1];
-      d[3] = f[2];
+      d[1] = colourOf(f[0]);
+      d[2] = colourOf(f[1]);
+      d[3] = colourOf(f[2]);
     }
   } else {
+    const uint8_t white = colourOf(255);
     for (int32_t i = 0; i < count; ++i, m += 3, d += 4) {
       d[0] = alphaOf(m[0]);
-      d[1] = d[2] = d[3] = 255;
+      d[1] = d[2] = d[3] = white;
     }
   }
 }
@@ -75,10 +82,11 @@ void shadowFork() {
   const uint8_t* f = CombineFront + size_t(offset) * 3;
   uint8_t* d = CombineDest + size_t(offset) * 4;
   for (int32_t i = 0; i < count; ++i, f += 3, d += 4) {
-    d[0] = alphaOf(f[0]);
-    d[1] = ShadowColour[0];
-    d[2] = ShadowColour[1];
-    d[3] = ShadowColour[2];
+    const uint8_t a = alphaOf(f[0]);
+    d[0] = a;
+    d[1] = Weighted ? weigh(ShadowColour[0], a) : ShadowColour[0];
+    d[2] = Weighted ? weigh(ShadowColour[1], a) : ShadowColour[1];
+    d[3] = Weighted ? weigh(ShadowColour[2], a) : ShadowColour[2];
   }
 }
 
@@ -93,7 +101,8 @@ void forEachTile(Pass pass) {
 }
 
 // Scales the alpha planes of the frame area by 1 - t / 255 (t at most 255: a transparency
-// above 100 % leaves no alpha, as in the software path).
+// above 100 % leaves no alpha, as in the software path); the colour planes too where the write
+// mask lets them.
 void fadeAlphaPlanes(uint32_t t) {
   cpack(t << 24);
   blendfunction(BF_ZERO, BF_MSA);
@@ -109,6 +118,78 @@ void writeAlphaPlanes(const uint8_t* picture, int16_t tile) {
   pixmode(PM_SHIFT, 8);
   lrectwriteBuffer(picture, tile, 24);
   pixmode(PM_SHIFT, 0);
+}
+
+void combine(const uint8_t* front, const uint8_t* matte, float transparency, bool weighted, uint8_t* dest) {
+  AlphaTableOn = transparency > 0;
+  if (AlphaTableOn) buildAlphaTable((100.0f - transparency) * 0.01f);
+  Weighted = weighted;
+  if (!dest || (!front && !matte) || FramePixelSize <= 0) return;
+  CombineFront = front;
+  CombineMatte = matte;
+  CombineDest = dest;
+  MpFork(combineFork, FramePixelSize, 0);
+}
+
+void shadowGraphics(const uint8_t* filtered, uint8_t* shadow, int16_t r, int16_t g, int16_t b, int16_t transparency,
+                    int16_t tile, bool weighted) {
+  if (!filtered || !shadow) return;
+  writeAlphaPlanes(filtered, tile);
+  if (transparency > 0) fadeAlphaPlanes(uint32_t(std::min<int32_t>(transparency, 255)));
+  wmpack(0x00FFFFFFu);
+  cpack(uint32_t(r & 0xFF) | uint32_t(g & 0xFF) << 8 | uint32_t(b & 0xFF) << 16);
+  // Weighted, the colour is scaled by the alpha just written.
+  if (weighted) blendfunction(BF_DA, BF_ZERO);
+  glcompat(GLC_OLDPOLYGON, 0);
+  rectfs(FrameBufferX, FrameBufferY, Scoord(FrameBufferXX + 1), Scoord(FrameBufferYY + 1));
+  glcompat(GLC_OLDPOLYGON, 1);
+  if (weighted) blendfunction(BF_ONE, BF_ZERO);
+  lrectreadBuffer(shadow, tile, 32);
+  wmpack(0xFFFFFFFFu);
+}
+
+void shadowSoftware(const uint8_t* filtered, uint8_t* shadow, int16_t r, int16_t g, int16_t b, int16_t transparency,
+                    bool weighted) {
+  AlphaTableOn = transparency > 0;
+  if (AlphaTableOn) buildAlphaTable(1.0f - float(transparency) / 255.0f);
+  Weighted = weighted;
+  if (!filtered || !shadow || FramePixelSize <= 0) return;
+  CombineFront = filtered;
+  CombineDest = shadow;
+  ShadowColour[0] = uint8_t(b);
+  ShadowColour[1] = uint8_t(g);
+  ShadowColour[2] = uint8_t(r);
+  MpFork(shadowFork, FramePixelSize, 0);
+}
+
+void generateShadow(const uint8_t* matte, uint8_t* shadow, uint8_t* filtered, int16_t r, int16_t g, int16_t b,
+                    int16_t transparency, int16_t softness, int16_t cropSoftness, int32_t matteOn, int32_t refilter,
+                    bool weighted) {
+  if (!shadow) return;
+  if (matteOn == 0 && cropSoftness <= 0) {
+    const uint8_t a = uint8_t(255 - std::clamp<int32_t>(transparency, 0, 255));
+    const auto byte = [weighted, a](int16_t v) { return weighted ? weigh(uint8_t(v), a) : uint8_t(v); };
+    const uint32_t colour = uint32_t(byte(r)) | uint32_t(byte(g)) << 8 | uint32_t(byte(b)) << 16 | uint32_t(a) << 24;
+    IP_Clear_Buffer(shadow, int32_t(colour), 32);
+    return;
+  }
+  if (!matte || !filtered) return;
+  if (refilter) {
+    if (softness > 0) {
+      // The summed-area table needs the scratch buffer; without it the last filtered matte stays.
+      if (IP_Buffer) {
+        IP_Sum_Area_Table(matte, static_cast<float*>(IP_Buffer));
+        IP_Rect_Filter(static_cast<const float*>(IP_Buffer), softness, softness, filtered);
+      }
+    } else {
+      std::memcpy(filtered, matte, matteBytes());
+    }
+  }
+  if (GraphicsVersion == 3 || GraphicsVersion == 4) {
+    forEachTile([&](int16_t tile) { shadowGraphics(filtered, shadow, r, g, b, transparency, tile, weighted); });
+  } else {
+    shadowSoftware(filtered, shadow, r, g, b, transparency, weighted);
+  }
 }
 
 }  // namespace
@@ -223,12 +304,19 @@ void RenderSoftenMatte(uint8_t* buffer, int16_t softness, int16_t x0, int16_t x1
 void RenderCombineGraphics(RenderContext* c, int16_t tile) {
   if (!c || !c->layerImage) return;
   if (c->workMatte) writeAlphaPlanes(c->workMatte, tile);
-  if (c->transparency > 0 && c->renderType != 1)
-    fadeAlphaPlanes(uint32_t(std::min(c->transparency * 2.55f, 255.0f)));
+  const bool fade = c->transparency > 0 && c->renderType != 1;
+  const uint32_t t = fade ? uint32_t(std::min(c->transparency * 2.55f, 255.0f)) : 0;
+  const bool weighted = c->blendMode == 1;
+  if (fade && !weighted) fadeAlphaPlanes(t);
   if (c->frontOn || c->matteOn) {
     const uint8_t* colour = c->frontOn ? c->frontImage : c->matteImage;
     wmpack(0x00FFFFFFu);
     if (colour) lrectwriteBuffer(colour, tile, 24);
+  }
+  // Weighted, the colour fades with the alpha.
+  if (fade && weighted) {
+    wmpack(0xFFFFFFFFu);
+    fadeAlphaPlanes(t);
   }
   lrectreadBuffer(c->layerImage, tile, 32);
   wmpack(0xFFFFFFFFu);
@@ -237,19 +325,12 @@ void RenderCombineGraphics(RenderContext* c, int16_t tile) {
 void RenderCombineSoftware(RenderContext* c) {
   if (!c) return;
   const uint8_t* front = !c->frontOn && c->matteOn ? nullptr : c->frontImage;
-  RenderCombineFrontMatteTransparency(front, c->workMatte, c->renderType == 0 ? c->transparency : 0.0f,
-                                      c->layerImage);
+  combine(front, c->workMatte, c->renderType == 0 ? c->transparency : 0.0f, c->blendMode == 1, c->layerImage);
 }
 
 void RenderCombineFrontMatteTransparency(const uint8_t* front, const uint8_t* matte, float transparency,
                                          uint8_t* dest) {
-  AlphaTableOn = transparency > 0;
-  if (AlphaTableOn) buildAlphaTable((100.0f - transparency) * 0.01f);
-  if (!dest || (!front && !matte) || FramePixelSize <= 0) return;
-  CombineFront = front;
-  CombineMatte = matte;
-  CombineDest = dest;
-  MpFork(combineFork, FramePixelSize, 0);
+  combine(front, matte, transparency, false, dest);
 }
 
 void RenderUpdateShadow(RenderContext* c) {
@@ -257,9 +338,11 @@ void RenderUpdateShadow(RenderContext* c) {
   const int16_t previous = CursorChange(0);
   // 0..100 as 0..255, whatever the float holds.
   const int16_t transparency = int16_t(std::clamp(EvalToInt32(c->shadowTransparency * 2.55f), 0, 255));
-  RenderGenerateShadowBuffer(c->workMatte, c->shadowImage, c->shadowMatte, c->shadowRed, c->shadowGreen,
-                             c->shadowBlue, transparency, c->shadowSoftness,
-                             c->cropSoftness, c->matteOn, c->shadowFilterDirty);
+  // The shadow colour is never weighted by its alpha: for a layer drawn as weighted it is
+  // weighted here, so that the shadow blends as ordinary alpha in every blending mode.
+  generateShadow(c->workMatte, c->shadowImage, c->shadowMatte, c->shadowRed, c->shadowGreen, c->shadowBlue,
+                 transparency, c->shadowSoftness, c->cropSoftness, c->matteOn, c->shadowFilterDirty,
+                 c->blendMode == 1);
   c->shadowFilterDirty = 0;
   c->shadowDirty = 0;
   RenderTouchTexture(c);
@@ -269,55 +352,15 @@ void RenderUpdateShadow(RenderContext* c) {
 void RenderGenerateShadowBuffer(const uint8_t* matte, uint8_t* shadow, uint8_t* filtered, int16_t r, int16_t g,
                                 int16_t b, int16_t transparency, int16_t softness, int16_t cropSoftness,
                                 int32_t matteOn, int32_t refilter) {
-  if (!shadow) return;
-  if (matteOn == 0 && cropSoftness <= 0) {
-    const uint32_t colour = uint32_t(r & 0xFF) | uint32_t(g & 0xFF) << 8 | uint32_t(b & 0xFF) << 16 |
-                            uint32_t(255 - std::clamp<int32_t>(transparency, 0, 255)) << 24;
-    IP_Clear_Buffer(shadow, int32_t(colour), 32);
-    return;
-  }
-  if (!matte || !filtered) return;
-  if (refilter) {
-    if (softness > 0) {
-      // The summed-area table needs the scratch buffer; without it the last filtered matte stays.
-      if (IP_Buffer) {
-        IP_Sum_Area_Table(matte, static_cast<float*>(IP_Buffer));
-        IP_Rect_Filter(static_cast<const float*>(IP_Buffer), softness, softness, filtered);
-      }
-    } else {
-      std::memcpy(filtered, matte, matteBytes());
-    }
-  }
-  if (GraphicsVersion == 3 || GraphicsVersion == 4) {
-    forEachTile([&](int16_t tile) { RenderShadowGraphics(filtered, shadow, r, g, b, transparency, tile); });
-  } else {
-    RenderShadowSoftware(filtered, shadow, r, g, b, transparency);
-  }
+  generateShadow(matte, shadow, filtered, r, g, b, transparency, softness, cropSoftness, matteOn, refilter, false);
 }
 
 void RenderShadowGraphics(const uint8_t* filtered, uint8_t* shadow, int16_t r, int16_t g, int16_t b,
                           int16_t transparency, int16_t tile) {
-  if (!filtered || !shadow) return;
-  writeAlphaPlanes(filtered, tile);
-  if (transparency > 0) fadeAlphaPlanes(uint32_t(std::min<int32_t>(transparency, 255)));
-  wmpack(0x00FFFFFFu);
-  cpack(uint32_t(r & 0xFF) | uint32_t(g & 0xFF) << 8 | uint32_t(b & 0xFF) << 16);
-  glcompat(GLC_OLDPOLYGON, 0);
-  rectfs(FrameBufferX, FrameBufferY, Scoord(FrameBufferXX + 1), Scoord(FrameBufferYY + 1));
-  glcompat(GLC_OLDPOLYGON, 1);
-  lrectreadBuffer(shadow, tile, 32);
-  wmpack(0xFFFFFFFFu);
+  shadowGraphics(filtered, shadow, r, g, b, transparency, tile, false);
 }
 
 void RenderShadowSoftware(const uint8_t* filtered, uint8_t* shadow, int16_t r, int16_t g, int16_t b,
                           int16_t transparency) {
-  AlphaTableOn = transparency > 0;
-  if (AlphaTableOn) buildAlphaTable(1.0f - float(transparency) / 255.0f);
-  if (!filtered || !shadow || FramePixelSize <= 0) return;
-  CombineFront = filtered;
-  CombineDest = shadow;
-  ShadowColour[0] = uint8_t(b);
-  ShadowColour[1] = uint8_t(g);
-  ShadowColour[2] = uint8_t(r);
-  MpFork(shadowFork, FramePixelSize, 0);
+  shadowSoftware(filtered, shadow, r, g, b, transparency, false);
 }

@@ -403,6 +403,51 @@ TEST_F(CompositeProcessTest, FieldRenderingEvaluatesEachFrameAndHalfAFrameLater)
   }
 }
 
+// The second field is the channels half a frame later, but a run, whole or stopped by a press,
+// ends on a whole frame: the editor, the values shown and the next key are the frame's.
+TEST_F(CompositeProcessTest, ARunEndsWithTheEditorOnTheFrameItStopsOn) {
+  struct Case {
+    int32_t fieldMode;
+    bool interrupted;
+    int32_t stopsOn;
+  } cases[] = {{0, false, 5}, {1, false, 5}, {0, true, 4}, {1, true, 4}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "field mode " << k.fieldMode << (k.interrupted ? ", interrupted" : ""));
+    enterWith(6, 6, 6);
+    ChannelStruct* t = channel("object/transparency");
+    ChSetValue(t, 0);
+    ChKey(t, 1, 1);
+    ChSetValue(t, 80);
+    ChKey(t, 9, 1);
+    CompFieldMode = k.fieldMode;
+    CompFramesNumeric.Value = 5;
+    CompFrameNumeric.Value = 3;
+    CompGoToFrame();
+    written.clear();
+    if (k.interrupted) {
+      ScriptedPen::beforeRead = [] {
+        if (written.size() == 2 && ScriptedPen::script.empty()) pen({{10, 10, 1018}, {10, 10, 1018}});
+      };
+      EXPECT_EQ(errorOf([] { CompProcess(); }), 5);
+      ScriptedPen::beforeRead = nullptr;
+    } else {
+      CompProcess();
+    }
+    EXPECT_EQ(CompFrameNumeric.Value, k.stopsOn);
+    EXPECT_FLOAT_EQ(CeGetCurrentFrame(CompEditor), float(k.stopsOn));
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(t), ChGetInterpolatedValue(t, float(k.stopsOn)));
+    ChannelStruct* r = channel("object/rotate");
+    ChSetValue(r, 30);
+    ChSetSelected(r, 1);
+    CompSetKey();
+    ChSetSelected(r, 0);
+    ASSERT_EQ(ChGetSize(r), 1);
+    EXPECT_FLOAT_EQ(ChKeyGetFrame(ChGetKeyFromIndex(r, 0)), float(k.stopsOn)) << "the key on the frame shown";
+    ChClear(r);
+    ChClear(t);
+  }
+}
+
 TEST_F(CompositeProcessTest, APressDuringProcessingKeepsTheFramesAndReportsTheInterruption) {
   enterWith(10, 10, 10);
   CompFramesNumeric.Value = 10;

@@ -10,6 +10,7 @@
 
 #include "colour/corr.h"
 #include "desktop/desktop.h"
+#include "dve/input_frames.h"
 #include "platform/bytes/bigendian.h"
 #include "platform/irisgl/device.h"
 #include "platform/irisgl/internal.h"
@@ -445,6 +446,51 @@ TEST_F(CompositeSetupTest, CorrectionRowsHandTheMenuTheirInputs) {
   CompCorrectReset();
   EXPECT_EQ(CompBackCorrection, nullptr);
   PickFunction = nullptr;
+}
+
+// The front's menu with back and matte on reads its inputs through the loaders it was lent,
+// the matte's plain reader among them, wherever the user steps; the composite comes back at
+// the frame left with the matte corrected, also a short matte held on its last entry.
+int32_t menuLeavesAt = 1;
+void menuStepsAndLeaves(Correction*, uint8_t* front, uint8_t* back, uint8_t* matte, uint8_t*, uint8_t*, uint8_t*,
+                        uint8_t*, uint8_t*, uint8_t*, uint8_t*, ColourLoader lf, ColourLoader lb, ColourLoader lm,
+                        ColourSink, ColourEndCallback end, int32_t, int32_t, int32_t, int32_t, ColourShowResult,
+                        void*) {
+  if (lf) lf(menuLeavesAt, front);
+  if (lb) lb(menuLeavesAt, back);
+  if (lm) lm(menuLeavesAt, matte);
+  end(menuLeavesAt, nullptr);
+}
+
+TEST_F(CompositeSetupTest, TheMatteKeepsItsCorrectionAfterTheFrontsMenu) {
+  struct Case {
+    int32_t matteFrames, leftAt;
+  } cases[] = {{10, 1}, {10, 5}, {3, 5}};
+  MenuFunctionRecord row{};
+  row.Value = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.matteFrames << "-frame matte, left at " << k.leftAt);
+    enterWith(10, 10, k.matteFrames);
+    Correction* mc = CompCorrection(2);
+    CorrSetOffset(mc, 0, 60);
+    CurrentMatteFrame = -1;
+    CompGoToFrame();
+    CompColourEntry = menuStepsAndLeaves;
+    menuLeavesAt = k.leftAt;
+    PickFunction = &row;
+    CompCorrect();
+    PickFunction = nullptr;
+    CompColourEntry = ColourIndirectCall;
+    ASSERT_EQ(CompFrameNumeric.Value, k.leftAt);
+    std::vector<uint8_t> want(static_cast<size_t>(FrameBufferSize)), work(want.size());
+    int32_t none = -1;
+    InputReadFrame(MatteClipPtr, k.leftAt, want.data(), none);
+    const std::vector<uint8_t> raw = want;
+    InputCorrect(mc, want.data(), k.leftAt, work.data());
+    ASSERT_NE(want, raw);
+    EXPECT_TRUE(std::equal(want.begin(), want.begin() + FrameByteSize, CompMatteBuffer));
+    CompDisposeCorrections();
+  }
 }
 
 }  // namespace

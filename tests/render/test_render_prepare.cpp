@@ -3,7 +3,9 @@
 // interrupted preparation leaves, and the graphics combine against the software one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -335,6 +337,61 @@ TEST(RenderGenerateFront, GraphicsCombineMatchesTheSoftwareOne) {
       ASSERT_NEAR(results[1][i], results[0][i], 1) << "layer byte " << i << " front " << k.frontOn << " t "
                                                    << k.transparency;
       ASSERT_NEAR(shadows[1][i], shadows[0][i], 1) << "shadow byte " << i << " T " << k.shadowT;
+    }
+  }
+}
+
+// Blending mode 1 takes the layer's colour as weighted by its alpha: the transparency scales the
+// colour as it scales the alpha, and the shadow colour (never weighted by its matte) is weighted
+// by the shadow's alpha; the alpha bytes are those of mode 0. The same in software and graphics,
+// with the matte, without it, and with the shadow's uniform fill.
+TEST(RenderGenerateFront, AWeightedLayerAndShadowCarryTheirAlphaInTheColour) {
+  constexpr int W = 40, H = 24;
+  RenderState state(W, H);
+  Workers workers(2);
+  GraphicsWindow window(W, H, 3);
+  ASSERT_TRUE(window.open());
+  GraphicsMaxX = GraphicsWindow::ScreenWidth - 1;
+  GraphicsMaxY = GraphicsWindow::ScreenHeight - 1;
+  struct Case {
+    int32_t frontOn, matteOn;
+    float transparency;
+    int16_t shadowT;
+  } cases[] = {{1, 1, 0, 0}, {1, 1, 50, 40}, {1, 1, 100, 0}, {1, 0, 30, 100}, {0, 1, 60, 0}};
+  for (const auto& k : cases) {
+    for (int graphics = 0; graphics < 2; ++graphics) {
+      SCOPED_TRACE(testing::Message() << "front " << k.frontOn << " matte " << k.matteOn << " t " << k.transparency
+                                      << " shadow t " << k.shadowT << (graphics ? " graphics" : " software"));
+      GraphicsAlpha = graphics;
+      GraphicsVersion = graphics ? 3 : 12;
+      std::vector<uint8_t> layers[2], shadows[2];
+      for (int mode = 0; mode < 2; ++mode) {
+        Layer l;
+        RenderSetModes(l.c, k.frontOn, 1, k.matteOn, 0, 1);
+        RenderSetBlendingMode(l.c, mode);
+        RenderSetTransparency(l.c, k.transparency);
+        RenderSetShadowColour(l.c, 250, 160, 30);
+        RenderSetShadowSoftness(l.c, 1);
+        RenderSetShadowTransparency(l.c, k.shadowT / 2.55f);
+        RenderGenerateFront(l.c, 0);
+        RenderGLEnd();
+        layers[mode] = l.layer;
+        shadows[mode] = l.shadow;
+      }
+      const float kept = 1.0f - std::min(k.transparency, 100.0f) / 100.0f;
+      int worst = 0;
+      size_t at = 0;
+      for (size_t i = 0; i < layers[0].size(); i += 4) {
+        ASSERT_EQ(layers[1][i], layers[0][i]) << "layer alpha " << i / 4;
+        ASSERT_EQ(shadows[1][i], shadows[0][i]) << "shadow alpha " << i / 4;
+        for (size_t b = 1; b < 4; ++b) {
+          const int layer = int(std::lround(layers[0][i + b] * kept));
+          const int shadow = (shadows[0][i + b] * shadows[0][i] + 127) / 255;
+          const int d = std::max(std::abs(layers[1][i + b] - layer), std::abs(shadows[1][i + b] - shadow));
+          if (d > worst) worst = d, at = i / 4;
+        }
+      }
+      EXPECT_LE(worst, 1) << "pixel " << at;
     }
   }
 }
