@@ -133,6 +133,63 @@ TEST_F(ClipToolsTest, PeerFailuresEndWithTheirMessages) {
   EXPECT_TRUE(segmentFrames("dest").empty()) << "no clip segment file";
 }
 
+// A remote file of another length than its picture, served as scp -f serves it: exactly the
+// size its copy line states, then the peer's zero, then the wait for the answer. Past that
+// point the peer sends a whole file more of zeros and closes, so a fetch that reads beyond
+// the stated size takes them in and ends instead of waiting for ever. A file too short is
+// refused with its message and status 1, the frame fetched before it kept; bytes past the
+// picture are dropped, whatever they are; a size that is not a plain number is refused.
+TEST_F(ClipToolsTest, FetchReadsTheSizeItsCopyLineStates) {
+  const std::string files = quoted("far:" + remote + "/s.%d");
+  ASSERT_EQ(tool(CLIPSEND, quoted(lib + "@shot") + " " + files + " 1 2").status, 0);
+  const std::string whole = contents(remote + "/s.2");
+  ASSERT_EQ(whole.size(), 512u + 64 * 48 * 3);
+  const struct {
+    const char* name;
+    std::string file2, size2;  // file 2 and the size its copy line states (empty: its own)
+    int status;
+    std::string err;
+    size_t frames;  // of the clip segment written: the clip's frame and those appended
+  } cases[] = {
+      {"header cut short", whole.substr(0, 100), "", 1, "bad read 3\n", 2},
+      {"header only", whole.substr(0, 512), "", 1, "bad read 4\n", 2},
+      {"data cut short", whole.substr(0, 1512), "", 1, "bad read 4\n", 2},
+      {"zero after the picture", whole + std::string("\0junk", 5), "", 0, "", 3},
+      {"other byte after the picture", whole + "Xjunk", "", 0, "", 3},
+      {"size not a number", whole, "97x8", 1, "Unknown response -- C0644 97x8 s.2\n", 2},
+      {"size past 64 bits", whole, "99999999999999999999", 1,
+       "Unknown response -- C0644 99999999999999999999 s.2\n", 2},
+  };
+  const auto segments = [&] {
+    size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(clips))
+      n += e.path().filename().string().rfind("Lib.library@dest@", 0) == 0;
+    return n;
+  };
+  for (const auto& c : cases) {
+    std::ofstream(remote + "/s.2", std::ios::binary | std::ios::trunc) << c.file2;
+    std::string peer = "eval \"set -- $1\"; f=$4; size=$(($(wc -c < \"$f\")))\n";
+    if (!c.size2.empty()) peer += "[ \"$f\" = '" + remote + "/s.2' ] && size='" + c.size2 + "'\n";
+    peer +=
+        "head -c1 >/dev/null; printf 'C0644 %s %s\\n' \"$size\" \"${f##*/}\"\n"
+        "head -c1 >/dev/null; cat \"$f\"; printf '\\000'\n"
+        "head -c 9729 /dev/zero; exec >&-\n"
+        "head -c1 >/dev/null; exit 0\n";
+    const size_t before = segments();
+    ToolRun r = tool(CLIPFETCH, quoted(lib + "@dest") + " " + files + " 1 2", peer);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+    EXPECT_EQ(segments(), before + 1) << c.name << ": ClipClose wrote the frames fetched";
+    const std::vector<std::vector<uint8_t>> got = segmentFrames("dest");
+    EXPECT_EQ(got.size(), c.frames) << c.name;
+    if (got.size() != c.frames) continue;
+    EXPECT_TRUE(got[1] == picture(1)) << c.name;
+    if (c.frames == 3) {
+      EXPECT_TRUE(got[2] == picture(2)) << c.name;
+    }
+  }
+}
+
 // Arguments refused before anything is opened or sent.
 TEST_F(ClipToolsTest, ArgumentsAreRefusedWithTheirMessages) {
   const std::string fetchUsage =

@@ -36,8 +36,25 @@ bool sendZero(RemoteCopy& copy, const char* message) {
   return false;
 }
 
-// The peer's answer line to the first zero: up to a newline or 512 bytes, NUL-terminated.
-Fetch readHeaderLine(RemoteCopy& copy, char* line) {
+// The largest file size a copy line may state: far past any picture file, and small enough
+// that the size and the counts taken from it stay well inside 64 bits.
+constexpr uint64_t MaxFileSize = uint64_t(1) << 40;
+
+// The size of a copy line "C<mode> <size> <name>": decimal digits only, up to a space, the
+// newline or the line's end, and no more than MaxFileSize. False for any other size.
+bool parseFileSize(const char* text, uint64_t& size) {
+  size = 0;
+  const char* p = text;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    size = size * 10 + uint64_t(*p - '0');
+    if (size > MaxFileSize) return false;
+  }
+  return p != text && (*p == ' ' || *p == '\n' || *p == 0);
+}
+
+// The peer's answer line to the first zero: up to a newline or 512 bytes, NUL-terminated;
+// for a copy line, the file size it states in `size`.
+Fetch readHeaderLine(RemoteCopy& copy, char* line, uint64_t& size) {
   size_t n = 0;
   for (;;) {
     char ch = 0;
@@ -66,7 +83,7 @@ Fetch readHeaderLine(RemoteCopy& copy, char* line) {
   }
   const char* c = std::strchr(line, 'C');
   const char* space = c ? std::strchr(c, ' ') : nullptr;
-  if (!space || space[1] == 0 || space[1] == '\n') {
+  if (!space || space[1] == 0 || space[1] == '\n' || !parseFileSize(space + 1, size)) {
     line[std::strcspn(line, "\n")] = 0;
     std::fprintf(stderr, "Unknown response -- %s\n", line);
     return Fetch::Fail;
@@ -74,11 +91,19 @@ Fetch readHeaderLine(RemoteCopy& copy, char* line) {
   return Fetch::Done;
 }
 
-// One file from the peer into the frame: its copy line, its header, its channels.
+// One file from the peer into the frame: its copy line, its header, its channels. The peer
+// sends exactly the size its copy line states and then waits for the answer, so nothing past
+// that size is read: a size too small for the picture is refused as soon as it is known, and
+// bytes past the picture are read and dropped before the peer's own zero.
 Fetch fetchFile(RemoteCopy& copy, uint8_t* frame, int width, int height, uint8_t* row) {
   if (!sendZero(copy, "bad write 1\n")) return Fetch::Fail;
   char line[LineSize + 1];
-  if (const Fetch f = readHeaderLine(copy, line); f != Fetch::Done) return f;
+  uint64_t size = 0;
+  if (const Fetch f = readHeaderLine(copy, line, size); f != Fetch::Done) return f;
+  if (size < uint64_t(SgiHeaderSize)) {
+    std::fprintf(stderr, "bad read 3\n");
+    return Fetch::Fail;
+  }
   if (!sendZero(copy, "bad write 1\n")) return Fetch::Fail;
   uint8_t header[SgiHeaderSize];
   const ssize_t got = ReadAll(copy.fromPeer, header, sizeof header);
@@ -90,6 +115,11 @@ Fetch fetchFile(RemoteCopy& copy, uint8_t* frame, int width, int height, uint8_t
     std::fprintf(stderr, "%s", wrong);
     return Fetch::Fail;
   }
+  const uint64_t pixels = uint64_t(width) * uint64_t(height) * 3;
+  if (size - uint64_t(SgiHeaderSize) < pixels) {
+    std::fprintf(stderr, "bad read 4\n");
+    return Fetch::Fail;
+  }
   for (int channel = 0; channel < 3; ++channel)
     for (int y = 0; y < height; ++y) {
       if (ReadAll(copy.fromPeer, row, size_t(width)) != ssize_t(width)) {
@@ -98,6 +128,15 @@ Fetch fetchFile(RemoteCopy& copy, uint8_t* frame, int width, int height, uint8_t
       }
       ChannelIntoRow(row, width, channel, frame + size_t(y) * size_t(width) * 3);
     }
+  for (uint64_t rest = size - uint64_t(SgiHeaderSize) - pixels; rest > 0;) {
+    uint8_t skipped[4096];
+    const size_t want = rest < sizeof skipped ? size_t(rest) : sizeof skipped;
+    if (ReadAll(copy.fromPeer, skipped, want) != ssize_t(want)) {
+      std::fprintf(stderr, "bad read 4\n");
+      return Fetch::Fail;
+    }
+    rest -= want;
+  }
   // The peer's own zero after the data, then the last answer.
   uint8_t ok = 0;
   if (ReadAll(copy.fromPeer, &ok, 1) != 1 || ok != 0) {
