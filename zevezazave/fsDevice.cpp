@@ -486,9 +486,20 @@ int FSDeviceKQ::Transfer(bool write, uint8_t* buffer, uint64_t firstBlock, uint6
   int code = write ? IoFailedWrite : IoFailedRead;
   const char* what = write ? "Write" : "Read";
   uint64_t chunk = step * dataDisks / groups;
+  uint64_t chunks = chunk ? blocks / chunk : 0;
+  bool whole = chunk != 0 && blocks % chunk == 0;
+  if (dataDisks % groups != 0) {
+    // Groups of unequal size: the driver moves chunks × step × data disks / groups blocks, so
+    // the chunk count is the one that gives back exactly `blocks`.
+    unsigned __int128 stepBlocks = static_cast<unsigned __int128>(step) * dataDisks;
+    unsigned __int128 scaled = static_cast<unsigned __int128>(blocks) * groups;
+    whole = stepBlocks != 0 && scaled % stepBlocks == 0;
+    unsigned __int128 n = whole ? scaled / stepBlocks : 0;
+    chunks = n > UINT32_MAX ? UINT64_MAX : uint64_t(n);
+  }
   // A transfer that is not whole chunks, or does not start on a stripe, would be cut short
   // or moved to other blocks by the driver's arithmetic: refuse it.
-  if (chunk == 0 || blocks % chunk != 0) {
+  if (!whole) {
     std::fprintf(stderr, "%s Illegal chunk size\n", what);
     IO_SET_ERROR(code, EINVAL);
     return -1;
@@ -498,7 +509,7 @@ int FSDeviceKQ::Transfer(bool write, uint8_t* buffer, uint64_t firstBlock, uint6
     IO_SET_ERROR(code, EINVAL);
     return -1;
   }
-  if (step > UINT32_MAX || firstBlock / dataDisks > UINT32_MAX || blocks / chunk > UINT32_MAX) {
+  if (step > UINT32_MAX || firstBlock / dataDisks > UINT32_MAX || chunks > UINT32_MAX) {
     IO_SET_ERROR(code, EOVERFLOW);
     return -1;
   }
@@ -507,7 +518,7 @@ int FSDeviceKQ::Transfer(bool write, uint8_t* buffer, uint64_t firstBlock, uint6
   xop.interval = uint32_t(step);
   xop.blockOffset = uint32_t(firstBlock / dataDisks);
   xop.groupOffset = 0;
-  xop.chunks = uint32_t(blocks / chunk);
+  xop.chunks = uint32_t(chunks);
   xop.buffer = buffer;
   xop.serial = int32_t(getpid());
   int r = dev->Ioctl(VRX_XOP, &xop);

@@ -169,7 +169,9 @@ class FSDeviceKQ : public FSDevice {
   static bool IsOfType(const char* path);
 
   // Transfers must start on a whole stripe (a multiple of the data disks) and move a whole
-  // number of chunks (step x data disks / groups); others are refused with code 11 or 12.
+  // number of chunks (step x data disks / groups; with groups of unequal size, any count of
+  // which groups x count is a multiple of step x data disks); others are refused with code
+  // 11 or 12.
   int BlockRead(void* buffer, uint64_t firstBlock, uint64_t blocks, uint64_t step) override;
   int BlockWrite(const void* buffer, uint64_t firstBlock, uint64_t blocks, uint64_t step) override;
   uint64_t GetCapacity() override;

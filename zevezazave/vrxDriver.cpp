@@ -27,6 +27,7 @@ constexpr int32_t kMaxPartitions = 4096;
 constexpr int32_t kMaxListOps = 65536;
 constexpr size_t kKeptCompletions = 4096;
 constexpr uint64_t kBlock = 512;
+constexpr uint64_t kVerifyStripes = 256;  // the stripes a verify or prefetch reads at a time
 
 const struct {
   const char* name;
@@ -87,6 +88,56 @@ void copyText(const std::string& text, vrx_config* rec) {
   size_t n = std::min(text.size(), size_t(rec->errorlimit));
   std::memcpy(rec->errortext, text.data(), n);
   if (n < size_t(rec->errorlimit)) rec->errortext[n] = 0;
+}
+
+// The blocks of a request for `chunks` chunks of `interval` stripes each: chunks × interval ×
+// dd / groups, multiplied before it is divided, so that chunks = groups is whole stripes when
+// the data disks do not fall into equal groups too. False when the run does not fit the
+// partition from `start`; the product is taken in 128 bits, so it cannot wrap into range.
+bool runBlocks(uint64_t interval, uint64_t chunks, uint64_t dd, uint64_t groups, uint64_t start, uint64_t length,
+               uint64_t& count) {
+  if (start > length) return false;
+  unsigned __int128 blocks = static_cast<unsigned __int128>(chunks) * interval * dd / groups;
+  if (blocks > length - start) return false;
+  count = uint64_t(blocks);
+  return true;
+}
+
+// Adds an error line for each disk two partitions hold over overlapping disk blocks, and with
+// `lists`, for each disk a partition names twice among its data disks or among its parity
+// disks: either shape puts two blocks in one place. A partition holds disk blocks
+// [offset, offset + length / dd rounded up) of each of its disks.
+template <class Partition>
+void checkLayout(const std::vector<Partition>& parts, bool lists, std::string& errors) {
+  struct Span {
+    int32_t partition;
+    uint64_t begin, end;
+  };
+  std::map<int32_t, std::vector<Span>> spans;
+  for (const Partition& p : parts) {
+    std::vector<int32_t> named;  // each of the partition's disks once
+    for (const std::vector<int32_t>* list : {&p.data, &p.parity}) {
+      std::vector<int32_t> seen;
+      for (int32_t d : *list) {
+        if (std::find(seen.begin(), seen.end(), d) != seen.end()) {
+          if (lists) addLine(errors, "partition %d: disk %d is named twice\n", p.id, d);
+          continue;
+        }
+        seen.push_back(d);
+        if (std::find(named.begin(), named.end(), d) == named.end()) named.push_back(d);
+      }
+    }
+    if (p.data.empty()) continue;
+    uint64_t stripes = (uint64_t(p.length) + p.data.size() - 1) / p.data.size();
+    Span mine{p.id, p.offset, uint64_t(p.offset) + stripes};
+    if (mine.begin == mine.end) continue;
+    for (int32_t d : named) {
+      for (const Span& other : spans[d])
+        if (other.begin < mine.end && mine.begin < other.end)
+          addLine(errors, "partitions %d and %d overlap on disk %d\n", other.partition, p.id, d);
+      spans[d].push_back(mine);
+    }
+  }
 }
 
 }  // namespace
@@ -177,6 +228,11 @@ bool VrxDevice::LoadConfig(Config& cfg) {
   }
   for (const Address& a : cfg.addresses)
     if (a.id < 0 || a.id >= cfg.disks) { errno = EINVAL; return false; }
+  // Partitions over the same disk blocks are refused; the lists themselves are checked when a
+  // configuration is set, so that one stored before still loads.
+  std::string errors;
+  checkLayout(cfg.partitions, false, errors);
+  if (!errors.empty()) { errno = EINVAL; return false; }
   return true;
 }
 
@@ -358,6 +414,7 @@ int VrxDevice::SetConfig(vrx_config* rec) {
               int(p.data.size()), int(p.parity.size()));
     next.partitions.push_back(p);
   }
+  checkLayout(next.partitions, true, errors);
   if (!errors.empty()) {
     copyText(errors + warnings, rec);
     errno = EINVAL;
@@ -545,23 +602,25 @@ int VrxDevice::Run(vrx_op* op) {
     errno = EINVAL;
     return -1;
   }
-  uint64_t chunk = uint64_t(op->interval) * dd / groups;
   uint64_t start = uint64_t(op->blockoffset) * dd;
-  uint64_t count = uint64_t(op->chunks) * chunk;
-  if (start > part->length || count > part->length - start) {
+  uint64_t count = 0;
+  if (!runBlocks(uint64_t(op->interval), op->chunks, dd, groups, start, part->length, count)) {
     op->status = -1;
     errno = EINVAL;
     return -1;
   }
   LogTransfer(*op);
-  // A verify or a prefetch reads the blocks (rebuilding as a read does) and hands none back.
-  std::vector<uint8_t> scratch;
-  uint8_t* buf = static_cast<uint8_t*>(op->buf);
-  if (op->opcode > vrx_write_op) {
-    scratch.resize(count * kBlock);
-    buf = scratch.data();
+  int e = 0;
+  if (op->opcode <= vrx_write_op) {
+    e = Move(*part, op->opcode == vrx_write_op, static_cast<uint8_t*>(op->buf), start, count);
+  } else {
+    // A verify or a prefetch reads the blocks (rebuilding as a read does) and hands none back:
+    // whole stripes at a time through one bounded buffer, however long the run.
+    uint64_t slice = kVerifyStripes * dd;
+    std::vector<uint8_t> scratch(std::min(count, slice) * kBlock);
+    for (uint64_t moved = 0; !e && moved < count; moved += slice)
+      e = Move(*part, false, scratch.data(), start + moved, std::min(slice, count - moved));
   }
-  int e = Move(*part, op->opcode == vrx_write_op, buf, start, count);
   op->status = e ? -1 : 0;
   if (e) { errno = e; return -1; }
   return 0;
@@ -588,11 +647,10 @@ int VrxDevice::Transfer(vrx_xop* xop) {
   if (!xop || !part || part->data.empty() || !xop->buffer) { errno = EINVAL; return -1; }
   uint64_t dd = part->data.size();
   uint64_t groups = part->parity.empty() ? 1 : part->parity.size();
-  uint64_t chunk = uint64_t(xop->interval) * dd / groups;
   uint64_t start = uint64_t(xop->blockOffset) * dd;
-  uint64_t count = uint64_t(xop->chunks) * chunk;
+  uint64_t count = 0;
   if (xop->opcode != vrx_read_op && xop->opcode != vrx_write_op) { errno = EINVAL; return -1; }
-  if (start > part->length || count > part->length - start) {
+  if (!runBlocks(xop->interval, xop->chunks, dd, groups, start, part->length, count)) {
     xop->status = -1;
     errno = EINVAL;
     return -1;
@@ -655,6 +713,11 @@ int VrxDevice::Move(const Partition& part, bool write, uint8_t* buf, uint64_t st
   uint64_t s0 = start / dd;
   uint64_t n = (start + count - 1) / dd - s0 + 1;
   bool parity = !part.parity.empty();
+  // Without parity a dead disk's blocks cannot be stored anywhere: the write fails before any
+  // disk changes.
+  if (write && !parity)
+    for (uint64_t k = 0; k < dd && k < count; ++k)
+      if (StateOf(part.data[k]) == DiskState::dead) return EIO;
   auto blocksOf = [&](uint64_t k) { return k < count ? (count - k + dd - 1) / dd : 0; };
   auto lost = [&](uint64_t k) {
     DiskState s = StateOf(part.data[k]);

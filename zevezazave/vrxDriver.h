@@ -16,8 +16,12 @@
 // A partition's length counts its blocks, in the configuration's records and in VRX_CAPACITY;
 // the partition device's own record counts whole stripes (one block on every data disk).
 // A partition's logical block L is block offset + L / ndata of data disk L mod ndata; the
-// data disks fall into as many equal groups as there are parity disks, and each group's
-// parity disk holds the exclusive or of the group's blocks at the same disk block.
+// data disks fall into as many equal groups as there are parity disks (a remainder joins the
+// last group), and each group's parity disk holds the exclusive or of the group's blocks at
+// the same disk block. Partitions that share a disk hold disjoint blocks of it, and
+// VRX_SET_CONFIG refuses a disk named twice among a partition's data or its parity disks.
+// A request for `chunks` chunks of `interval` stripes moves chunks x interval x ndata / groups
+// blocks (rounded down): chunks = groups is `interval` whole stripes.
 // VRX_SET_CONFIG writes the disks, disk and partition statements back and keeps the others.
 #pragma once
 

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "fixtures.h"
@@ -389,6 +391,240 @@ TEST_F(DeviceTest, DiskArrayRefusesTransfersItCannotMakeWhole) {
     EXPECT_EQ(r, c.result);
     EXPECT_EQ(IoGetError(), c.code);
     EXPECT_EQ(stderrText.substr(0, std::strlen(c.message)), c.message);
+  }
+}
+
+// One request of the driver on partition device `path`: 0, or the errno of its failure.
+int driverOp(const char* path, vrx_opcode_t opcode, int32_t interval, uint32_t stripe, uint32_t chunks, void* buf,
+             int32_t* status = nullptr) {
+  int fd = vrx_device_open(path, O_RDWR);
+  if (fd < 0) return errno;
+  vrx_op op{};
+  op.opcode = opcode;
+  op.interval = interval;
+  op.blockoffset = stripe;
+  op.chunks = chunks;
+  op.buf = buf;
+  op.status = 99;
+  int r = vrx_device_ioctl(fd, VRX_SYNC_OP, &op) == 0 ? 0 : errno;
+  close(fd);
+  if (status) *status = op.status;
+  return r;
+}
+
+off_t fileSize(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+TEST_F(DeviceTest, DiskArrayRequestsMoveChunksTimesStripesOfEveryGroup) {
+  // chunks = groups moves `interval` whole stripes, whether or not the data disks fall into
+  // equal groups; each block lands on its disk.
+  const struct {
+    int dd, groups;
+  } shapes[] = {{5, 2}, {7, 3}, {6, 4}, {4, 2}};
+  for (const auto& shape : shapes) {
+    std::ostringstream cfg;
+    cfg << "disks " << shape.dd + shape.groups << "\npartition 1 length " << 60 * shape.dd << " offset 0 data";
+    for (int k = 0; k < shape.dd; ++k) cfg << ' ' << k;
+    cfg << " parity";
+    for (int g = 0; g < shape.groups; ++g) cfg << ' ' << shape.dd + g;
+    writeArray(cfg.str() + "\n");
+    for (int interval : {1, 2, 3, 51}) {
+      SCOPED_TRACE(std::to_string(shape.dd) + " disks in " + std::to_string(shape.groups) + " groups, interval " +
+                   std::to_string(interval));
+      size_t blocks = size_t(interval) * size_t(shape.dd);
+      std::vector<uint8_t> out(blocks * 512), in(out.size());
+      for (size_t i = 0; i < out.size(); ++i) out[i] = uint8_t(i / 512 * 7 + interval + 1);
+      int32_t status = 99;
+      ASSERT_EQ(driverOp("/dev/vrx1", vrx_write_op, interval, 2, uint32_t(shape.groups), out.data(), &status), 0);
+      EXPECT_EQ(status, 0);
+      for (size_t b = 0; b < blocks; ++b) {
+        int fd = open((dir.path + "/vrx/disk" + std::to_string(b % size_t(shape.dd))).c_str(), O_RDONLY);
+        uint8_t first = 0;
+        ASSERT_EQ(pread(fd, &first, 1, off_t(2 + b / size_t(shape.dd)) * 512), 1);
+        close(fd);
+        EXPECT_EQ(first, out[b * 512]) << "block " << b;
+      }
+      ASSERT_EQ(driverOp("/dev/vrx1", vrx_read_op, interval, 2, uint32_t(shape.groups), in.data(), &status), 0);
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(in, out);
+    }
+  }
+}
+
+TEST_F(DeviceTest, DiskArrayRefusesRequestsWhoseBlockCountOverflows) {
+  writeArray("disks 16\npartition 1 length 1600 offset 0 data 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15\n");
+  std::vector<uint8_t> buf(512);
+  const struct {
+    const char* name;
+    int32_t interval;
+    uint32_t chunks;
+  } cases[] = {
+      {"2^64 blocks", 1 << 30, 1u << 30},
+      {"2^64 + 2^34 blocks", 1 << 30, (1u << 30) + 1},
+      {"2^64 blocks from one stripe", 1, 0x80000000u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t status = 0;
+    EXPECT_EQ(driverOp("/dev/vrx1", vrx_write_op, c.interval, 0, c.chunks, buf.data(), &status), EINVAL);
+    EXPECT_EQ(status, -1);
+  }
+  EXPECT_EQ(fileSize(dir.path + "/vrx/disk0"), 0);
+}
+
+TEST_F(DeviceTest, DiskArrayWithUnequalGroupsTakesFramesAndTrailers) {
+  // 5 data disks in 2 groups: a frame of odd step and the one-stripe identity trailer.
+  writeArray("disks 7\npartition 1 length 15000 offset 0 data 0 1 2 3 4 parity 5 6\n");
+  FSDeviceKQ kq("/dev/vrx1");
+  ASSERT_EQ(IoGetError(), 0);
+  const struct {
+    const char* name;
+    uint64_t first, blocks, step;
+  } cases[] = {{"HD frame", 0, 12155, 2431}, {"identity trailer", 12155, 5, 1}, {"two stripes", 12160, 10, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> out(c.blocks * 512), in(out.size());
+    for (size_t i = 0; i < out.size(); ++i) out[i] = uint8_t(i / 512 + c.step);
+    EXPECT_EQ(quiet([&] { return kq.BlockWrite(out.data(), c.first, c.blocks, c.step); }), 0) << stderrText;
+    EXPECT_EQ(quiet([&] { return kq.BlockRead(in.data(), c.first, c.blocks, c.step); }), 0) << stderrText;
+    EXPECT_EQ(in, out);
+    EXPECT_EQ(IoGetError(), 0);
+  }
+  // A count the driver cannot give back exactly is still refused.
+  std::vector<uint8_t> buf(7 * 512);
+  EXPECT_EQ(quiet([&] { return kq.BlockRead(buf.data(), 0, 7, 1); }), -1);
+  EXPECT_EQ(IoGetError(), 11);
+  EXPECT_EQ(stderrText.substr(0, 24), "Read Illegal chunk size\n");
+}
+
+TEST_F(DeviceTest, DiskArrayWithoutParityFailsAWriteToADeadDisk) {
+  writeArray("disks 4\npartition 1 length 400 offset 0 data 0 1 2 3\ndead 2\n");
+  FSDeviceKQ kq("/dev/vrx1");
+  ASSERT_EQ(IoGetError(), 0);
+  std::vector<uint8_t> buf(8 * 512, 0x5a);
+  EXPECT_EQ(quiet([&] { return kq.BlockWrite(buf.data(), 0, 8, 2); }), -1);
+  EXPECT_EQ(IoGetError(), 12);
+  IoClearError();
+  EXPECT_EQ(quiet([&] { return kq.BlockRead(buf.data(), 0, 8, 2); }), -1);
+  EXPECT_EQ(IoGetError(), 11);
+  // Through the driver's own request too; no disk was written.
+  int32_t status = 0;
+  EXPECT_EQ(driverOp("/dev/vrx1", vrx_write_op, 2, 0, 1, buf.data(), &status), EIO);
+  EXPECT_EQ(status, -1);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(fileSize(dir.path + "/vrx/disk" + std::to_string(k)), 0) << k;
+  // Sick, the disk is still written.
+  writeArray("disks 4\npartition 1 length 400 offset 0 data 0 1 2 3\nsick 2\n");
+  EXPECT_EQ(driverOp("/dev/vrx1", vrx_write_op, 2, 0, 1, buf.data(), &status), 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(fileSize(dir.path + "/vrx/disk2"), 2 * 512);
+}
+
+TEST_F(DeviceTest, DiskArrayVerifiesALongRunInBoundedMemory) {
+  // A pattern over 600 stripes; disk 1 is replaced blank and sick, and one verify or prefetch
+  // of every stripe rebuilds it, as a read would.
+  const std::string shape = "disks 5\npartition 1 length 2400 offset 0 data 0 1 2 3 parity 4\n";
+  writeArray(shape);
+  std::vector<uint8_t> out(2400 * 512), in(out.size());
+  for (size_t i = 0; i < out.size(); ++i) out[i] = uint8_t(i * 31 + i / 512);
+  ASSERT_EQ(driverOp("/dev/vrx1", vrx_write_op, 600, 0, 1, out.data()), 0);
+  for (vrx_opcode_t opcode : {vrx_verify_op, vrx_prefetch_op}) {
+    SCOPED_TRACE(opcode);
+    ASSERT_EQ(truncate((dir.path + "/vrx/disk1").c_str(), 0), 0);
+    writeArray(shape + "sick 1\n");
+    int32_t status = 99;
+    ASSERT_EQ(driverOp("/dev/vrx1", opcode, 600, 0, 1, nullptr, &status), 0);
+    EXPECT_EQ(status, 0);
+    writeArray(shape);
+    ASSERT_EQ(driverOp("/dev/vrx1", vrx_read_op, 600, 0, 1, in.data()), 0);
+    EXPECT_EQ(in, out);
+  }
+
+  // A verify of 1 GiB (the disk files stay sparse) grows the process by far less than the run.
+  writeArray("disks 5\npartition 1 length 4194304 offset 0 data 0 1 2 3 parity 4\n");
+  int ok = InChildren(1, [&](int) {
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    if (driverOp("/dev/vrx1", vrx_verify_op, 1 << 19, 0, 1, nullptr) != 0) return 1;
+    getrusage(RUSAGE_SELF, &after);
+    // KiB; the bound leaves room for the sanitizer's quarantine of freed buffers.
+    return after.ru_maxrss - before.ru_maxrss < 512 * 1024 ? 0 : 2;
+  });
+  EXPECT_EQ(ok, 1);
+}
+
+TEST_F(DeviceTest, DiskArrayRefusesConfigurationsThatPutTwoBlocksInOnePlace) {
+  const char* valid = "disks 6\npartition 1 length 400 offset 0 data 0 1 2 3 parity 4\n";
+  struct Part {
+    int32_t id;
+    uint32_t offset;
+    std::vector<int32_t> data, parity;
+  };
+  const struct {
+    const char* name;
+    std::vector<Part> parts;
+    const char* error;  // empty: accepted
+  } cases[] = {
+      {"a data disk twice", {{1, 0, {0, 1, 1, 2}, {3}}}, "partition 1: disk 1 is named twice\n"},
+      {"parity twice", {{1, 0, {0, 1, 2, 3}, {4, 4}}}, "partition 1: disk 4 is named twice\n"},
+      {"overlapping partitions", {{1, 0, {0, 1, 2, 3}, {4}}, {2, 5, {0, 1, 2, 3}, {5}}},
+       "partitions 1 and 2 overlap on disk 0\n"},
+      {"parity over another's data", {{1, 0, {0, 1, 2, 3}, {4}}, {2, 99, {5}, {3}}},
+       "partitions 1 and 2 overlap on disk 3\n"},
+      {"the same disks at disjoint offsets", {{1, 0, {0, 1, 2, 3}, {4}}, {2, 100, {0, 1, 2, 3}, {4}}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeArray(valid);
+    std::vector<vrx_disk> disks(6);
+    std::vector<vrx_part> parts;
+    std::vector<std::vector<int32_t>> lists;
+    lists.reserve(2 * c.parts.size());
+    for (const Part& p : c.parts) {
+      vrx_part r{};
+      r.id = p.id;
+      r.offset = p.offset;
+      r.length = 400;
+      lists.push_back(p.data);
+      r.ndisks = int32_t(p.data.size());
+      r.datadisks = lists.back().data();
+      lists.push_back(p.parity);
+      r.ngroups = int32_t(p.parity.size());
+      r.paritydisks = lists.back().data();
+      parts.push_back(r);
+    }
+    char text[1024] = {};
+    vrx_config rec{6, disks.data(), int32_t(parts.size()), parts.data(), int32_t(sizeof text), text};
+    int fd = vrx_device_open("/dev/vrx1", O_RDWR);
+    ASSERT_GE(fd, 0);
+    int r = vrx_device_ioctl(fd, VRX_SET_CONFIG, &rec);
+    int e = errno;
+    close(fd);
+    std::ifstream in(dir.path + "/vrx/array.cfg");
+    std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (*c.error) {
+      EXPECT_EQ(r, -1);
+      EXPECT_EQ(e, EINVAL);
+      EXPECT_NE(std::string(text).find(c.error), std::string::npos) << text;
+      EXPECT_EQ(now, valid);
+    } else {
+      EXPECT_EQ(r, 0) << text;
+      EXPECT_NE(now, valid);
+    }
+  }
+  // Overlapping partitions stored in array.cfg are refused when the array is opened.
+  for (const char* stored : {"disks 5\npartition 1 length 400 offset 0 data 0 1 2 3 parity 4\n"
+                             "partition 2 length 400 offset 99 data 0 1 2 3 parity 4\n",
+                             "disks 6\npartition 1 length 400 offset 0 data 0 1 2 3 parity 4\n"
+                             "partition 2 length 10 offset 90 data 5 parity 3\n"}) {
+    SCOPED_TRACE(stored);
+    writeArray(stored);
+    errno = 0;
+    EXPECT_EQ(vrx_device_open("/dev/vrx1", O_RDWR), -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(quiet([] { return createFSDevice("/dev/vrx1", 0, nullptr); }), nullptr);
+    EXPECT_EQ(IoGetError(), 2);
   }
 }
 
