@@ -268,6 +268,9 @@ void ActionEffects() {
 void ActionSame() {
   if (!ActionPickClips(32, 6)) ErrorAbort();
   ActionLayerValidate();
+  // While Action was away other modules worked in its layer and back buffers, and the frames
+  // the desktop records as loaded are in their buffers, not these: every picture is read again.
+  ActionLayersInvalidate(ActionLayers);
   ActionLayerUpdateNodes(Scene(), -1);
   ActionEnter();
   ActionGotoFrame();

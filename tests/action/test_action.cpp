@@ -9,16 +9,25 @@
 #include <string>
 
 #include "action/actionLayer.h"
+#include "action/layerLoad.h"
+#include "action/render.h"
 #include "base/error.h"
 #include "base/eval.h"
 #include "channels/channel.h"
+#include "frames/frames.h"
+#include "imgproc/ip_buffer.h"
+#include "model/clip.h"
+#include "model/libclip.h"
 #include "scene/coEditor.h"
 #include "scene/coIntList.h"
 #include "scene/coNode.h"
 #include "scene/coSurface.h"
 #include "shell/menu_dispatch.h"
+#include "shell/neighbours.h"
 #include "shell/viewer.h"
 #include "tests/action/action_fixture.h"
+#include "tests/zevezazave/fixtures.h"
+#include "zevezazave/frameRefMap.h"
 
 namespace {
 
@@ -117,6 +126,164 @@ TEST_F(ActionModuleTest, EnteringWithEmptyClipsKeepsOneFrame) {
   ActionEffects();
   EXPECT_EQ(ActionFramesNumeric.Value, 1);
   EXPECT_EQ(ActionFrameNumeric.Max, 1);
+}
+
+// Entering again with the same clips over a real frame store of 64 x 48 frames, after another
+// module used Action's layer and back buffers as its own work space: clip objects on the desktop
+// found by name, and plain desktop records, which have no identity to be found by.
+class ActionSameTest : public ActionFixture {
+ protected:
+  static constexpr size_t Bytes = size_t(64) * 48 * 4;
+
+  void SetUp() override {
+    ActionFixture::SetUp();
+    SharedArena::SetArenaDirectory(dir.path + "/run");
+    mkdir((dir.path + "/run").c_str(), 0700);
+    SharedArena::ConfigFile = dir.path + "/libvexaSA.cfg";
+    SharedArena::InitSize = 0x01000000;
+    SharedArena::InitUser = 48;
+    SharedArena::AttachAddr = 0x01000000;
+    IoClearError();
+    const std::string device = dir.path + "/volume", clipsDir = dir.path + "/clips";
+    mkdir(clipsDir.c_str(), 0700);
+    ASSERT_EQ(OpenVolume(device.c_str(), uint64_t(4) << 20, 1, 1), 0);
+    ASSERT_EQ(CreatePartitionL(0, 0, "Main", clipsDir.c_str(), 60 * 19, uint32_t(GetVolumeHeaderDiskBlockSize()), 64,
+                               48, 3, 1.0f, 1.0f, 3, 0),
+              0);
+    ASSERT_EQ(WriteVolumeHeaderL(), 0);
+    ASSERT_EQ(OpenPartition(0), 0);
+    opened = true;
+    ReelInit();
+    ModelNeighbours = ModelNeighbourHooks{};
+    ModelNeighbours.incFrameRef = [](int32_t f) { incFrameRef(f); };
+    ModelNeighbours.decFrameRef = [](int32_t f) { decFrameRef(f); };
+    ModelNeighbours.allocFreeFrame = [] { return allocFreeFrame(); };
+    DesktopWireModelHooks(ModelNeighbours);
+    ShellNeighbours.clipMgtFindClip = [](const c_PbUId*, const char* name) -> MoClip* {
+      for (int16_t r = 0; r < ReelCount; ++r)
+        for (int16_t c = 0; c < Reel[r].ClipCount; ++c)
+          if (MoClip* obj = Clip[r][c]->SoftClip; obj && name && std::strcmp(SoftClipGetName(obj, 0), name) == 0)
+            return obj;
+      return nullptr;
+    };
+    saved[0] = FramePixelSize, saved[1] = FrameByteSize, saved[2] = FrameBufferSize;
+    FramePixelSize = 64 * 48, FrameByteSize = FramePixelSize * 3, FrameBufferSize = FramePixelSize * 4;
+    savedWork = IP_Buffer, savedUsed = ActionLayersUsed, savedProcessors = ActionLayerProcessors;
+    work.assign(Bytes, 0);
+    IP_Buffer = work.data();
+    // Every bound layer is brought to the frame, whatever the scene shows; nothing keys or corrects.
+    ActionLayersUsed = nullptr;
+    ActionLayerProcessors = {nullptr, nullptr, nullptr, nullptr};
+    ActionServices = ActionFrameServices{};
+  }
+
+  void TearDown() override {
+    ActionLayersUsed = savedUsed, ActionLayerProcessors = savedProcessors, IP_Buffer = savedWork;
+    FramePixelSize = saved[0], FrameByteSize = saved[1], FrameBufferSize = saved[2];
+    ShellNeighbours.clipMgtFindClip = nullptr;
+    RemoveObjects();
+    ReelInit();
+    ModelNeighbours = ModelNeighbourHooks{};
+    CurrentFrontFrame = CurrentBackFrame = CurrentMatteFrame = -1;
+    if (opened) CloseVolume();
+    ActionFixture::TearDown();
+  }
+
+  static void RemoveObjects() {
+    for (int16_t r = 0; r < ReelCount; ++r)
+      while (Reel[r].ClipCount) {
+        MoClip* obj = Clip[r][Reel[r].ClipCount - 1]->SoftClip;
+        obj->ref();
+        obj->removeFromDesktop();
+        obj->unref();
+      }
+  }
+  // Stored frames of n pictures, every byte of picture k being first + k.
+  static std::vector<int32_t> Store(int32_t n, uint8_t first) {
+    std::vector<int32_t> numbers;
+    for (int32_t k = 0; k < n; ++k) {
+      numbers.push_back(allocFreeFrame());
+      std::vector<uint8_t> picture(Bytes, uint8_t(first + k));
+      WriteFrame(numbers.back(), picture.data());
+    }
+    return numbers;
+  }
+  // A clip object on reel 0 named `name` whose frames show Store(n, first).
+  static ClipRecord* Object(const char* name, int32_t n, uint8_t first) {
+    ClipRecord* rec = SoftAllocateClip(SoftVSourceCreate(), 0, n, -1);
+    SoftClipSetName(rec->SoftClip, name);
+    const std::vector<int32_t> numbers = Store(n, first);
+    for (int32_t k = 0; k < n; ++k) rec->Frame[k].No = numbers[size_t(k)];
+    return rec;
+  }
+  // A plain desktop record whose frames show Store(n, first).
+  ClipRecord* Plain(int32_t n, uint8_t first) {
+    ClipRecord* rec = NewClip(n);
+    entries.emplace_back();
+    for (int32_t no : Store(n, first)) entries.back().push_back(ClipFrame{}), entries.back().back().No = no;
+    rec->Frame = entries.back().data();
+    return rec;
+  }
+
+  ScratchDir dir;
+  bool opened = false;
+  std::vector<std::vector<ClipFrame>> entries;
+  std::vector<uint8_t> work;
+  ActionLayerProcessing savedProcessors{};
+  CoIntList* savedUsed = nullptr;
+  void* savedWork = nullptr;
+  int32_t saved[3] = {};
+};
+
+// Each case leaves Action on a frame and comes back on one whose clip frames are those it had
+// loaded: the same frame, stills, or layers locked to a frame.
+TEST_F(ActionSameTest, ComingBackReadsThePicturesAnotherModuleOverwrote) {
+  struct Case {
+    const char* name;
+    int32_t frames, left, back, lock;  // clip length, frame left and frame come back to, layer lock
+  };
+  for (const Case& c : {Case{"same frame", 3, 2, 2, -1}, Case{"stills", 1, 1, 3, -1}, Case{"locked", 3, 1, 3, 2}}) {
+    SCOPED_TRACE(c.name);
+    RemoveObjects();
+    ActionLayersInit(ActionLayers, 1);
+    ClipRecord* back = Object("bg", c.frames, 200);
+    ClipRecord* plainFront = Plain(c.frames, 10);
+    ClipRecord* plainMatte = Plain(c.frames, 40);
+    ClipRecord* objectFront = Object("plate", c.frames, 70);
+    ClipRecord* objectMatte = Object("key", c.frames, 100);
+    ActionLayerRecordBack(back);
+    ActionLayerRecord(1, plainFront, plainMatte);
+    ActionLayerRecord(2, objectFront, objectMatte);
+    ActionLayer& plain = ActionLayers->Layers[1];
+    ActionLayer& object = ActionLayers->Layers[2];
+    plain.Front.Lock = plain.Matte.Lock = object.Front.Lock = object.Matte.Lock = c.lock;
+    ActionFramesNumeric.Value = ActionFrameNumeric.Max = 3;
+    ActionFrameNumeric.Value = c.left;
+    ActionLayersLoadFrame(c.left, 1);
+    // The clip frame each picture shows on both frames.
+    const int32_t k = c.lock != -1 ? c.lock - 1 : std::min(c.back, c.frames) - 1;
+    ASSERT_EQ(plain.Front.Buffer[0], 10 + k);
+    ASSERT_EQ(object.Matte.Buffer[0], 100 + k);
+
+    // Another module shows the clips at that frame in buffers of its own, works in Action's,
+    // and leaves the desktop's record naming the frames it read.
+    for (uint8_t* b : {plain.Front.Buffer, plain.Matte.Buffer, object.Front.Buffer, object.Matte.Buffer,
+                       ActionLayers->Back.Buffer})
+      std::memset(b, 0xEE, Bytes);
+    CurrentFrontFrame = objectFront->Frame[k].No;
+    CurrentMatteFrame = objectMatte->Frame[k].No;
+    CurrentBackFrame = back->Frame[std::min(c.back, c.frames) - 1].No;
+
+    picks.push_back({-1, -1, -1, 0});
+    ActionFrameNumeric.Value = c.back;
+    ActionSame();
+    EXPECT_EQ(plain.Front.Buffer[0], 10 + k);
+    EXPECT_EQ(plain.Matte.Buffer[0], 40 + k);
+    EXPECT_EQ(object.Front.Buffer[0], 70 + k);
+    EXPECT_EQ(object.Matte.Buffer[0], 100 + k);
+    EXPECT_EQ(ActionLayers->Back.Buffer[0], 200 + std::min(c.back, c.frames) - 1);
+    EXPECT_EQ(plain.Front.Buffer[FrameByteSize - 1], 10 + k);
+  }
 }
 
 class ActionLayerRowsTest : public ActionFixture {
