@@ -145,6 +145,11 @@ class SimA60 {
         continue;
       }
       const std::string in = sync_.take(buf, size_t(n));
+      // A sync waiting for its mark returns once the bytes around it are logged and answered.
+      struct Handed {
+        PtySync& sync;
+        ~Handed() { sync.handed(); }
+      } handed{sync_};
       std::lock_guard<std::mutex> g(m_);
       bytes_.insert(bytes_.end(), in.begin(), in.end());
       pending.insert(pending.end(), in.begin(), in.end());

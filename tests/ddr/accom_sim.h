@@ -143,11 +143,14 @@ class SimAccom {
         continue;
       }
       const std::string in = sync_.take(buf, size_t(n));
-      std::lock_guard<std::mutex> g(m_);
-      bytes_ += in;
-      pending_ += in;
-      decode(ms);
+      {
+        std::lock_guard<std::mutex> g(m_);
+        bytes_ += in;
+        pending_ += in;
+        decode(ms);
+      }
       changed_.notify_all();
+      sync_.handed();
     }
   }
 

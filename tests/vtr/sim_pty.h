@@ -44,19 +44,27 @@ class PtySync {
     return taken_.wait_for(g, std::chrono::seconds(5), [this] { return !due_; });
   }
   // The bytes of a read from the master to hand on: all of them when no mark is due, none
-  // until the mark is whole, then those around it.
+  // until the mark is whole, then those around it. The waiting sync returns only at the
+  // reader's handed(), once those bytes are in its log.
   std::string take(const void* data, size_t n) {
     std::string bytes(static_cast<const char*>(data), n);
     std::lock_guard<std::mutex> g(m_);
-    if (!due_) return bytes;
+    if (!due_ || found_) return bytes;
     held_ += bytes;
     const size_t at = held_.find(Mark, 0, sizeof Mark - 1);
     if (at == std::string::npos) return {};
     bytes = held_.erase(at, sizeof Mark - 1);
     held_.clear();
+    found_ = true;
+    return bytes;
+  }
+  // Called by the reader after it has logged what take() gave it.
+  void handed() {
+    std::lock_guard<std::mutex> g(m_);
+    if (!found_) return;
+    found_ = false;
     due_ = false;
     taken_.notify_all();
-    return bytes;
   }
 
  private:
@@ -64,5 +72,6 @@ class PtySync {
   std::mutex m_;
   std::condition_variable taken_;
   bool due_ = false;
+  bool found_ = false;  // the mark came in; the reader has not yet logged the bytes around it
   std::string held_;
 };
