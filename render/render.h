@@ -234,7 +234,10 @@ void RenderUnbindTexture();
 void RenderLoadTexture(int32_t index, const uint8_t* picture);
 void RenderUpdateFrontTexture(RenderContext* c, int16_t field);
 void RenderUpdateShadowTexture(RenderContext* c, int16_t field);
-void RenderDrawTexturedQuad(int16_t alpha, int16_t x0, int16_t x1, int16_t y0, int16_t y1, int32_t index);
+// The quad's colour is white at `alpha`; weighted (a picture of colour already weighted by its
+// alpha), the colour is scaled by the alpha too.
+void RenderDrawTexturedQuad(int16_t alpha, int16_t x0, int16_t x1, int16_t y0, int16_t y1, int32_t index,
+                            bool weighted = false);
 void RenderQuickTextureDraw(RenderContext* c);
 void RenderTextureTile(RenderContext* c, int16_t tile);
 void RenderQuickTexture(RenderContext* c);

@@ -53,7 +53,7 @@ void drawPicture(RenderContext* c) {
   }
   RenderApplyLayer(c);
   RenderSetBlend(c);
-  RenderDrawTexturedQuad(alpha, x0, x1, y0, y1, LayerTexture);
+  RenderDrawTexturedQuad(alpha, x0, x1, y0, y1, LayerTexture, c->blendMode == 1);
   blendfunction(BF_ONE, BF_ZERO);
 }
 
@@ -136,7 +136,8 @@ void RenderUpdateShadowTexture(RenderContext* c, int16_t field) {
   }
 }
 
-void RenderDrawTexturedQuad(int16_t alpha, int16_t x0, int16_t x1, int16_t y0, int16_t y1, int32_t index) {
+void RenderDrawTexturedQuad(int16_t alpha, int16_t x0, int16_t x1, int16_t y0, int16_t y1, int32_t index,
+                            bool weighted) {
   const int32_t w = FrameWidth, h = FrameHeight, limit = std::max(RenderTextureHeightLimit, 1);
   if (w <= 0 || h <= 0) return;
   const auto clampTo = [](int16_t v, int32_t size) { return int32_t(std::clamp<int32_t>(v, 0, size - 1)); };
@@ -144,7 +145,8 @@ void RenderDrawTexturedQuad(int16_t alpha, int16_t x0, int16_t x1, int16_t y0, i
   const auto s = [&](int32_t x) { return float(x) / float(std::max(w - 1, 1)) * (float(w) / float(TextureWidth)); };
   const auto t = [&](int32_t y) { return float(y) / float(std::max(h - 1, 1)) * (float(h) / float(limit)); };
   wmpack(0xFFFFFFFFu);
-  cpack(uint32_t(std::clamp<int32_t>(alpha, 0, 255)) << 24 | 0x00FFFFFFu);
+  const uint32_t a = uint32_t(std::clamp<int32_t>(alpha, 0, 255));
+  cpack(a << 24 | (weighted ? a * 0x010101u : 0x00FFFFFFu));
   RenderBindTexture(index);
   const float corners[4][4] = {
       {float(cx0) - 0.5f, float(cy0) - 0.5f, s(cx0), t(cy0)},

@@ -124,6 +124,40 @@ TEST(RenderTexturePath, LayerAndShadowAlphas) {
   EXPECT_EQ(quads[0].corners[2][1], 27.5);
 }
 
+// A layer of colour already weighted by its alpha fades colour and alpha alike: the quad's
+// colour is the alpha's grey, so that at 100 % transparency the back is left as it is.
+TEST(RenderTexturePath, AWeightedLayerFadesItsColourWithItsAlpha) {
+  const struct {
+    int32_t blend;
+    int32_t transparency;
+    uint32_t colour;
+  } cases[] = {
+      {0, 50, 128u << 24 | 0x00FFFFFFu},
+      {1, 50, 128u << 24 | 0x00808080u},
+      {1, 0, 0xFFFFFFFFu},
+      {1, 100, 0u},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << "blend " << k.blend << ", transparency " << k.transparency);
+    TextureScene scene;
+    RenderContext* c = scene.c;
+    RenderSetModes(c, 1, 1, 1, 0, 0);
+    RenderSetBlendingMode(c, k.blend);
+    RenderSetTransparency(c, float(k.transparency));
+    std::vector<uint8_t> destination(size_t(FrameBufferSize), 0);
+    CallLog log;
+    EXPECT_EQ(RenderFull(c, destination.data()), 1);
+    log.stop();
+    const auto quads = quadsOf(log.calls);
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_EQ(quads[0].colour, double(k.colour));
+    if (k.blend == 1 && k.transparency == 100) {
+      EXPECT_TRUE(std::equal(destination.begin(), destination.begin() + FramePixelSize * 3, scene.back.begin()))
+          << "the back as it is";
+    }
+  }
+}
+
 TEST(RenderTexturePath, FieldsReloadAndStayDirty) {
   TextureScene scene;
   RenderContext* c = scene.c;
