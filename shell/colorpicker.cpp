@@ -252,13 +252,18 @@ void DisplayColorPickerPalette() {
   const int w = ColorPickerPaletteRight - ColorPickerPaletteLeft + 1;
   const int h = ColorPickerPaletteTop - ColorPickerPaletteBottom + 1;
   if (w <= 0 || h <= 0) return;
+  // Rows of 24-bit pixels are padded to 4 bytes.
+  const size_t needed = size_t((3 * (w + 1) + 3) / 4 * 4) * size_t(h);
   if (!ColorPickerInitFlag) {
-    // Rows of 24-bit pixels are padded to 4 bytes.
-    PaletteStore.assign(size_t((3 * (w + 1) + 3) / 4 * 4) * h, 255);
+    PaletteStore.assign(needed, 255);
     BrushStore.assign(2700, 0);
-    ColorPickerPaletteData = PaletteStore.data();
     ColorPickerInitFlag = 1;
+  } else if (needed > PaletteStore.size()) {
+    // The item is drawn larger than the store was made for (resized, or another palette
+    // item): grow it, keeping what was painted, so every write and read below fits.
+    PaletteStore.resize(needed, 255);
   }
+  ColorPickerPaletteData = PaletteStore.data();
   pixmode(PM_SIZE, 24);
   lrectwrite(ColorPickerPaletteLeft, ColorPickerPaletteBottom, ColorPickerPaletteRight,
              ColorPickerPaletteTop, reinterpret_cast<const uint32_t*>(ColorPickerPaletteData));

@@ -158,7 +158,11 @@ void drawTitle(const std::string& text) {
 void choose(int entry) {
   if (!Library || entry < LibraryTotalDirectories || entry >= LibraryTotalFiles) return;
   TextFieldRecord& f = Library->Field;
-  LibraryMakePath(Library->Directory, Library->Extension, FileNames[entry].Name, f.Text,
+  // The entry is a file of the scanned folder: its path is that folder and its name as
+  // listed, never the name parsed as typed text (a ":" or a trailing "." in it stays).
+  // Completing the full path only fills the path parts; it leaves the path as it is.
+  const std::string path = expandHome(Library->Directory) + "/" + FileNames[entry].Name;
+  LibraryMakePath(Library->Directory, Library->Extension, path.c_str(), f.Text,
                   size_t(f.Length > 0 ? f.Length : LibraryPathSize));
   if (f.Change) f.Change(f.Text);
   if (LibraryOverwriteConfirmAborted) {
@@ -311,7 +315,10 @@ int16_t LibraryScanFiles(const char* directory, const char* extension, const cha
   const std::string dir = expandHome(directory);
   if (chdir(dir.c_str()) != 0) {
     const int e = errno;
-    if (Library && Library->Directory) std::strcpy(Library->Directory, "/");
+    // Only a browser whose own folder has gone is sent to the root; a module's scan of
+    // another folder leaves the open browser's directory alone.
+    if (Library && Library->Directory && directory == Library->Directory)
+      std::strcpy(Library->Directory, "/");
     errno = e;
     ErrorUnix("%s", dir.c_str());
   }

@@ -295,7 +295,9 @@ void removeIncludeFiles(const char* base) {
   std::vector<std::string> names;
   while (dirent* entry = readdir(listing)) {
     const char* name = entry->d_name;
-    if (strncmp(name, base, length) == 0 && name[length] == '.' && name[length + 1] != 0)
+    // The extension holds no dot of its own: "Auto.v2.menu" belongs to the set "Auto.v2".
+    if (strncmp(name, base, length) == 0 && name[length] == '.' && name[length + 1] != 0 &&
+        strchr(name + length + 1, '.') == nullptr)
       names.push_back(name);
   }
   int failed = 0;

@@ -166,6 +166,29 @@ TEST(LibraryScan, AMissingDirectoryIsAnErrorAndResetsTheDescriptor) {
   Library = nullptr;
 }
 
+// A module scanning a folder of its own (fonts to install, brushes) that is missing leaves
+// the open browser's directory as it was.
+TEST(LibraryScan, AMissingFolderOfAnotherScanKeepsTheOpenDescriptor) {
+  const std::string d = makeDir("kept");
+  char dir[LibraryPathSize];
+  std::snprintf(dir, sizeof dir, "%s", d.c_str());
+  char name[LibraryPathSize] = "";
+  LibraryDescriptor request{{name, LibraryPathSize, 0, nullptr}, dir, "key"};
+  Library = &request;
+  // The same text as another buffer's is still not the descriptor's folder.
+  char other[LibraryPathSize] = "/no/such/folder";
+  const char* const folders[] = {"/no/such/folder", other};
+  for (const char* folder : folders) {
+    try {
+      LibraryScanFiles(folder, "", "");
+      ADD_FAILURE() << "scanned " << folder;
+    } catch (const ErrorUnwind&) {
+    }
+    EXPECT_EQ(std::string(dir), d) << folder;
+  }
+  Library = nullptr;
+}
+
 TEST(LibraryPaging, PagesByTheCountedItems) {
   const std::string d = makeDir("pages");
   for (int i = 0; i < 25; ++i) touch(d + "/p" + std::to_string(100 + i) + ".key");
@@ -333,6 +356,71 @@ TEST(LibraryChoose, FilesRunTheCallbackAndDirectoriesAreEntered) {
   PickFunction = nullptr;
   Library = nullptr;
   KeyboardString = nullptr;
+}
+
+// A listed entry reaches the callback as the same file, whatever its name holds: a ":"
+// (not a host), a trailing "." in a browser of any extension, an inner dot. So does the
+// path the callback completes once more with LibraryMakePath, as the modules do.
+ino_t inodeOf(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST(LibraryChoose, AListedEntryIsTheFileTheCallbackGets) {
+  struct Case {
+    const char* folder;
+    const char* extension;
+    std::vector<std::string> files;
+    std::string picked;
+  };
+  const Case cases[] = {
+      {"pick-colon", "key", {"12:30.key", "30.key"}, "12:30.key"},
+      {"pick-colon-any", "", {"12:30", "30"}, "12:30"},
+      {"pick-trailing-dot", "", {"take.", "take"}, "take."},
+      {"pick-inner-dot", "key", {"a.b.key", "a.key"}, "a.b.key"},
+  };
+  static std::string completed;
+  MenuFunctionRecord fileRow = LibraryMenuFunctions[9];  // "FileTitle"
+  for (const Case& c : cases) {
+    const std::string d = makeDir(c.folder);
+    for (const std::string& f : c.files) touch(d + "/" + f, f);
+    static char dir[LibraryPathSize], name[LibraryPathSize], ext[LibraryExtensionSize];
+    std::snprintf(dir, sizeof dir, "%s", d.c_str());
+    std::snprintf(ext, sizeof ext, "%s", c.extension);
+    static LibraryDescriptor request{{name, LibraryPathSize, 0, [](char* text) {
+                                        chosen = text;
+                                        char path[LibraryPathSize];
+                                        LibraryMakePath(Library->Directory, Library->Extension, text, path);
+                                        completed = path;
+                                      }},
+                                     dir, ext};
+    Library = &request;
+    LibraryScanFiles(dir, ext, "");
+    const auto names = listed();
+    const int entry = int(std::find(names.begin(), names.end(), c.picked) - names.begin());
+    ASSERT_LT(entry, LibraryTotalFiles) << c.picked;
+    const int item = entry - LibraryTotalDirectories;
+    for (int i = 0; i <= item; ++i) {
+      MenuItems[i] = MenuItemRecord{};
+      MenuItems[i].Function = &fileRow;
+    }
+    PickFunction = &fileRow;
+    PickItem = &MenuItems[item];
+    Page = 0;
+    MaxDisplayedFiles = 10;
+    LibraryDisplayMode = 0;
+    chosen.clear();
+    completed.clear();
+    LibraryFileSelect();
+    const ino_t listedFile = inodeOf(d + "/" + c.picked);
+    ASSERT_NE(listedFile, ino_t(0));
+    EXPECT_EQ(chosen, d + "/" + c.picked);
+    EXPECT_EQ(inodeOf(chosen), listedFile) << c.picked << " chose " << chosen;
+    EXPECT_EQ(inodeOf(completed), listedFile) << c.picked << " completed to " << completed;
+  }
+  PickItem = nullptr;
+  PickFunction = nullptr;
+  Library = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------

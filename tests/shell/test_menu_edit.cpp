@@ -374,4 +374,40 @@ TEST(MenuRemove, TheSetAndItsIncludeFilesOnly) {
   EXPECT_EQ(kept, "keep");
 }
 
+// A set whose name extends another's ("Auto.v2", "Auto.old" beside "Auto") is a set of its
+// own: removing either one leaves every file of the other.
+TEST(MenuRemove, ASetWhoseNameExtendsAnotherIsKept) {
+  const fs::path dir = fs::path(ZELKO_TEST_TMP) / "remove-dotted";
+  const std::vector<std::string> files = {"Auto.menu",    "Auto.menu.p",    "Auto.shell",
+                                          "Auto.paint",   "Auto.v2.menu",   "Auto.v2.menu.p",
+                                          "Auto.v2.shell", "Auto.old.menu", "default.menu"};
+  struct Case {
+    const char* removed;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {"Auto", {"Auto.old.menu", "Auto.v2.menu", "Auto.v2.menu.p", "Auto.v2.shell", "default.menu"}},
+      {"Auto.v2", {"Auto.menu", "Auto.menu.p", "Auto.old.menu", "Auto.paint", "Auto.shell", "default.menu"}},
+  };
+  snprintf(MenuDirectory, sizeof MenuDirectory, "%s", dir.c_str());
+  snprintf(MenuExtension, sizeof MenuExtension, "menu");
+  for (const Case& c : cases) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const std::string& name : files) std::ofstream(dir / name) << "x";
+    Library = &MenuLibraryRemove;
+    char path[LibraryPathSize];
+    snprintf(path, sizeof path, "%s/%s.menu", dir.c_str(), c.removed);
+    {
+      HeldKeys alt({LEFTALTKEY});  // no confirmation
+      MenuRemove(path);
+    }
+    Library = nullptr;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, c.left) << "removing " << c.removed;
+  }
+}
+
 }  // namespace

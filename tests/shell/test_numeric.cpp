@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include <string>
 #include <vector>
 
 #include "base/neighbours.h"
+#include "platform/irisgl/gl.h"
+#include "shell/graphics.h"
+#include "shell/menu_draw.h"
 #include "shell/numeric.h"
 #include "shell/pointer.h"
 
@@ -374,6 +378,37 @@ TEST(ColorPicker, OpensOnTheFieldAndKeepsTheModelsInStep) {
   EXPECT_EQ(ColorPickerActive, 0);
   EXPECT_EQ(notes, (std::vector<int32_t>{0, 1}));
   NumericAbort();
+}
+
+// The palette item drawn larger than at its first draw (resized in the menu editor, or a
+// second palette item): its pixels are written from and read back into a store that holds
+// the larger rectangle.
+TEST(ColorPicker, APaletteDrawnLargerThanAtFirstKeepsItsPixels) {
+  unsetenv("DISPLAY");
+  const int W = 640, H = 480;
+  irisgl::setScreenSize(W, H);
+  prefposition(0, W - 1, 0, H - 1);
+  noborder();
+  const int32_t gid = winopen("palette");
+  RGBmode();
+  singlebuffer();
+  gconfig();
+  GraphicsMaxX = W - 1;
+  GraphicsMaxY = H - 1;
+  ortho2(-0.5f, W - 0.5f, -0.5f, H - 0.5f);
+  ColorPickerInitFlag = 0;
+  ButtonCanvasLeft = 10, ButtonCanvasRight = 29, ButtonCanvasBottom = 10, ButtonCanvasTop = 29;
+  DisplayColorPickerPalette();
+  ButtonCanvasLeft = 10, ButtonCanvasRight = 269, ButtonCanvasBottom = 10, ButtonCanvasTop = 269;
+  DisplayColorPickerPalette();
+  const uint32_t saved = ColorPickerColor;
+  ColorPickerColor = 0x336699;
+  ColorPickerColorWipe();
+  ColorPickerColor = saved;
+  // Rows of 260 24-bit pixels (780 bytes, blue, green, red); the top-right pixel was wiped.
+  const uint8_t* top = ColorPickerPaletteData + 259 * 780 + 259 * 3;
+  EXPECT_EQ((std::vector<int>{top[0], top[1], top[2]}), (std::vector<int>{0x33, 0x66, 0x99}));
+  winclose(gid);
 }
 
 }  // namespace
