@@ -149,6 +149,12 @@ struct Viewer;
 // The module's own viewer, opened by FilterInit.
 extern Viewer* FilterViewer;
 
+// The window rectangle (corners included) where the picture is on screen: through the module's
+// viewer, with its pan and tile placement, while that viewer is current; else the frame area.
+void FilterPictureArea(int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1);
+// The frame pixel shown at window point (x, y) in the same way; false off the picture.
+bool FilterPicturePixel(int32_t x, int32_t y, int32_t* px, int32_t* py);
+
 // Asks for the front and destination clips, then enters on the front clip's current frame.
 void FilterSelect();
 // The entry once the clips are chosen: the work buffers, the frame fields from the front clip,

@@ -245,15 +245,19 @@ int LoadFilterInTo(const char* path, struct FilterGroup* group, int quiet) {
     loaded = readBinary(path, group, quiet);
     if (!loaded) return 0;
   }
-  FilterLoadFlag = 1;
   if (group == &FilterGroup) FilterNamedByFile = 1;
-  // The edit copy follows the loaded setup, so that writing it back keeps what was loaded.
-  if (group == &FilterGroup && FilterCurrent >= 0 && FilterCurrent < FilterCount)
-    FilterEdit = FilterGroup.filter[FilterCurrent];
+  // The edit copy follows the loaded setup, so that writing it back keeps what was loaded and
+  // whatever is edited from then on. Otherwise it belongs to no filter and must not be written
+  // back at the next change of filter.
+  const bool refreshed = group == &FilterGroup && FilterCurrent >= 0 && FilterCurrent < FilterCount;
+  if (refreshed) FilterEdit = FilterGroup.filter[FilterCurrent];
+  FilterLoadFlag = refreshed && OldFilter == FilterCurrent ? 0 : 1;
   return loaded;
 }
 
 void FilterSaveFile(const char* path) {
+  // The file holds the setup as edited, the current filter's pending edits included.
+  FilterSaveCurrentMatrix();
   copyName(FilterGroup.name, Library_File);
   FILE* f = LibraryCreateStream(path);
   FilterWriteText(f, Library_File);
@@ -268,15 +272,17 @@ void FilterGenerateProxy() {
     FilterSaveCurrentMatrix();
     if (FilterIn && FilterResult) Filter(FilterIn, FilterResult, &FilterGroup);
   }
-  FilterProxyX = std::max(FilterProxyX, FrameBufferX);
-  FilterProxyY = std::max(FilterProxyY, FrameBufferY);
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  FilterPictureArea(&x0, &y0, &x1, &y1);
+  FilterProxyX = int16_t(std::max<int32_t>(FilterProxyX, x0));
+  FilterProxyY = int16_t(std::max<int32_t>(FilterProxyY, y0));
   int32_t w = LibraryProxyWidth, h = LibraryProxyHeight, half = w / 2;
   auto* proxy = static_cast<uint8_t*>(ProxyBuffer);
   if (!proxy || !FilterIn || !FilterResult || w <= 0 || h <= 0 || int64_t(w) * h * 3 > ProxyBufferSize) return;
   // Left of the divider the input, right of it the result of the same region: the result is
-  // drawn shifted right by half - 1 pixels. What lies outside the frame is black.
+  // drawn shifted right by half - 1 pixels. Each pixel is the frame pixel the screen shows
+  // under the box; what lies outside the picture is black.
   uint32_t outline = MenuColors[4].Display;
-  int32_t x0 = FilterProxyX - FrameBufferX, y0 = FilterProxyY - FrameBufferY;
   for (int32_t r = 0; r < h; ++r)
     for (int32_t c = 0; c < w; ++c) {
       uint8_t* d = proxy + (size_t(r) * size_t(w) + size_t(c)) * 3;
@@ -287,8 +293,8 @@ void FilterGenerateProxy() {
         continue;
       }
       bool left = c < half - 1;
-      int32_t x = x0 + c - (left ? 0 : half - 1), y = y0 + r;
-      if (x < 0 || y < 0 || x >= FrameWidth || y >= FrameHeight) {
+      int32_t x = 0, y = 0;
+      if (!FilterPicturePixel(FilterProxyX + c - (left ? 0 : half - 1), FilterProxyY + r, &x, &y)) {
         d[0] = d[1] = d[2] = 0;
         continue;
       }

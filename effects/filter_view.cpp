@@ -1,6 +1,7 @@
 // The filter module's entry, its viewer and proxy box, its own frame navigation and time line,
 // and the processing of the front clip into a new clip.
 #include <algorithm>
+#include <cmath>
 
 #include "ddr/ddr_process.h"
 #include "desktop/desktop.h"
@@ -54,13 +55,17 @@ void proxyBox(int16_t colour, int16_t x, int16_t y, int16_t w, int16_t h) {
   GraphicsOverlayBox(colour, x, y, int16_t(x + w - 1), int16_t(y + h - 1));
 }
 
-// The proxy box follows the pointer while it is pressed, within the frame area.
+bool viewerShown() { return FilterViewer && ViewingGetCurrentViewer() == FilterViewer; }
+
+// The proxy box follows the pointer while it is pressed, within the picture on screen.
 void moveProxyBox() {
   VuSetZoom(1.0f);
   ViewingDraw(1);
   const int16_t w = int16_t(LibraryProxyWidth / 2), h = LibraryProxyHeight;
-  FilterProxyX = std::max(FilterProxyX, FrameBufferX);
-  FilterProxyY = std::max(FilterProxyY, FrameBufferY);
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  FilterPictureArea(&x0, &y0, &x1, &y1);
+  FilterProxyX = int16_t(std::max<int32_t>(FilterProxyX, x0));
+  FilterProxyY = int16_t(std::max<int32_t>(FilterProxyY, y0));
   proxyBox(1, FilterProxyX, FilterProxyY, w, h);
   int16_t x = PointerX, y = PointerY;
   while (PointerRead()) {
@@ -70,8 +75,8 @@ void moveProxyBox() {
     }
     proxyBox(0, FilterProxyX, FilterProxyY, w, h);
     const int32_t nx = FilterProxyX + PointerX - x, ny = FilterProxyY + PointerY - y;
-    FilterProxyX = int16_t(std::clamp<int32_t>(nx, FrameBufferX, std::max<int32_t>(FrameBufferX, FrameBufferXX - w)));
-    FilterProxyY = int16_t(std::clamp<int32_t>(ny, FrameBufferY, std::max<int32_t>(FrameBufferY, FrameBufferYY - h)));
+    FilterProxyX = int16_t(std::clamp<int32_t>(nx, x0, std::max<int32_t>(x0, x1 - w)));
+    FilterProxyY = int16_t(std::clamp<int32_t>(ny, y0, std::max<int32_t>(y0, y1 - h)));
     x = PointerX, y = PointerY;
     proxyBox(1, FilterProxyX, FilterProxyY, w, h);
   }
@@ -118,6 +123,29 @@ void endClip() {
 }
 
 }  // namespace
+
+void FilterPictureArea(int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
+  if (!viewerShown()) {
+    *x0 = FrameBufferX, *y0 = FrameBufferY, *x1 = FrameBufferXX, *y1 = FrameBufferYY;
+    return;
+  }
+  int16_t ax = 0, ay = 0, bx = 0, by = 0;
+  ViewingImageToWindow(0, 0, &ax, &ay);
+  ViewingImageToWindow(float(FrameWidth - 1), float(FrameHeight - 1), &bx, &by);
+  *x0 = ax, *y0 = ay, *x1 = bx, *y1 = by;
+}
+
+bool FilterPicturePixel(int32_t x, int32_t y, int32_t* px, int32_t* py) {
+  if (viewerShown()) {
+    float ix = 0, iy = 0;
+    ViewingWindowToImage(int16_t(std::clamp<int32_t>(x, -32768, 32767)), int16_t(std::clamp<int32_t>(y, -32768, 32767)),
+                         &ix, &iy);
+    *px = int32_t(std::floor(ix)), *py = int32_t(std::floor(iy));
+  } else {
+    *px = x - FrameBufferX, *py = y - FrameBufferY;
+  }
+  return *px >= 0 && *py >= 0 && *px < FrameWidth && *py < FrameHeight;
+}
 
 void FilterInit() {
   FilterViewer = ViewingOpen();
@@ -243,6 +271,7 @@ void FilterNextKey() {}
 
 void FilterBackward() {
   PointerWaitOff();
+  if (count() < 1) return;  // no frame to play: the loop would never reach its end
   if (current() == 1) current() = count();
   if (current() > count()) current() = count();
   play(-1, 1);
@@ -250,6 +279,7 @@ void FilterBackward() {
 
 void FilterForward() {
   PointerWaitOff();
+  if (count() < 1) return;
   if (current() > count()) current() = 1;
   play(1, count());
 }
@@ -271,6 +301,7 @@ void Filter_NC_Frames(int32_t code) {
 void FilterProcess() {
   const int32_t last = count(), n = last - current() + 1;
   PointerWaitOff();
+  FilterSaveCurrentMatrix();  // the clip is filtered with the setup as edited
   ReelAllocateNamedClip("Filter");
   DdrProcessBegin();
   ProcessTimerStart(&filterTimer, n);

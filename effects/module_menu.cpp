@@ -75,6 +75,7 @@ void gotoKeyFrame(int32_t next) {
 
 void play(int32_t step) {
   PointerWaitOff();
+  if (frames() < 1) return;  // no frame to play: the loop would never reach its end
   const int32_t first = step > 0 ? 1 : frames(), last = step > 0 ? frames() : 1;
   if (current() == last) current() = first;
   frontbuffer(0);

@@ -138,6 +138,42 @@ TEST_F(FilterFileFixture, TheFirstChangeAfterALoadRenamesTheSetup) {
   EXPECT_STREQ(FilterGroup.name, "Untitled");
 }
 
+// A load into the module's group refreshes the edit copy from it: edits made after the load
+// go back into the group when another filter is chosen. After a load into another group the
+// edit copy belongs to no filter and is not written back.
+TEST_F(FilterFileFixture, EditsAfterALoadSurviveChoosingAnotherFilter) {
+  FilterGroup.filter[1].gain = 40.0f;
+  const std::string path = save("two");
+  FilterClearAllFilters();
+  FilterSetMenu = 1;
+  FilterCurrent = OldFilter = 0;
+  ASSERT_EQ(LoadFilterInTo(path.c_str(), &FilterGroup, 0), 1);
+  ASSERT_EQ(FilterGroup.filter[1].gain, 40.0f);
+  FilterEdit.matrix[5][4] = 3.0f;
+  FilterChange();
+  FilterEdit.gain = 70.0f;
+  FilterSliderChange(3);
+  FilterSetMenu = 2;
+  FilterSetCurrentMatrix();
+  EXPECT_EQ(FilterEdit.gain, 40.0f);
+  FilterSetMenu = 1;
+  FilterSetCurrentMatrix();
+  EXPECT_EQ(FilterEdit.matrix[5][4], 3.0f);
+  EXPECT_EQ(FilterEdit.gain, 70.0f);
+  EXPECT_EQ(FilterGroup.filter[0].gain, 70.0f);
+  EXPECT_EQ(FilterGroup.filter[1].gain, 40.0f);
+  // Into another group: the module's group is cleared and stays so.
+  struct FilterGroup other{};
+  ASSERT_EQ(LoadFilterInTo(path.c_str(), &other, 0), 1);
+  EXPECT_EQ(FilterLoadFlag, 1);
+  FilterEdit.gain = 55.0f;
+  FilterSetMenu = 2;
+  FilterSetCurrentMatrix();
+  EXPECT_EQ(FilterGroup.filter[0].gain, 100.0f);
+  FilterSetMenu = 1;
+  FilterSetCurrentMatrix();
+}
+
 // The name is the rest of the Filter line: blanks and the header's own keywords stay in it,
 // and the Effect after it is read.
 TEST_F(FilterFileFixture, ANameWithBlanksOrHeaderKeywordsComesBackWhole) {

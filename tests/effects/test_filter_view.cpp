@@ -1,11 +1,19 @@
 // The filter module over a file-backed frame store whose frames carry their numbers: entering
 // on the front clip, the frame navigation and time line, and processing into a new clip.
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "base/library_path.h"
+#include "effects/effects.h"
 #include "effects/filter.h"
 #include "imgproc/ip.h"
+#include "imgproc/ip_buffer.h"
+#include "shell/library.h"
 #include "shell/tile.h"
+#include "shell/viewer.h"
+#include "shell/vu.h"
 #include "tests/effects/module_fixture.h"
 #include "frames/memory.h"
 
@@ -28,8 +36,12 @@ class FilterViewTest : public ModuleFixture {
     FilterFrameNumeric.Value = 1;
     FilterFramesNumeric.Value = 100;
     FilterViewer = nullptr;
+    FilterSetMenu = 1;
+    FilterCurrent = OldFilter = 0;
+    FilterLoadFlag = 0;
   }
   void TearDown() override {
+    FilterViewer = nullptr;
     FrameA = FrameB = FrameC = FrameD = FrameE = FrameG = FrameH = FrameI = nullptr;
     FilterIn = FilterResult = FilteredBuffer = FilterView = nullptr;
     IP_AcbufBuffer = nullptr;
@@ -64,8 +76,40 @@ class FilterViewTest : public ModuleFixture {
     return {picture.begin(), picture.begin() + 4};
   }
 
+  // A proxy picture of w x h in ProxyBuffer, for the length of one test.
+  void useProxy(int16_t w, int16_t h) {
+    saved = {LibraryProxyWidth, LibraryProxyHeight, ProxyBuffer, ProxyBufferSize};
+    LibraryProxyWidth = w;
+    LibraryProxyHeight = h;
+    proxy.assign(size_t(w) * size_t(h) * 3, 0);
+    ProxyBuffer = proxy.data();
+    ProxyBufferSize = int32_t(proxy.size());
+  }
+  void restoreProxy() {
+    LibraryProxyWidth = saved.w, LibraryProxyHeight = saved.h;
+    ProxyBuffer = saved.buffer, ProxyBufferSize = saved.size;
+  }
+  const uint8_t* proxyPixel(int32_t c, int32_t r) const {
+    return proxy.data() + (size_t(r) * size_t(LibraryProxyWidth) + size_t(c)) * 3;
+  }
+  // The edit copy made an enabled invert processor through its rows, as the user would.
+  static void editInvert() {
+    FilterEdit.type = FilterTypeProcessor;
+    FilterSetType();
+    FilterEdit.processor = FilterInvert;
+    FilterButtonChange();
+    FilterEdit.enable = 1;
+    FilterEnableChange();
+  }
+
   std::vector<uint8_t> work[8];
   std::vector<int32_t> acc;
+  std::vector<uint8_t> proxy;
+  struct {
+    int16_t w, h;
+    void* buffer;
+    int32_t size;
+  } saved{};
 };
 
 TEST_F(FilterViewTest, EnteringTakesTheFrontClipsFrameAndBuffers) {
@@ -280,6 +324,111 @@ TEST_F(FilterViewTest, PointerControlPansTile1AgainstThePointerWithinHalfTheFram
   Tiles = 0;
   TileCurrent = 0;
   TilePanX = TilePanY = 0;
+}
+
+// Edits of the current filter wait in the edit copy on the matrix page; whatever uses the
+// setup takes them.
+TEST_F(FilterViewTest, PendingEditsReachEveryUseOfTheSetup) {
+  enum Use { Save, Process, Proxy };
+  for (Use use : {Save, Process, Proxy}) {
+    SCOPED_TRACE(use == Save ? "save" : use == Process ? "process" : "proxy");
+    FilterClearAllFilters();
+    FilterCurrent = OldFilter = 0;
+    ClipRecord* front = enterFront(3, 0);
+    FilterDisplayMode = 2;
+    editInvert();
+    ASSERT_EQ(FilterGroup.filter[0].enable, 0);  // still pending
+    if (use == Save) {
+      const std::string path = dir.path + "/edited.filter";
+      std::snprintf(Library_File, sizeof Library_File, "edited");
+      FilterSaveFile(path.c_str());
+      struct FilterGroup g{};
+      ASSERT_EQ(LoadFilterInTo(path.c_str(), &g, 1), 1);
+      EXPECT_EQ(g.filter[0].type, FilterTypeProcessor);
+      EXPECT_EQ(g.filter[0].processor, FilterInvert);
+      EXPECT_EQ(g.filter[0].enable, 1);
+    } else if (use == Process) {
+      FilterProcess();
+      ASSERT_NE(DestinationClipPtr, nullptr);
+      ASSERT_EQ(DestinationClipPtr->Frames, 3);
+      for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(uint32_t(resultFrame(i)), ~uint32_t(no(front, i))) << "frame " << i;
+    } else {
+      useProxy(16, 8);
+      FilterProxyX = FrameBufferX, FilterProxyY = FrameBufferY;
+      FilterGenerateProxy();
+      // Right of the divider (column 7) the result: frame pixel (1, 1) inverted.
+      EXPECT_EQ(proxyPixel(8, 1)[0], 255 - FilterIn[(size_t(1) * FrameWidth + 1) * 3]);
+      restoreProxy();
+    }
+  }
+}
+
+// The proxy records the frame pixels the viewer shows under the box, whatever its pan and with
+// tiles, and black beyond the picture.
+TEST_F(FilterViewTest, ProxyShowsTheRegionUnderTheBox) {
+  struct Case {
+    float panX, panY;
+    int32_t tiles, x, y;  // the box's corner in frame pixels
+  };
+  const Case cases[] = {
+      {0, 0, 0, 20, 12}, {10, 6, 0, 20, 12}, {-7, 3, 0, 20, 12}, {0, 0, 2, 20, 12}, {10, 6, 0, FrameWidth - 4, 12},
+  };
+  useProxy(16, 8);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "pan " << k.panX << "," << k.panY << " tiles " << k.tiles << " at " << k.x);
+    Tiles = k.tiles;
+    FilterInit();
+    enterFront(1, 0);
+    // Every pixel names its column in byte 0 and its row in byte 1.
+    for (int32_t y = 0; y < FrameHeight; ++y)
+      for (int32_t x = 0; x < FrameWidth; ++x) {
+        uint8_t* p = FilterIn + (size_t(y) * size_t(FrameWidth) + size_t(x)) * 3;
+        p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = 0;
+      }
+    FilterEdit.type = FilterTypeProcessor, FilterEdit.processor = FilterInvert, FilterEdit.enable = 1;
+    FilterChangeFlag = 1;
+    VuSetZoom(1.0f);
+    VuSetPan(k.panX, k.panY);
+    ViewingImageToWindow(float(k.x), float(k.y), &FilterProxyX, &FilterProxyY);
+    FilterGenerateProxy();
+    for (int32_t c : {2, 5}) {
+      const int32_t fx = k.x + c, fy = k.y + 2;
+      const uint8_t* in = proxyPixel(c, 2);
+      const uint8_t* out = proxyPixel(c + 7, 2);  // the same point right of the divider
+      if (fx >= FrameWidth) {
+        EXPECT_EQ(in[0] | in[1] | in[2], 0) << c;
+        EXPECT_EQ(out[0] | out[1] | out[2], 0) << c;
+        continue;
+      }
+      EXPECT_EQ(in[0], fx) << c;
+      EXPECT_EQ(in[1], fy) << c;
+      EXPECT_EQ(out[0], 255 - fx) << c;
+      EXPECT_EQ(out[1], 255 - fy) << c;
+    }
+    FilterEnd();
+  }
+  restoreProxy();
+  Tiles = 0;
+}
+
+// Play over a clip of no frames stops at once; a press after a few reads ends a runaway loop.
+TEST_F(FilterViewTest, PlayOnAnEmptyClipReturnsAtOnce) {
+  for (void (*play)() : {FilterForward, FilterBackward}) {
+    SCOPED_TRACE(play == FilterForward ? "forward" : "backward");
+    enterFront(0, 0);
+    ASSERT_EQ(FilterFramesNumeric.Value, 0);
+    FilterFrameNumeric.Value = 1;
+    int reads = 0;
+    ScriptedPen::beforeRead = [&] {
+      if (++reads == 20 && ScriptedPen::script.empty()) pen({{10, 10, 1018}});
+    };
+    play();
+    ScriptedPen::beforeRead = nullptr;
+    ScriptedPen::script.clear();
+    ReProcess = 0;
+    EXPECT_LT(reads, 3);
+    EXPECT_EQ(FilterFrameNumeric.Value, 1);
+  }
 }
 
 }  // namespace

@@ -197,6 +197,31 @@ TEST_F(ModuleMenuTest, PlayRunsToTheEndOrStopsAtAPress) {
   }
 }
 
+// Inputs of no frames: play stops at once; a press after a few reads ends a runaway loop.
+TEST_F(ModuleMenuTest, PlayWithNoFramesReturnsAtOnce) {
+  info.display = 15;
+  enter(0, 0);
+  ASSERT_EQ(ModuleFrameNumeric.Max, 0);
+  const int32_t at = ModuleFrameNumeric.Value;
+  ASSERT_LE(at, 1);
+  for (void (*play)() : {ModuleForward, ModuleBackward}) {
+    SCOPED_TRACE(play == ModuleForward ? "forward" : "backward");
+    ModuleFrameNumeric.Value = at;
+    renders.clear();
+    int reads = 0;
+    ScriptedPen::beforeRead = [&] {
+      if (++reads == 20 && ScriptedPen::script.empty()) pen({{10, 10, 1018}});
+    };
+    play();
+    ScriptedPen::beforeRead = nullptr;
+    ScriptedPen::script.clear();
+    ReProcess = 0;
+    EXPECT_LT(reads, 3);
+    EXPECT_TRUE(renders.empty());
+    EXPECT_EQ(ModuleFrameNumeric.Value, at);
+  }
+}
+
 TEST_F(ModuleMenuTest, ScrubbingFollowsThePenAndRendersOnRelease) {
   MenuItemRecord bar{};
   bar.ScreenX = 100;
