@@ -583,7 +583,8 @@ void ActionLoadFinish() {
 // ---- resize ----
 
 void ActionScaleSetup() {
-  if (ActionSavedWidth <= 0 || ActionSavedHeight <= 0 || ActionSavedAspect <= 0.0f) return;
+  if (ActionSavedWidth <= 0 || ActionSavedHeight <= 0 || !std::isfinite(ActionSavedAspect) || ActionSavedAspect <= 0.0f)
+    return;
   if (ActionSavedWidth == FrameWidth && ActionSavedHeight == FrameHeight &&
       std::fabs(GraphicsScreenAspectRatio - ActionSavedAspect) < 0.0001f)
     return;

@@ -4,8 +4,10 @@
 // of a sample count.
 #include "desktop/audio.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -321,9 +323,11 @@ int32_t getOutputRate(int32_t device) {
 }
 
 // ---- Frame bookkeeping ----------------------------------------------------------------
-void AudioSetLength(int32_t n) {
-  const int32_t perFrame = SamplesPerFrame > 0 ? SamplesPerFrame : 1;
-  AudioRecDurNumeric.Value = n / perFrame + 1;
+void AudioSetLength(int64_t n) {
+  const int64_t perFrame = SamplesPerFrame > 0 ? SamplesPerFrame : 1;
+  // A long clip's sample count passes 32 bits; the frames it covers are held to 32 bits.
+  const int32_t frames = int32_t(std::clamp<int64_t>(n / perFrame + 1, INT32_MIN, INT32_MAX));
+  AudioRecDurNumeric.Value = frames;
   const AudioParams& a = audioParams;
   const int64_t divisor = int64_t(a.channels) * a.outputRate * a.width;
   const int32_t maxFrames =
@@ -335,7 +339,7 @@ void AudioSetLength(int32_t n) {
   }
   if (AudioRecDurNumeric.Value > maxFrames) AudioRecDurNumeric.Value = maxFrames;
   AudioPlayFrameNumeric.Max = AudioRecDurNumeric.Value;
-  AudioSlipNumeric.Max = n / perFrame + 1;
+  AudioSlipNumeric.Max = frames;
   if (AudioSlipNumeric.Value > AudioSlipNumeric.Max) {
     AudioSlipNumeric.Value = AudioSlipNumeric.Max;
     AudioRedraw(&AudioSlipNumeric);

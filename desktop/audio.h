@@ -65,7 +65,7 @@ void AudioInputLevelNC(int32_t reason);
 void AudioOutputLevelNC(int32_t reason);
 void AudioMonitor();
 void AudioMonitorSet(int32_t flag);
-void AudioSetLength(int32_t samples);
+void AudioSetLength(int64_t samples);
 void AudioSetParams();
 void AudioResetNoAudio();
 double getEffectiveFrameRate(int32_t rate);

@@ -183,7 +183,7 @@ int32_t AudioSetup(ClipRecord* clip, int32_t frame) {
     setAudioParams(&audioParams, 0);
     AudioPlayFrameNumeric.Value = frame + 1;
     AudioNumSamples = 0;
-    AudioSetLength(((clip ? clip->Frames : 0) + 1) * SamplesPerFrame);
+    AudioSetLength((int64_t(clip ? clip->Frames : 0) + 1) * SamplesPerFrame);
   }
   AudioAmendPlayTC();
   return AudioDevice != AudioDeviceNone && AudioNumSamples > 0 ? 1 : 0;

@@ -215,8 +215,8 @@ int32_t TextLoadHeader(FILE* file) {
 }
 
 void TextRescaleSetup() {
-  // A saved size or aspect of 0 or less is as good as none.
-  if (textSavedWidth <= 0 || textSavedHeight <= 0 || !(textSavedAspect > 0)) return;
+  // A saved size or aspect of 0 or less, or an aspect that is not finite, is as good as none.
+  if (textSavedWidth <= 0 || textSavedHeight <= 0 || !std::isfinite(textSavedAspect) || !(textSavedAspect > 0)) return;
   const float aspect = GraphicsScreenAspectRatio;
   if (textSavedWidth == FrameWidth && textSavedHeight == FrameHeight && std::fabs(textSavedAspect - aspect) < 0.0001f)
     return;

@@ -179,6 +179,10 @@ TEST_F(SetupFile, ASaveThatCannotBeWrittenKeepsTheOldSetup) {
 }
 
 TEST_F(SetupFile, ScalesASetupSavedOnAnotherFrameSize) {
+  // A keyed axis x scales with the width and the aspect; the camera with the height only.
+  ChannelStruct* pivotX = ChVectorGetX(CoAxisGet(CoAxisAllocate(Scene(), "pivot"))->position);
+  ChSetValue(pivotX, 40.0f);
+  ChKey(pivotX, 1.0f, 1);
   ChSetValue(CameraLeaf("position", 0), 100.0f);
   ChSetValue(CameraLeaf("position", 1), 50.0f);
   ChSetValue(CameraLeaf("interest", 2), 200.0f);
@@ -187,19 +191,31 @@ TEST_F(SetupFile, ScalesASetupSavedOnAnotherFrameSize) {
   const std::string same = text;
   text.replace(text.find("FrameHeight 64\nFrameWidth 48"), 28, "FrameHeight 128\nFrameWidth 96");
   WriteText(Path("big"), text);
+  // A damaged header aspect on top of the other size: no scaling at all, as for an aspect of 0.
+  for (const char* aspect : {"inf", "nan", "-inf"}) {
+    std::string damaged = text;
+    damaged.replace(damaged.find("FrameAspectRatio 1.333"), 22, std::string("FrameAspectRatio ") + aspect);
+    WriteText(Path(std::string("big ") + aspect), damaged);
+  }
   const struct {
     const char* name;
     int32_t scale;
-    float x, y, z;
+    float pivot, x, y, z;
   } cases[] = {
-      {"big", 1, 50.0f, 25.0f, 100.0f},  // width and height halved, depth with the height
-      {"big", 0, 100.0f, 50.0f, 200.0f},
-      {"shot", 1, 100.0f, 50.0f, 200.0f},
+      {"big", 1, 20.0f, 50.0f, 25.0f, 100.0f},  // width and height halved, depth with the height
+      {"big", 0, 40.0f, 100.0f, 50.0f, 200.0f},
+      {"shot", 1, 40.0f, 100.0f, 50.0f, 200.0f},
+      {"big inf", 1, 40.0f, 100.0f, 50.0f, 200.0f},
+      {"big nan", 1, 40.0f, 100.0f, 50.0f, 200.0f},
+      {"big -inf", 1, 40.0f, 100.0f, 50.0f, 200.0f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.scale ? " scaled" : " not scaled"));
     SystemScaleSetups = c.scale;
     ASSERT_EQ(ActionLoadAll(c.name, 0), 1);
+    CoNode* pivot = Find("pivot");
+    ASSERT_NE(pivot, nullptr);
+    EXPECT_FLOAT_EQ(ChGetInterpolatedValue(ChVectorGetX(CoAxisGet(pivot)->position), 1.0f), c.pivot);
     EXPECT_FLOAT_EQ(Camera("position", 0), c.x);
     EXPECT_FLOAT_EQ(Camera("position", 1), c.y);
     EXPECT_FLOAT_EQ(Camera("interest", 2), c.z);

@@ -420,6 +420,31 @@ TEST_F(AudioFiles, AClipWithoutATrackGetsAnEmptyBufferCoveringItsFrames) {
   release(clip);
 }
 
+// A clip without a track as long as a programme: at 3840 samples a frame, from 559,240
+// frames on its sample count passes 32 bits. The fields still cover it and stay in range.
+class AudioLongClips : public AudioFixture {};
+
+TEST_F(AudioLongClips, AClipWithoutATrackPastA32BitSampleCountKeepsEveryFieldInRange) {
+  start("AudioDevice Sgi, 1, 48000HZ", 25.0f);
+  ASSERT_EQ(SamplesPerFrame, 3840);
+  for (const int32_t frames : {40, 559239, 559240, 1200000}) {
+    SCOPED_TRACE(frames);
+    ClipRecord* clip = newClip(frames);
+    AudioSlipNumeric.Value = 0;
+    EXPECT_EQ(AudioSetup(clip, 0), 0);
+    // The one-second buffer holds 25 frames: duration and play frame stop there.
+    EXPECT_EQ(AudioRecDurNumeric.Max, 25);
+    EXPECT_EQ(AudioRecDurNumeric.Value, 25);
+    EXPECT_EQ(AudioPlayFrameNumeric.Max, 25);
+    EXPECT_EQ(AudioPlayFrameNumeric.Value, 1);
+    EXPECT_EQ(AudioSlipNumeric.Min, -frames);
+    EXPECT_EQ(AudioSlipNumeric.Max, frames + 2);
+    EXPECT_EQ(AudioSlipNumeric.Value, 0);
+    AudioClipPtr = nullptr;
+    release(clip);
+  }
+}
+
 // ---- Waveform strips --------------------------------------------------------------------
 
 // One strip drawn on an off-screen screen: 300 pixels wide (150 points), 50 high.

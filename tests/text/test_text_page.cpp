@@ -162,6 +162,8 @@ TEST_F(TextPageTest, APageSavedForAnotherFormatIsRescaledOnlyWhenItSaysWhichAndS
       {"no aspect", "FrameHeight 720\nFrameWidth 486\n", 1, 100, 50},
       {"a height of 0", "FrameHeight 720\nFrameWidth 0\nFrameAspectRatio 1.33333\n", 1, 100, 50},
       {"an aspect of 0", "FrameHeight 720\nFrameWidth 486\nFrameAspectRatio 0\n", 1, 100, 50},
+      {"an aspect of inf", "FrameHeight 720\nFrameWidth 486\nFrameAspectRatio inf\n", 1, 100, 50},
+      {"an aspect of nan", "FrameHeight 720\nFrameWidth 486\nFrameAspectRatio nan\n", 1, 100, 50},
   };
   for (const auto& c : cases) {
     // The position keyed at frame 1, where the page is loaded.
