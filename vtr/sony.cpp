@@ -413,6 +413,12 @@ void clearLine(VtrFunctionStruct* d, int queues) {
   releaseLock(d);
 }
 
+// One day of timecode in VtrFCM: 24 hours at its rate, less the numbers drop-frame skips.
+int32_t framesPerDay() {
+  if (VtrFCM == FCM_30_DROP) return 86400 * 30 - 2592;
+  return 86400 * (VtrFCM > 0 ? int32_t(VtrFCM) : 30);
+}
+
 void estimate(VtrFunctionStruct* d) {
   double carry = 0.0;
   if (Debug) std::fprintf(stderr, "Speed :Delta,     DF,  F,  NF\n");
@@ -425,7 +431,9 @@ void estimate(VtrFunctionStruct* d) {
     int32_t n = SonyEstimateFrames(v, &carry);
     int32_t h = ChildHours, m = ChildMinutes, s = ChildSeconds, f = ChildFrames;
     int32_t delta = speed > 0.0f ? n : -n;
-    VtrTimeCodeAdd(&h, &m, &s, &f, h, m, s, f, 0, 0, 0, delta);
+    // Backwards from 00:00:00:00 the tape reads the end of the day before, as the deck does.
+    const int32_t total = VtrTimeCodeAdd(&h, &m, &s, &f, h, m, s, f, 0, 0, 0, delta);
+    if (total < 0) VtrTimeCodeAdd(&h, &m, &s, &f, 0, 0, 0, 0, 0, 0, 0, total + framesPerDay());
     ChildHours = h;
     ChildMinutes = m;
     ChildSeconds = s;
@@ -494,7 +502,9 @@ void SonyLocationChild(void* arg) {
       nap(TicksPerSecond / 3);
       continue;
     }
-    if (lastShuttleSpeed.load() == 0.0f) continue;
+    // Only a deck whose status shows it shuttling moves at the remembered speed: a shuttle it
+    // refused, or another transport command since, leaves the speed without the motion.
+    if (!(ChildStatusFlag & VTR_SHUTTLE) || lastShuttleSpeed.load() == 0.0f) continue;
     estimate(d);
   }
 }

@@ -172,10 +172,13 @@ int32_t VlanConvertTimeECtoI(VlanStruct* v, int32_t* h, int32_t* m, int32_t* s, 
     VlanError(v, VLAN_S_VE_EC_TO_I_INVALID, "VlanConvertTimeECtoI: sscanf of response fmt invalid.");
     return VLAN_S_VE_EC_TO_I_INVALID;
   }
-  // The edit clock counts frames at 30 a second.
+  // The count is split at the handle's own rate (25 frames a second on PAL, 30 on NTSC): a
+  // split at 30 would give PAL frames 25 to 29, which no PAL time has and VlanVerifyTime
+  // refuses.
+  const int32_t rate = v->video_standard == 1 ? 30 : 25;
   int32_t total = int32_t(count);
-  *f = total % 30;
-  total /= 30;
+  *f = total % rate;
+  total /= rate;
   *s = total % 60;
   total /= 60;
   *m = total % 60;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -396,6 +397,123 @@ TEST_F(SonyTest, ThePollerKeepsTheTimecodeAndEstimatesWhileShuttling) {
   EXPECT_EQ(ProcessKill(pid, 0), -1) << "the poller has ended";
   EXPECT_EQ(d->Stop(d), 0) << "the line and its lock are free again";
   EXPECT_EQ(deck.overlaps(), 0);
+}
+
+constexpr int64_t PalDay = 24 * 3600 * 25;
+
+// The poller's timecode and status as LocationRequest gives them, read until two reads agree:
+// the poller writes the fields one by one, so that one read may mix two of its writes.
+struct Reading {
+  int32_t h = 0, m = 0, s = 0, f = 0, status = 0;
+  int64_t frames() const { return ((int64_t(h) * 60 + m) * 60 + s) * 25 + f; }
+  bool operator==(const Reading&) const = default;
+};
+Reading StableLocation(VtrFunctionStruct* d) {
+  Reading a, b;
+  int32_t field;
+  d->LocationRequest(d, &b.h, &b.m, &b.s, &b.f, &field, &b.status, 1);
+  do {
+    a = b;
+    d->LocationRequest(d, &b.h, &b.m, &b.s, &b.f, &field, &b.status, 1);
+  } while (!(a == b));
+  return b;
+}
+
+// Frames between two positions of a PAL day, the short way round midnight.
+int64_t DayDistance(int64_t a, int64_t b) {
+  const int64_t d = ((a - b) % PalDay + PalDay) % PalDay;
+  return std::min(d, PalDay - d);
+}
+
+// Shuttling over midnight, the estimate stays a timecode of the day, as the deck's own counter
+// does: backwards from 00:00:00:xx it reads 23:59:59:xx, forwards from 23:59:59:xx it reads
+// 00:00:00:xx. The deck's clock stands, so only the estimate moves: at most 15 periods at the
+// shuttle's speed from what the deck reported.
+TEST_F(SonyTest, TheShuttleEstimateStaysInTheDay) {
+  struct Row {
+    int h, m, s, f;
+    float speed;
+  };
+  const Row rows[] = {{0, 0, 0, 3, -0.5f}, {0, 0, 0, 3, -1.0f}, {23, 59, 59, 20, 0.5f}, {23, 59, 59, 20, 1.0f}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.h << ":" << row.m << ":" << row.s << ":" << row.f << " at " << row.speed);
+    SimSonyDeck& deck = Deck(0);
+    deck.setClock([] { return 0.0; });
+    VtrFunctionStruct* d = open(deck, 0);
+    deck.setPosition(row.h, row.m, row.s, row.f);
+    const int64_t at = deck.position();
+    const double reach = 15 * SonyEstimateSpeed(row.speed);
+    ASSERT_EQ(d->Shuttle(d, row.speed), 0);
+    ASSERT_EQ(d->LocationProcess(d, 0), 0);
+    // Just after a status sense the estimate of the cycle before is complete, at its farthest.
+    bool crossed = false;
+    for (int cycle = 0; cycle < 20 && !crossed; ++cycle) {
+      AwaitPollerCycle(deck);
+      const Reading r = StableLocation(d);
+      EXPECT_TRUE(r.status & VTR_SHUTTLE);
+      const bool inDay = r.h >= 0 && r.h < 24 && r.m >= 0 && r.m < 60 && r.s >= 0 && r.s < 60 && r.f >= 0 && r.f < 25;
+      const bool near = double(DayDistance(r.frames(), at)) <= reach;
+      EXPECT_TRUE(inDay && near) << r.h << ":" << r.m << ":" << r.s << ":" << r.f;
+      if (!inDay || !near) break;
+      crossed = r.h == (row.h == 0 ? 23 : 0);
+    }
+    EXPECT_TRUE(crossed) << "the estimate went over midnight";
+    EXPECT_EQ(d->LocationProcess(d, 2), 0);
+    EXPECT_EQ(d->Shuttle(d, 0.0f), 0);
+  }
+}
+
+// The estimate follows only a deck whose status shows it shuttling. A shuttle the deck refused
+// or left unanswered, or another transport command after a shuttle, keeps the remembered speed
+// (a later shuttle at that speed sends nothing) but gives no motion at that speed. The deck's
+// clock stands, so a reading away from the deck's own position is the estimate's.
+TEST_F(SonyTest, TheEstimateFollowsOnlyAShuttlingDeck) {
+  using Op = int32_t (*)(VtrFunctionStruct*);
+  const Op play = [](VtrFunctionStruct* d) { return d->Play(d, 1.0f); };
+  const Op wind = [](VtrFunctionStruct* d) { return d->FastForward(d); };
+  struct Row {
+    const char* name;
+    int naks, silences;
+    float speed;
+    int32_t shuttled;
+    Op then;
+    bool estimates;
+  };
+  const Row rows[] = {
+      {"an accepted shuttle", 0, 0, 0.5f, 0, nullptr, true},
+      {"a refused shuttle, then play", 1, 0, 1.0f, 201, play, false},
+      {"an unanswered shuttle, then play", 0, 1, 1.0f, 200, play, false},
+      {"a refused reverse shuttle, then fast forward", 1, 0, -1.0f, 201, wind, false},
+      {"an accepted shuttle, then play", 0, 0, 1.0f, 0, play, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SimSonyDeck& deck = Deck(0);
+    deck.setClock([] { return 0.0; });
+    VtrFunctionStruct* d = open(deck, 0);
+    deck.setPosition(0, 10, 0, 0);
+    const int64_t at = deck.position();
+    deck.negativeAcks(row.naks);
+    deck.silence(row.silences);
+    EXPECT_EQ(d->Shuttle(d, row.speed), row.shuttled);
+    if (row.then) {
+      ASSERT_EQ(row.then(d), 0);
+    }
+    ASSERT_EQ(d->LocationProcess(d, 0), 0);
+    bool ahead = false;
+    for (int cycle = 0; cycle < (row.estimates ? 20 : 3) && !(row.estimates && ahead); ++cycle) {
+      AwaitPollerCycle(deck);
+      const Reading r = StableLocation(d);
+      EXPECT_EQ(bool(r.status & VTR_SHUTTLE), row.estimates);
+      const bool near = r.frames() >= at && r.frames() <= (row.estimates ? at + 15 : at);
+      EXPECT_TRUE(near) << "the deck reports " << at << ", the driver " << r.frames();
+      if (!near) break;
+      ahead = ahead || r.frames() > at;
+    }
+    EXPECT_EQ(ahead, row.estimates);
+    EXPECT_EQ(d->LocationProcess(d, 2), 0);
+    EXPECT_EQ(d->Shuttle(d, 0.0f), 0);
+  }
 }
 
 // The deck's own check: a command written before the reply to the last one is seen.

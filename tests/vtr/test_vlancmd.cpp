@@ -434,6 +434,52 @@ TEST(VlanCommands, EveryCallSendsItsLineAndReadsItsAnswer) {
   rmdir(dir);
 }
 
+// The edit-clock count (0 to 4095 frames) of "QK" and "QL" becomes a time of the handle's own
+// standard: split at 25 frames a second on PAL and 30 on NTSC, so that every count in range
+// is a time VlanVerifyTime accepts.
+TEST(VlanCommands, TheEditClockCountIsATimeOfTheHandlesStandard) {
+  char dir[] = "/tmp/zvlcXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  ArenaSetDirectory(std::string(dir) + "/run");
+  VlanResetWaitMsec = 0;
+  SimVlanController sim(306, 'P');
+  auto v = std::make_unique<VlanStruct>();
+  ASSERT_EQ(VlanInit(v.get(), 0, sim.path().c_str(), 9600), 0);
+  v->version = 3.06f;
+  struct Row {
+    int32_t standard, count;
+    const char* time;
+  };
+  const Row rows[] = {
+      {0, 0, "0:0:0:0"},     {0, 24, "0:0:0:24"},   {0, 25, "0:0:1:0"},   {0, 29, "0:0:1:4"},
+      {0, 30, "0:0:1:5"},    {0, 4095, "0:2:43:20"}, {1, 0, "0:0:0:0"},    {1, 24, "0:0:0:24"},
+      {1, 25, "0:0:0:25"},   {1, 29, "0:0:0:29"},   {1, 30, "0:0:1:0"},   {1, 4095, "0:2:16:15"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << (row.standard == 1 ? "NTSC " : "PAL ") << row.count);
+    v->video_standard = row.standard;
+    char answer[8];
+    std::snprintf(answer, sizeof answer, "ECK%03XZ", unsigned(row.count));
+    for (bool read : {true, false}) {
+      sim.queue({answer});
+      int32_t h = -1, m = -1, s = -1, f = -1;
+      const int32_t st = read ? VlanCmdEditClockRd(v.get(), &h, &m, &s, &f)
+                              : VlanCmdEditClockEnable(v.get(), row.count, &h, &m, &s, &f);
+      EXPECT_EQ(st, 0) << (read ? "QK" : "QL");
+      EXPECT_EQ(VlanVerifyTime(v.get(), h, m, s, f), 0) << (read ? "QK" : "QL");
+      EXPECT_EQ(Time(h, m, s, f), row.time) << (read ? "QK" : "QL");
+      EXPECT_EQ(v->lock_held, 0);
+    }
+  }
+  sim.settle();
+
+  VlanUnInit(v.get());
+  usdetach(v->arena);
+  unlink(v->usinit_fname);
+  rmdir((std::string(dir) + "/run").c_str());
+  rmdir(dir);
+}
+
 TEST(VlanCommands, TheTableNamesEachMnemonicOnce) {
   std::set<std::string> names, mnemonics;
   for (const VlanCmdEntry& e : VlanCmdTable) {
