@@ -264,11 +264,15 @@ int32_t SonyPause(VtrFunctionStruct* d) { return command(d, {0x21, 0x13, 0x00});
 int32_t SonyShuttle(VtrFunctionStruct* d, float speed) {
   if (speed > 1.0f) speed = 1.0f;
   if (speed < -1.0f) speed = -1.0f;
-  if (speed == lastShuttleSpeed.load()) return 0;
+  const float before = lastShuttleSpeed.load();
+  if (speed == before) return 0;
   lastShuttleSpeed = speed;
   uint8_t n = uint8_t(int32_t(std::fabs(speed) * 128.0f));
-  if (speed > 0.0f) return command(d, {0x21, 0x13, n});
-  return command(d, {0x21, 0x23, n});
+  const int32_t result = speed > 0.0f ? command(d, {0x21, 0x13, n}) : command(d, {0x21, 0x23, n});
+  // A shuttle the deck refused or left unanswered leaves it at the speed it had: the same speed
+  // asked again is sent again, and the position estimate keeps the deck's own speed.
+  if (result != 0) lastShuttleSpeed.compare_exchange_strong(speed, before);
+  return result;
 }
 
 int32_t SonyFastForward(VtrFunctionStruct* d) { return command(d, {0x20, 0x10}); }

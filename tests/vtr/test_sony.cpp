@@ -516,6 +516,31 @@ TEST_F(SonyTest, TheEstimateFollowsOnlyAShuttlingDeck) {
   }
 }
 
+// A shuttle the deck refused leaves the speed it had: asking the same speed again sends it
+// again, and asking the deck's own speed sends nothing.
+TEST_F(SonyTest, ARefusedShuttleLeavesTheSpeedTheDeckHas) {
+  SimSonyDeck& deck = Deck(0);
+  VtrFunctionStruct* d = open(deck, 0);
+  ASSERT_EQ(d->Shuttle(d, 0.5f), 0);
+  const struct {
+    int naks, silences;
+    int32_t refused;
+  } cases[] = {{1, 0, 201}, {0, 1, 200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refused);
+    deck.negativeAcks(c.naks);
+    deck.silence(c.silences);
+    EXPECT_EQ(d->Shuttle(d, 1.0f), c.refused);
+    size_t sent = deck.commands().size();
+    EXPECT_EQ(d->Shuttle(d, 0.5f), 0);
+    EXPECT_EQ(deck.commands().size(), sent) << "the deck is still at 0.5";
+    EXPECT_EQ(d->Shuttle(d, 1.0f), 0);
+    EXPECT_EQ(deck.commands().size(), sent + 1) << "asked again, 1.0 is sent again";
+    ASSERT_EQ(d->Shuttle(d, 0.5f), 0);
+  }
+  EXPECT_EQ(d->Shuttle(d, 0.0f), 0);
+}
+
 // The deck's own check: a command written before the reply to the last one is seen.
 TEST_F(SonyTest, TheDeckSeesACommandThatDidNotWait) {
   SimSonyDeck& deck = Deck(0);
