@@ -490,6 +490,25 @@ TEST(PaintHome, AFailedWriteLeavesThePreviousFile) {
   }
 }
 
+// A pipe at a library file's name would take the bytes in place of the file: it is refused by
+// name, and the other files are written.
+TEST(PaintHome, APipeAtALibraryNameIsRefusedAndTheRestWritten) {
+  const fs::path good = scratch("pipe-good");
+  ASSERT_EQ(RunProgram({PAINT_HOME, good.string()}, (good.parent_path() / "pipe-good.txt").string()), 0);
+  const std::map<std::string, Bytes> written = libraryFiles(good);
+  const fs::path home = scratch("pipe");
+  const std::string name = "paint/brush/round_hard_064.brush";
+  fs::create_directories((home / name).parent_path());
+  ASSERT_EQ(mkfifo((home / name).c_str(), 0644), 0);
+  std::string errors;
+  EXPECT_EQ(RunProgram({PAINT_HOME, home.string()}, (home.parent_path() / "pipe.txt").string(), &errors), 1);
+  EXPECT_EQ(errors, (home / name).string() + ": not a regular file\n");
+  EXPECT_TRUE(fs::is_fifo(home / name));
+  for (const auto& [file, bytes] : written) {
+    if (file != name) EXPECT_EQ(readBytes(home / file), bytes) << file;
+  }
+}
+
 // HOME must be one existing directory; a failure while writing names the file that failed.
 TEST(PaintHome, AHomeThatIsNoDirectoryIsRefusedBeforeAnythingIsWritten) {
   const fs::path dir = scratch("arguments");

@@ -25,6 +25,13 @@ using Image = std::vector<uint8_t>;  // side x side values, rows bottom to top
 // Replaces `path` whole or not at all: a write that fails leaves the previous file as it was.
 // A failure is reported with the path and its own error.
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  // A pipe or device at the name would take the bytes in place of the file, which the
+  // program's libraries then never find: only a regular file (or none) is replaced.
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    std::fprintf(stderr, "%s: not a regular file\n", path.c_str());
+    return false;
+  }
   LibraryReplacement file(path.c_str(), 0644);
   bool ok = file.fd() >= 0;
   for (size_t done = 0; ok && done < bytes.size();) {
