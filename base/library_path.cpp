@@ -35,9 +35,7 @@ void LibraryMakePath(const char* directory, const char* extension, const char* n
   std::string rest = name ? name : "";
   const std::string given = extension ? extension : "";
   std::string host, dir, file, ext;
-  // A host is named before the first "/" only: a ":" inside a file or folder name (a path
-  // the browser built from a listed entry) is part of that name.
-  if (size_t colon = rest.find(':'); colon != std::string::npos && colon < rest.find('/')) {
+  if (size_t colon = rest.find(':'); colon != std::string::npos) {
     host = rest.substr(0, colon);
     if (host.size() >= LibraryPathSize) Error(370, host.c_str());
     rest = rest.substr(colon + 1);
@@ -50,10 +48,7 @@ void LibraryMakePath(const char* directory, const char* extension, const char* n
   }
   if (dir.size() >= LibraryPathSize) Error(371);
   if (file.size() >= LibraryPathSize) Error(372);
-  // A trailing "." of a full path with no extension to add names the file "take." itself,
-  // so a listed "take." is not turned into "take".
-  const bool keepTrailingDot = !dir.empty() && given.empty() && !file.empty() && file.back() == '.';
-  if (size_t dot = file.rfind('.'); dot != std::string::npos && dot > 0 && !keepTrailingDot) {
+  if (size_t dot = file.rfind('.'); dot != std::string::npos && dot > 0) {
     ext = file.substr(dot + 1);
     if (ext.size() >= LibraryExtensionSize) Error(373, ext.c_str());
     file.resize(dot);

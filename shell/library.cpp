@@ -158,11 +158,7 @@ void drawTitle(const std::string& text) {
 void choose(int entry) {
   if (!Library || entry < LibraryTotalDirectories || entry >= LibraryTotalFiles) return;
   TextFieldRecord& f = Library->Field;
-  // The entry is a file of the scanned folder: its path is that folder and its name as
-  // listed, never the name parsed as typed text (a ":" or a trailing "." in it stays).
-  // Completing the full path only fills the path parts; it leaves the path as it is.
-  const std::string path = expandHome(Library->Directory) + "/" + FileNames[entry].Name;
-  LibraryMakePath(Library->Directory, Library->Extension, path.c_str(), f.Text,
+  LibraryMakePath(Library->Directory, Library->Extension, FileNames[entry].Name, f.Text,
                   size_t(f.Length > 0 ? f.Length : LibraryPathSize));
   if (f.Change) f.Change(f.Text);
   if (LibraryOverwriteConfirmAborted) {
