@@ -6,6 +6,7 @@
 #include <X11/keysym.h>
 #include <sys/select.h>
 
+#include <bitset>
 #include <unordered_map>
 
 #include "platform/irisgl/glapi.h"
@@ -154,7 +155,10 @@ class GlxBackend : public Backend {
         KeySym sym = 0;
         int n = XLookupString(&ev.xkey, text, sizeof text, &sym, nullptr);
         KeySym base = XLookupKeysym(&ev.xkey, 0);
-        if (Device d = keyDevice(base)) windowInput(d, ev.type == KeyPress ? 1 : 0);
+        if (Device d = keyDevice(base)) {
+          keysDown_.set(size_t(d), ev.type == KeyPress);
+          windowInput(d, ev.type == KeyPress ? 1 : 0);
+        }
         if (ev.type == KeyPress && n == 1) windowInput(KEYBD, short(uint8_t(text[0])));
         break;
       }
@@ -174,6 +178,11 @@ class GlxBackend : public Backend {
         windowInput(INPUTCHANGE, current() ? short(current()->gid) : 1);
         break;
       case FocusOut:
+        // A key held now is released where this window no longer hears it: it is let go here,
+        // or it would read as held until pressed again.
+        for (size_t d = 0; d < keysDown_.size(); ++d)
+          if (keysDown_.test(d)) windowLetGo(Device(d));
+        keysDown_.reset();
         windowInput(INPUTCHANGE, 0);
         break;
       case ClientMessage:
@@ -194,6 +203,7 @@ class GlxBackend : public Backend {
   GLXContext ctx_ = nullptr;
   ::Cursor blank_ = 0;
   Atom wmDelete_ = 0;
+  std::bitset<256> keysDown_;  // the key devices pressed in this window and not yet released
 };
 
 }  // namespace

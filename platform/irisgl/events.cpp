@@ -88,6 +88,12 @@ void windowInput(Device dev, short value) {
   pushEvent(dev, value);
 }
 
+void windowLetGo(Device dev) {
+  if (replayActive() || !isButton(dev)) return;
+  pressKept.reset(dev);
+  pushEvent(dev, 0);
+}
+
 void setValuatorRaw(Device dev, int32_t value) {
   initRanges();
   if (dev < kDevices) state[dev] = std::clamp(value, vmin[dev], vmax[dev]);

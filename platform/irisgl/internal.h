@@ -216,6 +216,9 @@ uint32_t mapColour(int32_t planeMode, Colorindex index);
 void pushEvent(Device dev, short value);
 // Input of the window system: ignored while a replay script drives the program.
 void windowInput(Device dev, short value);
+// A button the window system will not report released (the keyboard focus left while it was
+// down): released, and its kept press dropped, so that it no longer reads as held.
+void windowLetGo(Device dev);
 // The clock of the window-system presses kept for a poll, in seconds (null: nowSeconds),
 // for a test that steps it itself.
 extern double (*pressClock)();

@@ -402,4 +402,84 @@ TEST(Glx, WindowInputBecomesEvents) {
   EXPECT_EQ(seen, "11=1 513=97 266=10 103=1 y=1003 left=1");
 }
 
+// A key pressed in the window and released after the keyboard focus moved elsewhere is
+// released when the focus leaves: it does not read as held for ever after.
+TEST(Glx, KeysHeldWhenTheFocusLeavesAreLetGo) {
+  if (!haveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+  Xvfb server;
+  ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+  std::string out = std::string(ZELKO_TEST_TMP) + "/focus.txt";
+  pid_t pid = fork();
+  if (pid == 0) {
+    alarm(30);
+    unsetenv("ZELKO_EVENTS");
+    setenv("DISPLAY", server.display.c_str(), 1);
+    startAfresh(640, 480);
+    prefposition(0, 639, 0, 479);
+    winopen("focus");
+    RGBmode();
+    gconfig();
+    const struct {
+      KeySym sym;
+      Device device;
+    } keys[] = {{XK_Shift_L, LEFTSHIFTKEY}, {XK_Control_L, LEFTCTRLKEY}, {XK_Alt_L, LEFTALTKEY}};
+    qdevice(INPUTCHANGE);
+    for (const auto& k : keys) qdevice(k.device);
+    Display* dpy = XOpenDisplay(server.display.c_str());
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n);
+    if (n == 0) _exit(1);
+    ::Window win = children[n - 1];
+    XFree(children);
+    ::Window other = XCreateSimpleWindow(dpy, root, 700, 0, 100, 100, 0, 0, 0);
+    XMapWindow(dpy, other);
+    XSync(dpy, False);
+    // Reads the queue until `device` comes with a value matching `wanted`; what came is noted.
+    std::string seen;
+    const auto until = [&](Device device, bool (*wanted)(short)) {
+      for (;;) {
+        short v = 0;
+        const int32_t d = qread(&v);
+        seen += std::to_string(d) + "=" + std::to_string(v != 0) + " ";
+        if (d == device && wanted(v)) return;
+      }
+    };
+    for (const auto& k : keys) {
+      XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
+      XSync(dpy, False);
+      until(INPUTCHANGE, [](short v) { return v != 0; });
+      XEvent ev{};
+      ev.xkey.type = KeyPress;
+      ev.xkey.display = dpy;
+      ev.xkey.window = win;
+      ev.xkey.root = root;
+      ev.xkey.same_screen = True;
+      ev.xkey.keycode = XKeysymToKeycode(dpy, k.sym);
+      XSendEvent(dpy, win, True, KeyPressMask, &ev);
+      XSync(dpy, False);
+      until(k.device, [](short v) { return v != 0; });
+      XSetInputFocus(dpy, other, RevertToParent, CurrentTime);
+      XSync(dpy, False);
+      until(INPUTCHANGE, [](short v) { return v == 0; });
+      seen += "held=" + std::to_string(getbutton(k.device)) + " | ";
+    }
+    std::ofstream(out) << seen;
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::ifstream f(out);
+  std::string seen;
+  std::getline(f, seen);
+  const std::string i = std::to_string(INPUTCHANGE) + "=";
+  std::string want;
+  for (Device d : {Device(LEFTSHIFTKEY), Device(LEFTCTRLKEY), Device(LEFTALTKEY)}) {
+    const std::string k = std::to_string(d) + "=";
+    want += i + "1 " + k + "1 " + k + "0 " + i + "0 held=0 | ";
+  }
+  EXPECT_EQ(seen, want);
+}
+
 }  // namespace
