@@ -336,6 +336,35 @@ TEST(Glx, DepthSceneAsOffScreen) {
   expectSameGroupScreens({{"intersecting quads", depth_scene::drawDepthScene}});
 }
 
+// In a child of the test: the program's w x h window on the private server, and a second
+// connection to it, from which the test sends X input as the window system would.
+struct ChildWindow {
+  Display* dpy = nullptr;
+  ::Window root = 0, win = 0;
+};
+ChildWindow openChildWindow(const std::string& display, int w, int h, const char* title) {
+  alarm(30);
+  unsetenv("ZELKO_EVENTS");
+  setenv("DISPLAY", display.c_str(), 1);
+  startAfresh(w, h);
+  // Pointer input is clamped to the valuators' ranges, which earlier tests may have narrowed.
+  setvaluator(MOUSEX, 0, 0, int16_t(w - 1));
+  setvaluator(MOUSEY, 0, 0, int16_t(h - 1));
+  prefposition(0, w - 1, 0, h - 1);
+  winopen(title);
+  RGBmode();
+  gconfig();
+  ChildWindow c;
+  c.dpy = XOpenDisplay(display.c_str());
+  ::Window parent = 0, *children = nullptr;
+  unsigned n = 0;
+  XQueryTree(c.dpy, DefaultRootWindow(c.dpy), &c.root, &parent, &children, &n);
+  if (n == 0) _exit(1);
+  c.win = children[n - 1];
+  XFree(children);
+  return c;
+}
+
 // X11 input of the window (sent here from a second connection) becomes IRIS GL events:
 // the key's device and its character, the pointer position and the button.
 TEST(Glx, WindowInputBecomesEvents) {
@@ -345,25 +374,10 @@ TEST(Glx, WindowInputBecomesEvents) {
   std::string out = std::string(ZELKO_TEST_TMP) + "/input.txt";
   pid_t pid = fork();
   if (pid == 0) {
-    alarm(30);
-    unsetenv("ZELKO_EVENTS");
-    setenv("DISPLAY", server.display.c_str(), 1);
-    startAfresh(1280, 1024);
-    // Pointer input is clamped to the valuators' ranges, which earlier tests may have narrowed.
-    setvaluator(MOUSEX, 0, 0, 1279);
-    setvaluator(MOUSEY, 0, 0, 1023);
-    prefposition(0, 1279, 0, 1023);
-    winopen("input");
-    RGBmode();
-    gconfig();
+    const ChildWindow c = openChildWindow(server.display, 1280, 1024, "input");
+    Display* dpy = c.dpy;
+    const ::Window root = c.root, win = c.win;
     for (Device d : {Device(KEYBD), Device(AKEY), Device(LEFTMOUSE), Device(MOUSEX)}) qdevice(d);
-    Display* dpy = XOpenDisplay(server.display.c_str());
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned n = 0;
-    XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n);
-    if (n == 0) _exit(1);
-    ::Window win = children[n - 1];
-    XFree(children);
     XEvent ev{};
     ev.xkey.type = KeyPress;
     ev.xkey.display = dpy;
@@ -411,27 +425,15 @@ TEST(Glx, KeysHeldWhenTheFocusLeavesAreLetGo) {
   std::string out = std::string(ZELKO_TEST_TMP) + "/focus.txt";
   pid_t pid = fork();
   if (pid == 0) {
-    alarm(30);
-    unsetenv("ZELKO_EVENTS");
-    setenv("DISPLAY", server.display.c_str(), 1);
-    startAfresh(640, 480);
-    prefposition(0, 639, 0, 479);
-    winopen("focus");
-    RGBmode();
-    gconfig();
+    const ChildWindow c = openChildWindow(server.display, 640, 480, "focus");
+    Display* dpy = c.dpy;
+    const ::Window root = c.root, win = c.win;
     const struct {
       KeySym sym;
       Device device;
     } keys[] = {{XK_Shift_L, LEFTSHIFTKEY}, {XK_Control_L, LEFTCTRLKEY}, {XK_Alt_L, LEFTALTKEY}};
     qdevice(INPUTCHANGE);
     for (const auto& k : keys) qdevice(k.device);
-    Display* dpy = XOpenDisplay(server.display.c_str());
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned n = 0;
-    XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n);
-    if (n == 0) _exit(1);
-    ::Window win = children[n - 1];
-    XFree(children);
     ::Window other = XCreateSimpleWindow(dpy, root, 700, 0, 100, 100, 0, 0, 0);
     XMapWindow(dpy, other);
     XSync(dpy, False);
