@@ -470,18 +470,12 @@ void ClipDeleteResult() {
   ClipPlayResultEnable = 0;
   ClipStruct* const result = DestinationClipPtr;
   if (!result) return;
-  int16_t index = DestinationClip;
-  if (ReelClipAt(DestinationReel, index) != result) {
-    index = -1;
-    for (int16_t c = 0; c < ReelClipCount(DestinationReel); ++c)
-      if (Clip[DestinationReel][c] == result) {
-        index = c;
-        break;
-      }
-    if (index < 0) return;
-  }
-  ClipDelete(DestinationReel, index);
-  ReelDisplayDirty(DestinationReel);
+  for (int16_t c = 0; c < ReelClipCount(DestinationReel); ++c)
+    if (Clip[DestinationReel][c] == result) {
+      ClipDelete(DestinationReel, c);
+      ReelDisplayDirty(DestinationReel);
+      return;
+    }
 }
 
 // Plays the destination clip, then clears the overlay planes and draws normally again.

@@ -315,13 +315,15 @@ TEST_F(BrushFiles, ALibraryWithoutADirectoryNamesItsConfigurationKeyword) {
 }
 
 // Runs `load` in a child, which ends with what it raised: "number fatal text", or "returned".
-// The child of a reader blocked for good is killed after a bounded number of polls: "blocked".
+// A child whose reader blocks for good is ended by its own alarm: "blocked". A child that does
+// not block is waited for as it ends, so no run waits on the clock.
 std::string raisedInChild(const std::function<void()>& load) {
   int out[2];
   if (pipe(out) != 0) return "no pipe";
   const pid_t pid = fork();
   if (pid == 0) {
     close(out[0]);
+    alarm(20);
     ERROR_MainPID = getpid();  // the child's reports unwind to it, as in the main process
     std::string report = "returned";
     try {
@@ -334,15 +336,8 @@ std::string raisedInChild(const std::function<void()>& load) {
   }
   close(out[1]);
   int status = 0;
-  bool ended = false;
-  for (int poll = 0; poll < 4000 && !ended; ++poll) {
-    ended = waitpid(pid, &status, WNOHANG) == pid;
-    if (!ended) usleep(2000);
-  }
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
+  waitpid(pid, &status, 0);
+  const bool ended = !(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM);
   std::string report;
   char buffer[512];
   for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, size_t(n));
@@ -505,7 +500,8 @@ TEST(PaintHome, APipeAtALibraryNameIsRefusedAndTheRestWritten) {
   EXPECT_EQ(errors, (home / name).string() + ": not a regular file\n");
   EXPECT_TRUE(fs::is_fifo(home / name));
   for (const auto& [file, bytes] : written) {
-    if (file != name) EXPECT_EQ(readBytes(home / file), bytes) << file;
+    if (file == name) continue;
+    EXPECT_EQ(readBytes(home / file), bytes) << file;
   }
 }
 
