@@ -34,17 +34,22 @@ int32_t requested() { return std::clamp(PlayFramesPerSecondNumeric.Value, 0, Swa
 
 float videoFrameRate() { return PlayVideo.VideoFrameRate ? *PlayVideo.VideoFrameRate : 29.97f; }
 
-// The swap-interval cycle of the requested rate: its counts installed one per swap.
+// The swap-interval cycle of the requested rate: its counts installed one per swap. A change
+// of the requested rate to another cycle starts that cycle afresh: a position kept from a
+// longer one would lie past its end.
 struct Cycle {
   int32_t position = 0;
   int16_t inForce = 0;
+  const int16_t* counts = nullptr;
   void start() {
     position = 0;
-    inForce = SwapInterval[requested()].Cycle[0];
+    counts = SwapInterval[requested()].Cycle;
+    inForce = counts[0];
     swapinterval(inForce);
   }
   void next() {
-    const int16_t* counts = SwapInterval[requested()].Cycle;
+    const int16_t* now = SwapInterval[requested()].Cycle;
+    if (now != counts) counts = now, position = 0;
     ++position;
     if (counts[position] == 0) position = 0;
     if (counts[position] != inForce) {
@@ -80,10 +85,9 @@ int32_t dueNext() { return PlayWaitCurrentList()->FrameNo[PlayRingWord(PlayReadS
 
 // Skips the frame due next: one slot, or both slots of a dissolve pair.
 void skipNext() {
+  const bool pair = !plain(dueNext());
   PlayForwardsIncrement();
-  PlayFrameList* list = PlayWaitCurrentList();
-  const int32_t f = list->FrameNo[PlayRingWord(PlayReadSlot)];
-  if (!plain(f)) PlayForwardsIncrement();
+  if (pair) PlayForwardsIncrement();
 }
 
 void softEditRefresh() {

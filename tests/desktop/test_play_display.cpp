@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "desktop/play.h"
 #include "desktop_fixture.h"
 #include "imgproc/ip_buffer.h"
+#include "platform/irisgl/calllog.h"
 #include "platform/irisgl/gl.h"
 #include "platform/irisgl/internal.h"
 #include "platform/irisgl/retrace.h"
@@ -21,6 +23,7 @@
 #include "base/eval.h"
 #include "base/home.h"
 #include "base/neighbours.h"
+#include "shell/cursor.h"
 #include "shell/graphics.h"
 #include "shell/menu.h"
 #include "shell/neighbours.h"
@@ -442,6 +445,8 @@ int32_t NeverLateClock(int) { return 0; }
 
 // A late frame at the project's rate skips the frame due next, to catch up with the sound,
 // unless that frame is the end frame: without repeat the play still stops there, once round.
+// A dissolve frame due is skipped with both slots of its pair; a plain frame due just before
+// one is skipped alone, and the dissolve is then drawn from its own pair.
 TEST_F(PlayWithSound, ALateFrameSkipsTheNextOneButNeverTheEndFrame) {
   InstantRetraces retraces;
   const int32_t savedDemo = Demo;
@@ -451,16 +456,26 @@ TEST_F(PlayWithSound, ALateFrameSkipsTheNextOneButNeverTheEndFrame) {
   struct Case {
     int32_t dir, from, lateAfter;
     std::vector<int32_t> checked;
+    bool dissolve7 = false;  // frame 7 a dissolve of its own frame, held in the ring as a pair
   } cases[] = {
       {1, 3, 5, {3, 4, 5, 7, 8}},                 // 6 is skipped
       {1, 0, 8, {0, 1, 2, 3, 4, 5, 6, 7, 8}},     // 9 is the end
       {-1, 6, 4, {6, 5, 4, 2, 1}},                // 3 is skipped
       {-1, 9, 1, {9, 8, 7, 6, 5, 4, 3, 2, 1}},    // 0 is the end
+      {1, 3, 5, {3, 4, 5, 7, 8}, true},           // 6 is skipped, then 7 from its pair and 8
+      {1, 3, 6, {3, 4, 5, 6, 8}, true},           // the pair of 7 is skipped
+      {-1, 9, 9, {9, 7, 6, 5, 4, 3, 2, 1}, true}, // 8 is skipped, then 7 from its pair and 6
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "dir " << c.dir << " from " << c.from << " late after " << c.lateAfter);
+    SCOPED_TRACE(testing::Message() << "dir " << c.dir << " from " << c.from << " late after " << c.lateAfter
+                                    << (c.dissolve7 ? " with 7 a dissolve" : ""));
     Checked.clear();
     LateAfter = c.lateAfter;
+    if ((PlayMixA[7] != 1.0f) != c.dissolve7) {
+      KillPlayReadAhead();  // the ring is filled from the mix tables: change them with it stopped
+      PlayMixA[7] = c.dissolve7 ? 0.25f : 1.0f;
+      PlayMixB[7] = c.dissolve7 ? 0.75f : 1.0f;
+    }
     PlayFrameNumeric.Value = c.from;
     StartPlayReadAhead(c.dir);
     if (c.dir < 0) PlayBackwards();
@@ -527,6 +542,113 @@ TEST(PlayShuttle, RateStatusAndDirectionFromThePointer) {
   // PAL: a shown 25 equals the video rate.
   EXPECT_EQ(PlayShuttleAt(890, 640, 0, 1, 60, 25.0f, SwapInterval_50.data()).Status, 5);
   EXPECT_EQ(PlayShuttleAt(390, 640, 0, 1, 60, 25.0f, SwapInterval_50.data()).Status, 1);
+}
+
+// A shuttle drag scripted from the cursor function, which each pass's PointerRead calls once:
+// out to a running rate at read 1, then Alt and a move at read altAt, released at releaseAt.
+// Each read records the rate the pass ran at and the swap count it left in force.
+struct ShuttleDrag {
+  int32_t centre = 0, runningDx = 0, altAt = 0, releaseAt = 0, reads = 0;
+  std::vector<irisgl::GLCall>* log = nullptr;
+  std::vector<std::pair<int32_t, int32_t>> passes;
+};
+ShuttleDrag Drag;
+void shuttleDragScript() {
+  ++Drag.reads;
+  int32_t inForce = -1;
+  for (auto c = Drag.log->rbegin(); c != Drag.log->rend() && inForce < 0; ++c)
+    if (c->name == "swapinterval") inForce = int32_t(c->args.at(0));
+  Drag.passes.emplace_back(PlayFramesPerSecondNumeric.Value, inForce);
+  if (Drag.reads == 1) irisgl::detail::pushEvent(MOUSEX, short(Drag.centre + Drag.runningDx));
+  if (Drag.reads == Drag.altAt) {
+    irisgl::detail::pushEvent(LEFTALTKEY, 1);
+    irisgl::detail::pushEvent(MOUSEX, short(Drag.centre + Drag.runningDx + 50));
+  }
+  if (Drag.reads == Drag.releaseAt) {
+    irisgl::detail::pushEvent(LEFTALTKEY, 0);
+    irisgl::detail::pushEvent(LEFTMOUSE, 0);
+  }
+}
+
+std::vector<int32_t> cycleOf(int32_t rate) {
+  std::vector<int32_t> counts;
+  for (const int16_t* c = SwapInterval[rate].Cycle; *c; ++c) counts.push_back(*c);
+  return counts;
+}
+
+// Alt turns a running shuttle to the rate it began with, whose cycle is shorter: the swaps
+// follow that cycle round, from wherever the running one had got to.
+TEST_F(PlayOpenClose, AShuttleTurnedToItsRememberedRateFollowsOnlyThatCycle) {
+  InstantRetraces retraces;
+  const int16_t savedCentre = FrameBufferCX;
+  void (*savedCursor)() = CursorFunction;
+  struct Case {
+    int16_t refresh;
+    const SwapIntervalEntry* table;
+    int32_t running, remembered, altAt;
+  } cases[] = {
+      {50, SwapInterval_50.data(), 12, 25, 5},  // [4,4,4,4,4,5] turned to [2]
+      {60, SwapInterval_60.data(), 44, 25, 8},  // 11 counts turned to [2,2,3,2,3]
+  };
+  fill(0, 1, 40);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.refresh << " Hz, " << c.running << " turned to " << c.remembered);
+    PlayRefreshRate = PlayEffectiveRate = c.refresh;
+    SwapInterval = c.table;
+    DestinationReel = 0, DestinationClip = 0, DestinationFrame = 3;
+    DestinationClipPtr = Clip[0][0], DestinationFrames = &Clip[0][0]->Frames;
+    Clip[0][0]->FramesPerSecond = int16_t(c.remembered);
+    PlayDestination([] {}, 0);
+    ASSERT_EQ(PlayFramesPerSecondNumeric.Value, c.remembered);
+    const std::vector<int32_t> running = cycleOf(c.running), remembered = cycleOf(c.remembered);
+
+    FrameBufferCX = 640;
+    irisgl::detail::pushEvent(MOUSEX, 640);
+    irisgl::detail::pushEvent(MOUSEY, 600);
+    PointerX = 640, PointerY = 600;
+    irisgl::detail::pushEvent(LEFTMOUSE, 1);
+    std::vector<irisgl::GLCall> log;
+    Drag = ShuttleDrag{640, c.running * 10 + 5, c.altAt, c.altAt + 3 * int32_t(remembered.size()) + 4, 0, &log, {}};
+    CursorFunction = shuttleDragScript;
+    irisgl::setCallLog(&log);
+    PlayShuttle();
+    irisgl::setCallLog(nullptr);
+    CursorFunction = savedCursor;
+    irisgl::detail::pushEvent(LEFTMOUSE, 0);
+    irisgl::detail::pushEvent(LEFTALTKEY, 0);
+    EXPECT_EQ(PlayFramesPerSecondNumeric.Value, c.remembered) << "the rate begun with is restored";
+    EndPlay();
+
+    for (const irisgl::GLCall& call : log) {
+      if (call.name != "swapinterval") continue;
+      const int32_t n = int32_t(call.args.at(0));
+      EXPECT_TRUE(n == 1 || std::count(running.begin(), running.end(), n) ||
+                  std::count(remembered.begin(), remembered.end(), n))
+          << "swap interval " << n << " is a count of neither cycle";
+    }
+    // The passes at the running rate, then those turned back to the remembered one.
+    size_t first = 0;
+    while (first < Drag.passes.size() && Drag.passes[first].first != c.running) ++first;
+    size_t turned = first;
+    while (turned < Drag.passes.size() && Drag.passes[turned].first == c.running) ++turned;
+    ASSERT_LT(first, turned) << "the shuttle ran at the running rate";
+    ASSERT_GE((turned - first) % running.size(), remembered.size())
+        << "the running cycle is turned past the remembered cycle's length";
+    std::vector<int32_t> after;
+    for (size_t k = turned; k < Drag.passes.size(); ++k) {
+      EXPECT_EQ(Drag.passes[k].first, c.remembered) << "pass " << k;
+      after.push_back(Drag.passes[k].second);
+    }
+    ASSERT_GE(after.size(), 2 * remembered.size());
+    std::vector<int32_t> round(after.begin(), after.begin() + std::ptrdiff_t(remembered.size()));
+    std::vector<int32_t> sortedRound = round, sortedCycle = remembered;
+    std::sort(sortedRound.begin(), sortedRound.end());
+    std::sort(sortedCycle.begin(), sortedCycle.end());
+    EXPECT_EQ(sortedRound, sortedCycle) << "the first round after the turn holds the remembered cycle's counts";
+    for (size_t k = remembered.size(); k < after.size(); ++k)
+      EXPECT_EQ(after[k], after[k - remembered.size()]) << "pass " << k << " after the turn repeats the cycle";
+  }
+  FrameBufferCX = savedCentre;
 }
 
 uint32_t ClockValue = 0;
