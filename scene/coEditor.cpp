@@ -12,6 +12,7 @@
 #include "platform/irisgl/gl.h"
 #include "platform/process/process.h"
 #include "scene/coDatabase.h"
+#include "scene/coEditorDraw.h"
 #include "scene/coEditorManip.h"
 #include "scene/coNode.h"
 
@@ -242,7 +243,11 @@ void CoEditorSetExposeCallback(CoEditor* e, CoEditorExposeCallback callback, voi
 
 void CoEditorCallExposeCallback(CoEditor* e, int32_t interactive, int32_t swap) {
   if (!e) return;
-  if (e->exposeCallback) e->exposeCallback(e, interactive, swap);
+  if (e->exposeCallback) {
+    e->exposeCallback(e, interactive, swap);
+  } else {
+    CoEditorDraw(e, 2, swap);  // no owner to redraw the view: draw it solid here
+  }
 }
 
 void CoEditorSetClientData(CoEditor* e, void* clientData) {

@@ -120,7 +120,8 @@ int16_t CoEditorGetDottedLineStyle();
 // Owner callbacks and data.
 void CoEditorSetExposeCallback(CoEditor* editor, CoEditorExposeCallback callback,
                                void* clientData);
-// Calls the owner's expose callback with (editor, interactive, swap); nothing without one.
+// Calls the owner's expose callback with (editor, interactive, swap); without one, draws the
+// editor itself (CoEditorDraw, solid, buffers swapped when swap is set).
 void CoEditorCallExposeCallback(CoEditor* editor, int32_t interactive, int32_t swap);
 void CoEditorSetClientData(CoEditor* editor, void* clientData);
 void* CoEditorGetClientData(CoEditor* editor);

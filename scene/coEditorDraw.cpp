@@ -1,6 +1,8 @@
 // The 3D editor's view drawing, output render, picking, press dispatch and camera drags.
 #include "scene/coEditorDraw.h"
 
+#include <cmath>
+
 #include "channels/chCamera.h"
 #include "channels/chEdit.h"
 #include "channels/chUtils.h"
@@ -59,6 +61,22 @@ void dragCamera(CoEditor* editor, ChCameraStruct* camera, bool store, Restore re
     CoEditorCallExposeCallback(editor, 1, 1);
   }
   CoEditorCallExposeCallback(editor, 0, 1);
+}
+
+// The factor ChCameraDoily scales an orthographic window by for the world motion d. A drag
+// of the window's width or more gives 0 or less, which would collapse or invert the window
+// (and divide by its zero width on the next zoom); NaN when the width is not positive.
+float orthoZoomFactor(const ChCameraStruct* camera, const MathVector& d) {
+  const double width = double(camera->winRight) - double(camera->winLeft);
+  if (!(width > 0.0)) return NAN;
+  double factor = NAN;
+  if (camera->orthoType == 0 || camera->orthoType == 2) {
+    factor = 1.0 - double(d.x) / width;
+  } else if (camera->orthoType == 1) {
+    factor = 1.0 + double(d.z) / width;
+  }
+  const float f = float(factor);
+  return std::isfinite(f) ? f : NAN;
 }
 
 }  // namespace
@@ -230,6 +248,8 @@ void CoEditorZoomOrtho(CoEditor* editor) {
   ChCameraSetAutoWorkingPlane(camera, &camera->interest, 0);
   const float left = camera->winLeft, right = camera->winRight;
   const float bottom = camera->winBottom, top = camera->winTop;
+  // The window of the last step that zoomed; a step that would not is skipped and leaves it.
+  float lastLeft = left, lastRight = right, lastBottom = bottom, lastTop = top;
   dragCamera(editor, camera, false,
              [&] {
                camera->winLeft = left;
@@ -240,7 +260,18 @@ void CoEditorZoomOrtho(CoEditor* editor) {
              [&](const MathVector& p0, const MathVector& p1) {
                MathVector d;
                VctSub(&p1, &p0, &d);
-               ChCameraDoily(camera, &d);
+               if (orthoZoomFactor(camera, d) > 0.0f) {
+                 ChCameraDoily(camera, &d);
+                 lastLeft = camera->winLeft;
+                 lastRight = camera->winRight;
+                 lastBottom = camera->winBottom;
+                 lastTop = camera->winTop;
+               } else {
+                 camera->winLeft = lastLeft;
+                 camera->winRight = lastRight;
+                 camera->winBottom = lastBottom;
+                 camera->winTop = lastTop;
+               }
              });
 }
 

@@ -2,6 +2,7 @@
 // editor's own database and a scripted pointer.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -394,6 +395,76 @@ TEST_F(EditorTest, ZoomAndOrbitMoveTheirCamerasAndPanWorksInTheSchematic) {
     EXPECT_NEAR(cam->eye.y, before.eye.y, 1e-3);
     EXPECT_NEAR(cam->eye.z, before.eye.z, 1e-3);
     EXPECT_NEAR(cam->winLeft, before.winLeft, 1e-3);
+  }
+}
+
+// Front view, 100 pixels wide over a window 100 units wide: one unit a pixel, so a drag of
+// the whole width is an exact world distance of 100. A zoom step the pointer takes a window
+// width or more to the right would scale the window by 0 or less; it is skipped and the
+// window stays as at the last step that zoomed.
+TEST_F(EditorTest, OrthographicZoomKeepsAUsableWindowAcrossTheViewWidth) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int16_t, int16_t>> path;
+    float width;  // the window's width after the drag
+  };
+  const Case cases[] = {
+      {"the whole width to the right", {{0, 100}, {100, 100}}, 100.0f},
+      {"one and a half widths to the right", {{0, 100}, {150, 100}}, 100.0f},
+      {"half the width, then the whole width", {{0, 100}, {50, 100}, {100, 100}}, 50.0f},
+      {"the whole width to the left", {{100, 100}, {0, 100}}, 200.0f},
+  };
+  CoEditorSetViewport(editor_, 0, 99, 0, 199);
+  CoEditorSetCamera(editor_, CoEditorViewFront);
+  CoEditorSetEditMode(editor_, CoEditorModeZoom);
+  ChCameraStruct* cam = CoEditorGetCurrentCamera(editor_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChCameraSetOrtho(cam, 0, -50, 50, -100, 100, 1.0f, 10000.0f);
+    Pointer::start(editor_, c.path);
+    CoEditorHandlePointerPress(editor_);
+    EXPECT_FLOAT_EQ(cam->winRight - cam->winLeft, c.width);
+    EXPECT_FLOAT_EQ(cam->winTop - cam->winBottom, 2.0f * c.width);
+    EXPECT_FLOAT_EQ(cam->winLeft + cam->winRight, 0.0f) << "still centred";
+    // A later small zoom divides by the window's width.
+    Pointer::start(editor_, {{50, 100}, {60, 100}});
+    CoEditorHandlePointerPress(editor_);
+    ASSERT_TRUE(std::isfinite(cam->winLeft) && std::isfinite(cam->winRight) &&
+                std::isfinite(cam->winBottom) && std::isfinite(cam->winTop));
+    EXPECT_GT(cam->winRight, cam->winLeft);
+    EXPECT_GT(cam->winTop, cam->winBottom);
+    Pointer::place(50, 100);
+    MathVector p = {0, 0, 0};
+    ASSERT_TRUE(ChCameraGetMouseWorld(cam, &p));
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+  }
+}
+
+// An editor whose owner set no expose callback redraws its view itself, solid.
+TEST_F(EditorTest, ARedrawWithoutACallbackDrawsTheViewSolid) {
+  add("axis");
+  CoEditorSetCamera(editor_, CoEditorViewFront);
+  CoEditorSetExposeCallback(editor_, nullptr, nullptr);
+  const ChCameraStruct* cam = CoEditorGetCurrentCamera(editor_);
+  for (int32_t swap : {1, 0}) {
+    SCOPED_TRACE(testing::Message() << "swap " << swap);
+    visits_.clear();
+    calls_.clear();
+    irisgl::setCallLog(&calls_);
+    CoEditorCallExposeCallback(editor_, 1, swap);
+    irisgl::setCallLog(nullptr);
+    size_t swaps = 0, projections = 0;
+    for (const auto& call : calls_) {
+      swaps += call.name == "swapbuffers";
+      projections += call.name == "ortho" && call.args.size() == 6 &&
+                     call.args[0] == cam->winLeft && call.args[1] == cam->winRight &&
+                     call.args[2] == cam->winBottom && call.args[3] == cam->winTop;
+    }
+    EXPECT_EQ(swaps, size_t(swap));
+    EXPECT_GE(projections, 1u) << "the view's camera is set up";
+    ASSERT_EQ(visits_.size(), 1u);
+    EXPECT_EQ(visits_[0].slot, "draw");
+    EXPECT_EQ(visits_[0].a, 2) << "the style word";
   }
 }
 
