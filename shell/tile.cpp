@@ -126,8 +126,10 @@ void lrectwriteBufferAt(const void* buffer, int16_t mode, int16_t pixelSize, int
     pixmode(PM_STRIDE, strideWords(pixelSize));
     const uint32_t* src = words + panOffset(pixelSize, TilePanX, TilePanY);
     if (pixelSize == 24) {
-      lrectwrite(x, y, xx, Screencoord(FrameBufferCY - 1), src);
-      lrectwrite(x, FrameBufferCY, xx, yy, src + TileOffset_24_15);
+      // The strips meet H/4 rows above the window's bottom row, wherever it was moved.
+      const Screencoord split = Screencoord(FrameBufferCY + dy);
+      lrectwrite(x, y, xx, Screencoord(split - 1), src);
+      lrectwrite(x, split, xx, yy, src + TileOffset_24_15);
     } else {
       lrectwrite(x, y, xx, yy, src);
     }

@@ -107,21 +107,42 @@ bool partlyVisible(const VuContext& c) {
          c.LastRow < c.ViewportTop - c.ViewportBottom;
 }
 
-// Copies the visible columns of the visible rows into VuBuffer, packed rows of the same
-// pixel layout; false when the scratch buffer cannot hold them.
-bool copyVisible(const VuContext& c, const uint8_t* src, int bytes) {
+// The writers' scratch for `need` bytes: VuBuffer, unless those bytes overlap the picture
+// being drawn (`srcBytes` from `src`), as when a viewer shows the frame held in its own scratch
+// buffer. Then `own` serves instead, zero-filled, so that no pixel is overwritten before it is
+// read and the picture is left as it was.
+uint8_t* scratchFor(const uint8_t* src, size_t srcBytes, size_t need, std::vector<uint8_t>& own) {
+  auto* buffer = static_cast<uint8_t*>(VuBuffer);
+  const auto s = reinterpret_cast<uintptr_t>(src), b = reinterpret_cast<uintptr_t>(buffer);
+  if (need == 0 || s >= b + need || b >= s + srcBytes) return buffer;
+  own.assign(need, 0);
+  return own.data();
+}
+
+// Scratch of copyVisible and magnify, used when VuBuffer holds the picture.
+std::vector<uint8_t> ownScratch;
+
+// Bytes of the image being drawn: the viewport's rows.
+size_t imageBytes(const VuContext& c, int bytes) {
+  return rowBytes(c.ViewportRight - c.ViewportLeft + 1, bytes) *
+         size_t(std::max(0, c.ViewportTop - c.ViewportBottom + 1));
+}
+
+// Copies the visible columns of the visible rows into the scratch, packed rows of the same
+// pixel layout; returns the copy, or null when VuBuffer cannot hold it.
+const uint32_t* copyVisible(const VuContext& c, const uint8_t* src, int bytes) {
   const int32_t w = c.ViewportRight - c.ViewportLeft + 1;
   const int32_t n = c.LastColumn - c.FirstColumn + 1, m = c.LastRow - c.FirstRow + 1;
   const size_t in = rowBytes(w, bytes), out = rowBytes(n, bytes);
-  if (!VuBuffer || out * size_t(m) > size_t(VuBufferSize)) return false;
-  auto* dst = static_cast<uint8_t*>(VuBuffer);
+  if (!VuBuffer || out * size_t(m) > size_t(VuBufferSize)) return nullptr;
+  uint8_t* dst = scratchFor(src, imageBytes(c, bytes), out * size_t(m), ownScratch);
   for (int32_t j = 0; j < m; ++j)
     std::memcpy(dst + size_t(j) * out, src + size_t(c.FirstRow + j) * in + size_t(c.FirstColumn) * bytes,
                 size_t(n) * bytes);
-  return true;
+  return reinterpret_cast<const uint32_t*>(dst);
 }
 
-// Magnification in software: each visible row is widened by zx into VuBuffer and the
+// Magnification in software: each visible row is widened by zx into the scratch and the
 // hardware repeats it zy times; as many widened rows as VuBuffer holds go in one transfer.
 // 3-byte pixels become 32-bit words whose bytes 1 to 3 take blue, green and red.
 void magnify(VuContext& c, const uint8_t* src, int bytes) {
@@ -135,6 +156,7 @@ void magnify(VuContext& c, const uint8_t* src, int bytes) {
   const size_t in = rowBytes(w, bytes), out = rowBytes(dw, outBytes);
   const int32_t rows = int32_t(size_t(VuBufferSize) / out);
   if (rows < 1) return;
+  uint8_t* dst = scratchFor(src, imageBytes(c, bytes), size_t(std::min(rows, m)) * out, ownScratch);
   std::vector<int32_t> column(static_cast<size_t>(dw));
   const float step = 1.0f / zx;
   float position = 0;
@@ -144,11 +166,10 @@ void magnify(VuContext& c, const uint8_t* src, int bytes) {
   }
   rectzoom(1, zy);
   pixmode(PM_SIZE, outBytes == 4 ? 32 : outBytes * 8);
-  auto* dst = static_cast<uint8_t*>(VuBuffer);
   int32_t y = c.VisibleY, batch = 0;
   auto flush = [&] {
     lrectwrite(Screencoord(c.VisibleX), Screencoord(y), Screencoord(c.VisibleX + dw - 1),
-               Screencoord(y + batch - 1), reinterpret_cast<const uint32_t*>(VuBuffer));
+               Screencoord(y + batch - 1), reinterpret_cast<const uint32_t*>(dst));
     y += toInt(float(batch) * zy);
     batch = 0;
   };
@@ -175,6 +196,9 @@ void magnify(VuContext& c, const uint8_t* src, int bytes) {
 // first visible row + i / zy and column + k / zx. An image smaller than the window is
 // reduced whole and drawn at its placed corner.
 int32_t reducedWidth = 0, reducedHeight = 0;
+// Where the last reduction is: VuBuffer, or reducedOwn when VuBuffer held the picture.
+std::vector<uint8_t> reducedOwn;
+bool reducedPrivately = false;
 
 void reduce(VuContext& c, int32_t reuse, const uint8_t* src, int bytes, int32_t bits) {
   float zx, zy;
@@ -194,7 +218,8 @@ void reduce(VuContext& c, int32_t reuse, const uint8_t* src, int bytes, int32_t 
     reducedWidth = reducedHeight = 0;
     const size_t in = rowBytes(w, bytes), out = rowBytes(dw, bytes);
     if (dw <= 0 || dh <= 0 || !VuBuffer || out * size_t(dh) > size_t(VuBufferSize)) return;
-    auto* dst = static_cast<uint8_t*>(VuBuffer);
+    uint8_t* dst = scratchFor(src, imageBytes(c, bytes), out * size_t(dh), reducedOwn);
+    reducedPrivately = dst != VuBuffer;
     for (int32_t i = 0; i < dh; ++i) {
       const uint8_t* s = src + size_t(std::min(firstRow + toInt(float(i) / zy), h - 1)) * in;
       uint8_t* d = dst + size_t(i) * out;
@@ -207,12 +232,13 @@ void reduce(VuContext& c, int32_t reuse, const uint8_t* src, int bytes, int32_t 
     c.WholeImageReduced = whole;
   }
   if (reducedWidth <= 0 || reducedHeight <= 0) return;
+  const void* reduced = reducedPrivately ? static_cast<const void*>(reducedOwn.data()) : VuBuffer;
   const int32_t x = c.WholeImageReduced ? c.PlacedLeft : c.VisibleX;
   const int32_t y = c.WholeImageReduced ? c.PlacedBottom : c.VisibleY;
   rectzoom(1, 1);
   pixmode(PM_SIZE, bits);
   lrectwrite(Screencoord(x), Screencoord(y), Screencoord(x + reducedWidth - 1),
-             Screencoord(y + reducedHeight - 1), reinterpret_cast<const uint32_t*>(VuBuffer));
+             Screencoord(y + reducedHeight - 1), static_cast<const uint32_t*>(reduced));
 }
 
 void writeWhole(const VuContext& c, const void* buffer) {
@@ -238,11 +264,10 @@ void drawSoftware(int32_t reuse, const void* buffer, int bytes) {
       rectzoom(zx, zy);
       if (!partlyVisible(c)) {
         writeWhole(c, buffer);
-      } else if (copyVisible(c, src, 4)) {
+      } else if (const uint32_t* visible = copyVisible(c, src, 4)) {
         lrectwrite(Screencoord(c.VisibleX), Screencoord(c.VisibleY),
                    Screencoord(c.VisibleX + c.LastColumn - c.FirstColumn),
-                   Screencoord(c.VisibleY + c.LastRow - c.FirstRow),
-                   static_cast<const uint32_t*>(VuBuffer));
+                   Screencoord(c.VisibleY + c.LastRow - c.FirstRow), visible);
       }
     } else {
       magnify(c, src, bytes);
@@ -521,12 +546,12 @@ void draw_buffer_zoom(int32_t, const void* buffer) {
   rectzoom(zx, zy);
   if (c.Zoom < 1 || toInt(float(w) * zx) <= VuHardwareZoomWidth) {
     writeWhole(c, buffer);
-  } else if (copyVisible(c, static_cast<const uint8_t*>(buffer), pixelBytes(c.PixSize))) {
+  } else if (const uint32_t* visible =
+                 copyVisible(c, static_cast<const uint8_t*>(buffer), pixelBytes(c.PixSize))) {
     // Too wide for one zoomed transfer: only the visible part goes.
     lrectwrite(Screencoord(c.VisibleX), Screencoord(c.VisibleY),
                Screencoord(c.VisibleX + c.LastColumn - c.FirstColumn),
-               Screencoord(c.VisibleY + c.LastRow - c.FirstRow),
-               static_cast<const uint32_t*>(VuBuffer));
+               Screencoord(c.VisibleY + c.LastRow - c.FirstRow), visible);
   }
   rectzoom(1, 1);
   pixmode(PM_SIZE, 32);

@@ -252,4 +252,45 @@ TEST_F(TileTransfer, PanWindowAndHalfSize) {
   EXPECT_TRUE(before == after);
 }
 
+// A pan window written moved by (dx, dy) shows the same frame rows as unmoved, each window row
+// k on screen row Y + dy + k; the 24-bit window's two strips must meet at the moved row, and
+// at the top pan no strip may read past the frame.
+TEST_F(TileTransfer, MovedPanWindowShowsTheWindowMoved) {
+  const int w = 256, h = 128;  // frame area 128 x 64
+  setFrame(w, h);
+  TileInit();
+  struct Case {
+    int16_t dx, dy, panY;
+  } cases[] = {{0, 0, 32}, {0, 10, 32}, {0, -10, 32}, {6, -3, 32}, {0, 10, h / 2}, {0, -10, 0}};
+  for (int bits : {24, 32, 8}) {
+    const auto in = frame(w, h, bits);
+    const size_t frameRow = px::rowBytes(size_t(w), bits), bpp = size_t(bits / 8);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << bits << " bits, dx " << c.dx << " dy " << c.dy
+                                      << " pan y " << c.panY);
+      TilePanX = 64;
+      TilePanY = c.panY;
+      scrmask(0, 1279, 0, 1023);
+      cpack(0);
+      clear();
+      lrectwriteBufferAt(in.data(), 1, int16_t(bits), c.dx, c.dy);
+      std::vector<uint8_t> shown(px::rowBytes(size_t(w / 2), bits));
+      int wrong = 0;
+      for (int k = 0; k < h / 2; ++k) {
+        const Screencoord y = Screencoord(FrameBufferY + c.dy + k);
+        pixmode(PM_SIZE, bits);
+        lrectread(Screencoord(FrameBufferX + c.dx), y, Screencoord(FrameBufferXX + c.dx), y,
+                  reinterpret_cast<uint32_t*>(shown.data()));
+        const uint8_t* want = &in[size_t(c.panY + k) * frameRow + size_t(TilePanX) * bpp];
+        if (std::memcmp(shown.data(), want, size_t(w / 2) * bpp) != 0 && wrong++ < 3)
+          ADD_FAILURE() << "window row " << k << " does not show frame row " << c.panY + k;
+      }
+      pixmode(PM_SIZE, 32);
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+  TilePanX = int16_t(w / 4);
+  TilePanY = int16_t(h / 4);
+}
+
 }  // namespace

@@ -271,9 +271,12 @@ std::string describe(const WriterCase& c) {
   return text;
 }
 
-void runCase(const WriterCase& wc, int32_t wl, int32_t wb, int32_t wr, int32_t wt) {
-  SCOPED_TRACE(describe(wc));
+// With `aliased` the source is itself the layer's scratch buffer, as a viewer's frame is.
+void runCase(const WriterCase& wc, int32_t wl, int32_t wb, int32_t wr, int32_t wt,
+             bool aliased = false) {
+  SCOPED_TRACE(describe(wc) + (aliased ? ", drawn from the scratch buffer" : ""));
   Source s(wc.w, wc.h, wc.bits, unsigned(wc.bits * 131 + wc.w));
+  const Source original = s;
   // The screen is cleared, the window masked as the viewer does.
   scrmask(0, ScreenW - 1, 0, ScreenH - 1);
   cpack(Background);
@@ -284,8 +287,9 @@ void runCase(const WriterCase& wc, int32_t wl, int32_t wb, int32_t wr, int32_t w
   const int32_t l = cx - wc.w / 2, b = cy - wc.h / 2;
   VuOpen(wl, wb, wr, wt);
   std::vector<uint8_t> scratch(size_t(wc.w) * wc.h * 4);
-  VuSetBuffer(scratch.data());
-  VuSetBufferSize(int32_t(scratch.size()));
+  std::vector<uint8_t>& into = aliased ? s.data : scratch;
+  VuSetBuffer(into.data());
+  VuSetBufferSize(int32_t(into.size()));
   VuSetRasterMode(wc.raster);
   VuSetPixSize(wc.bits);
   VuSetAnamorphic(wc.anamorphic != 0, wc.anamorphic != 0 ? wc.anamorphic : 1);
@@ -294,8 +298,9 @@ void runCase(const WriterCase& wc, int32_t wl, int32_t wb, int32_t wr, int32_t w
   VuComputeClipping(l, b, l + wc.w - 1, b + wc.h - 1);
   ASSERT_TRUE(VuCurrent->Visible);
   VuRectWrite(l, b, l + wc.w - 1, b + wc.h - 1, s.data.data());
+  EXPECT_TRUE(s.data == original.data) << "the source was written";
 
-  const auto want = expected(s, wl, wb, wr, wt);
+  const auto want = expected(original, wl, wb, wr, wt);
   const int ww = wr - wl + 1, wh = wt - wb + 1;
   std::vector<uint32_t> shown(size_t(ScreenW) * ScreenH);
   pixmode(PM_SIZE, 32);
@@ -354,6 +359,23 @@ TEST_F(VuWriters, HardwareZoomWriterAndItsVisiblePartRule) {
     runCase({bits, 2, 3, 0, 700, 40, 0, 0}, 20, 30, 179, 129);
     runCase({bits, 2, 3, 0, 700, 40, 120, 5}, 20, 30, 179, 129);
   }
+}
+
+// A viewer's scratch buffer is often the frame it shows: the writers must neither read pixels
+// they have already overwritten nor copy between overlapping ranges, and must leave the frame
+// as it was for the next redraw.
+TEST_F(VuWriters, DrawingTheScratchBufferItselfShowsThePicture) {
+  const WriterCase cases[] = {
+      {24, 0, 2, 0, 37, 23, 0, 0},     // widened rows longer than the source rows
+      {24, 0, 3, 0, 101, 61, 9, 4},    // partly visible
+      {16, 0, 2, 0, 37, 23, 0, 0},
+      {32, 0, 2, 1.25f, 37, 23, 0, 0}, // non-integer zx: widened in software
+      {32, 0, 2, 0, 101, 61, 0, 10},   // visible part copied, first visible row 0
+      {24, 0, 0, 3, 37, 23, 0, 0},     // a reduction stretched wider than the source
+      {24, 2, 3, 0, 700, 40, 322, 5},  // wider than the hardware zoom, first visible row 0
+      {32, 2, 3, 0, 700, 40, 322, 5},
+  };
+  for (const WriterCase& c : cases) runCase(c, 20, 30, 179, 129, true);
 }
 
 TEST_F(VuWriters, AnImagePannedOutOfTheWindowIsNotDrawnUntilBackInView) {
