@@ -253,6 +253,8 @@ void SaveMenuButton(FILE* f, const int16_t* shape, int32_t length) {
 }
 
 void SaveMenuMenu(FILE* f, int first) {
+  int32_t screenWidth, screenHeight, screenWidthMM;
+  FlexScreenQuery(&screenWidth, &screenHeight, &screenWidthMM);
   // The kept attributes written last; the first item of a menu writes its buttons and
   // colours whatever they are.
   int x = 0, y = 0, w = 0, h = 0, tx = 0, ty = 0;
@@ -297,7 +299,14 @@ void SaveMenuMenu(FILE* f, int first) {
       putLine(f, "\tActive %s\n", colourName(item.ActiveColor).c_str());
     if (item.Bits & ITEM_NO_POPUP) fputs("\tNoPopUp\n", f);
     if (item.Bits & ITEM_TRUNCATE_LEFT) fputs("\tTruncateLeft\n", f);
-    if (item.Width != w || item.Height != h) putLine(f, "\tSize %d, %d\n", item.Width, item.Height);
+    // The reader lays a reel strip out by its size: lower than wide across the screen from
+    // x 10, otherwise down to the bottom. A vertical strip low on the screen is fitted lower
+    // than wide; its height, which the reader replaces, is written no smaller than its width.
+    // A strip that spans the screen from x 10 reads back the same either way.
+    int height = item.Height;
+    if (strcasecmp(row, "Reel") == 0 && !(item.ScreenX == 10 && item.Width == screenWidth - 20))
+      height = std::max(height, int(item.Width));
+    if (item.Width != w || height != h) putLine(f, "\tSize %d, %d\n", item.Width, height);
     if (item.ScreenX != x || item.ScreenY != y)
       putLine(f, "\tLocation %d, %d\n", item.ScreenX - FlexOffsetX, item.ScreenY);
     if (item.TitleX != tx || item.TitleY != ty)
@@ -323,7 +332,7 @@ void SaveMenuMenu(FILE* f, int first) {
     if (fitted(line).size() > size_t(FlexLineSize - 2)) line = itemLine(shortestValue(item.OwnValue));
     putLine(f, "%s\n\n", line.c_str());
 
-    x = item.ScreenX, y = item.ScreenY, w = item.Width, h = item.Height;
+    x = item.ScreenX, y = item.ScreenY, w = item.Width, h = height;
     tx = item.TitleX, ty = item.TitleY;
     inButton = item.InActiveButton, acButton = item.ActiveButton;
     inColour = item.InActiveColor, acColour = item.ActiveColor;

@@ -525,6 +525,47 @@ TEST_F(Flex, EveryAttributeSurvivesSaveAndRead) {
   EXPECT_EQ(dumpMenus(), first);
 }
 
+// The reader lays a reel strip out by the size given: lower than wide, across the screen at
+// x 10; otherwise down to 33 pixels above the bottom. A vertical strip low on the screen is
+// fitted lower than wide, and must still read back vertical. The box after each strip has the
+// strip's fitted size, so that it reads back with that size and not with what the writer
+// wrote for the strip.
+TEST_F(Flex, ReelStripsKeepTheirLayoutThroughSaveAndRead) {
+  struct Case {
+    int32_t screenH;
+    int w, h, y;
+    int16_t fittedX, fittedW, fittedH;
+  };
+  const Case cases[] = {
+      {1024, 100, 600, 360, 40, 100, 631},  // the shipped strips
+      {1024, 100, 600, 900, 40, 100, 91},
+      {1024, 60, 600, 950, 40, 60, 41},
+      {1024, 1260, 150, 800, 10, 1260, 150},  // horizontal
+      {480, 100, 600, 360, 40, 100, 87},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " at y " << c.y << " on "
+                                    << c.screenH << " lines");
+    screenH = c.screenH;
+    EvalReset();
+    assignLayout();
+    std::ostringstream text;
+    text << "Menu Main, Current\n\tSize " << c.w << ", " << c.h << "\n\tLocation 40, " << c.y
+         << "\n\tReel, 0\n\tSize " << c.fittedW << ", " << c.fittedH << "\n\tLocation "
+         << c.fittedX << ", " << c.y << "\n\tBox\n\tEnd\nEnd\n";
+    readText(text.str(), "reel");
+    ASSERT_EQ(MenuItems[0].ScreenX, c.fittedX);
+    ASSERT_EQ(MenuItems[0].Width, c.fittedW);
+    ASSERT_EQ(MenuItems[0].Height, c.fittedH);
+    const std::string first = dumpMenus();
+    MenuSave("reelsaved");
+    EvalReset();
+    assignLayout();
+    read(Tmp, "reelsaved");
+    EXPECT_EQ(dumpMenus(), first);
+  }
+}
+
 }  // namespace
 
 // A colour, button or cursor is written by its name only where the name reads back as its
