@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "cliplib/archiveManager.h"
@@ -139,11 +140,11 @@ std::string capitalised(const char* className) {
   return s;
 }
 
+// The iterator goes with the walk however it ends: a visit may raise an error.
 void walk(ArchiveEntry* entry, void (*fn)(ArchiveEntry*, void*), void* data) {
-  ArchiveEntryIterator* it = entry->getChildren();
+  const std::unique_ptr<ArchiveEntryIterator> it(entry->getChildren());
   if (!it) return;
   while (ArchiveEntry* child = it->getNext()) fn(child, data);
-  delete it;
 }
 
 }  // namespace
@@ -339,6 +340,8 @@ void clipMgtSaveNamed(char* name) {
 namespace {
 
 void saveModeChanged(ClipMgtContext& context) {
+  // The row's own context takes the save, whichever page was used last.
+  clipMgtSelectContext(&context == &ClipMgtLibraryContext ? 0 : 1);
   const int mode = context.saveMode;
   if (mode == SAVE_CLIP || mode == SAVE_REEL) {
     context.standingSaveMode = mode;
@@ -404,7 +407,11 @@ void saveNameAbort() {
 
 void addOption() { ClipMgtAnswer = itemNumber(); }
 
-void closeCurrentIfFast() { resetFastDevice(current()); }
+// What the page changed in a clip library reaches its file here.
+void closeCurrentIfFast() {
+  const VkStatus status = resetFastDevice(current());
+  if (!status.success) jumpError("%s", status.message.text());
+}
 
 void saveFromLibrary() {
   clipMgtSelectContext(0);
@@ -458,24 +465,110 @@ void normalCursor() { CursorChange(1); }
 
 void loadClearVisit(ArchiveEntry* entry, void* data) { clipMgtLoadClear(entry, *static_cast<int*>(data)); }
 
+// The library a library catalogue's name stands for, or -1 (-2 for a name that cleans to
+// nothing).
+int libraryNamed(const char* name) {
+  char clean[ClipMgtNameSize];
+  snprintf(clean, sizeof clean, "%s", name ? name : "");
+  clipMgtCleanName(clean);
+  return *clean ? clipMgtFindLibrary(clean) : -2;
+}
+
+// True when the entry lies in the catalogue the library context holds.
+bool heldByLibraryContext(const ArchiveEntry* entry) {
+  const CatalogEntry* held = catalogOf(ClipMgtLibraryContext);
+  for (const ArchiveEntry* e = entry; e && held; e = e->parent)
+    if (e == held) return true;
+  return false;
+}
+
+// The clip library of the name of a library catalogue found inside the catalogue being
+// loaded; the current library index is put back when it is closed. From an archive, the
+// library context opens it (clipMgtOpenLibrary). From a library, the library context holds
+// the catalogue being walked, so the named library gets a context of its own and that
+// catalogue stays open.
+class NamedLibrary {
+ public:
+  explicit NamedLibrary(const ArchiveEntry* entry)
+      : fromLibrary(heldByLibraryContext(entry)), kept(ClipMgtCurrentLibrary) {}
+  ~NamedLibrary() { close(); }
+  NamedLibrary(const NamedLibrary&) = delete;
+  NamedLibrary& operator=(const NamedLibrary&) = delete;
+
+  ArchiveManager* open(const char* name) {
+    if (!fromLibrary) return clipMgtOpenLibrary(name);
+    char clean[ClipMgtNameSize];
+    snprintf(clean, sizeof clean, "%s", name ? name : "");
+    clipMgtCleanName(clean);
+    if (!*clean) return nullptr;
+    int index = clipMgtFindLibrary(clean);
+    if (index == kept) jumpError("CANNOT LOAD CLIP LIBRARY %s INTO ITSELF.", clean);
+    if (index < 0) {
+      if (ClipMgtNbLibraries >= ClipMgtMaxLibraries) return nullptr;
+      clipMgtAddLibrary(clean);
+      index = ClipMgtNbLibraries - 1;
+    }
+    own.deviceKind = ClipMgtContext::KIND_LIBRARY;
+    own.getName = clipMgtLibraryPath;
+    own.onCreate = clipMgtFormatLibrary;
+    own.message = ClipMgtLibraryContext.message;
+    // Its path, and the name a new file is formatted with, are those of the current library.
+    ClipMgtCurrentLibrary = index;
+    try {
+      checkCatalog(own);
+    } catch (const ErrorUnwind&) {
+      ClipMgtCurrentLibrary = kept;
+      throw;
+    }
+    ClipMgtCurrentLibrary = kept;
+    return own.archiveManager;
+  }
+
+  // Writes the library back and closes it; the status of the write.
+  VkStatus close() {
+    const VkStatus status = resetDevice(fromLibrary ? own : ClipMgtLibraryContext);
+    ClipMgtCurrentLibrary = kept;
+    return status;
+  }
+
+ private:
+  const bool fromLibrary;
+  const int kept;
+  ClipMgtContext own;
+};
+
+// Loading from a library, a selected catalogue inside it that names that same library is
+// refused before anything changes: clearing the library would take the entries to load, and
+// they would be copied into the library they come from.
+void refuseLoadIntoItself(ArchiveEntry* entry, void*) {
+  if (entry->selected && entry->parent && entry->isA(ClassIdCatalogEntry)) {
+    if (libraryNamed(entry->getName()) == ClipMgtCurrentLibrary)
+      jumpError("CANNOT LOAD CLIP LIBRARY %s INTO ITSELF.", entry->getDisplayName());
+    return;
+  }
+  walk(entry, refuseLoadIntoItself, nullptr);
+}
+
 struct CopyOut {
   ArchiveManager* source;
   VkStatus status;
 };
 
-// A selected library catalogue inside the archive goes into the library of its name.
+// A selected library catalogue inside the archive or library goes into the library of its
+// name.
 void copyCatalogs(ArchiveEntry* entry, void* data) {
   auto* copy = static_cast<CopyOut*>(data);
   if (!copy->status.success) return;
   if (entry->selected && entry->parent && entry->isA(ClassIdCatalogEntry)) {
-    ArchiveManager* library = clipMgtOpenLibrary(entry->getName());
+    NamedLibrary named(entry);
+    ArchiveManager* library = named.open(entry->getName());
     if (!library) {
       copy->status = ArchiveManager::setStatus(1, "CANNOT OPEN %s.", entry->getDisplayName());
       return;
     }
     entry->setSelectedFlag(0, 1);
     copy->status = copy->source->copySelected(entry, *library);
-    const VkStatus committed = resetFastDevice(ClipMgtLibraryContext);
+    const VkStatus committed = named.close();
     if (copy->status.success) copy->status = committed;
     return;
   }
@@ -486,6 +579,7 @@ void loadOnDesktopProcess() {
   ClipMgtContext& context = current();
   CatalogEntry* catalog = catalogOf(context);
   if (!catalog) return;
+  if (&context == &ClipMgtLibraryContext) walk(catalog, refuseLoadIntoItself, nullptr);
   if (itemNumber() != 0) {
     if (!ClipMgtInteraction.confirm("Clear before loading?")) return;
     CursorChange(0);
@@ -503,7 +597,7 @@ void loadOnDesktopProcess() {
     PushMenu(-1);
     jumpError("%s", status.message.text());
   }
-  if (&context != &ClipMgtLibraryContext) {
+  {
     const int kept = ClipMgtCurrentLibrary;
     CopyOut copy{context.archiveManager, VkStatus{}};
     copy.status.success = true;
@@ -639,8 +733,9 @@ void exitMenu() {
     snprintf(text, sizeof text, "Close %s and exit?", catalog->getDisplayName());
     if (!ClipMgtInteraction.confirm(text)) return;
   }
-  resetDevice(context);
+  const VkStatus closed = resetDevice(context);
   PushMenu(-1);
+  if (!closed.success) jumpError("%s", closed.message.text());
   MenuDisplay();
 }
 
@@ -972,20 +1067,24 @@ void libraryPick(bool withNew) {
 void libraryPickPlain() { libraryPick(false); }
 void libraryPickWithNew() { libraryPick(true); }
 
+// The library left is written back; a failed write is raised once the choice is settled.
 void librarySelected() {
-  resetFastDevice(ClipMgtLibraryContext);
+  VkStatus closed = resetFastDevice(ClipMgtLibraryContext);
   if (ClipMgtCurrentLibrary >= ClipMgtNbLibraries || ClipMgtCurrentLibrary < 0) {
     ClipMgtCurrentLibrary = 0;
+    if (!closed.success) jumpError("%s", closed.message.text());
     ClipMgtNewLibraryText[0] = '\0';
     KeyboardEditInit(&ClipMgtNewLibraryField, nullptr);
     PushMenuByName("EditKeyboardReels");
     MenuDisplay();
     return;
   }
-  resetDevice(ClipMgtLibraryContext);
+  const VkStatus reset = resetDevice(ClipMgtLibraryContext);
+  if (closed.success) closed = reset;
   absorbInto(clipMgtLibraryPath());
   if (ClipMgtCurrentContext == &ClipMgtLibraryContext && ClipMgtLibraryContext.display == nullptr)
     clipMgtShowCatalog(ClipMgtLibraryContext, 1);
+  if (!closed.success) jumpError("%s", closed.message.text());
 }
 
 }  // namespace
@@ -1009,7 +1108,12 @@ void clipMgtRenameEntry(char* name) {
     // library device writes through a companion it renames over its own path.
     entry->rename(clean, 0);
     ClipMgtRenameTarget = nullptr;
-    resetDevice(library);
+    const VkStatus written = resetDevice(library);
+    if (!written.success) {
+      // The file, still whole under its old name, keeps the library as it was.
+      if (ClipMgtCurrentContext == &library) clipMgtShowCatalog(library, 0);
+      jumpError("%s", written.message.text());
+    }
     free(lib.name);
     lib.name = strdup(clean);
     free(lib.path);
@@ -1079,16 +1183,17 @@ void clipMgtLoadClear(ArchiveEntry* entry, int reel) {
   if (!entry) return;
   if (entry->selected) {
     if (entry->parent && entry->isA(ClassIdCatalogEntry)) {
-      const int kept = ClipMgtCurrentLibrary;
-      if (ArchiveManager* library = clipMgtOpenLibrary(entry->getName())) {
+      NamedLibrary named(entry);
+      if (ArchiveManager* library = named.open(entry->getName())) {
         if (CatalogEntry* c = library->getCatalog()) {
           c->setSelectedFlag(1, 0);
-          library->removeSelected();
-          library->updateCatalog();
+          VkStatus status = library->removeSelected();
+          if (status.success) status = library->updateCatalog();
+          if (!status.success) jumpError("%s", status.message.text());
         }
       }
-      resetDevice(ClipMgtLibraryContext);
-      ClipMgtCurrentLibrary = kept;
+      const VkStatus closed = named.close();
+      if (!closed.success) jumpError("%s", closed.message.text());
       return;
     }
     if (entry->isA(ClassIdClipEntry) || entry->isA(ClassIdReelEntry)) {

@@ -16,6 +16,7 @@
 #include "cliplib/cliplib.h"
 #include "cliplib/displayManager.h"
 #include "manager_fixture.h"
+#include "tests/support/file_size_limit.h"
 #include "base/message.h"
 #include "base/neighbours.h"
 #include "shell/keyboard.h"
@@ -691,7 +692,6 @@ TEST_F(ClipMgtMenuTest, AnArchiveOfLibraryCataloguesFillsLibrariesOfTheirNames) 
   ClipMgtArchiveContext.saveMode = SAVE_PARTITION;
   script().answers.push_back(ANSWER_ADD);
   EXPECT_EQ(pick("ClipMgtSaveModeArchiving"), "abort");
-  ClipMgtCurrentContext = &ClipMgtArchiveContext;
   ASSERT_EQ(typed(clipMgtSaveNamed, "All"), "");
   resetDevice(ClipMgtArchiveContext);
 
@@ -718,6 +718,206 @@ TEST_F(ClipMgtMenuTest, AnArchiveOfLibraryCataloguesFillsLibrariesOfTheirNames) 
   ClipMgtCurrentLibrary = 1;
   EXPECT_EQ(catalogue(), "a");
 }
+
+// A library saved whole inside another ("Save : library") and loaded back from it fills the
+// library of its name, after emptying it when the load clears first; the library loaded from
+// keeps the copy.
+TEST_F(ClipMgtMenuTest, ALibrarySavedInALibraryFillsTheLibraryOfItsName) {
+  struct Case {
+    const char* what;
+    int32_t clear;
+    bool emptied;     // Lib's entries removed after the save
+    const char* lib;  // Lib after the load
+  };
+  for (const Case& c : {Case{"load into the emptied library", 0, true, "a"},
+                        Case{"clear and load over a later entry", 1, false, "a"}}) {
+    SCOPED_TRACE(c.what);
+    clearDesktop();
+    ClipMgtClipServer->unregisterAll();
+    resetDevice(ClipMgtLibraryContext);
+    clipMgtResetClipLibraries(clips.c_str());
+    clipMgtInit(2);
+    MoVSource* a = video("a", 2, 1);
+    const std::vector<int32_t> frames = framesOf(a);
+    video("b", 1, 2);
+    video("c", 1, 4);
+    library("Lib");
+    ASSERT_EQ(saveAs(1, "a"), "");
+    library("Default");
+    ASSERT_EQ(saveAs(2, "b"), "");
+    library("Lib");
+    ClipMgtLibraryContext.saveMode = SAVE_LIBRARY;
+    script().answers.push_back(ANSWER_ADD);
+    ASSERT_EQ(pick("ClipMgtSaveModeLibrary"), "abort");
+    ClipMgtCurrentLibrary = 0;
+    ASSERT_EQ(typed(clipMgtSaveNamed, "Lib"), "");
+    ASSERT_EQ(catalogue(), "Lib b");
+    library("Lib");
+    if (c.emptied) {
+      ASSERT_EQ(pick("ClipMgtRemoveFromLibrary"), "");
+      ClipMgtLibraryContext.archiveManager->getCatalog()->setSelectedFlag(1, 0);
+      ClipMgtCurrentLibrary = 0;  // Default stays: Lib is not removed with its file
+      ASSERT_EQ(pick("ClipMgtRemoveProcess"), "");
+      ASSERT_EQ(pick("ClipMgtRemoveExit"), "");
+      ClipMgtCurrentLibrary = 1;
+      ASSERT_EQ(catalogue(), "");
+    } else {
+      ASSERT_EQ(saveAs(4, "c"), "");
+      ASSERT_EQ(catalogue(), "a c");
+    }
+    clearDesktop();
+    ClipMgtClipServer->unregisterAll();
+
+    ClipMgtCurrentLibrary = 0;
+    ASSERT_EQ(pick("ClipMgtLoadFromLibrary", 3), "");
+    CatalogEntry* catalog = ClipMgtLibraryContext.archiveManager->getCatalog();
+    for (int32_t i = 0; i < catalog->getNbEntries(); ++i)
+      if (catalog->getEntry(i)->isA(ClassIdCatalogEntry)) catalog->getEntry(i)->setSelectedFlag(1, 0);
+    script().confirms.push_back(1);
+    EXPECT_EQ(pick("ClipMgtLoadOnDesktopProcess", c.clear), "");
+    EXPECT_EQ(ClipMgtCurrentLibrary, 0);
+    EXPECT_EQ(ClipMgtLibraryContext.device, nullptr);
+    EXPECT_EQ(catalogue(), "Lib b") << "the library loaded from keeps its copy";
+    ClipMgtCurrentLibrary = 1;
+    EXPECT_EQ(catalogue(), c.lib);
+    ClipMgtClipServer->unregisterAll();
+    for (int32_t f : frames) EXPECT_EQ(getFrameRef(f), 2) << "Lib's entry and Default's copy";
+  }
+}
+
+// A library saved whole inside itself cannot be loaded back into itself: the load is refused
+// before the reel or the library change.
+TEST_F(ClipMgtMenuTest, ALibrarySavedInsideItselfIsNotLoadedIntoItself) {
+  video("b", 1, 2);
+  library("Default");
+  ASSERT_EQ(saveAs(2, "b"), "");
+  ClipMgtLibraryContext.saveMode = SAVE_LIBRARY;
+  script().answers.push_back(ANSWER_ADD);
+  ASSERT_EQ(pick("ClipMgtSaveModeLibrary"), "abort");
+  ASSERT_EQ(typed(clipMgtSaveNamed, "Default"), "");
+  ASSERT_EQ(catalogue(), "Default b");
+  for (int32_t clear : {0, 1}) {
+    SCOPED_TRACE(clear);
+    ASSERT_EQ(pick("ClipMgtLoadFromLibrary", 2), "");
+    CatalogEntry* catalog = ClipMgtLibraryContext.archiveManager->getCatalog();
+    catalog->setSelectedFlag(1, 0);
+    script().confirms.push_back(1);
+    EXPECT_EQ(pick("ClipMgtLoadOnDesktopProcess", clear), "CANNOT LOAD CLIP LIBRARY Default INTO ITSELF.");
+    EXPECT_EQ(Reel[2].ClipCount, 1) << "the reel is not cleared";
+    EXPECT_EQ(catalogue(), "Default b");
+    EXPECT_EQ(ClipMgtNbLibraries, 1);
+  }
+}
+
+// Each save-mode row saves into its own page's context, whichever context the last page left
+// current.
+TEST_F(ClipMgtMenuTest, ASaveModeRowSavesIntoItsOwnContext) {
+  video("a", 2, 1);
+  library("Default");
+  ClipMgtDevice = ClipMgtContext::KIND_FILE;
+  ClipMgtArchiveContext.deviceKind = ClipMgtDevice;
+  snprintf(ClipMgtFileDevicePath, sizeof ClipMgtFileDevicePath, "%s", (dir.path + "/archive").c_str());
+  snprintf(ClipMgtArchiveNameText, sizeof ClipMgtArchiveNameText, "Backup");
+  ASSERT_EQ(pick("ClipMgtFormatArchive"), "");
+  auto archived = [] {
+    resetDevice(ClipMgtArchiveContext);
+    if (checkCatalog(ClipMgtArchiveContext) != 0) return std::string("no catalogue");
+    const std::string s = names(ClipMgtArchiveContext.archiveManager->getCatalog());
+    resetDevice(ClipMgtArchiveContext);
+    return s;
+  };
+  struct Case {
+    const char* row;
+    ClipMgtContext* before;  // current when the row is picked
+    const char* library;
+    const char* archive;
+  };
+  for (const Case& c : {Case{"ClipMgtSaveModeLibrary", &ClipMgtArchiveContext, "L", ""},
+                        Case{"ClipMgtSaveModeArchiving", &ClipMgtLibraryContext, "L", "A"}}) {
+    SCOPED_TRACE(c.row);
+    ClipMgtCurrentContext = c.before;
+    ClipMgtLibraryContext.saveMode = ClipMgtArchiveContext.saveMode = SAVE_DESKTOP;
+    script().answers.push_back(ANSWER_ADD);
+    EXPECT_EQ(pick(c.row), "abort");
+    EXPECT_EQ(typed(clipMgtSaveNamed, c.before == &ClipMgtArchiveContext ? "L" : "A"), "");
+    EXPECT_EQ(catalogue(), c.library);
+    EXPECT_EQ(archived(), c.archive);
+  }
+}
+
+// A library change that reaches the file only when the page is left (a remove, an entry's
+// new name), or a library's new name, written while the disk is full: the failure is shown,
+// and the library keeps its file as it was.
+enum class Change { REMOVE, RENAME_ENTRY, RENAME_LIBRARY };
+struct FailedClose {
+  const char* what;
+  Change change;
+  const char* closer;  // the row that writes the library back
+};
+void PrintTo(const FailedClose& c, std::ostream* os) { *os << c.what; }
+// One case a test, each in a fresh clip directory of its own.
+class ClipMgtFailedCloseTest : public ClipMgtMenuTest, public testing::WithParamInterface<FailedClose> {};
+
+TEST_P(ClipMgtFailedCloseTest, IsShownAndTheFileKeepsTheLibrary) {
+  const FailedClose& c = GetParam();
+  video("kept", 1, 1);
+  video("gone", 1, 2);
+  ASSERT_EQ(saveAs(1, "kept"), "") << "Default, which the library pick opens";
+  library("Lib");
+  ASSERT_EQ(saveAs(1, "kept"), "");
+  ASSERT_EQ(saveAs(2, "gone"), "");
+  // The library alone holds the clips: the names shown are those its file gives.
+  clearDesktop();
+  ClipMgtClipServer->unregisterAll();
+  ASSERT_EQ(pick("ClipMgtRemoveFromLibrary"), "");
+  CatalogEntry* catalog = ClipMgtLibraryContext.archiveManager->getCatalog();
+  ArchiveEntry* gone = nullptr;
+  for (int32_t i = 0; i < catalog->getNbEntries(); ++i)
+    if (std::string(catalog->getEntry(i)->getDisplayName()) == "gone") gone = catalog->getEntry(i);
+  ASSERT_NE(gone, nullptr);
+  if (c.change == Change::REMOVE) {
+    ASSERT_EQ(pick("ClipMgtEntryName", lineItem(gone)), "");
+    ASSERT_EQ(pick("ClipMgtRemoveProcess"), "");
+    ASSERT_EQ(names(ClipMgtLibraryContext.archiveManager->getCatalog()), "kept");
+  } else {
+    KeyboardStatus = 4;
+    ASSERT_EQ(pick("ClipMgtEntryName", lineItem(c.change == Change::RENAME_ENTRY ? gone : catalog)), "");
+    KeyboardStatus = 0;
+  }
+  std::string r;
+  {
+    FileSizeLimit full(1024);
+    if (c.change == Change::RENAME_LIBRARY) {
+      r = typed(ClipMgtNameEditField.Change, "Best");
+    } else {
+      if (c.change == Change::RENAME_ENTRY) {
+        ASSERT_EQ(typed(ClipMgtNameEditField.Change, "renamed"), "");
+      }
+      if (c.closer == std::string("ClipMgtProjectSelection")) ClipMgtCurrentLibrary = 0;
+      r = pick(c.closer);
+    }
+  }
+  const std::string written = c.change == Change::RENAME_LIBRARY ? "Best" : "Lib";
+  EXPECT_EQ(r, "COULD NOT UPDATE TABLE OF CONTENTS OF " + written + ".");
+  EXPECT_TRUE(exists("Lib.library"));
+  EXPECT_FALSE(exists("Best.library"));
+  EXPECT_STREQ(ClipMgtLibraries[1].name, "Lib");
+  ClipMgtClipServer->unregisterAll();
+  ClipMgtCurrentLibrary = 1;
+  EXPECT_EQ(catalogue(), "gone kept") << "the file holds the library as it was";
+  ASSERT_EQ(checkCatalog(ClipMgtLibraryContext), 0);
+  EXPECT_STREQ(ClipMgtLibraryContext.archiveManager->getCatalog()->getName(), "Lib");
+  resetDevice(ClipMgtLibraryContext);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closers, ClipMgtFailedCloseTest,
+    testing::Values(FailedClose{"remove, Back", Change::REMOVE, "ClipMgtRemoveExit"},
+                    FailedClose{"entry renamed, Back", Change::RENAME_ENTRY, "ClipMgtLoadExit"},
+                    FailedClose{"entry renamed, Back from the copy page", Change::RENAME_ENTRY,
+                                "ClipMgtSaveFromLibraryExit"},
+                    FailedClose{"remove, another library picked", Change::REMOVE, "ClipMgtProjectSelection"},
+                    FailedClose{"library renamed", Change::RENAME_LIBRARY, nullptr}));
 
 TEST_F(ClipMgtMenuTest, FindBringsALibraryClipToAPickedReel) {
   MoVSource* kept = video("kept", 2, 1);
