@@ -1,6 +1,7 @@
 #include "paint/brush_outline.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "paint/alloc.h"
@@ -34,11 +35,73 @@ struct Last {
   float x, y;
 };
 
+// Quarter pixels between samples, as the line flow steps. The rate's range is 1 to 100; kept
+// below 104 as the line flow keeps it.
+int32_t flowStep() { return 104 - std::clamp<int32_t>(BrushRateNumeric.Value, 0, 103); }
+
+// The line flow keeps its samples in quarter pixels in 16 bits: dabs are laid only within
+// these screen coordinates, with room for the jitter. The canvas itself is not the bound here:
+// the stroke's transform places the dabs after the flow.
+constexpr double FlowLimit = 8000;
+
+bool inFlowRange(float x, float y) { return std::fabs(x) <= FlowLimit && std::fabs(y) <= FlowLimit; }
+
+// The part [*t0, *t1] of the segment from (x, y) by (dx, dy) that lies within the flow's range
+// (parametric clip); false when no part does.
+bool clipToFlowRange(double x, double y, double dx, double dy, double* t0, double* t1) {
+  *t0 = 0, *t1 = 1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x + FlowLimit, FlowLimit - x, y + FlowLimit, FlowLimit - y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) *t0 = std::max(*t0, t);
+    else *t1 = std::min(*t1, t);
+  }
+  return *t0 <= *t1;
+}
+
+// The line flow from (x0, y0) to (x1, y1) as PaintLineOnCanvas starts it (whole-pixel ends,
+// a sample every flowStep quarter pixels, the last on the end point), holding only the samples
+// within the flow's range: the flow starts one step before the first of them, so the dabs keep
+// the places they have on the whole segment. Returns 1 when the whole segment is shorter than
+// a step.
+int32_t startClippedLine(float x0, float y0, float x1, float y1, int16_t pressure) {
+  Samples = 0;
+  const double ax = std::trunc(double(x0)), ay = std::trunc(double(y0));
+  const double dx = std::trunc(double(x1)) - ax, dy = std::trunc(double(y1)) - ay;
+  if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(dx) || !std::isfinite(dy)) return 0;
+  const double n = std::floor(4 * std::max(std::fabs(dx), std::fabs(dy)) / flowStep());
+  if (n == 0) return 1;
+  double t0, t1;
+  if (!clipToFlowRange(ax, ay, dx, dy, &t0, &t1)) return 0;
+  const double first = std::max(1.0, std::ceil(t0 * n)), last = std::min(n, std::floor(t1 * n));
+  if (first > last) return 0;
+  const double incX = 4 * dx / n, incY = 4 * dy / n;
+  const double startX = 4 * ax + (first - 1) * incX, startY = 4 * ay + (first - 1) * incY;
+  // Ends so far out that the step grid is beyond double precision lay nothing.
+  if (!(std::fabs(startX) < 32768 && std::fabs(startY) < 32768 && last - first < 70000)) return 0;
+  IncX = float(incX);
+  IncY = float(incY);
+  CumulativeX = float(startX);
+  CumulativeY = float(startY);
+  PointerSubX = int16_t(CumulativeX);
+  PointerSubY = int16_t(CumulativeY);
+  PointerX = int16_t(PointerSubX / 4);
+  PointerY = int16_t(PointerSubY / 4);
+  Samples = int32_t(last - first + 1);
+  PointerFlowFunction = PointerFlowLine;
+  FloatLinePressure = float(pressure) / 50.0f;
+  return 0;
+}
+
 }  // namespace
 
 int32_t p_brushStepReached(int32_t dx, int32_t dy) {
-  // The rate's range is 1 to 100; kept below 104 as the line flow keeps it.
-  const int32_t divisor = 104 - std::clamp<int32_t>(BrushRateNumeric.Value, 0, 103);
+  const int32_t divisor = flowStep();
   return (4 * std::abs(dx)) / divisor >= 1 || (4 * std::abs(dy)) / divisor >= 1;
 }
 
@@ -57,8 +120,15 @@ void p_strokeBrushSegment(PaintStroke* s, float x0, float y0, float x1, float y1
   const int16_t savedX = PointerX, savedY = PointerY;
   const uint32_t colour =
       MaskMode == 1 && paintGeometryCutting == 0 ? MaskColor : p_getColour1(s);
-  PaintLineOnCanvas(int16_t(x0), int16_t(y0), int16_t(x1), int16_t(y1), pressure);
-  if (Samples == 0 && first == 1) {
+  const bool startInRange = inFlowRange(x0, y0);
+  int32_t shortSegment = 0;
+  if (startInRange && inFlowRange(x1, y1)) {
+    PaintLineOnCanvas(int16_t(x0), int16_t(y0), int16_t(x1), int16_t(y1), pressure);
+    shortSegment = Samples == 0;
+  } else {
+    shortSegment = startClippedLine(x0, y0, x1, y1, pressure);
+  }
+  if (shortSegment && first == 1 && startInRange) {
     if (GraphicsRGB) {
       PointerSubX = int16_t(x0 * 4);
       PointerSubY = int16_t(y0 * 4);

@@ -78,7 +78,7 @@ const float BrushTextureProps[] = {TX_MINFILTER, TX_MIPMAP_BILINEAR, TX_MAGFILTE
 namespace {
 
 constexpr int MessageSetLoad = 130, MessageSetSave = 139;
-constexpr int ErrorSetMagic = 403, ErrorSetVersion = 404, ErrorSetNameQuote = 406;
+constexpr int ErrorSetMagic = 403, ErrorSetVersion = 404, ErrorSetName = 406;
 constexpr int32_t CtrlKey = 1;
 
 bool validBrush(int32_t n) { return Brushes && n >= 0 && n < BrushesButton.count; }
@@ -104,9 +104,11 @@ void storeAttributes(BrushRecord& r) {
   std::copy(BrushPressureMap, BrushPressureMap + BrushPressurePoints, r.pressure);
 }
 
+// A brush file's values are taken within the controls' limits, as a set file's are.
 void loadAttributes(const BrushRecord& r) {
   for (const BrushAttribute& a : brushAttributes) {
-    a.value->Value = r.value[a.slot];
+    const int32_t v = r.value[a.slot];
+    a.value->Value = v < a.value->Min ? a.value->Min : v > a.value->Max ? a.value->Max : v;
     *a.source = r.source[a.slot];
   }
 }
@@ -162,17 +164,37 @@ void setPath(char* name, char* out) {
   PaintSetName[n] = '\0';
 }
 
+// The current set's record into the live settings as a selection of the set loads it: the
+// brush texture, curve, medium, filter and corrections follow what changed.
+void selectCurrentSet() {
+  const int32_t edit = PaintSetEditFlag;
+  PaintSetEditFlag = 0;
+  PaintPreviousSet = 0;
+  PaintSetSelect();
+  PaintSetEditFlag = edit;
+}
+
 // Writes the header and the sets through `write` to a file made for the user.
 void saveSets(char* name, void (*write)(FILE*), bool allSets) {
   char path[LibraryPathSize];
   setPath(name, path);
-  // A name holding a quote would read back cut short: nothing is written.
+  // A name that would not read back as written (a quote would cut it short): nothing is written.
   const char* word = nullptr;
-  if (const char* quoted = p_setNameWithQuote(allSets, &word)) Error(ErrorSetNameQuote, path, word, quoted);
+  if (const char* refused = p_setNameNotReadable(allSets, &word)) Error(ErrorSetName, path, word, refused);
   MessageDisplay(MessageSetSave, path);
   FILE* file = LibraryCreateStream(path);
   std::fprintf(file, "%d %g\n", PaintSetMagic, PaintSetVersion);
+  // Writing all sets leaves the current set's record in the live settings without what makes
+  // it take effect: the settings painted with are put back and the set is then selected, so
+  // that everything differing is refreshed.
+  PaintContext live;
+  if (allSets) p_getPaintContext(&live);
   write(file);
+  if (allSets) {
+    int32_t changes[PaintContextChanges];
+    p_updatePaintContext(&live, changes);
+    selectCurrentSet();
+  }
   const bool failed = std::ferror(file) != 0;
   if (std::fclose(file) != 0 || failed) ErrorUnix("%s", path);
   LibrarySetPermissions(path);
@@ -198,21 +220,22 @@ void PaintSelectBrush() {
 
 void setupBrushTexture() {
   BrushSize = validBrush(PaintBrush) ? BrushesButton.icons[PaintBrush].width : 0;
-  if (!GraphicsRGB || BrushSize <= 0) return;
+  if (!GraphicsRGB) return;
   tevdef(PaintBrushTextureEnvironment, 0, PaintTevProps);
   tevbind(TV_ENV0, PaintBrushTextureEnvironment);
-  // Two components a texel, alpha then intensity; rows padded to 4 bytes.
-  const IconRecord& icon = BrushesButton.icons[PaintBrush];
-  const size_t side = size_t(BrushSize), row = (side * 2 + 3) & ~size_t(3);
+  // Two components a texel, alpha then intensity; rows padded to 4 bytes. A brush without
+  // pixels is one transparent texel, so its dabs lay nothing (not the previous brush's image).
+  const uint32_t* pixels = BrushSize > 0 ? BrushesButton.icons[PaintBrush].pixels : nullptr;
+  const size_t side = BrushSize > 0 ? size_t(BrushSize) : 1, row = (side * 2 + 3) & ~size_t(3);
   std::vector<uint32_t> words((row * side + 3) / 4);
   uint8_t* bytes = reinterpret_cast<uint8_t*>(words.data());
   for (size_t y = 0; y < side; ++y)
     for (size_t x = 0; x < side; ++x) {
       uint8_t* t = bytes + y * row + x * 2;
-      t[0] = icon.pixels ? uint8_t(icon.pixels[y * side + x]) : 0;
+      t[0] = pixels ? uint8_t(pixels[y * side + x]) : 0;
       t[1] = 255;
     }
-  texdef2d(PaintBrushTexture, 2, BrushSize, BrushSize, words.data(), 0, BrushTextureProps);
+  texdef2d(PaintBrushTexture, 2, int32_t(side), int32_t(side), words.data(), 0, BrushTextureProps);
 }
 
 void PaintResizeBrush() {}
@@ -436,11 +459,7 @@ void LoadSet(char* name) {
   }
   p_readSet(file);
   std::fclose(file);
-  const int32_t edit = PaintSetEditFlag;
-  PaintSetEditFlag = 0;
-  PaintPreviousSet = 0;
-  PaintSetSelect();
-  PaintSetEditFlag = edit;
+  selectCurrentSet();
 }
 
 int32_t p_increasedBrushSize(int32_t v) {

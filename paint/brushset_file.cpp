@@ -257,7 +257,7 @@ void p_writeSet(FILE* file) {
   if (PaintSet >= 1 && PaintSet <= PaintSets) p_updatePaintContext(&gPaintContext[PaintSet - 1], changes);
 }
 
-const char* p_setNameWithQuote(bool allSets, const char** word) {
+const char* p_setNameNotReadable(bool allSets, const char** word) {
   size_t count;
   const SetLine* lines = setLines(&count);
   for (int32_t set = 0; set < (allSets ? PaintSets : 1); ++set)
@@ -266,7 +266,9 @@ const char* p_setNameWithQuote(bool allSets, const char** word) {
       if (l.kind != Kind::Name) continue;
       // p_writeSet writes each set's names as its record holds them; the keyer's is live.
       const char* n = allSets && l.text ? gPaintContext[set].*l.text : l.name;
-      if (std::strchr(n, '\'')) {
+      // A quote would end the name early; a name the reader keeps must pass its own check
+      // (the keyer's is read and dropped).
+      if (std::strchr(n, '\'') || (l.text && !bareName(n))) {
         *word = l.word;
         return n;
       }

@@ -27,9 +27,11 @@ char* p_getFilename(FILE* file);
 void p_writeSet(FILE* file);
 // Writes one section from the live settings, without a "set" line.
 void p_writeCurrentSet(FILE* file);
-// The first name that p_writeSet (`allSets`) or p_writeCurrentSet would write holding a single
-// quote, which ends a quoted name on reading; its keyword in *word. Null when there is none.
-const char* p_setNameWithQuote(bool allSets, const char** word);
+// The first name that p_writeSet (`allSets`) or p_writeCurrentSet would write and that would
+// not read back as written: one holding a single quote, which ends a quoted name on reading, or
+// a filter or correction name that p_readSet refuses; its keyword in *word. Null when there is
+// none.
+const char* p_setNameNotReadable(bool allSets, const char** word);
 // Reads sections up to the end of the file into the set records: first into the current set,
 // after "set N" into set N, each record first taking the live settings so that what the file
 // leaves out keeps the live value. Values are clamped to their controls' limits. A "set" outside

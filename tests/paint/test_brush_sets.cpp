@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "base/home.h"
 #include "effects/filter.h"
+#include "paint/alloc.h"
 #include "paint/brushset_file.h"
 #include "platform/irisgl/internal.h"
 #include "shell/keyboard.h"
@@ -360,9 +364,10 @@ TEST_F(BrushSetFiles, TheHeaderDecidesWhetherASetFileLoads) {
   EXPECT_EQ(std::memcmp(before, gPaintContext, sizeof before), 0);
 }
 
-// A name holding a single quote would end its quotes early and read back cut: no save writes
-// one, and an earlier file stays as it was. Every other name reads back as written.
-TEST_F(BrushSetFiles, ANameHoldingAQuoteIsRefusedAndNothingIsWritten) {
+// A name holding a single quote would end its quotes early and read back cut, and a filter or
+// correction name the reader refuses (not a bare file name) would not read back at all: no
+// save writes one, and an earlier file stays as it was. Every other name reads back as written.
+TEST_F(BrushSetFiles, ANameThatWouldNotReadBackIsRefusedAndNothingIsWritten) {
   struct Field {
     const char* keyword;
     char (PaintContext::*record)[PaintNameSize];  // null: written from the live name in every set
@@ -378,27 +383,38 @@ TEST_F(BrushSetFiles, ANameHoldingAQuoteIsRefusedAndNothingIsWritten) {
       {"correct_save_mask_name", &PaintContext::maskSaveCorrectName, paintCorrectMaskSaveName},
       {"keyer_name", nullptr, paintKeyName},
   };
+  // The keyer's name is read and dropped: only a quote keeps it from reading back.
+  const struct {
+    const char* name;
+    bool keyer;
+  } refused[] = {{"it's", true}, {"a\tb", false}, {"a\nb", false}, {".", false}, {"..", false},
+                 {"a/b", false}};
   char five[] = "quote5", current[] = "quote1";
   const std::string fivePath = dir_ + "/quote5.set", currentPath = dir_ + "/quote1.set";
   for (const Field& f : fields) {
     SCOPED_TRACE(f.keyword);
-    std::remove(currentPath.c_str());
-    makeSets(2);
-    SaveSet(five);
-    const std::string earlier = fileText(fivePath);
-    // In a set that is not the current one, and live for the current-set file.
-    if (f.record) setName(gPaintContext[3].*f.record, "it's");
-    else setName(f.live, "it's");
-    PaintContext sets[5];
-    std::memcpy(sets, gPaintContext, sizeof sets);
-    const auto [number, text] = reported([&] { SaveSet(five); });
-    EXPECT_EQ(number, 406);
-    EXPECT_EQ(text, "PAINT : " + fivePath + " was not saved: its " + f.keyword + " it's holds a single quote");
-    EXPECT_EQ(fileText(fivePath), earlier);
-    EXPECT_EQ(std::memcmp(sets, gPaintContext, sizeof sets), 0);
-    setName(f.live, "it's");
-    EXPECT_EQ(reported([&] { SaveCurrentSet(current); }).first, 406);
-    EXPECT_FALSE(std::ifstream(currentPath).good());
+    for (const auto& r : refused) {
+      if (!f.record && !r.keyer) continue;
+      SCOPED_TRACE(r.name);
+      std::remove(currentPath.c_str());
+      makeSets(2);
+      SaveSet(five);
+      const std::string earlier = fileText(fivePath);
+      // In a set that is not the current one, and live for the current-set file.
+      if (f.record) setName(gPaintContext[3].*f.record, r.name);
+      else setName(f.live, r.name);
+      PaintContext sets[5];
+      std::memcpy(sets, gPaintContext, sizeof sets);
+      const auto [number, text] = reported([&] { SaveSet(five); });
+      EXPECT_EQ(number, 406);
+      const std::string named = "PAINT : " + fivePath + " was not saved: its " + f.keyword + " " + r.name;
+      EXPECT_EQ(text, named + " would not read back as written");
+      EXPECT_EQ(fileText(fivePath), earlier);
+      EXPECT_EQ(std::memcmp(sets, gPaintContext, sizeof sets), 0);
+      setName(f.live, r.name);
+      EXPECT_EQ(reported([&] { SaveCurrentSet(current); }).first, 406);
+      EXPECT_FALSE(std::ifstream(currentPath).good());
+    }
 
     // Blanks, double quotes and other marks are carried.
     const std::string odd = "a \"b\" (c) & d";
@@ -570,6 +586,42 @@ TEST_F(BrushSelection, AnotherBrushKeepsTheAttributesUnlessCtrlIsHeld) {
   EXPECT_EQ(EvaluateBrushRoll, BrushFunctions[BrushRollSource]);
 }
 
+// Saving all sets leaves the current set's record live, and as a selection of the set leaves
+// it: the brush texture side, name and pressure curve are the stored brush's and the medium
+// controls show the stored medium, whatever was painted with before.
+TEST_F(BrushSelection, SavingAllSetsSelectsTheCurrentSetsBrushAndMedium) {
+  struct Case {
+    int16_t liveBrush, storedBrush;
+    int32_t liveMedium, storedMedium, display, custom;
+  } cases[] = {
+      {0, 2, 0, 1, 1, 0}, {3, 1, 5, 0, 0, 2}, {1, 1, 2, 6, 3, 3}, {2, 0, 7, 7, 3, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.liveBrush) + " " + std::to_string(c.storedBrush) + " " +
+                 std::to_string(c.liveMedium) + " " + std::to_string(c.storedMedium));
+    makeSets(1);
+    gPaintContext[0].brushType = c.storedBrush;
+    gPaintContext[0].medium = c.storedMedium;
+    PaintBrush = PreviousPaintBrush = c.liveBrush;
+    PaintSelectBrush();
+    PaintMedium = c.liveMedium;
+    PaintDisplayMedium = c.liveMedium <= 2 ? c.liveMedium : 3;
+    PaintCustomMedium = c.liveMedium <= 2 ? 0 : c.liveMedium - 3;
+    ASSERT_EQ(BrushSize, 8 * (c.liveBrush + 1));
+    char name[] = "all";
+    SaveSet(name);
+    EXPECT_EQ(PaintBrush, c.storedBrush);
+    EXPECT_EQ(BrushSize, 8 * (c.storedBrush + 1));
+    EXPECT_EQ(PaintBrushName, names_[size_t(c.storedBrush)]);
+    EXPECT_EQ(BrushPressureMap[0], uint32_t(c.storedBrush));
+    EXPECT_EQ(PaintMedium, c.storedMedium);
+    EXPECT_EQ(PaintDisplayMedium, c.display);
+    EXPECT_EQ(PaintCustomMedium, c.custom);
+    EXPECT_EQ(BrushSizeNumeric.Value, gPaintContext[0].brushSize);
+    EXPECT_EQ(PaintPreviousSet, 1);
+  }
+}
+
 TEST_F(BrushSelection, ASetSelectionReloadsOnlyWhatChanged) {
   makeSets(1);
   // Set 2 differs from set 1 in its brush size only.
@@ -674,6 +726,125 @@ TEST_F(BrushTexture, AQuadWithTheBrushTextureReadsBackTheBrushAsAlpha) {
       ASSERT_EQ(p[2], 255) << x << " " << y;
       ASSERT_EQ(p[3], 255) << x << " " << y;
     }
+}
+
+// A brush without pixels (side 0 read from a file, or a side past the 16-bit icon width) is
+// selected after brush 1: its texture is transparent, not brush 1's picture.
+TEST_F(BrushTexture, ABrushWithoutPixelsLaysNothing) {
+  constexpr int Side = 16;
+  gid_ = OffscreenWindowOpen(Side, Side, "empty brush");
+  ASSERT_GT(gid_, 0);
+  GraphicsRGB = 1;
+  // The alpha of a quad of Side x Side drawn with the brush texture.
+  const auto quadAlpha = [] {
+    ortho2(0, Side, 0, Side);
+    frontbuffer(TRUE);
+    backbuffer(FALSE);
+    cpack(0);
+    clear();
+    texbind(TX_TEXTURE_0, PaintBrushTexture);
+    cpack(0xFFFFFFFF);
+    const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    bgnpolygon();
+    for (const auto& c : corners) {
+      const float v[2] = {c[0] * Side, c[1] * Side};
+      t2f(c);
+      v2f(v);
+    }
+    endpolygon();
+    texbind(TX_TEXTURE_0, 0);
+    std::vector<uint32_t> raw(Side * Side);
+    readsource(SRC_FRONT);
+    lrectread(0, 0, Side - 1, Side - 1, raw.data());
+    std::vector<int> alpha;
+    for (uint32_t v : raw) alpha.push_back(reinterpret_cast<const uint8_t*>(&v)[0]);
+    return alpha;
+  };
+  const std::string path = std::string(ZELKO_TEST_TMP) + "/empty.brush";
+  const struct {
+    const char* what;
+    std::function<void()> makeBrush2;
+  } cases[] = {
+      {"side 0 from a file",
+       [&] {
+         BrushRecord r{};
+         uint8_t header[BrushFileHeaderBytes];
+         BrushFileHeaderEncode(r, 0, header);
+         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(header), sizeof header);
+         icons_[2].name = p_strdup("brush2");
+         icons_[2].pixels = nullptr;
+         PaintBrushFileRead(path.c_str(), 2, false);
+       }},
+      {"side 32768", [&] { icons_[2].width = icons_[2].height = int16_t(-32768); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    installBrushes();
+    PaintBrush = 1;
+    PreviousPaintBrush = 1;
+    PaintSelectBrush();
+    ASSERT_EQ(quadAlpha()[Side + 1], 3);  // brush 1's pixel (1, 1)
+    c.makeBrush2();
+    PaintBrush = 2;
+    PaintSelectBrush();
+    EXPECT_LE(BrushSize, 0);
+    const std::vector<int> alpha = quadAlpha();
+    EXPECT_EQ(std::count(alpha.begin(), alpha.end(), 0), Side * Side);
+    if (icons_[2].pixels != pixels_[2].data()) {
+      p_free(&icons_[2].name);
+      p_free(&icons_[2].pixels);
+    }
+  }
+}
+
+// A brush file's attribute values (slots: size, rate, pressure, noise, jitter, direction, roll,
+// colour) go into the controls within their limits on the first selection, and the record keeps
+// them as read; a coverage dab at the largest size stays inside its 16-bit rectangles.
+TEST_F(BrushTexture, ABrushFilesValuesAreTakenWithinTheControlsLimits) {
+  gid_ = OffscreenWindowOpen(64, 64, "brush values");
+  ASSERT_GT(gid_, 0);
+  NumericRecord* const controls[BrushAttributes] = {
+      &BrushSizeNumeric,  &BrushRateNumeric,      &BrushPressureNumeric, nullptr,
+      &BrushJitterNumeric, &BrushDirectionNumeric, &BrushRollNumeric,     &BrushColorNumeric};
+  struct Case {
+    int16_t stored[BrushAttributes], loaded[BrushAttributes];
+  } cases[] = {
+      {{30000, -40, 9000, 0, 30000, 101, -1, 5000}, {512, 1, 100, 0, 100, 100, 0, 100}},
+      {{0, 500, -1, 0, -1, 50, 100, 0}, {1, 100, 0, 0, 0, 50, 100, 0}},
+      {{-5, 1, 0, 0, 0, 0, 0, -32768}, {1, 1, 0, 0, 0, 0, 0, 0}},
+      {{512, 100, 100, 0, 100, 100, 100, 100}, {512, 100, 100, 0, 100, 100, 100, 100}},
+  };
+  const std::string path = std::string(ZELKO_TEST_TMP) + "/values.brush";
+  IconRecord& icon = icons_[0];
+  icon.name = p_strdup("brush0");
+  icon.pixels = nullptr;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored[0]);
+    BrushRecord r{};
+    for (int i = 0; i < BrushAttributes; ++i) r.value[i] = c.stored[i], r.source[i] = 1;
+    uint8_t header[BrushFileHeaderBytes];
+    BrushFileHeaderEncode(r, 8, header);
+    {
+      std::ofstream out(path, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(header), sizeof header);
+      out << std::string(64, '\x80');
+    }
+    PaintBrushFileRead(path.c_str(), 0, false);
+    PaintBrush = 0;
+    PreviousPaintBrush = -1;  // the first selection loads the brush's attributes
+    PaintSelectBrush();
+    for (int i = 0; i < BrushAttributes; ++i) {
+      EXPECT_EQ(records_[0].value[i], c.stored[i]) << "slot " << i;
+      if (controls[i]) {
+        EXPECT_EQ(controls[i]->Value, c.loaded[i]) << "slot " << i;
+      }
+    }
+    PointerSubX = PointerSubY = 128;
+    DrawBrush(0, 1);
+    EXPECT_EQ(DrawBrushSize, float(c.loaded[0]));
+  }
+  p_free(&icon.name);
+  p_free(&icon.pixels);
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 // sample in direct mode, and picking and reduced displays laying no dab.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "paint/alloc.h"
 #include "paint/brush_outline.h"
@@ -272,6 +276,73 @@ TEST_F(Primitives, PickingAndReducedDisplaysLayNoDab) {
   EXPECT_EQ(drawn.dabs(), 0u);
   EXPECT_EQ(PointerX, 3);
   EXPECT_GE(PointerSubX, 160);  // the flow went to the end point
+}
+
+}  // namespace
+
+namespace {
+
+// The place of every coverage dab: the centre of the square cleared before the brush texture
+// is bound.
+std::vector<std::pair<int, int>> dabPlaces(const paint_test::Calls& calls) {
+  std::vector<std::pair<int, int>> out;
+  std::pair<int, int> cleared{};
+  for (const auto& c : calls.log) {
+    if (c.name == "rectf")
+      cleared = {int(c.args.at(0) + c.args.at(2) + 1) / 2, int(c.args.at(1) + c.args.at(3) + 1) / 2};
+    if (c.name == "texbind" && c.args.at(1) == 1) out.push_back(cleared);
+  }
+  return out;
+}
+
+// Brush-drawn rectangles reaching past the line flow's 16-bit quarter pixels: every dab lies
+// on the outline, and the sides' visible parts are laid a dab a pixel from their corner in
+// view; a zero-size rectangle out there lays nothing (and no conversion overflows).
+TEST_F(Primitives, BrushOutlinesReachingFarOffTheScreen) {
+  struct Case {
+    int32_t zoom;
+    float x0, y0, x1, y1;  // screen corners
+  } cases[] = {
+      {1, 80, 80, 8000, 160},       {8, 80, 80, 16000, 160},   {30, 90, 90, 39990, 180},
+      {8, 80, 80, -16000, 160},     {8, 80, 80, 16000, 16000}, {30, 9000, 150, 9000, 150},
+      {8, 20000, 160, 20000, 160},  {8, -20000, 80, -20000, 80},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("zoom " + std::to_string(c.zoom) + " corner " + std::to_string(c.x1) + " " +
+                 std::to_string(c.y1));
+    PaintZoomNumeric.Value = c.zoom;
+    p_setImageBufferCoord();
+    const float z = float(c.zoom);
+    PointStroke s(0, {c.x0 / z, c.y0 / z, c.x1 / z, c.y1 / z});
+    s->draw_type1 = 2;
+    ChSetValue(s->chBrushRate, 100);
+    paint_test::Calls calls;
+    p_paintDrawRectangle(s.get(), 2, 1, 1, matrix, 0);
+    const auto dabs = dabPlaces(calls);
+    if (c.x0 == c.x1) {
+      EXPECT_TRUE(dabs.empty());
+      continue;
+    }
+    const int x0 = int(c.x0), y0 = int(c.y0), x1 = int(c.x1), y1 = int(c.y1);
+    const int left = std::min(x0, x1), right = std::max(x0, x1);
+    const int bottom = std::min(y0, y1), top = std::max(y0, y1);
+    std::set<std::pair<int, int>> at;
+    for (const auto& d : dabs) {
+      const bool onSide = ((d.second == y0 || d.second == y1) && d.first >= left && d.first <= right) ||
+                          ((d.first == x0 || d.first == x1) && d.second >= bottom && d.second <= top);
+      EXPECT_TRUE(onSide) << d.first << " " << d.second;
+      EXPECT_TRUE(at.insert(d).second) << "twice " << d.first << " " << d.second;
+    }
+    // The visible parts of the two sides through the corner in view, and of the side in view.
+    const int step = x1 > x0 ? 1 : -1;
+    for (int x = x0 + step; x >= 0 && x < W; x += step) {
+      EXPECT_TRUE(at.count({x, y0})) << x << " " << y0;
+      if (y1 < H) {
+        EXPECT_TRUE(at.count({x, y1})) << x << " " << y1;
+      }
+    }
+    for (int y = bottom + 1; y <= std::min(top, H - 1); ++y) EXPECT_TRUE(at.count({x0, y})) << x0 << " " << y;
+  }
 }
 
 }  // namespace
