@@ -1,4 +1,7 @@
 // Plain text import and export of a document.
+#include <cerrno>
+#include <string>
+
 #include "text/doc/txLayout.h"
 #include "text/textFiles.h"
 
@@ -6,7 +9,13 @@
 
 int32_t TxImportAsciiF(FILE* file, TxDoc* doc) {
   if (!doc || !file || !doc->curTok) return 0;
-  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
+  // The whole file is read first: a read that fails part way (an I/O error, a directory)
+  // is no end of the file, and then nothing is inserted.
+  std::string bytes;
+  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) bytes += char(c);
+  if (std::ferror(file)) return 0;
+  for (const char b : bytes) {
+    const int c = static_cast<unsigned char>(b);
     if (c == 13 || c == 10) TxParaInsert(doc);
     else TxCharInsert(doc, c);
   }
@@ -18,7 +27,10 @@ int32_t TxImportAscii(const char* path, TxDoc* doc) {
   FILE* file = path ? std::fopen(path, "r") : nullptr;
   if (!file) return 0;
   const int32_t done = TxImportAsciiF(file, doc);
+  // A failed read is reported with its own error.
+  const int error = errno;
   std::fclose(file);
+  errno = error;
   return done;
 }
 

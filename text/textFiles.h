@@ -23,8 +23,10 @@ extern const ChFlagTableEntry LibTextParagraphTypes[];
 float LibTextColourPercent(uint32_t byte);
 uint32_t LibTextColourByte(float percent);
 
-// Appends one layer section for the document to the open file.
-void LibTextSaveDoc(FILE* file, TxDoc* doc);
+// Appends one layer section for the document to the open file; 0 for a null file or
+// document, or when a channel of the document could not be written (its section is then left
+// empty, so the file still reads).
+int32_t LibTextSaveDoc(FILE* file, TxDoc* doc);
 // Reads one layer section from the file's current position into a new document of the table,
 // laid out. A section cut short (the file ends, or a value cannot be read) gives what was read;
 // complete, when given, then holds 0, and 1 when "EndLayer" was reached. Null when the file
@@ -34,7 +36,8 @@ TxDoc* LibTextLoadDoc(FILE* file, TxAtt* table, int32_t* complete = nullptr);
 // ---- the older binary document ----
 
 // Reads a "TEXT PLAIN" document (version 0 ... 1.0) with, when the channel text file is given,
-// each channel group first read from it. Null when the file is rejected; nothing is left.
+// each channel group first read from it. Null when the file is rejected (a float of it that
+// is no finite number too); nothing is left.
 TxDoc* TxReadF(FILE* file, FILE* channels, TxAtt* table);
 // Opens path and, when given, the channel path for reading; null when either cannot be opened.
 TxDoc* TxRead(const char* path, const char* channelPath, TxAtt* table);
@@ -43,7 +46,8 @@ TxDoc* TxRead(const char* path, const char* channelPath, TxAtt* table);
 
 // Inserts the file's bytes at the cursor: 13 and 10 each start a paragraph, every other byte
 // is a character of that code; then the document is laid out. 0 when the document, the file
-// or the cursor is missing (or, by path, when the file cannot be opened).
+// or the cursor is missing (or, by path, when the file cannot be opened), and 0 with nothing
+// inserted when reading the file fails (errno tells why).
 int32_t TxImportAsciiF(FILE* file, TxDoc* doc);
 int32_t TxImportAscii(const char* path, TxDoc* doc);
 // Writes every token as one byte, its code's low eight bits, and every paragraph end as a
@@ -55,10 +59,13 @@ int32_t TxExportAscii(const char* path, TxDoc* doc);
 // ---- the layer stack's files ----
 
 // The block "NumberOfLayer" n, the layers' sections bottom up, "EndGen". 0 without a stack, for
-// a null file or when the file reports a write error.
+// a null file, when a layer's channels could not all be written or when the file reports a
+// write error.
 int32_t TxgSave(FILE* file);
 // Reads a block and adds its layers on top of the stack; 1 when "EndGen" was reached. Layers
-// read before a failure stay.
+// read before a failure stay. A layer section cut short by a value that cannot be read keeps
+// what it held, the rest of it is passed over and the following sections are read; the
+// answer is then 0, as the block was not read as saved.
 int32_t TxgLoad(FILE* file);
 // An older page ("TEXT GENERATOR", version 0 ... 1): its layers, each a "TEXT PLAIN" document,
 // added to the stack. The path readers take base.ttg with base.atg, or base.ttg alone.

@@ -2,6 +2,7 @@
 // pages and single layers, and plain text in and out of one layer.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -26,8 +27,36 @@ long RemainingBytes(FILE* file) {
   return st.st_size > at ? long(st.st_size - at) : 0;
 }
 
+// Set when a layer section of the block being read was cut short: the block's later layers
+// are still read, yet the block does not answer as read.
+bool blockDamaged = false;
+
+// Passes over the rest of a layer section cut short, up to and including its "EndLayer", so
+// that the next section is read from its start. A "Text" string is passed whole, so that words
+// inside it are not taken for the end. False when the file ends first or the block's "EndGen"
+// comes first (left to be read).
+bool SkipRestOfSection(FILE* file) {
+  char word[ChPushSize];
+  for (;;) {
+    if (!ChGetString(file, word)) {
+      // An over-long word is consumed and passed over; the end of the file ends the skip.
+      if (std::feof(file) || std::ferror(file)) return false;
+      continue;
+    }
+    if (std::strcmp(word, "EndLayer") == 0) return true;
+    if (std::strcmp(word, "EndGen") == 0) {
+      ChPushString(word);
+      return false;
+    }
+    if (std::strcmp(word, "Text") == 0) {
+      char unused[2];
+      ChGetEscapedString(file, unused);
+    }
+  }
+}
+
 int GenHandler(FILE* file, int index) {
-  if (index == KwEndGen) return 1;
+  if (index == KwEndGen) return blockDamaged ? -1 : 1;
   int32_t count = 0;
   if (!ChGetInt(file, &count)) return -1;
   // Every section takes bytes of the file: a count above what is left is not believed.
@@ -43,8 +72,11 @@ int GenHandler(FILE* file, int index) {
     TxDoc* doc = LibTextLoadDoc(file, theGen->att, &complete);
     if (!doc) break;
     TxgAddNewDoc(doc);
-    // A section cut short keeps what it held, and the count no longer holds.
-    if (!complete) break;
+    if (complete) continue;
+    // A section cut short keeps what it held. At the end of the file the count no longer
+    // holds; inside it the following sections are still read, and the block is marked.
+    blockDamaged = true;
+    if (!SkipRestOfSection(file)) break;
   }
   return 0;
 }
@@ -66,14 +98,20 @@ int32_t TxgSave(FILE* file) {
   int32_t count = 0;
   for (TxDoc* doc = theGen->bottom; doc; doc = doc->nextLayer) ++count;
   ChPutIntToken(file, "NumberOfLayer", count);
-  for (TxDoc* doc = theGen->bottom; doc; doc = doc->nextLayer) LibTextSaveDoc(file, doc);
+  // Every layer is written, so that the block still reads, even after one failed.
+  bool saved = true;
+  for (TxDoc* doc = theGen->bottom; doc; doc = doc->nextLayer)
+    saved = LibTextSaveDoc(file, doc) != 0 && saved;
   ChPutString(file, "EndGen");
-  return std::ferror(file) ? 0 : 1;
+  return saved && !std::ferror(file) ? 1 : 0;
 }
 
 int32_t TxgLoad(FILE* file) {
   if (!theGen || !file) return 0;
-  return ChTokenParseFile(file, GenKeywords, GenHandler) == 1 ? 1 : 0;
+  blockDamaged = false;
+  const int read = ChTokenParseFile(file, GenKeywords, GenHandler);
+  blockDamaged = false;
+  return read == 1 ? 1 : 0;
 }
 
 int32_t TxgReadF(FILE* page, FILE* animation) {
@@ -144,7 +182,10 @@ namespace {
 // and the layer is laid out.
 int32_t AfterImport(TxDoc* doc, int32_t done) {
   if (done && doc->selEnd) TxdDelete(doc);
+  // The error of a failed import stays for the caller to report.
+  const int error = errno;
   TxDocPaginate(doc, doc->firstTok, nullptr);
+  if (!done) errno = error;
   return done;
 }
 

@@ -136,12 +136,13 @@ void PutAttributes(FILE* file, TxTok* tok, Written& w, std::string& pending) {
   }
 }
 
-void PutParagraph(FILE* file, TxDoc* doc, TxPara* para) {
+// False when the paragraph's channels could not all be written.
+bool PutParagraph(FILE* file, TxDoc* doc, TxPara* para) {
   ChPutMixToken(file, "ParagraphType", para == doc->lastPara ? ParaLast : ParaInside,
                 LibTextParagraphTypes);
   ChPutCR(file);
   Comment(file, "# layer paragraph channels");
-  ChSaveGroupAscii(file, para->group);
+  const bool saved = ChSaveGroupAscii(file, para->group) != 0;
   PutXfmEnd(file, &para->xfm, para->centre);
   ChSetIndentLevel(0);
   Comment(file, "# layer paragraph ruler");
@@ -150,6 +151,7 @@ void PutParagraph(FILE* file, TxDoc* doc, TxPara* para) {
   ChPutFloatToken(file, "LeftIndent", para->ruler.leftIndent);
   ChPutFloatToken(file, "RightMargin", para->ruler.rightMargin);
   ChPutString(file, "End");
+  return saved;
 }
 
 // ---- reading ----
@@ -318,17 +320,19 @@ uint32_t LibTextColourByte(float percent) {
   return uint32_t(v * 255 / 100 + 0.5);
 }
 
-void LibTextSaveDoc(FILE* file, TxDoc* doc) {
-  if (!file || !doc) return;
+int32_t LibTextSaveDoc(FILE* file, TxDoc* doc) {
+  if (!file || !doc) return 0;
   ChPutCR(file);
   Comment(file, "# text layer channels");
   ChSetIndentLevel(0);
-  ChSaveGroupAscii(file, doc->xfm.group);
+  // A channel the group writer cannot write (a value that is no finite number) is left out,
+  // which fails the section though it still reads.
+  bool saved = ChSaveGroupAscii(file, doc->xfm.group) != 0;
   PutXfmEnd(file, &doc->xfm, doc->centre);
   ChPutCR(file);
   Comment(file, "# text layer data");
   ChPutString(file, "ExtraChannels");
-  ChSaveGroupAscii(file, doc->transparency);
+  saved = ChSaveGroupAscii(file, doc->transparency) != 0 && saved;
   ChPutFloatToken(file, "DocWidth", doc->max[0]);
   ChPutFloatToken(file, "DocHeight", doc->max[1]);
   Written written;
@@ -337,7 +341,7 @@ void LibTextSaveDoc(FILE* file, TxDoc* doc) {
     PutAttributes(file, tok, written, pending);
     if (tok->para && tok == tok->para->last) {
       PutText(file, pending);
-      PutParagraph(file, doc, tok->para);
+      saved = PutParagraph(file, doc, tok->para) && saved;
     } else {
       pending += char(tok->code & 0xFF);
       if (pending.size() == TextRun) PutText(file, pending);
@@ -346,6 +350,7 @@ void LibTextSaveDoc(FILE* file, TxDoc* doc) {
   }
   PutText(file, pending);
   ChPutString(file, "EndLayer");
+  return saved ? 1 : 0;
 }
 
 TxDoc* LibTextLoadDoc(FILE* file, TxAtt* table, int32_t* complete) {

@@ -1,6 +1,7 @@
 // The older binary document file "TEXT PLAIN" (read only): big-endian fields, a transform
 // block for the document and one per paragraph, and a stream of characters and attribute
 // records; its animation may come from a channel text file read alongside.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -42,10 +43,21 @@ bool ReadI32(FILE* file, int32_t* value) {
   return true;
 }
 
+// A float that is no finite number (NaN, an infinity) is refused with the file: no channel or
+// attribute could be saved with it and read back.
 bool ReadF32(FILE* file, float* value) {
   uint8_t b[4];
   if (!ReadBytes(file, b, 4)) return false;
-  *value = be::getf32(b);
+  const float v = be::getf32(b);
+  if (!std::isfinite(v)) return false;
+  *value = v;
+  return true;
+}
+
+// Whether the block's 4-byte floats from byte offset from to its end are all finite.
+bool FloatsFinite(const uint8_t* block, size_t from, size_t size) {
+  for (size_t at = from; at + 4 <= size; at += 4)
+    if (!std::isfinite(be::getf32(block + at))) return false;
   return true;
 }
 
@@ -75,7 +87,7 @@ void SetXfmValues(TxXfm* xfm, be::Reader& r) {
 bool ReadXfm(FILE* file, FILE* channels, TxXfm* xfm) {
   if (channels) ChReadGroupAscii(channels, xfm->group);
   uint8_t block[XfmBlockSize];
-  if (!ReadBytes(file, block, sizeof block)) return false;
+  if (!ReadBytes(file, block, sizeof block) || !FloatsFinite(block, 0, sizeof block)) return false;
   be::Reader r(block, sizeof block);
   SetXfmValues(xfm, r);
   if (channels) SkipToEnd(channels);
@@ -87,7 +99,8 @@ bool ReadXfm(FILE* file, FILE* channels, TxXfm* xfm) {
 bool ReadRuler(FILE* file, FILE* channels, TxRuler* ruler) {
   if (channels) ChReadGroupAscii(channels, ruler->group);
   uint8_t block[RulerBlockSize];
-  if (!ReadBytes(file, block, sizeof block)) return false;
+  // Every field after the justification is a float.
+  if (!ReadBytes(file, block, sizeof block) || !FloatsFinite(block, 4, sizeof block)) return false;
   be::Reader r(block, sizeof block);
   ruler->justification = int32_t(r.u32());
   ruler->leftMargin = r.f32();

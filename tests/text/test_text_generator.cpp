@@ -3,12 +3,17 @@
 // with their file names, and plain text into and out of one layer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "channels/channel.h"
 #include "tests/text/doc/txgen_fixture.h"
 #include "tests/text/plain_fixture.h"
 #include "text/textFiles.h"
@@ -124,6 +129,56 @@ TEST_F(GenFiles, BlocksCutShortOrLyingAboutTheirCountKeepWhatTheyHold) {
   }
 }
 
+TEST_F(GenFiles, ADamagedValueInOneLayerLosesNoLayerAfterItButFailsTheBlock) {
+  scope.Add("A");
+  // Words of the block's ends inside a layer's text are no end of its section.
+  scope.Add("B EndLayer EndGen", "Fake", 12);
+  scope.Add("C");
+  FILE* f = std::tmpfile();
+  ASSERT_EQ(TxgSave(f), 1);
+  const std::string good = Contents(f);
+  std::fclose(f);
+  TxgDocWipeAll();
+  const std::string textB = "Text \"B EndLayer EndGen\"\n";
+  struct {
+    const char* what;
+    std::string from, to;
+    const char* layers;  // B keeps what was read before the damaged value
+  } cases[] = {
+      {"a size beyond the float range", "FontSize 12", "FontSize 1e39", "A-C"},
+      {"an unknown paragraph type", textB + "ParagraphType Last", textB + "ParagraphType Middle", "ABC"},
+      {"a font name longer than its buffer", "FontName Fake\nFontSize 12",
+       "FontName " + std::string(2000, 'x') + "\nFontSize 12", "A-C"},
+      {"a colour beyond the float range", "ColourFill 100 100 100 100 \nColourOut 100 0 0 100 \nColourDrop 0 0 0 49.8039 \n" + textB,
+       "ColourFill 1e39 100 100 100 \nColourOut 100 0 0 100 \nColourDrop 0 0 0 49.8039 \n" + textB, "A-C"},
+  };
+  for (const auto& c : cases) {
+    std::string bad = good;
+    const size_t at = bad.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.what;
+    ASSERT_LT(at, bad.find("Text \"C\"")) << c.what;
+    bad.replace(at, c.from.size(), c.to);
+    FILE* in = FileOf(bad + "Tail\n");
+    EXPECT_EQ(TxgLoad(in), 0) << c.what;
+    // The block is read to its end.
+    char next[8] = "";
+    EXPECT_TRUE(ChGetString(in, next)) << c.what;
+    EXPECT_STREQ(next, "Tail") << c.what;
+    std::fclose(in);
+    EXPECT_EQ(Order(), c.layers) << c.what;
+    EXPECT_EQ(theGen->layerCount, 3) << c.what;
+    EXPECT_EQ(theGen->cur, theGen->top) << c.what;
+    TxgDocWipeAll();
+  }
+  // Cut short in its last layer, the block still fails.
+  std::string last = good;
+  last.replace(last.find("Text \"C\""), 8, "FontSize 1e39");
+  FILE* in = FileOf(last);
+  EXPECT_EQ(TxgLoad(in), 0);
+  std::fclose(in);
+  EXPECT_EQ(Order(), "AB-");
+}
+
 TEST_F(GenFiles, OlderPagesAreReadByVersionAndCount) {
   struct {
     const char* what;
@@ -221,6 +276,85 @@ TEST_F(GenFiles, PlainTextIntoALayerReplacesItsSelection) {
   std::fclose(out);
   EXPECT_EQ(TxdExportAscii(Path("out.txt").c_str(), nullptr), 0);
   EXPECT_EQ(TxdExporttAsciiF(nullptr, doc), 0);
+}
+
+TEST_F(GenFiles, AReadThatFailsImportsNothing) {
+  TxDoc* doc = scope.Add("xyzw");
+  // A stream that gives "ab", then fails.
+  struct Source {
+    const char* bytes;
+    size_t left;
+  } source{"ab", 2};
+  cookie_io_functions_t io{};
+  io.read = [](void* cookie, char* buffer, size_t size) -> ssize_t {
+    auto* s = static_cast<Source*>(cookie);
+    if (!s->left) {
+      errno = EIO;
+      return -1;
+    }
+    const size_t n = std::min(size, s->left);
+    std::memcpy(buffer, s->bytes, n);
+    s->bytes += n, s->left -= n;
+    return ssize_t(n);
+  };
+  const std::string folder = Path("folder.txt");
+  std::filesystem::create_directory(folder);
+  struct {
+    const char* what;
+    int error;
+  } cases[] = {{"a stream failing after two bytes", EIO}, {"a directory", EISDIR}};
+  for (const auto& c : cases) {
+    TxdSelSet(doc, Nth(doc, 1), Nth(doc, 2));
+    errno = 0;
+    int32_t answer;
+    if (c.error == EIO) {
+      FILE* f = fopencookie(&source, "r", io);
+      answer = TxdImportAsciiF(f, doc);
+      EXPECT_EQ(errno, c.error) << c.what;
+      std::fclose(f);
+    } else {
+      answer = TxgCurImportAscii(folder.c_str());
+      EXPECT_EQ(errno, c.error) << c.what;
+    }
+    EXPECT_EQ(answer, 0) << c.what;
+    EXPECT_EQ(Text(doc), "xyzw|") << c.what;
+    EXPECT_EQ(doc->selEnd, Nth(doc, 2)) << c.what;
+    EXPECT_EQ(Check(doc), "") << c.what;
+  }
+}
+
+TEST_F(GenFiles, ALayerChannelThatCannotBeWrittenFailsTheSave) {
+  TxDoc* a = scope.Add("A");
+  scope.Add("B");
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  // The transparency clips to 0 ... 100, so only NaN leaves it no number.
+  struct {
+    const char* what;
+    ChannelStruct* leaf;
+    float value;
+  } cases[] = {
+      {"the layer's rotation NaN", a->xfm.rotation, nan},
+      {"the layer's rotation infinite", a->xfm.rotation, inf},
+      {"the layer's transparency NaN", a->transparency, nan},
+      {"a paragraph's rotation infinite", a->lastPara->xfm.rotation, -inf},
+      {"a paragraph's leading NaN", a->lastPara->ruler.leading, nan},
+  };
+  for (const auto& c : cases) {
+    const float kept = c.leaf->value;
+    ChSetValue(c.leaf, c.value);
+    FILE* f = std::tmpfile();
+    EXPECT_EQ(TxgSave(f), 0) << c.what;
+    // The other sections are written whole: the block still reads.
+    const std::string text = Contents(f);
+    std::fclose(f);
+    EXPECT_EQ(Count(text, "EndLayer"), 2) << c.what;
+    EXPECT_NE(text.find("Text \"B\""), std::string::npos) << c.what;
+    ChSetValue(c.leaf, kept);
+  }
+  FILE* f = std::tmpfile();
+  EXPECT_EQ(TxgSave(f), 1);
+  std::fclose(f);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,48 @@ TEST(TextPlainFile, BadRecordsRejectTheFile) {
     EXPECT_EQ(doc != nullptr, c.read) << c.what;
     if (doc) {
       EXPECT_EQ(Check(doc), "") << c.what;
+    }
+    TxDocKill(doc);
+  }
+}
+
+TEST(TextPlainFile, FloatsThatAreNoNumberRejectTheFile) {
+  DocFixture fx;
+  // "a" and one paragraph block, with v at one float of the file.
+  enum Where { DocLeaf, DocTranslation, DocCentre, ParaLeaf, Margin, RulerLeaf, Size, Italic, Kern };
+  auto file = [](Where where, float v) {
+    PlainFile p;
+    XfmValues doc, para;
+    if (where == DocLeaf) doc.leaves[0] = v;
+    if (where == DocTranslation) doc.translation[1] = v;
+    if (where == DocCentre) doc.centre[0] = v;
+    if (where == ParaLeaf) para.leaves[4] = v;
+    p.Head(doc, 0, 2);
+    if (where == Size) p.Record(3), p.w.f32(v);
+    if (where == Italic) p.Record(6), p.w.f32(v);
+    if (where == Kern) p.Record(8), p.w.f32(v);
+    p.Chars("a");
+    p.Record(5);
+    p.Xfm(para);
+    p.w.i32(Justify_Left);
+    p.w.f32(where == Margin ? v : 0), p.w.f32(0), p.w.f32(500);
+    for (int i = 0; i < 20; ++i) p.w.f32(where == RulerLeaf && i == 1 ? v : i == 12 || i == 13 ? 100.0f : 0.0f);
+    p.w.f32(0), p.w.f32(0);
+    return p.w.take();
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (Where where : {DocLeaf, DocTranslation, DocCentre, ParaLeaf, Margin, RulerLeaf, Size, Italic, Kern}) {
+    for (const float v : {nan, inf, -inf}) {
+      TxDoc* doc = Read(file(where, v), fx.att);
+      EXPECT_EQ(doc, nullptr) << where << " " << v;
+      TxDocKill(doc);
+    }
+    // The largest float is a number like any other.
+    TxDoc* doc = Read(file(where, std::numeric_limits<float>::max()), fx.att);
+    EXPECT_NE(doc, nullptr) << where;
+    if (doc) {
+      EXPECT_EQ(Text(doc), "a|") << where;
     }
     TxDocKill(doc);
   }
