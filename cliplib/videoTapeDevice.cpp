@@ -640,19 +640,18 @@ uint32_t VideoTapeDevice::writeAudioSeg(const int32_t* frames, int32_t nbFrames,
   d->ref();
   devData = d;
   if (nbFrames <= 0) return setError(ERROR_NONE, "%s", "");
+  // Bytes beyond what the frames hold would be a segment the read refuses: refused whole.
+  if (uint64_t(nbFrames) * uint32_t(FrameByteSize) < bytes) return setError(ERROR_WRITE, "%s", "");
   if (!AudioBuffer || AudioBufferSize < 4 || bytes > uint32_t(AudioBufferSize) - 4)
     return setError(ERROR_WRITE, "%s", "");
   auto* out = reinterpret_cast<uint8_t*>(AudioBuffer);
   uint32_t left = bytes;
   for (int32_t i = 0; i < nbFrames && left > 0; ++i) {
-    const bool last = i == nbFrames - 1;
-    uint32_t n = last ? left : (left < uint32_t(FrameByteSize) ? left : uint32_t(FrameByteSize));
+    const uint32_t n = left < uint32_t(FrameByteSize) ? left : uint32_t(FrameByteSize);
     ReadFrame(frames[i], FrameA);
-    if (n > uint32_t(FrameByteSize)) n = uint32_t(FrameByteSize);
     std::memcpy(out + (bytes - left), FrameA, n);
     left -= n;
   }
-  if (left > 0) std::memset(out + (bytes - left), 0, left);
   if (writeDataSeg(out, bytes + 4) == NO_BLOCK) return NO_BLOCK;
   return getAudioSegSize(nbFrames, bytes, encoding);
 }

@@ -20,11 +20,13 @@
 #include "cliplib/deviceDataVideo.h"
 #include "cliplib/fileDevice.h"
 #include "cliplib/slate.h"
+#include "cliplib/unixTapeDevice.h"
 #include "cliplib/videoTapeDevice.h"
 #include "desktop/audio.h"
 #include "desktop/desktop.h"
 #include "device_fixture.h"
 #include "model/timecode.h"
+#include "platform/tape/tape.h"
 #include "zevezazave/frameRefMap.h"
 #include "frames/memory.h"
 
@@ -670,6 +672,66 @@ TEST_F(VideoTapeDeviceTest, AudioGoesThroughTheAudioBufferAsADataSegment) {
   big->unref();
   data->unref();
   delete d;
+}
+
+// The three copying devices agree on a sound segment of one frame: bytes past what the frame
+// holds fail the write as a write, and no segment is left that a read would take; the bytes
+// of exactly one frame write and read back as they were.
+TEST_F(VideoTapeDeviceTest, EveryCopyingDeviceRefusesAtWriteTheSoundItsFramesDoNotHold) {
+  const std::string file = dir.path + "/archive", tape = dir.path + "/tape";
+  ASSERT_EQ(TapeSimCreate(tape.c_str(), 0), 0);
+  struct Device {
+    const char* name;
+    std::function<ArchivingDevice*()> open;
+    uint32_t at;
+  } devices[] = {
+      {"file", [&] { return FileDevice::open(file.c_str()); }, 20},
+      {"SCSI tape",
+       [&] {
+         UnixTapeDevice* d = UnixTapeDevice::open(tape.c_str());
+         if (d) d->format(100);
+         return d;
+       },
+       0},
+      {"video tape", [] { return VideoTapeDevice::open(); }, 0},
+  };
+  const uint32_t frameBytes = uint32_t(FrameByteSize);
+  struct Case {
+    uint32_t bytes;
+    bool stored;
+  } cases[] = {{frameBytes + 100, false}, {frameBytes, true}};
+  for (const Device& dev : devices) {
+    ArchivingDevice* d = dev.open();
+    ASSERT_NE(d, nullptr) << dev.name;
+    for (const Case& c : cases) {
+      const std::string what = std::string(dev.name) + ", " + std::to_string(c.bytes) + " bytes";
+      const int32_t free = getNbFreeFrames();
+      const int32_t frames[1] = {newFrame(7)};
+      DeviceData* sound = nullptr;
+      ASSERT_NE(d->seek(ArchivingDevice::AREA_SEGMENTS, dev.at, ArchivingDevice::IO_WRITE), NO_BLOCK) << what;
+      const uint32_t w = d->writeAudioSeg(frames, 1, c.bytes, ArchivingDevice::AUDIO_ENCODING_DEFAULT, nullptr, sound);
+      ASSERT_NE(sound, nullptr) << what;
+      EXPECT_EQ(w != NO_BLOCK, c.stored) << what;
+      if (w == NO_BLOCK) {
+        EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_WRITE) << what;
+      }
+      ASSERT_NE(d->seek(ArchivingDevice::AREA_SEGMENTS, dev.at, ArchivingDevice::IO_READ), NO_BLOCK) << what;
+      int32_t got[1] = {-1};
+      const uint32_t r = d->readAudioSeg(got, 1, sound);
+      EXPECT_EQ(r != NO_BLOCK, w != NO_BLOCK) << what << ": a write reported done reads back";
+      if (r != NO_BLOCK && w != NO_BLOCK) {
+        EXPECT_EQ(r, w) << what;
+        EXPECT_EQ(read(got[0]), picture(7)) << what;
+        decFrameRef(got[0]);
+      }
+      decFrameRef(frames[0]);
+      resetFrameId(frames[0]);
+      sound->unref();
+      EXPECT_EQ(getNbFreeFrames(), free) << what;
+    }
+    delete d;
+  }
+  EXPECT_EQ(staged(), 0);
 }
 
 TEST_F(VideoTapeDeviceTest, AnArchiveWrittenToTapeLoadsBackItsPictures) {
