@@ -31,6 +31,20 @@ void setColourIfDiffers(float field, float value, void (*set)(Correction*, int32
   if (value != field) set(current(), layer, colour, field);
 }
 
+// The whole-number fields show their channel's value with the fraction dropped, so they are
+// compared with the value dropped the same way: a value between keys (or a fractional one from
+// a file) that the field only shows is not written back, nor keyed with auto key on.
+int32_t wholeOffset(float value) { return int32_t(value); }  // offsets are clipped to -256..256
+
+void setWholeIfDiffers(int32_t field, int32_t shown, void (*set)(Correction*, int32_t, float), int32_t layer) {
+  if (shown != field) set(current(), layer, float(field));
+}
+
+void setColourWholeIfDiffers(int32_t field, int32_t shown, void (*set)(Correction*, int32_t, int32_t, float),
+                             int32_t layer, int32_t colour) {
+  if (shown != field) set(current(), layer, colour, float(field));
+}
+
 int32_t* const SuppressModes[6] = {&ColourRedMode, &ColourGreenMode, &ColourBlueMode,
                                    &ColourCyanMode, &ColourMagentaMode, &ColourYellowMode};
 NumericRecord* const Gammas[3] = {&ColourGammaRed, &ColourGammaGreen, &ColourGammaBlue};
@@ -44,18 +58,19 @@ void ColourValuesToCorrection() {
   if (!c) return;
   const int32_t layer = CorrGetCurrentLayer(c);
   HistSetShowRange(ColourHistogram, ColourHistoEditMode);
-  setIfDiffers(float(ColourHue.Value), CorrGetHueShift(c, 0), CorrSetHueShift, 0);
+  setWholeIfDiffers(ColourHue.Value, CorrUtils_HueDegrees(CorrGetHueShift(c, 0)), CorrSetHueShift, 0);
   setIfDiffers(ColourSaturation.FloatValue, CorrGetSaturation(c, layer), CorrSetSaturation, layer);
   for (int32_t i = 0; i < 3; ++i)
     setColourIfDiffers(Gammas[i]->FloatValue, CorrGetGammaRGB(c, layer, i + 1), CorrSetGammaRGB, layer, i + 1);
   for (int32_t i = 0; i < 3; ++i)
     setColourIfDiffers(Gains[i]->FloatValue, CorrGetGainRGB(c, layer, i + 1), CorrSetGainRGB, layer, i + 1);
   for (int32_t i = 0; i < 3; ++i)
-    setColourIfDiffers(float(Offsets[i]->Value), CorrGetOffsetRGB(c, layer, i + 1), CorrSetOffsetRGB, layer, i + 1);
+    setColourWholeIfDiffers(Offsets[i]->Value, wholeOffset(CorrGetOffsetRGB(c, layer, i + 1)), CorrSetOffsetRGB, layer,
+                            i + 1);
   setIfDiffers(ColourGamma.FloatValue, CorrGetGamma(c, layer), CorrSetGamma, layer);
   setIfDiffers(ColourContrast.FloatValue, CorrGetContrast(c, layer), CorrSetContrast, layer);
   setIfDiffers(ColourBrightness.FloatValue, CorrGetBrightness(c, layer), CorrSetBrightness, layer);
-  setIfDiffers(float(ColourOffset.Value), CorrGetOffset(c, layer), CorrSetOffset, layer);
+  setWholeIfDiffers(ColourOffset.Value, wholeOffset(CorrGetOffset(c, layer)), CorrSetOffset, layer);
   CorrSetGrayScale(c, ColourMonochrome);
   CorrSetNegative(c, ColourNegative);
   for (int32_t i = 0; i < 6; ++i) CorrSetSuppress(c, i, *SuppressModes[i] == 0);
@@ -71,12 +86,12 @@ void ColourValuesFromCorrection() {
   for (int32_t i = 0; i < 3; ++i) {
     Gammas[i]->FloatValue = CorrGetGammaRGB(c, layer, i + 1);
     Gains[i]->FloatValue = CorrGetGainRGB(c, layer, i + 1);
-    Offsets[i]->Value = int32_t(CorrGetOffsetRGB(c, layer, i + 1));
+    Offsets[i]->Value = wholeOffset(CorrGetOffsetRGB(c, layer, i + 1));
   }
   ColourGamma.FloatValue = CorrGetGamma(c, layer);
   ColourContrast.FloatValue = CorrGetContrast(c, layer);
   ColourBrightness.FloatValue = CorrGetBrightness(c, layer);
-  ColourOffset.Value = int32_t(CorrGetOffset(c, layer));
+  ColourOffset.Value = wholeOffset(CorrGetOffset(c, layer));
   ColourMonochrome = CorrGetGrayScale(c);
   ColourNegative = CorrGetNegative(c);
   for (int32_t i = 0; i < 6; ++i) *SuppressModes[i] = CorrGetSuppress(c, i) ? 0 : 1;

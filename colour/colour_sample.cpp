@@ -466,8 +466,10 @@ void ColourApplyBalance() {
   const int32_t layer = CorrGetCurrentLayer(c);
   VectorScopeSetHue(v, ColourBalanceHue.Value);
   VectorScopeSetGain(v, ColourBalanceGain.FloatValue);
-  const float hue = float(ColourBalanceHue.Value), gain = ColourBalanceGain.FloatValue;
-  if (CorrGetHueBalance(c, layer) != hue) CorrSetHueBalance(c, layer, hue);
+  const float gain = ColourBalanceGain.FloatValue;
+  // The hue field shows the balance hue with its fraction dropped; only a changed field is written.
+  if (CorrUtils_HueDegrees(CorrGetHueBalance(c, layer)) != ColourBalanceHue.Value)
+    CorrSetHueBalance(c, layer, float(ColourBalanceHue.Value));
   if (CorrGetGainBalance(c, layer) != gain) CorrSetGainBalance(c, layer, gain);
 }
 

@@ -227,6 +227,88 @@ TEST_F(ColourRowsTest, APressureDragMovesByWholeStepsAndTakesOneCopyOnlyWhenItMo
   EXPECT_FLOAT_EQ(ChGetCurrentValue(gain), 120.0f) << "one copy, from before the drag";
 }
 
+// Whole-number fields show an animated value truncated; an edit of another row at a frame
+// between keys must leave those channels as they are, keys and curve alike.
+TEST_F(ColourRowsTest, AnEditBetweenKeysLeavesTheUntouchedWholeNumberChannelsAlone) {
+  struct Watched {
+    const char* name;
+    ChannelStruct* CorrLayer::*leaf;
+    int32_t colour;  // -1: a leaf of the layer, else that colour's offset
+  };
+  const Watched watched[] = {{"hue shift", &CorrLayer::hueShift, -1},
+                             {"offset", &CorrLayer::offset, -1},
+                             {"balance hue", &CorrLayer::hueBalance, -1},
+                             {"red offset", nullptr, 0},
+                             {"green offset (12.5, no keys)", nullptr, 1}};
+  auto channel = [&](const Watched& w) {
+    CorrLayer& l = c()->layer[0];
+    return w.colour < 0 ? l.*w.leaf : l.colour[w.colour].offset;
+  };
+  auto keyCount = [](ChannelStruct* ch) {
+    int32_t n = 0;
+    while (ChGetKeyFromIndex(ch, n)) ++n;
+    return n;
+  };
+  struct Case {
+    const char* edit;
+    void (*run)();
+    float (*result)();  // what the edit itself set
+    float expected;
+  } cases[] = {
+      {"monochrome turned on",
+       [] {
+         ColourMonochrome = 1;
+         row("ColourMonochrome").Action();
+       },
+       [] { return float(CorrGetGrayScale(ColourCorrection)); }, 1.0f},
+      {"a gamma typed",
+       [] {
+         notify("ColourGamma", {0});
+         ColourGamma.FloatValue = 2.0f;
+         notify("ColourGamma", {3});
+       },
+       [] { return CorrGetGamma(ColourCorrection, 0); }, 2.0f},
+      {"a balance gain typed",
+       [] {
+         notify("ColourBalanceGain", {0});
+         ColourBalanceGain.FloatValue = 20.0f;
+         notify("ColourBalanceGain", {3});
+       },
+       [] { return CorrGetGainBalance(ColourCorrection, 0); }, 20.0f},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.edit);
+    CorrReset(c());
+    CorrSetAutoKey(c(), 0);
+    CorrSetOffsetRGB(c(), 0, 2, 12.5f);
+    CorrSetAutoKey(c(), 1);
+    ColourAutoKeyMode = 1;
+    ColourFrames.Value = 10;
+    for (float frame : {1.0f, 10.0f}) {
+      CorrSetCurrentFrame(c(), frame);
+      const float v = frame == 1.0f ? 0.0f : 1.0f;
+      CorrSetHueShift(c(), 0, 100 * v);
+      CorrSetOffset(c(), 0, 10 * v);
+      CorrSetHueBalance(c(), 0, 100 * v);
+      CorrSetOffsetRGB(c(), 0, 1, 10 * v);
+    }
+    ColourSetFrame(2.0f, 1);  // as the frame row does: every value fractional here
+    float before[std::size(watched)];
+    for (size_t i = 0; i < std::size(watched); ++i) before[i] = ChGetInterpolatedValue(channel(watched[i]), 5);
+    k.run();
+    EXPECT_FLOAT_EQ(k.result(), k.expected);
+    for (size_t i = 0; i < std::size(watched); ++i) {
+      SCOPED_TRACE(watched[i].name);
+      ChannelStruct* ch = channel(watched[i]);
+      EXPECT_EQ(keyCount(ch), watched[i].colour == 1 ? 0 : 2);
+      EXPECT_EQ(keyAt(ch, 2), nullptr);
+      EXPECT_FLOAT_EQ(ChGetInterpolatedValue(ch, 5), before[i]);
+    }
+  }
+  CorrReset(c());
+  ColourSetFrame(1.0f, 1);
+}
+
 // ---- crop ----
 
 class ColourCropTest : public ColourRowsTest {
