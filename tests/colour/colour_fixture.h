@@ -31,6 +31,8 @@ class ColourFixture : public ModuleFixture {
       ColourInit();
       started = true;
     }
+    // The correction files' frame size, as the module's start sets it (file tests change it).
+    CorrSetCurrentResolution(FrameWidth, FrameHeight);
     ColourStackDepth = 0;
     ColourIndirect = 0;
     ColourCalledIndirect = 0;
