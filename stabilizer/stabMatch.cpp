@@ -43,27 +43,29 @@ float component(const RgbComplex& s, int k) { return k % 2 ? s.c[k / 2].im : s.c
 }  // namespace
 
 StabWindow stClipWindow(int32_t cx, int32_t cy, int32_t N, int32_t M, int32_t width, int32_t height) {
-  const int32_t hN = N / 2, hM = M / 2;
-  StabWindow w{cx - hN + 1, cy - hM + 1, cx + hN - 1, cy + hM - 1, hN, hM};
-  // Each axis: moved to start at 0 or end at the last pixel, keeping its size where the frame
-  // allows, else spanning the whole frame.
-  auto clip = [](int32_t& lo, int32_t& hi, int32_t size) {
-    if (lo < 0) {
-      hi = hi - lo < size ? hi - lo : size - 1;
-      lo = 0;
+  // Each axis in 64 bits, since a centre may be anywhere in the int range (a saturated
+  // prediction): moved to start at 0 or end at the last pixel, keeping its size where the frame
+  // allows, else spanning the whole frame. Then the search centre where the loading puts it: a
+  // window narrower than n - 1 (a small frame) is centred in the area, and a centre outside the
+  // frame is held to the area's edge.
+  auto axis = [](int64_t c, int64_t n, int64_t size, int32_t& lo, int32_t& hi, int32_t& centre) {
+    const int64_t half = n / 2;
+    int64_t l = c - half + 1, h = c + half - 1;
+    if (l < 0) {
+      h = h - l < size ? h - l : size - 1;
+      l = 0;
     }
-    if (hi >= size) {
-      lo = lo - hi + size <= 0 ? 0 : lo - hi + size - 1;
-      hi = size - 1;
+    if (h >= size) {
+      l = l - h + size <= 0 ? 0 : l - h + size - 1;
+      h = size - 1;
     }
+    lo = int32_t(l);
+    hi = int32_t(h);
+    centre = int32_t(std::clamp(half - (h - l + 1) / 2 + (c - l), int64_t(0), n - 1));
   };
-  clip(w.x0, w.x1, width);
-  clip(w.y0, w.y1, height);
-  // The search centre where the loading puts it: a window narrower than N - 1 (a small frame)
-  // is centred in the area, and a centre outside the frame is held to the area's edge.
-  const int32_t ww = w.x1 - w.x0 + 1, wh = w.y1 - w.y0 + 1;
-  w.cX = std::clamp(hN - ww / 2 + (cx - w.x0), 0, N - 1);
-  w.cY = std::clamp(hM - wh / 2 + (cy - w.y0), 0, M - 1);
+  StabWindow w{};
+  axis(cx, N, width, w.x0, w.x1, w.cX);
+  axis(cy, M, height, w.y0, w.y1, w.cY);
   return w;
 }
 
@@ -79,8 +81,10 @@ ColourStatistics stStatistics(const uint8_t* frame, int32_t width, const StabWin
     for (int32_t x = 0; x < w; ++x, p += 3)
       for (int c = 0; c < 3; ++c) sum[c] += p[c];
   }
+  // The mean from the exact sum in double, rounded once: a window of one level has that level
+  // as its mean and so deviation 0, however many bytes it holds.
   float mean[3], deviation[3] = {0, 0, 0};
-  for (int c = 0; c < 3; ++c) mean[c] = float(sum[c]) / count;
+  for (int c = 0; c < 3; ++c) mean[c] = float(double(sum[c]) / (double(w) * double(h)));
   for (int32_t y = window.y0; y <= window.y1; ++y) {
     const uint8_t* p = frame + (size_t(y) * size_t(width) + size_t(window.x0)) * 3;
     for (int32_t x = 0; x < w; ++x, p += 3)

@@ -68,9 +68,24 @@ struct Plan {
   Taps taps[4];            // the regular window, then the window held 1 ... 3 pixels past it
 };
 
+// Below this, 4 - fr and sin(pi (4 - fr)) keep too few of a fraction's bits for a float tap,
+// and none where 4 - fr rounds to 4 (the tap nearest t would divide by 0).
+constexpr double TinyFraction = 0x1p-24;
+
 // Taps of fraction fr: f = 4 - fr is t - j0 of a regular window; each pixel the window is
 // held further adds 1 to f and turns the sign of the sine.
 void setTaps(Plan& p, double fr) {
+  if (fr < TinyFraction) {
+    // From the fraction itself: sin(pi (4 - fr)) = -sin(pi fr), and f + e - k as (4 + e - k) - fr,
+    // so the tap nearest t is w sin(pi fr) / (pi fr), whose limit is w, and the others vanish.
+    const double sine = -std::sin(std::numbers::pi * fr) / std::numbers::pi;
+    for (int e = 0; e < 4; ++e) {
+      const double s = e % 2 ? -sine : sine;
+      for (int k = 0; k < 8; ++k)
+        p.taps[e].t[k] = float(KaiserWeights[k] * (k % 2 ? -s : s) / ((4.0 + e - k) - fr));
+    }
+    return;
+  }
   const double f = 4.0 - fr, sine = std::sin(std::numbers::pi * f) / std::numbers::pi;
   for (int e = 0; e < 4; ++e) p.taps[e] = windowedSinc(e % 2 ? -sine : sine, f + e);
 }

@@ -23,26 +23,41 @@ struct Line {
   void set(int j, const uint8_t* p) { std::copy(p, p + bytes, (*this)[j]); }
 };
 
-// sin(pi f)/pi of f = 4 - fraction, once for a line.
-inline double sineOf(double fraction) { return std::sin(std::numbers::pi * (4.0 - fraction)) / std::numbers::pi; }
+// Fractions below this are taken as themselves, not through 4 - fraction, which cannot hold them.
+constexpr double TinyFraction = 0x1p-24;
+
+// sin(pi f)/pi of f = 4 - fraction, once for a line; for a tiny fraction -sin(pi fraction)/pi.
+inline double sineOf(double fraction) {
+  if (fraction < TinyFraction) return -std::sin(std::numbers::pi * fraction) / std::numbers::pi;
+  return std::sin(std::numbers::pi * (4.0 - fraction)) / std::numbers::pi;
+}
 
 // The filter at source position t over the window j0 ... j0+7 (sample(j) gives sample j):
 // taps w_k sinc(t - j0 - k) from the sine of f = 4 - fraction, held windows adding to f and
-// turning the sine's sign; the mean-centred sum, unclamped.
+// turning the sine's sign; the mean-centred sum, unclamped. For a tiny fraction f + held - k
+// is formed as (4 + held - k) - fraction.
 template <typename Sample>
 float filterUnclamped(double fraction, double sine, int held, int j0, int c, Sample sample) {
   const double f = 4.0 - fraction;
+  const bool tiny = fraction < TinyFraction;
   if (held % 2) sine = -sine;
   int sum = 0;
   for (int k = 0; k < 8; ++k) sum += sample(j0 + k)[c];
   const float m = float(sum) * 0.125f;
   float a = 0;
   for (int k = 0; k < 8; ++k) {
-    const float tap = float(Weights[k] * (k % 2 ? -sine : sine) / (f + held - k));
+    const double denominator = tiny ? (4.0 + held - k) - fraction : f + held - k;
+    const float tap = float(Weights[k] * (k % 2 ? -sine : sine) / denominator);
     const float term = tap * (float(sample(j0 + k)[c]) - m);
     a = k == 0 ? term : a + term;
   }
   return m + a;
+}
+
+// The window's first sample for output x at t = x - n - fraction: floor(t) - 3, where a tiny
+// fraction, lost in t, still puts t below x - n.
+inline int firstSample(int x, int n, double fraction, double t) {
+  return (fraction < TinyFraction ? x - n - 1 : int(std::floor(t))) - 3;
 }
 
 inline uint8_t clampByte(float r) { return r >= 255.0f ? 255 : r <= 0.0f ? 0 : uint8_t(r + 0.5f); }
@@ -61,18 +76,17 @@ inline Line plainShift(const Line& in, float d, const uint8_t* b) {
   if (std::fabs(double(d)) >= L) return out;
   if (d < 0 && d != std::trunc(d)) return reversed(plainShift(reversed(in), -d, b));
   const int n = int(d);
-  const double sine = sineOf(d - n);
+  const double fraction = d - n, sine = sineOf(fraction);
   for (int x = 0; x < L; ++x) {
     if (d == std::trunc(d)) {
       if (x - n >= 0 && x - n < L) out.set(x, in[x - n]);
       continue;
     }
     if (x < n) continue;
-    const double t = x - double(d);
-    int j0 = int(std::floor(t)) - 3, held = 0;
+    int j0 = firstSample(x, n, fraction, x - double(d)), held = 0;
     if (j0 > L - 8) held = j0 - (L - 8), j0 = L - 8;
     auto sample = [&](int j) { return j < 0 ? b : in[j]; };
-    for (int c = 0; c < in.bytes; ++c) out[x][c] = clampByte(filterUnclamped(d - n, sine, held, j0, c, sample));
+    for (int c = 0; c < in.bytes; ++c) out[x][c] = clampByte(filterUnclamped(fraction, sine, held, j0, c, sample));
   }
   return out;
 }
@@ -90,7 +104,7 @@ inline Line plainRoll(const Line& in, float d) {
       out.set(x, sample(x - n));
       continue;
     }
-    const int j0 = int(std::floor(x - dd)) - 3;
+    const int j0 = firstSample(x, n, dd - n, x - dd);
     for (int c = 0; c < in.bytes; ++c) out[x][c] = clampByte(filterUnclamped(dd - n, sine, 0, j0, c, sample));
   }
   return out;

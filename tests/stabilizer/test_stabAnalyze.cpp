@@ -163,6 +163,22 @@ TEST_F(StabAnalyze, FlatFrameHasNoPeakAtTheDefaultTolerance) {
   }
 }
 
+// A reference delta far beyond the frame (the channel keeps any value a setup file holds)
+// predicts a centre past the int range: the search takes the window at the frame's edge, where
+// the feature is not.
+TEST_F(StabAnalyze, FarReferenceDeltaSearchesAtTheFrameEdge) {
+  StabTrackerStruct& t = ctx->trackers[0];
+  for (auto [dx, dy] : {std::pair{3e9f, 0.0f}, {-3e9f, 0.0f}, {0.0f, 3e9f}, {0.0f, -3e9f}}) {
+    SCOPED_TRACE(std::to_string(dx) + ", " + std::to_string(dy));
+    stabResetShift(ctx, 0);
+    stabFlush(ctx, StabFlushAll);
+    keyAt(t.refDx, 1, dx);
+    keyAt(t.refDy, 1, dy);
+    analyse(1, 3);
+    for (int f = 2; f <= 3; ++f) EXPECT_EQ(ChGetKeyFromFrame(t.shiftX, float(f)), nullptr) << "frame " << f;
+  }
+}
+
 TEST_F(StabAnalyze, PredictionIsTheUsersSearchKeyElseTheShiftsMotion) {
   StabTrackerStruct& t = ctx->trackers[0];
   keyAt(t.shiftX, 1, 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,63 @@ TEST_F(StabMatch, ToleranceDecidesAndRejectionsAreRecorded) {
   ctx->tolerance = 100;
   EXPECT_EQ(match(noisy, 52, 38, &x, &y, 8), 0) << "no score, no peak";
   EXPECT_EQ(t.rejectedFrame, -1) << "and no record";
+}
+
+// A frame of one level has no peak with any search box: its window's mean is the level itself,
+// so the deviation is 0 even where the window holds more bytes than a float counts exactly.
+TEST_F(StabMatch, FlatFrameHasNoPeakWithAnySearchBox) {
+  const int W = 720, H = 486;
+  for (int half : {15, 100, 200}) {
+    open(W, H);
+    image = stab_test::texture(W, H, 7);
+    lend();
+    StabTrackerStruct& t = ctx->trackers[0];
+    ChSetValue(t.trackWidth, float(half));
+    ChSetValue(t.trackHeight, float(half));
+    reference(360, 243, 10, 10);
+    for (int level : {0, 128, 137, 255})
+      for (int tolerance : {100, 50}) {
+        SCOPED_TRACE("search half " + std::to_string(half) + " level " + std::to_string(level) + " tolerance " +
+                     std::to_string(tolerance));
+        const std::vector<uint8_t> flat(image.size(), uint8_t(level));
+        ctx->tolerance = tolerance;
+        t.rejectedFrame = -1;
+        float x = 0, y = 0;
+        EXPECT_EQ(match(flat, 362, 241, &x, &y), 0);
+        EXPECT_NE(t.rejectedFrame, 2) << "a flat frame leaves no rejection record";
+        for (int c = 0; c < 3; ++c) {
+          EXPECT_EQ(statistics[size_t(2 * c)], float(level)) << "colour " << c;
+          EXPECT_EQ(statistics[size_t(2 * c + 1)], 0.0f) << "colour " << c;
+        }
+      }
+    stabClose(ctx);
+    ctx = nullptr;
+  }
+}
+
+// A centre at the ends of the int range (a saturated prediction) searches the window at the
+// frame's edge, as any centre beyond the frame does.
+TEST_F(StabMatch, FarCentresSearchAWindowInsideTheFrame) {
+  const int W = 96, H = 80, N = 32, M = 32;
+  open(W, H);
+  image = stab_test::texture(W, H, 41);
+  lend();
+  reference(48, 40, 10, 10);
+  const int32_t big = std::numeric_limits<int32_t>::max(), small = std::numeric_limits<int32_t>::min();
+  for (int32_t cx : {big, small, big - 15, 100000000, -100000000})
+    for (int32_t cy : {big, small, big - 15, 100000000, -100000000}) {
+      SCOPED_TRACE("centre " + std::to_string(cx) + ", " + std::to_string(cy));
+      const StabWindow w = stClipWindow(cx, cy, N, M, W, H);
+      const bool right = cx > 0, top = cy > 0;
+      EXPECT_EQ(std::vector<int>({w.x0, w.x1, w.cX}), right ? std::vector<int>({W - 31, W - 1, N - 1})
+                                                             : std::vector<int>({0, 30, 0}));
+      EXPECT_EQ(std::vector<int>({w.y0, w.y1, w.cY}), top ? std::vector<int>({H - 31, H - 1, M - 1})
+                                                           : std::vector<int>({0, 30, 0}));
+      float x = -1, y = -1;
+      if (match(image, cx, cy, &x, &y)) {
+        EXPECT_TRUE(x >= 0 && x < W && y >= 0 && y < H) << x << ", " << y;
+      }
+    }
 }
 
 TEST_F(StabMatch, AcceptanceComparesEachColourWithTheExpectedValues) {
