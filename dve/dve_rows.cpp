@@ -121,7 +121,9 @@ void DveShadowModeChange() {
 void DveEdgeModeChange() {
   if (DveEdgeMode == DveLastEdgeMode) return;
   DveLastEdgeMode = DveEdgeMode;
-  if (DveEdgeMode == 1) {
+  // Choosing crop mode 1 starts the box at the full frame; a setup being loaded brings its
+  // own box, which stays.
+  if (DveEdgeMode == 1 && !DveApplyingModes) {
     ChSetValue(DveChannel.cropLeft, 0);
     ChSetValue(DveChannel.cropRight, float(FrameWidth - 1));
     ChSetValue(DveChannel.cropBottom, 0);

@@ -15,9 +15,8 @@ int32_t InputLockedFrame(int32_t lock, int32_t frame) { return lock != -1 ? lock
 
 int32_t InputReadFrame(const ClipStruct* clip, int32_t frame, uint8_t* buffer, int32_t& current, bool read) {
   if (!clip || !buffer || clip->Frames <= 0 || !clip->Frame) return 0;
-  int32_t i = frame - 1;
-  if (i >= clip->Frames) i = clip->Frames - 1;
-  if (i < 0) i = 0;
+  // Clamped before the shift to an entry index, so that no frame number overflows.
+  const int32_t i = frame < 1 ? 0 : frame > clip->Frames ? clip->Frames - 1 : frame - 1;
   const int32_t no = clip->Frame[i].No;
   if (no == current) return 0;
   if (read && ModelNeighbours.ReadFrame) ModelNeighbours.ReadFrame(no, buffer);

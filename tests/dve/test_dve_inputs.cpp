@@ -3,6 +3,7 @@
 // front's colour and alpha by matte mode, transparency and front mode, in software and in
 // the alpha planes, and a crop softness too large for 16 bits.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "colour/corr.h"
@@ -61,6 +62,26 @@ TEST_F(DveInputsTest, ReadersClampToTheClipAndReadOnlyANewFrame) {
     EXPECT_EQ(CurrentFrontFrame, no(front, k.entry)) << "frame " << k.frame;
     EXPECT_EQ(held(DveFrontBuffer), no(front, k.entry)) << "frame " << k.frame;
     EXPECT_EQ(served.size(), size_t(k.answer)) << "frame " << k.frame;
+  }
+}
+
+// A lock frame read from a setup may be any number: it reads the clip's nearest end.
+TEST_F(DveInputsTest, ALockFrameFarOutsideTheClipReadsItsNearestEnd) {
+  ClipRecord* front = input(1, 5);
+  ClipRecord* back = input(2, 5);
+  FrontClipPtr = front;
+  BackClipPtr = back;
+  struct Case {
+    int32_t lock, entry;
+  } cases[] = {{INT32_MIN, 0}, {-5, 0}, {0, 0}, {1, 0}, {3, 2}, {5, 4}, {6, 4}, {INT32_MAX, 4}};
+  for (const Case& k : cases) {
+    CurrentFrontFrame = CurrentBackFrame = -1;
+    DveFrontLockFrame = DveBackLockFrame = k.lock;
+    EXPECT_EQ(DveLoadFront(3, DveFrontBuffer), 1) << "lock " << k.lock;
+    EXPECT_EQ(DveLoadBackFrame(3, DveBackBuffer), 1) << "lock " << k.lock;
+    EXPECT_EQ(CurrentFrontFrame, no(front, k.entry)) << "lock " << k.lock;
+    EXPECT_EQ(CurrentBackFrame, no(back, k.entry)) << "lock " << k.lock;
+    EXPECT_EQ(held(DveFrontBuffer), no(front, k.entry)) << "lock " << k.lock;
   }
 }
 

@@ -381,6 +381,59 @@ TEST_F(DveSetupTest, OldCompanionsOfVersionOneTwoLeaveTheChannelsThoseFilesLack)
   }
 }
 
+// A setup in crop mode 1 loaded into a session whose crop mode was off, or not yet applied:
+// the box it stores comes back, keyed or not, through either reader.
+TEST_F(DveSetupTest, ACropBoxComesBackWhateverTheSessionsCropModeWas) {
+  struct Case {
+    bool binary, keyed;
+    int32_t lastEdgeMode;
+  } cases[] = {{false, false, 0}, {false, true, 0}, {false, false, -1}, {false, true, -1},
+               {true, false, 0},  {true, true, 0},  {true, false, -1},  {true, true, -1}};
+  const std::pair<const char*, float> box[4] = {
+      {"object/crop/left", 10}, {"object/crop/right", 50}, {"object/crop/bottom", 5}, {"object/crop/top", 20}};
+  int i = 0;
+  for (const Case& k : cases) {
+    const std::string name = "crop" + std::to_string(i++), again = name + "again";
+    SCOPED_TRACE(name + (k.binary ? " binary" : " text") + (k.keyed ? " keyed" : " unkeyed") + " last " +
+                 std::to_string(k.lastEdgeMode));
+    firstSettings();
+    stored.restore();
+    DveEdgeMode = 1;
+    DveEdgeModeChange();  // chosen by the user: the box starts at the full frame
+    for (const auto& [channelName, v] : box) {
+      ChSetValue(channel(channelName), v);
+      if (k.keyed) ChKey(channel(channelName), 1, 1);
+    }
+    std::string first;
+    if (k.binary) {
+      const std::string base = pathOf(name.c_str());
+      ASSERT_EQ(ChSaveAscii((base + ".channel").c_str(), CeGetChannel(DveEditor)), 1);
+      ASSERT_EQ(ChPathArraySaveAscii((base + ".motionpath").c_str(), DveMotionPaths, DvePathCount), 1);
+      std::string bytes = binarySetup();
+      be::put32(reinterpret_cast<uint8_t*>(bytes.data()) + 56, 1);  // the crop mode
+      writeFile(base, bytes);
+    } else {
+      ASSERT_EQ(call(DveSave, name.c_str()), 0);
+      first = readFile(pathOf(name.c_str()));
+    }
+
+    firstSettings();
+    stored.restore();
+    DveEdgeMode = 0;
+    DveLastEdgeMode = k.lastEdgeMode;
+    ASSERT_EQ(call(DveLoad, name.c_str()), 0);
+    EXPECT_EQ(DveEdgeMode, 1);
+    EXPECT_EQ(DveLastEdgeMode, 1);
+    for (const auto& [channelName, v] : box) {
+      EXPECT_FLOAT_EQ(ChGetCurrentValue(channel(channelName)), v) << channelName;
+      EXPECT_FLOAT_EQ(at(channelName, 3), v) << channelName;
+    }
+    if (k.binary) continue;
+    ASSERT_EQ(call(DveSave, again.c_str()), 0);
+    EXPECT_EQ(undated(readFile(pathOf(again.c_str()))), undated(first));
+  }
+}
+
 TEST_F(DveSetupTest, MutatedSetupsAreReadOrRefusedCleanlyByBothReaders) {
   someSetup();
   const std::string path = pathOf("seed");
