@@ -1,5 +1,7 @@
 #include "effects/module.h"
 
+#include <algorithm>
+
 #include "channels/chCanvas.h"
 #include "channels/chEdit.h"
 #include "channels/channel.h"
@@ -99,6 +101,10 @@ void ModuleSetup(ModuleInfoStruct* info) {
   ModuleProcessMode = 0;
   if (!info->quick) MessageDisplay(MessageModuleSetup, info->name ? info->name : "");
   const int32_t n = inputFrames(info);
+  // The field is shared by every module and a module's editor may narrow its bounds (the
+  // dissolve does): each module starts from the whole range, wide enough for its inputs.
+  ModuleFramesNumeric.Min = 1;
+  ModuleFramesNumeric.Max = std::max(10000, n);
   ModuleFramesNumeric.Value = n;
   ModuleFrameNumeric.Value = info->frontFrame + 1;
   setFrameMaximum(n);

@@ -701,7 +701,8 @@ void BrivoModuleEnter() {
   BrivoAuxEnable = inputs() > 3;
   BrivoAuxNumeric.Value = 0;
   BrivoAuxNumeric.Max = std::max(0, inputs() - 4);
-  TimeLineSetCallback(nullptr, previousKey, stepped, playBackward, playForward, stepped, nextKey, nullptr,
+  // First and Last render the frame they move to, as the step buttons do.
+  TimeLineSetCallback(stepped, previousKey, stepped, playBackward, playForward, stepped, nextKey, stepped,
                       &BrivoFrameNumeric, &BrivoFramesNumeric, frameChanged);
   BrivoResetChannels(0);
   editorEntered = 0;

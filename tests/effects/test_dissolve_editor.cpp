@@ -10,6 +10,7 @@
 #include "effects/effects.h"
 #include "effects/spline_keys.h"
 #include "shell/graphics.h"
+#include "shell/numeric.h"
 #include "tests/effects/module_fixture.h"
 
 namespace {
@@ -267,6 +268,38 @@ TEST_F(DissolveEditor, TheTotalOfTheJoinedClipsGivesTheLength) {
   Dissolve_NC_Frames(5);
   EXPECT_EQ(DissolveLength, 15);
   EXPECT_EQ(framesOf(DissolveChannels), (std::vector<float>{0.0f, 16.0f}));
+}
+
+// The frame-count field is shared by every module: the next module entered gets the whole
+// range back (the dissolve's narrowed bounds do not carry over), raised to inputs longer
+// than 10000 frames, so one press of "-" takes its count one frame down.
+TEST_F(DissolveEditor, TheNextModuleGetsTheWholeFrameCountRange) {
+  struct Case {
+    const char* what;
+    bool afterDissolve;
+    int32_t frames, max;
+  };
+  for (const Case& k : {Case{"an input longer than 10000 frames", false, 12000, 12000},
+                        Case{"after a dissolve between 30 and 40 frames", true, 10, 10000}}) {
+    if (k.afterDissolve) {
+      open(30, 40, 10);
+      ASSERT_EQ(ModuleFramesNumeric.Min, 40);
+      ModuleEnd(&DissolveInfo);
+    }
+    // The long input's entries are never read here: it needs no frames in the store.
+    info.clip[0] = k.frames <= 10 ? input(3, k.frames) : ReelDoAllocateClip(3, k.frames, -1);
+    info.clip[1] = k.frames <= 10 ? input(4, k.frames) : nullptr;
+    ModuleSetup(&info);
+    EXPECT_EQ(ModuleFramesNumeric.Value, k.frames) << k.what;
+    EXPECT_EQ(ModuleFramesNumeric.Min, 1) << k.what;
+    EXPECT_EQ(ModuleFramesNumeric.Max, k.max) << k.what;
+    int32_t status = 1;
+    NumericInit(&ModuleFramesNumeric, MENU_INT, &status, Module_NC_Frames, nullptr, 0);
+    NumericAddTo(-1);
+    NumericEnd();
+    EXPECT_EQ(ModuleFramesNumeric.Value, k.frames - 1) << k.what;
+    EXPECT_EQ(ModuleFrameNumeric.Max, k.frames - 1) << k.what;
+  }
 }
 
 TEST_F(DissolveEditor, ResultEntriesComeFromEitherClipClamped) {

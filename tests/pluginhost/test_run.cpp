@@ -1563,6 +1563,37 @@ TEST_F(PluginModule, ThePenHeldOnTheTimeLineShowsTheFrontAndTheReleaseRenders) {
   BrivoExit();
 }
 
+// First and Last render the frame they move to, as the step buttons do: the front input, the
+// controls and the picture all follow the frame field.
+TEST_F(PluginModule, FirstAndLastShowTheFrameTheyMoveTo) {
+  ClipRecord* a = inModule(10, 6);
+  enterModule();
+  auto* blur = symbol<BrivoIntControl>("BrivoInt6");
+  ChSetInterpType(channel(6), ChInterpLinear);
+  ChSetValue(channel(6), 1.0f);
+  ChKey(channel(6), 1.0f, 1);
+  ChSetValue(channel(6), 10.0f);
+  ChKey(channel(6), 10.0f, 1);
+  const int32_t* calls = symbol<int32_t>("TestCalls");
+  struct Case {
+    const char* what;
+    void (*press)();
+    int32_t frame;
+  };
+  for (const Case& k : {Case{"First", TimeLineFirst, 1}, Case{"Last", TimeLineLast, 10}}) {
+    BrivoFrameNumeric.Value = 6;
+    BrivoRenderFrame();
+    ASSERT_EQ(blur->value, 6) << k.what;
+    const int32_t starts = calls[2];
+    k.press();
+    EXPECT_EQ(BrivoFrameNumeric.Value, k.frame) << k.what;
+    EXPECT_EQ(calls[2], starts + 1) << k.what << " renders once";
+    EXPECT_EQ(int32_t(be::get32(FrameBuffers[0])), a->Frame[k.frame - 1].No) << k.what;
+    EXPECT_EQ(blur->value, k.frame) << k.what << ": the control at the new frame";
+  }
+  BrivoExit();
+}
+
 // The overlay draws over the picture with the graphics calls, inside the viewer's frame
 // mask; what it does to the matrix and the viewport never reaches the drawing after it.
 TEST_F(PluginRun, TheOverlayDrawsOverThePictureAndLeavesTheGraphicsState) {
