@@ -42,7 +42,7 @@ class ScriptPen : public PointerTablet {
 class BatchRowsTest : public BatchTest {
  protected:
   static void SetUpTestSuite() {
-    OffscreenWindowOpen(320, 240, "batch");
+    window = OffscreenWindowOpen(320, 240, "batch");
     PointerTabletOpen = [](const char*) -> std::unique_ptr<PointerTablet> {
       return std::make_unique<ScriptPen>();
     };
@@ -55,7 +55,12 @@ class BatchRowsTest : public BatchTest {
   static void TearDownTestSuite() {
     PointerUnInit();
     PointerNap = sginap;
+    // The small screen goes with the suite: while its window is open a later fixture's
+    // screen size is not taken, and the frame areas they draw in would fall outside it.
+    winclose(window);
+    irisgl::setScreenSize(1280, 1024);
   }
+  static inline int32_t window = 0;
 
   void SetUp() override {
     editor = CoEditorAllocate();
