@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "cliplib/archivingDevice.h"
 #include "cliplib/catalogEntry.h"
@@ -181,6 +183,18 @@ VkStatus ArchiveManager::keepSelected() {
 
 VkStatus ArchiveManager::removeSelected() {
   if (!getCatalog()) return setStatus(0, nullptr);
+  // A keep that fails leaves the tree as it was but the selection inverted: it is put back,
+  // so that the remove asked again takes what was selected.
+  std::vector<std::pair<ArchiveEntry*, int32_t>> selection;
+  catalog->traverse(
+      ArchiveEntry::TRAV_ALL,
+      [](ArchiveEntry* e, void* s, int) {
+        static_cast<std::vector<std::pair<ArchiveEntry*, int32_t>>*>(s)->emplace_back(e, e->selected);
+      },
+      &selection, 0);
   catalog->traverse(ArchiveEntry::TRAV_ALL, ArchiveEntry::toggleSelectedState, nullptr, 0);
-  return keepSelected();
+  VkStatus status = keepSelected();
+  if (!status.success)
+    for (const auto& [entry, selected] : selection) entry->setSelectedFlag(selected, 1);
+  return status;
 }

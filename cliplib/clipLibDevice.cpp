@@ -77,6 +77,9 @@ ClipLibDevice::ClipLibDevice(const char* path, int fd, FrameRefMapSA* refMap, in
 ClipLibDevice::~ClipLibDevice() {
   setError(ERROR_NONE, "%s", "");
   dropUpdate();
+  // The file still lists what was wiped since it was last written.
+  takeBackWiped();
+  for (DeviceData* d : unwritten) d->unref();
   if (close(fd) != 0) setError(ERROR_CLOSE, "%s", "");
 }
 
@@ -259,12 +262,34 @@ void ClipLibDevice::protect(const int32_t* frames, int32_t n, bool shield) {
   else refMap->incRef(f.data(), int32_t(f.size()));
 }
 
-void ClipLibDevice::reference(const int32_t* frames, int32_t n, int delta) {
+void ClipLibDevice::reference(const int32_t* frames, int32_t n, int delta, std::vector<int32_t>* noted) {
   assert(refMap && "refMap");
   std::vector<int32_t> good;
   const std::span<const int32_t> f = pictureFrames(frames, n, good);
   if (delta > 0) refMap->incRef(f.data(), int32_t(f.size()));
   else refMap->decRef(f.data(), int32_t(f.size()));
+  if (noted) noted->insert(noted->end(), f.begin(), f.end());
+}
+
+void ClipLibDevice::written() {
+  if (refMap && !takenBack.empty()) refMap->decRef(takenBack.data(), int32_t(takenBack.size()));
+  takenBack.clear();
+  wipedFrames.clear();
+  for (DeviceData* d : unwritten) d->unref();
+  unwritten.clear();
+}
+
+void ClipLibDevice::takeBackWiped() {
+  if (wipedFrames.empty()) return;
+  // A frame freed by the wipe is taken out of the free pool again.
+  refMap->incRef(wipedFrames.data(), int32_t(wipedFrames.size()));
+  takenBack.insert(takenBack.end(), wipedFrames.begin(), wipedFrames.end());
+  wipedFrames.clear();
+}
+
+void ClipLibDevice::abandonUpdate() {
+  dropUpdate();
+  takeBackWiped();
 }
 
 uint32_t ClipLibDevice::writeVideoSeg(const int32_t* frames, int32_t nbFrames, VideoEncodingTypes encoding,
@@ -275,6 +300,10 @@ uint32_t ClipLibDevice::writeVideoSeg(const int32_t* frames, int32_t nbFrames, V
   d->ref();
   devData = d;
   protect(frames, nbFrames, shieldMode != 0);
+  if (!shieldMode) {
+    d->ref();
+    unwritten.insert(d);
+  }
   return setError(ERROR_NONE, "%s", "");
 }
 
@@ -298,6 +327,10 @@ uint32_t ClipLibDevice::writeAudioSeg(const int32_t* frames, int32_t nbFrames, u
   d->ref();
   devData = d;
   protect(frames, nbFrames, shieldMode != 0);
+  if (!shieldMode) {
+    d->ref();
+    unwritten.insert(d);
+  }
   return setError(ERROR_NONE, "%s", "");
 }
 
@@ -319,6 +352,7 @@ int ClipLibDevice::flushSegCache() {
     updateFd = -1;
     delete[] updatePath;
     updatePath = nullptr;
+    written();
   }
   setError(ERROR_NONE, "%s", "");
   return 0;
@@ -330,6 +364,14 @@ int ClipLibDevice::grabSegCache() {
 }
 
 uint32_t ClipLibDevice::wipeSeg(uint32_t, DeviceData* devData) {
-  if (!shieldMode && devData) reference(devData->getNbTable(), devData->getNbFrames(), -1);
+  if (!shieldMode && devData) {
+    const auto made = unwritten.find(devData);
+    const bool inFile = made == unwritten.end();
+    reference(devData->getNbTable(), devData->getNbFrames(), -1, inFile ? &wipedFrames : nullptr);
+    if (!inFile) {
+      unwritten.erase(made);
+      devData->unref();
+    }
+  }
   return setError(ERROR_NONE, "%s", "");
 }

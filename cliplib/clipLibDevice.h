@@ -9,11 +9,17 @@
 // directory, every write of the update goes there, and the update's flushSegCache syncs it and
 // renames it over the library. A crash at any point leaves the previous library whole; an
 // update that never reaches its flush is thrown away.
+//
+// A library's references follow its file: a wipe drops the references of a segment at once,
+// but while the file still lists the segment (until an update reaches its flush) the frames
+// are noted, and an update that fails, or a device closed before one succeeds, takes them
+// back. A segment stored since the file was last written is no part of it: its wipe is final.
 #pragma once
 
 #include <sys/types.h>
 
 #include <span>
+#include <unordered_set>
 #include <vector>
 
 #include "cliplib/archivingDevice.h"
@@ -50,7 +56,7 @@ class ClipLibDevice : public ArchivingDevice {
   int flushSegCache() override;
   int grabSegCache() override;
   uint32_t wipeSeg(uint32_t size, DeviceData* devData) override;
-  void abandonUpdate() override { dropUpdate(); }
+  void abandonUpdate() override;
 
   int getShieldMode() const { return shieldMode; }
   bool updatePending() const { return updateFd >= 0; }
@@ -75,7 +81,11 @@ class ClipLibDevice : public ArchivingDevice {
   // The frames of a table that may reach the reference map: 10 <= n < the map's frame count;
   // the others are left out, and reported unless they are the reserved black frames.
   void protect(const int32_t* frames, int32_t n, bool shield);
-  void reference(const int32_t* frames, int32_t n, int delta);
+  void reference(const int32_t* frames, int32_t n, int delta, std::vector<int32_t>* noted = nullptr);
+  // The file as last written holds what the device holds now (an update reached its flush).
+  void written();
+  // The frames wiped since the file was last written, which it still lists, referenced again.
+  void takeBackWiped();
   bool validFrame(int32_t frame) const;
   // The frame a clip or slate shows for a stored number: the number itself, or the black frame.
   int32_t shownFrame(int32_t frame) const;
@@ -88,4 +98,10 @@ class ClipLibDevice : public ArchivingDevice {
   char* updatePath = nullptr;
   bool inPlace = false;
   off_t writtenEnd = 0;  // the end of the furthest write since the device was opened
+  // Counting mode only. The device data made since the file was last written, one reference
+  // each; the frames whose references wipes dropped while the file still lists them; and those
+  // referenced again after a failed update, dropped once an update succeeds.
+  std::unordered_set<DeviceData*> unwritten;
+  std::vector<int32_t> wipedFrames;
+  std::vector<int32_t> takenBack;
 };

@@ -673,7 +673,10 @@ void showAgain(ClipMgtContext& context) {
 void deleteCurrentLibrary() {
   const int index = ClipMgtCurrentLibrary;
   const std::string path = clipMgtLibraryPath();
-  resetDevice(ClipMgtLibraryContext);
+  // A library whose emptied file could not be written still lists its clips, whose frames it
+  // keeps: it stays, with its file.
+  const VkStatus closed = resetDevice(ClipMgtLibraryContext);
+  if (!closed.success) jumpError("%s", closed.message.text());
   if (unlink(path.c_str()) != 0 && errno != ENOENT) std::fprintf(stderr, "clipMgt : cannot remove %s\n", path.c_str());
   free(ClipMgtLibraries[index].name);
   free(ClipMgtLibraries[index].path);

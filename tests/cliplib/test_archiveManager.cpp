@@ -1,10 +1,13 @@
 // The archive manager over real clips and clip-library files: reference counts through random
 // adds and removes, keeping and removing selections, a failed flush, opening and writing back
 // only when needed, the stored catalog's order, copies through reel 18, and its messages.
+#include <unistd.h>
+
 #include <random>
 
 #include "cliplib/fileDevice.h"
 #include "manager_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -199,6 +202,113 @@ TEST_F(ArchiveManagerTest, AFailedFlushWhileKeepingOrRemovingLeavesEverythingAsI
     EXPECT_EQ(manager.getArchive()->getTOC()->nbEntries, 2);
     EXPECT_EQ(device.heldFrames(), held);
     EXPECT_EQ(counts(), before);
+  }
+}
+
+// A remove whose flush fails leaves every entry selected as it was, so that the remove asked
+// again once the device works takes what was meant and keeps the rest.
+TEST_F(ArchiveManagerTest, AFailedRemoveLeavesTheSelectionAsItWas) {
+  MemArchivingDevice device;
+  ArchiveManager manager(nullptr, device, 64, 48, 3);
+  ASSERT_TRUE(manager.format("Arc", "", "", 0).success);
+  for (const char* name : {"a", "b", "c"})
+    ASSERT_TRUE(manager.add(ClipEntry::create(video(name, 1, 0), nullptr)).success);
+  CatalogEntry* catalog = manager.getCatalog();
+  ASSERT_EQ(names(catalog), "a b c");
+  catalog->getEntry(1)->setSelectedFlag(1, 0);
+  auto selection = [catalog] {
+    std::vector<int32_t> s;
+    catalog->traverse(
+        ArchiveEntry::TRAV_ALL,
+        [](ArchiveEntry* e, void* v, int) { static_cast<std::vector<int32_t>*>(v)->push_back(e->selected); }, &s,
+        0);
+    return s;
+  };
+  const std::vector<int32_t> before = selection();
+  ASSERT_EQ(before, (std::vector<int32_t>{0, 0, 1, 0})) << "the catalog, then a, b and c";
+
+  device.failOn("flushSegCache", 1);
+  ASSERT_FALSE(manager.removeSelected().success);
+  EXPECT_EQ(names(catalog), "a b c");
+  EXPECT_EQ(selection(), before);
+
+  ASSERT_TRUE(manager.removeSelected().success);
+  EXPECT_EQ(names(catalog), "a c");
+}
+
+// A clip library's write-back that fails (a full disk) after a remove, or that never comes:
+// the file still lists the removed entry, so its frames keep their references, whether the
+// library is then closed or written again; once a write succeeds they are released, and only
+// once. A clip added and removed again since the file was written never reached it and keeps
+// nothing.
+TEST_F(ArchiveManagerTest, AFailedWriteBackKeepsTheRemovedEntrysFramesReferenced) {
+  enum After { FAILED_THEN_CLOSED, FAILED_THEN_WRITTEN, CLOSED_UNWRITTEN };
+  for (const After after : {FAILED_THEN_CLOSED, FAILED_THEN_WRITTEN, CLOSED_UNWRITTEN}) {
+    SCOPED_TRACE(after == FAILED_THEN_CLOSED    ? "failed, closed"
+                 : after == FAILED_THEN_WRITTEN ? "failed, written"
+                                                : "closed unwritten");
+    const bool writtenAgain = after == FAILED_THEN_WRITTEN;
+    clearDesktop();
+    server.unregisterAll();
+    const std::string path = libraryPath("Full.library");
+    unlink(path.c_str());
+    MoVSource* kept = video("kept", 2, 0);
+    MoVSource* gone = video("gone", 2, 1);
+    const std::vector<int32_t> keptFrames = framesOf(kept), goneFrames = framesOf(gone);
+    ClipLibDevice* device = openLibrary(path);
+    ASSERT_NE(device, nullptr);
+    auto manager = std::make_unique<ArchiveManager>(nullptr, *device, 64, 48, 3);
+    ASSERT_TRUE(manager->format("Full", "Clip Library", "", 0).success);
+    ASSERT_TRUE(manager->add(ClipEntry::create(kept, nullptr)).success);
+    ASSERT_TRUE(manager->add(ClipEntry::create(gone, nullptr)).success);
+    ASSERT_TRUE(manager->updateCatalog().success);
+    manager.reset();
+    delete device;
+    // The library alone holds kept and gone; brief stays on the desktop.
+    clearDesktop();
+    server.unregisterAll();
+    MoVSource* brief = video("brief", 1, 2);
+    const std::vector<int32_t> briefFrames = framesOf(brief);
+    device = openLibrary(path);
+    manager = std::make_unique<ArchiveManager>(nullptr, *device, 64, 48, 3);
+    ASSERT_TRUE(manager->open().success);
+    ASSERT_TRUE(manager->add(ClipEntry::create(brief, nullptr)).success);
+    ASSERT_EQ(counts(), holders({keptFrames, goneFrames, briefFrames}, manager->getArchive()));
+
+    CatalogEntry* catalog = manager->getCatalog();
+    ASSERT_EQ(names(catalog), "gone kept brief");
+    catalog->getEntry(0)->setSelectedFlag(1, 0);
+    catalog->getEntry(2)->setSelectedFlag(1, 0);
+    ASSERT_TRUE(manager->removeSelected().success);
+    ASSERT_EQ(names(catalog), "kept");
+    if (after != CLOSED_UNWRITTEN) {
+      VkStatus failed;
+      {
+        FileSizeLimit full(1024);
+        failed = manager->updateCatalog();
+      }
+      ASSERT_FALSE(failed.success);
+      EXPECT_EQ(counts(), holders({keptFrames, goneFrames}, manager->getArchive())) << "the file still lists gone";
+    }
+    if (writtenAgain) {
+      ASSERT_TRUE(manager->updateCatalog().success);
+      EXPECT_EQ(counts(), holders({keptFrames}, manager->getArchive()));
+    }
+    manager.reset();
+    delete device;
+    EXPECT_EQ(counts(), writtenAgain ? holders({keptFrames}) : holders({keptFrames, goneFrames}))
+        << "closing keeps what the file lists";
+    device = openLibrary(path);
+    manager = std::make_unique<ArchiveManager>(nullptr, *device, 64, 48, 3);
+    ASSERT_TRUE(manager->open().success);
+    EXPECT_EQ(names(manager->getCatalog()), writtenAgain ? "kept" : "gone kept");
+    // The library emptied and written: nothing of it is referenced any more.
+    manager->getCatalog()->setSelectedFlag(1, 0);
+    ASSERT_TRUE(manager->removeSelected().success);
+    ASSERT_TRUE(manager->updateCatalog().success);
+    manager.reset();
+    delete device;
+    EXPECT_EQ(counts(), holders({})) << "the desktop's references only";
   }
 }
 

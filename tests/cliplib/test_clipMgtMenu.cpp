@@ -848,7 +848,7 @@ TEST_F(ClipMgtMenuTest, ASaveModeRowSavesIntoItsOwnContext) {
 // A library change that reaches the file only when the page is left (a remove, an entry's
 // new name), or a library's new name, written while the disk is full: the failure is shown,
 // and the library keeps its file as it was.
-enum class Change { REMOVE, RENAME_ENTRY, RENAME_LIBRARY };
+enum class Change { REMOVE, REMOVE_ALL, RENAME_ENTRY, RENAME_LIBRARY };
 struct FailedClose {
   const char* what;
   Change change;
@@ -879,6 +879,8 @@ TEST_P(ClipMgtFailedCloseTest, IsShownAndTheFileKeepsTheLibrary) {
     ASSERT_EQ(pick("ClipMgtEntryName", lineItem(gone)), "");
     ASSERT_EQ(pick("ClipMgtRemoveProcess"), "");
     ASSERT_EQ(names(ClipMgtLibraryContext.archiveManager->getCatalog()), "kept");
+  } else if (c.change == Change::REMOVE_ALL) {
+    ASSERT_EQ(pick("ClipMgtEntryName", lineItem(catalog)), "");
   } else {
     KeyboardStatus = 4;
     ASSERT_EQ(pick("ClipMgtEntryName", lineItem(c.change == Change::RENAME_ENTRY ? gone : catalog)), "");
@@ -917,7 +919,9 @@ INSTANTIATE_TEST_SUITE_P(
                     FailedClose{"entry renamed, Back from the copy page", Change::RENAME_ENTRY,
                                 "ClipMgtSaveFromLibraryExit"},
                     FailedClose{"remove, another library picked", Change::REMOVE, "ClipMgtProjectSelection"},
-                    FailedClose{"library renamed", Change::RENAME_LIBRARY, nullptr}));
+                    FailedClose{"library renamed", Change::RENAME_LIBRARY, nullptr},
+                    FailedClose{"every entry removed, the library with them", Change::REMOVE_ALL,
+                                "ClipMgtRemoveProcess"}));
 
 TEST_F(ClipMgtMenuTest, FindBringsALibraryClipToAPickedReel) {
   MoVSource* kept = video("kept", 2, 1);
