@@ -145,7 +145,7 @@ class ClipMgtMenuTest : public ManagerFixture {
     try {
       callback(text);
     } catch (const ErrorUnwind& e) {
-      return e.number == 0 ? "abort" : ClipMgtMsgBuffer;
+      return e.number == 0 ? "abort" : e.number == ClipMgtErrorNumber ? ClipMgtMsgBuffer : "error " + std::to_string(e.number);
     }
     return "";
   }
