@@ -38,7 +38,7 @@ ModuleInfoStruct dissolveRecord() {
   return i;
 }
 
-int32_t savedLength = 10;
+int32_t savedLength = 10, savedCurveLength = 10;
 float rendered1 = -1.0f, rendered2 = -1.0f;
 
 int32_t framesOf(int i) {
@@ -214,9 +214,17 @@ void Dissolve_NC_Frames(int32_t code) {
   ModuleCurrentFrame();
 }
 
+// The channel editor's undo has already given the curve back as it was at the save, so the
+// length it was made for is taken back with it: the rate then scales only what the save left
+// unscaled (a rate differing from the curve's length), not the curve a second time.
 void DissolveBackup(int32_t save) {
-  if (save) savedLength = DissolveRateNumeric.Value;
-  else DissolveSetLength(savedLength);
+  if (save) {
+    savedLength = DissolveRateNumeric.Value;
+    savedCurveLength = DissolveLength;
+    return;
+  }
+  if (DissolveInfo.channelEditor) DissolveLength = savedCurveLength;
+  DissolveSetLength(savedLength);
 }
 
 int32_t DissolveFill(int32_t frame, ClipFrame* entry) {

@@ -110,9 +110,10 @@ void MixSelect() {
 }
 
 void MixSame() {
-  MixSameFlag = 1;
   if (!MixClipSet.Valid) Error(ErrorNoSavedSelection);
   ClipSetFind(&MixClipSet);
+  // Only a selection found again is one for the next Mix edit to work on.
+  MixSameFlag = 1;
   takeSelection();
   if (!ClipSelect(RoleDestinationOnly, 1)) ErrorAbort();
   MixSetup();
@@ -120,10 +121,11 @@ void MixSame() {
 }
 
 void MixEdit() {
-  if (!MixSameFlag) {
-    ClipSetSave(&MixClipSet);
-    takeSelection();
-  }
+  // After a Mix same its clips are found again, not taken from the records it kept: one may
+  // have been deleted since and its record freed.
+  if (MixSameFlag) ClipSetFind(&MixClipSet);
+  else ClipSetSave(&MixClipSet);
+  takeSelection();
   if (!ClipSelect(RoleDestinationOnly, 1)) ErrorAbort();
   MixInfo.quick = 0;
   MixSetup();

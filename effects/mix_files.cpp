@@ -3,6 +3,9 @@
 // the read where it is damaged and keeps what came before, without a message.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 
@@ -153,6 +156,17 @@ void finish(FILE* f, const char* path) {
   LibrarySetPermissions(path);
 }
 
+// The editor's length after a load: the one the curve read ends at (its end key lies a frame
+// after the transition's last), so that a length entered next scales the curve from there.
+// The "Rate" field keeps what the file gave.
+void loadedLength() {
+  const int32_t n = ChGetSize(DissolveChannels);
+  if (n < 1) return;
+  const double length = std::round(double(ChKeyGetFrame(ChGetKeyFromIndex(DissolveChannels, n - 1))) - 1.0 -
+                                   double(DissolveStartFrame));
+  if (length >= 1.0) DissolveLength = int32_t(std::min(length, double(INT32_MAX)));
+}
+
 // The proxy of a setup: the module's current result.
 void saveProxy(const char* path, ModuleInfoStruct* info) {
   if (ModuleInfo != info || !info->result) return;
@@ -293,6 +307,7 @@ ChannelStruct* DissolveLoadChannel(const char* name, int report) {
 void DissolveLoadFromLibrary(char* name) {
   ModuleBackup(&DissolveInfo, 1);
   if (!DissolveLoadChannel(name, 1)) return;
+  loadedLength();
   if (ModuleInfo != &DissolveInfo) return;
   ModuleUpdateSetup(&DissolveInfo);
   ModuleCurrentFrame();

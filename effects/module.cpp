@@ -1,6 +1,7 @@
 #include "effects/module.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "channels/chCanvas.h"
 #include "channels/chEdit.h"
@@ -144,18 +145,18 @@ void ModuleSetLoadFrameCallback(ModuleInfoStruct* info, void (*fn)(int32_t)) { i
 
 void ModuleLoadFrames(int32_t frame) {
   ModuleInfoStruct* info = ModuleInfo;
-  const int32_t index = frame - 1;
+  // In 64 bits: a frame count read from a setup file may put the current frame at either end
+  // of the int range.
+  const int64_t index = int64_t(frame) - 1;
   if (info->loadFrame) {
-    info->loadFrame(index);
+    info->loadFrame(int32_t(std::max<int64_t>(index, INT32_MIN)));
     return;
   }
   for (int i = 0; i < 4; ++i) {
     ClipRecord* clip = info->clip[i];
     if (!clip || !info->buffer[i] || clip->Frames <= 0 || !clip->Frame) continue;
     if (!(info->display & (1 << i)) && ModuleProcessMode != 1) continue;
-    int32_t n = index + info->slip[i];
-    if (n >= clip->Frames) n = clip->Frames - 1;
-    if (n < 0) n = 0;
+    const int64_t n = std::clamp<int64_t>(index + info->slip[i], 0, clip->Frames - 1);
     const int32_t no = clip->Frame[n].No;
     if (no == info->loaded[i]) continue;
     info->loaded[i] = no;
@@ -305,7 +306,8 @@ void ModuleSaveResult(void* buffer, int32_t begin, int32_t end) {
 }
 
 void ModuleMotion(float frame, int32_t update) {
-  ModuleFrameNumeric.Value = int32_t(frame);
+  // A frame near the int limit may round to one past it as a float: it stays at the limit.
+  ModuleFrameNumeric.Value = int32_t(std::clamp(double(frame), double(INT32_MIN), double(INT32_MAX)));
   ModuleInfoStruct* info = ModuleInfo;
   if (info->quick || !info->channelEditor) return;
   CeSetCurrentFrame(info->channelEditor, frame);

@@ -1,7 +1,10 @@
 // The dissolve editor over the effect tests' file-backed store: the curve's keys as the length
-// changes, the total of the joined clips, the result entries, undo of the length, the
-// cross-fade fields; and the key moves that keep a key's locks and slopes.
+// changes (also after a setup of another length is loaded), the total of the joined clips, the
+// result entries, undo of the length, the cross-fade fields; and the key moves that keep a
+// key's locks and slopes.
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "channels/chEdit.h"
 #include "desktop/editing.h"
@@ -193,16 +196,58 @@ TEST_F(DissolveEditor, ALongerTransitionScalesItsKeys) {
   EXPECT_EQ(ModuleFramesNumeric.Value, 20);
   EXPECT_EQ(ModuleFrameNumeric.Max, 20);
   // A code other than the ends of an entry changes nothing; undo gives the length back.
-  DissolveBackup(1);
+  ModuleBackup(&DissolveInfo, 1);
   DissolveRateNumeric.Value = 5;
   Dissolve_NC_Rate(1);
   EXPECT_EQ(DissolveLength, 20);
   DissolveRateNumeric.Value = 15;
   Dissolve_NC_Rate(2);
   EXPECT_EQ(framesOf(DissolveChannels).back(), 16.0f);
-  DissolveBackup(0);
+  ModuleBackup(&DissolveInfo, 0);
   EXPECT_EQ(DissolveLength, 20);
-  EXPECT_EQ(framesOf(DissolveChannels).back(), 21.0f);
+  EXPECT_EQ(framesOf(DissolveChannels), f);
+}
+
+// Undo of a length entered, or of a setup of another length loaded, through the module's own
+// undo: the curve comes back as it was, ending a frame after the length given back.
+TEST_F(DissolveEditor, UndoOfALengthGivesTheCurveBackAsItWas) {
+  std::snprintf(DissolveDirectory, sizeof DissolveDirectory, "%s", ZELKO_TEST_TMP);
+  struct Case {
+    int32_t before, after;
+    bool loaded;
+  };
+  for (const Case& k : {Case{10, 20, false}, Case{20, 5, false}, Case{10, 10, false}, Case{10, 20, true},
+                        Case{20, 5, true}}) {
+    SCOPED_TRACE(testing::Message() << k.before << " then " << k.after << (k.loaded ? " loaded" : " entered"));
+    std::string name = "undo" + std::to_string(k.after);
+    if (k.loaded) {
+      open(25, 25, k.after);
+      std::remove((std::string(ZELKO_TEST_TMP) + "/" + name + ".dissolve").c_str());
+      DissolveSaveFromLibrary(name.data());
+      ModuleEnd(&DissolveInfo);
+      DissolveSetInputs(nullptr, 0, 0, nullptr, 0, 0);
+      for (int16_t r : {2, 1}) ClipDelete(r, 0);
+    }
+    open(25, 25, k.before);
+    ASSERT_NE(DissolveInfo.channelEditor, nullptr);
+    const std::vector<float> before = framesOf(DissolveChannels);
+    if (k.loaded) {
+      DissolveLoadFromLibrary(name.data());
+    } else {
+      ModuleBackup(&DissolveInfo, 1);
+      DissolveRateNumeric.Value = k.after;
+      Dissolve_NC_Rate(3);
+    }
+    ASSERT_FLOAT_EQ(framesOf(DissolveChannels).back(), float(k.after + 1));
+    ModuleUndo();
+    EXPECT_EQ(DissolveLength, k.before);
+    EXPECT_EQ(DissolveRateNumeric.Value, k.before);
+    EXPECT_EQ(framesOf(DissolveChannels), before);
+    ModuleEnd(&DissolveInfo);
+    DissolveSetInputs(nullptr, 0, 0, nullptr, 0, 0);
+    for (int16_t r : {2, 1}) ClipDelete(r, 0);
+  }
+  DissolveDirectory[0] = 0;
 }
 
 // A setup file's rate goes to the field unchecked, however large.
@@ -268,6 +313,42 @@ TEST_F(DissolveEditor, TheTotalOfTheJoinedClipsGivesTheLength) {
   Dissolve_NC_Frames(5);
   EXPECT_EQ(DissolveLength, 15);
   EXPECT_EQ(framesOf(DissolveChannels), (std::vector<float>{0.0f, 16.0f}));
+}
+
+// A setup of another length loaded into the editor: the length entered again, or stepped on,
+// scales the curve from the length loaded, so that it still ends at the transition's end.
+TEST_F(DissolveEditor, TheNextLengthEntryScalesFromTheLengthLoaded) {
+  std::snprintf(DissolveDirectory, sizeof DissolveDirectory, "%s", ZELKO_TEST_TMP);
+  struct Case {
+    int32_t saved, open;
+  };
+  for (const Case& k : {Case{20, 10}, Case{5, 10}, Case{10, 10}}) {
+    SCOPED_TRACE(testing::Message() << k.saved << " frames loaded into " << k.open);
+    open(25, 25, k.saved);
+    std::string name = "length" + std::to_string(k.saved);
+    std::remove((std::string(ZELKO_TEST_TMP) + "/" + name + ".dissolve").c_str());
+    DissolveSaveFromLibrary(name.data());
+    ModuleEnd(&DissolveInfo);
+    DissolveSetInputs(nullptr, 0, 0, nullptr, 0, 0);
+    for (int16_t r : {2, 1}) ClipDelete(r, 0);
+    open(25, 25, k.open);
+    DissolveLoadFromLibrary(name.data());
+    EXPECT_EQ(DissolveRateNumeric.Value, k.saved);
+    EXPECT_EQ(framesOf(DissolveChannels).back(), float(k.saved + 1));
+    for (int32_t code : {3, 5}) {
+      if (code == 5) ++DissolveRateNumeric.Value;
+      Dissolve_NC_Rate(code);
+      const int32_t length = code == 3 ? k.saved : k.saved + 1;
+      EXPECT_EQ(DissolveLength, length) << "code " << code;
+      EXPECT_FLOAT_EQ(framesOf(DissolveChannels).back(), float(length + 1)) << "code " << code;
+      EXPECT_NEAR(ChGetInterpolatedValue(DissolveChannels, float(length + 1)), 0.0f, 1e-3) << "code " << code;
+      EXPECT_GT(ChGetInterpolatedValue(DissolveChannels, float(length)), 0.0f) << "code " << code;
+    }
+    ModuleEnd(&DissolveInfo);
+    DissolveSetInputs(nullptr, 0, 0, nullptr, 0, 0);
+    for (int16_t r : {2, 1}) ClipDelete(r, 0);
+  }
+  DissolveDirectory[0] = 0;
 }
 
 // The frame-count field is shared by every module: the next module entered gets the whole

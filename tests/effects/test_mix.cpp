@@ -1,11 +1,15 @@
 // The Mix module over the effect tests' file-backed store: a result clip processed from two
 // patterned clips by a keyed share, against a blend written here from the three dissolve
-// types' rules; the copies at 0 and 100 %; the quick share; the check hook's skips.
+// types' rules; the copies at 0 and 100 %; the quick share; the check hook's skips; Mix same
+// and Mix edit after a failed find or a deleted clip; a setup's frame count at the int limits.
+#include <climits>
+
 #include "channels/chEdit.h"
 #include "effects/dissolve.h"
 #include "effects/effects.h"
 #include "effects/mix.h"
 #include "shell/graphics.h"
+#include "shell/neighbours.h"
 #include "tests/effects/module_fixture.h"
 
 namespace {
@@ -207,6 +211,146 @@ TEST_F(MixTest, DefaultsAndAMissingSelection) {
   EXPECT_EQ(CeGetTopLevelChannel(MixInfo.channelEditor), MixChannel);
   MixClipSet = ClipSet{};
   EXPECT_EQ(errorOf(MixSame), 331);
+}
+
+// A setup file may hold any frame count: loaded into the open page, the time line's ends and
+// steps stay within the int range (the current frame is kept in a float on the way).
+TEST_F(MixTest, ASetupsFrameCountAtTheIntLimitsLoadsAndSteps) {
+  std::snprintf(MixDirectory, sizeof MixDirectory, "%s", ZELKO_TEST_TMP);
+  for (int32_t n : {INT32_MIN, -5, 0, 2147483520, INT32_MAX}) {
+    SCOPED_TRACE(n);
+    enterMix(3);
+    std::FILE* f = std::fopen((std::string(ZELKO_TEST_TMP) + "/frames.mix").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "MixFileVersion 1.0\nx\n\nTotalFrames %d\nEnd\n", n);
+    std::fclose(f);
+    std::string name = "frames";
+    MixLoadFromLibrary(name.data());
+    EXPECT_EQ(ModuleFramesNumeric.Value, n);
+    EXPECT_EQ(ModuleFrameNumeric.Max, n);
+    EXPECT_LE(ModuleFrameNumeric.Value, n);
+    ModuleLast();
+    EXPECT_EQ(ModuleFrameNumeric.Value, n);
+    ModuleFirst();
+    EXPECT_EQ(ModuleFrameNumeric.Value, 1);
+    ModuleStepForward();
+    EXPECT_EQ(ModuleFrameNumeric.Value, n > 1 ? 2 : 1);
+    ModuleEnd(&MixInfo);
+    for (int16_t r : {1, 2}) ClipDelete(r, 0);
+  }
+  MixDirectory[0] = 0;
+}
+
+// Mix same and Mix edit, the destination picked on reel 5 (a new clip) as a press on the reel
+// ends the pick. The clips here have no clip objects: a saved selection keeps no identity for
+// them, so finding it again leaves the roles as they are.
+class MixSelection : public MixTest {
+ protected:
+  void SetUp() override {
+    MixTest::SetUp();
+    MixSameFlag = 0;
+    MixClipSet = ClipSet{};
+    MixInfo.clip[0] = MixInfo.clip[1] = nullptr;
+    ShellNeighbours.QueueCheck = pickDestination;
+  }
+  void TearDown() override {
+    ShellNeighbours.QueueCheck = nullptr;
+    MixSameFlag = 0;
+    MixTest::TearDown();
+  }
+  static void pickDestination() {
+    if (!ReelSelectFlag) return;
+    ReelSelectFlag = 0;
+    SelectedReel = 5;
+    SelectedClip = -1;
+    SelectedFrame = 0;
+    ScriptedPen::script.push_back({600, 5, 1018});
+  }
+  // A saved selection whose front clip is nowhere to be found.
+  static ClipSet unfindable() {
+    ClipSet s{};
+    s.Valid = 1;
+    s.Entry[0].Id.host = 1;
+    std::snprintf(s.Entry[0].Name, sizeof s.Entry[0].Name, "%s", "gone");
+    return s;
+  }
+  // Front and back clips of 6 frames selected on the desktop.
+  void select() {
+    FrontClipPtr = front = patterned(1, 6, 7);
+    BackClipPtr = back = patterned(2, 6, 11);
+    FrontFrame = BackFrame = 0;
+  }
+  void clear() {
+    ModuleEnd(&MixInfo);
+    for (int16_t r : {1, 2, 5})
+      while (Reel[r].ClipCount) ClipDelete(r, 0);
+    MixSameFlag = 0;
+    MixClipSet = ClipSet{};
+  }
+  static bool onTheDesktop(const ClipRecord* rec) {
+    for (int16_t r = 0; r < ReelCount; ++r)
+      for (int16_t c = 0; c < Reel[r].ClipCount; ++c)
+        if (Clip[r][c] == rec) return true;
+    return false;
+  }
+};
+
+// A clip of the Mix same may go before the Mix edit that follows: the edit finds the clips
+// again and never opens on a record the desktop freed.
+TEST_F(MixSelection, MixEditAfterMixSameFindsItsClipsAgain) {
+  struct Case {
+    const char* what;
+    int16_t deleted;
+    bool sameAgain;  // a second Mix same that cannot find the saved front clip
+    int32_t error;
+  };
+  for (const Case& k : {Case{"front clip deleted", 1, false, 0}, Case{"back clip deleted", 2, false, 0},
+                        Case{"front clip deleted and not found again", 1, true, 332}}) {
+    SCOPED_TRACE(k.what);
+    select();
+    ClipSetSave(&MixClipSet);  // as the Mix select before
+    ASSERT_EQ(errorOf(MixSame), 0);
+    ASSERT_NE(DestinationClipPtr, nullptr);
+    EXPECT_EQ(DestinationClipPtr->Frames, 6);
+    ModuleEnd(&MixInfo);
+    const ClipRecord* kept = k.deleted == 1 ? back : front;
+    ClipDelete(k.deleted, 0);
+    if (k.sameAgain) {
+      MixClipSet = unfindable();
+      EXPECT_EQ(errorOf(MixSame), 332);
+    }
+    EXPECT_EQ(errorOf(MixEdit), k.error);
+    if (k.error == 0) {
+      for (const ClipRecord* c : MixInfo.clip) EXPECT_TRUE(!c || onTheDesktop(c)) << c;
+      EXPECT_EQ(MixInfo.clip[k.deleted == 1 ? 0 : 1], nullptr);
+      EXPECT_EQ(MixInfo.clip[k.deleted == 1 ? 1 : 0], kept);
+      EXPECT_EQ(ModuleFramesNumeric.Value, 6);
+    }
+    clear();
+  }
+}
+
+// A Mix same that fails leaves no selection to edit "the same": the Mix edit that follows
+// takes the front and back clips selected on the desktop, and saves them.
+TEST_F(MixSelection, AFailedMixSameLeavesMixEditOnTheSelection) {
+  struct Case {
+    const char* what;
+    ClipSet saved;
+    int32_t error;
+  };
+  for (const Case& k : {Case{"no saved selection", ClipSet{}, 331}, Case{"a saved clip not found", unfindable(), 332}}) {
+    SCOPED_TRACE(k.what);
+    select();
+    MixClipSet = k.saved;
+    EXPECT_EQ(errorOf(MixSame), k.error);
+    EXPECT_EQ(errorOf(MixEdit), 0);
+    EXPECT_EQ(MixInfo.clip[0], front);
+    EXPECT_EQ(MixInfo.clip[1], back);
+    EXPECT_EQ(ModuleFramesNumeric.Value, 6);
+    EXPECT_EQ(MixClipSet.Valid, 1);
+    EXPECT_EQ(MixClipSet.Entry[0].Id.host, 0);
+    clear();
+  }
 }
 
 }  // namespace
