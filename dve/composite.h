@@ -291,6 +291,9 @@ void CompCorrectionResetFront();
 void CompCorrectionResetBack();
 void CompCorrectionResetMatte();
 void CompDisposeCorrections();
+// The composite's report of a correction companion its last load could not read, made once
+// the rest of the setup is in place.
+void CompReportUnreadCorrection();
 
 // ---- setup files ----
 constexpr int CompSetupKeywordCount = 36;

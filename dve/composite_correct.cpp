@@ -13,6 +13,7 @@ ColourEntry CompColourEntry = ColourIndirectCall;
 
 namespace {
 constexpr int MessageCompResetConfirm = 315;
+constexpr int ErrorUnreadCorrection = 473;
 constexpr const char* CorrectionNames[3] = {"CompositorFront", "CompositorBack", "CompositorMatte"};
 
 Correction** correctionOf(int32_t input) {
@@ -104,6 +105,8 @@ void CompCorrectReset() {
 void CompCorrectionResetFront() { resetInput(0); }
 void CompCorrectionResetBack() { resetInput(1); }
 void CompCorrectionResetMatte() { resetInput(2); }
+
+void CompReportUnreadCorrection() { DveReportUnreadInputCorrection(ErrorUnreadCorrection); }
 
 void CompDisposeCorrections() {
   Correction** const corrections[3] = {&CompFrontCorrection, &CompBackCorrection, &CompMatteCorrection};

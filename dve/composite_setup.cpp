@@ -100,11 +100,6 @@ Correction** correctionOf(int32_t input) {
   return corrections[input];
 }
 
-int32_t* markerOf(int32_t input) {
-  static int32_t* const markers[3] = {&CurrentFrontFrame, &CurrentBackFrame, &CurrentMatteFrame};
-  return markers[input];
-}
-
 void companion(char* out, size_t size, const char* path, const char* suffix, const char* extension = "") {
   std::snprintf(out, size, "%s%s%s", path, suffix, extension);
 }
@@ -128,6 +123,7 @@ void afterLoad() {
   CompInvalidate();
   CompApplyModes();
   CompRedisplay();
+  CompReportUnreadCorrection();
 }
 
 }  // namespace
@@ -350,20 +346,8 @@ void CompSaveCorrections(const char* path) {
 }
 
 void CompLoadCorrections(const char* path) {
-  char name[LibraryPathSize + 32];
-  bool reload = false;
-  for (int32_t i = 0; i < 3; ++i) {
-    correctionCompanion(name, sizeof name, path, i);
-    FILE* probe = std::fopen(name, "r");
-    if (!probe) continue;
-    std::fclose(probe);
-    Correction* c = CompCorrection(i);
-    if (!c) continue;
-    ColourIndirectLoadSetup(name, c);
-    *markerOf(i) = -1;
-    reload = true;
-  }
-  if (reload) CompLoadInputs();
+  Correction** const corrections[3] = {correctionOf(0), correctionOf(1), correctionOf(2)};
+  if (DveLoadInputCorrections(path, corrections, CompCorrection, correctionCompanion)) CompLoadInputs();
 }
 
 void CompRemoveCorrections(const char* path) {

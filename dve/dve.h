@@ -355,7 +355,19 @@ void DveSaveCorrections(const char* path);
 // `name`: each that can be written is, and the first that could not raises its system error.
 void DveSaveInputCorrections(const char* path, Correction* const corrections[3],
                              void (*name)(char* out, size_t size, const char* path, int32_t input));
+// The sub-setups of three inputs beside the setup at `path`, input i's file named by `name`:
+// each one there is read into the input's correction, made by `make`, and its input marked for
+// reading again. One that does not read drops that correction and is kept, the first only, for
+// DveReportUnreadInputCorrection. True when any file was there.
+bool DveLoadInputCorrections(const char* path, Correction** const corrections[3], Correction* (*make)(int32_t input),
+                             void (*name)(char* out, size_t size, const char* path, int32_t input));
+// Raises error `error` naming the sub-setup the last load could not read, once; nothing when
+// every one read.
+void DveReportUnreadInputCorrection(int error);
 void DveLoadCorrections(const char* path);
+// The DVE's report of a sub-setup its last load could not read, made once the rest of the
+// setup is in place.
+void DveReportUnreadCorrection();
 void DveRemoveCorrections(const char* path);
 
 // ---- setup files ----

@@ -17,6 +17,7 @@ decltype(&ColourIndirectCall) DveColourEntry = ColourIndirectCall;
 
 namespace {
 constexpr int MessageDveResetConfirm = 365;
+constexpr int ErrorUnreadCorrection = 434;
 constexpr const char* CorrectionNames[3] = {"DveFront", "DveBack", "DveMatte"};
 constexpr const char* CorrectionSuffixes[3] = {".f.", ".b.", ".m."};
 
@@ -29,6 +30,12 @@ int32_t* markerOf(int32_t input) {
   static int32_t* const markers[3] = {&CurrentFrontFrame, &CurrentBackFrame, &CurrentMatteFrame};
   return markers[input];
 }
+
+// The input whose correction menu ran last.
+int32_t CorrectionTarget = 0;
+
+// The first correction sub-setup the last load found but could not read; empty when none.
+char UnreadCorrection[LibraryPathSize + 32] = "";
 
 void endCallback(int32_t frame, char*) { DveCorrectionFrame(frame); }
 
@@ -56,6 +63,7 @@ void DveCorrect() {
   const int32_t input = PickFunction ? PickFunction->Value : -1;
   Correction* c = DveCorrection(input);
   if (!c) return;
+  CorrectionTarget = input;
   // What every call shares after the pictures: the work buffers, then the loaders given, the
   // result writer, the return, the frames and the auto-key switch.
   const auto call = [c](uint8_t* picture, uint8_t* back, uint8_t* matte, ColourLoader loadPicture,
@@ -92,6 +100,13 @@ void DveCorrect() {
 }
 
 void DveCorrectionFrame(int32_t frame) {
+  // Each frame the menu stepped to was read through the plain loaders it was lent, which leave
+  // the input raw: what it may have read is read and corrected again.
+  switch (CorrectionTarget) {
+    case 0: CurrentFrontFrame = CurrentBackFrame = CurrentMatteFrame = -1; break;
+    case 1: CurrentBackFrame = -1; break;
+    default: CurrentMatteFrame = -1; break;
+  }
   if (frame <= DveFramesNumeric.Value) DveFrameNumeric.Value = frame;
   DveEnterSetup();
   DveViewerDraw();
@@ -134,21 +149,47 @@ void DveSaveCorrections(const char* path) {
   DveSaveInputCorrections(path, corrections, subSetupPath);
 }
 
-void DveLoadCorrections(const char* path) {
-  char name[LibraryPathSize + 32];
+bool DveLoadInputCorrections(const char* path, Correction** const corrections[3], Correction* (*make)(int32_t input),
+                             void (*name)(char* out, size_t size, const char* path, int32_t input)) {
+  *UnreadCorrection = 0;
+  char file[LibraryPathSize + 32];
+  bool found = false;
   for (int32_t i = 0; i < 3; ++i) {
-    subSetupPath(name, sizeof name, path, i);
-    FILE* probe = std::fopen(name, "r");
+    name(file, sizeof file, path, i);
+    FILE* probe = std::fopen(file, "r");
     if (!probe) continue;
     std::fclose(probe);
-    Correction* c = DveCorrection(i);
+    Correction* c = make(i);
     if (!c) continue;
-    ColourIndirectLoadSetup(name, c);
+    // A file that is there but does not read would leave a default or half-read correction,
+    // shown and rendered as the file's and saved over it: the input stays uncorrected instead.
+    if (!ColourIndirectLoadSetup(file, c)) {
+      CorrDispose(corrections[i]);
+      *corrections[i] = nullptr;
+      if (!*UnreadCorrection) std::snprintf(UnreadCorrection, sizeof UnreadCorrection, "%s", file);
+    }
     *markerOf(i) = -1;
+    found = true;
   }
+  return found;
+}
+
+void DveReportUnreadInputCorrection(int error) {
+  if (!*UnreadCorrection) return;
+  char file[sizeof UnreadCorrection];
+  std::snprintf(file, sizeof file, "%s", UnreadCorrection);
+  *UnreadCorrection = 0;
+  Error(error, file);
+}
+
+void DveLoadCorrections(const char* path) {
+  Correction** const corrections[3] = {correctionOf(0), correctionOf(1), correctionOf(2)};
+  DveLoadInputCorrections(path, corrections, DveCorrection, subSetupPath);
   if (CurrentFrontFrame == -1 || CurrentBackFrame == -1 || CurrentMatteFrame == -1)
     DveLoadFrame(DveFrameNumeric.Value);
 }
+
+void DveReportUnreadCorrection() { DveReportUnreadInputCorrection(ErrorUnreadCorrection); }
 
 void DveRemoveCorrections(const char* path) {
   char name[LibraryPathSize + 32];

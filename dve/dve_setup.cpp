@@ -109,6 +109,7 @@ void afterLoad(const char* path) {
   DveSetFrame(float(DveFrameNumeric.Value), 1);
   DveApplyModes();
   DveRedraw();
+  DveReportUnreadCorrection();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/error.h"
 #include "colour/corr.h"
 #include "desktop/desktop.h"
 #include "dve/input_frames.h"
@@ -332,6 +333,66 @@ TEST_F(CompositeSetupTest, CorrectionCompanionsFollowTheSetup) {
   irisgl::detail::pushEvent(LEFTALTKEY, 0);
   Library = nullptr;
   EXPECT_FALSE(std::ifstream(pathOf("graded")).good());
+}
+
+// A correction companion that is there but does not read brings no correction back, default or
+// half-read: the input stays uncorrected, the file stays as it was, and the load reports it once
+// the setup is in; the other inputs' companions load as usual.
+TEST_F(CompositeSetupTest, ACompanionThatDoesNotReadLeavesItsInputUncorrectedAndIsReported) {
+  ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
+  Correction* back = CompCorrection(1);
+  CorrSetOffset(back, 0, 60);
+  CorrSetGamma(back, 0, 2.0f);
+  CorrSetNegative(back, 1);
+  CorrSetOffset(CompCorrection(2), 0, 30);
+  CompMatteMode = 2;
+  ASSERT_EQ(save("graded"), 0);
+  const std::string suffix = std::string(".b.") + ColourExtension, matteSuffix = std::string(".m.") + ColourExtension;
+  const std::string good = readFile(pathOf("graded") + suffix);
+  const size_t negative = good.find("Negative yes"), end = good.rfind("End");
+  ASSERT_NE(negative, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  struct Case {
+    const char* name;
+    std::string text;  // the damaged companion; none for a folder in its place
+    bool folder;
+  } cases[] = {
+      {"empty", "", false},
+      {"foreign text", "hello\n", false},
+      {"a folder in its place", "", true},
+      {"a bad value part way", good.substr(0, negative) + "RedRewire 9\n" + good.substr(negative), false},
+      {"no End", good.substr(0, end), false},
+  };
+  const std::string kept = readFile(pathOf("graded")), matte = readFile(pathOf("graded") + matteSuffix);
+  int n = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string name = "damaged" + std::to_string(n++);
+    writeFile(pathOf(name.c_str()), kept);
+    writeFile(pathOf(name.c_str()) + matteSuffix, matte);
+    const std::string file = pathOf(name.c_str()) + suffix;
+    if (k.folder) std::filesystem::create_directories(file + "/inside");
+    else writeFile(file, k.text);
+
+    CompDisposeCorrections();
+    CompMatteMode = 1;
+    EXPECT_EQ(load(name.c_str()), 473);
+    EXPECT_EQ(std::string(ERROR_Buffer),
+              "COMPOSITE : The correction setup " + file + " cannot be read, its input is left uncorrected");
+    EXPECT_EQ(CompMatteMode, 2) << "the rest of the setup is in";
+    EXPECT_EQ(CompBackCorrection, nullptr);
+    ASSERT_NE(CompMatteCorrection, nullptr);
+    CorrSetCurrentFrame(CompMatteCorrection, 1);
+    EXPECT_FLOAT_EQ(CorrGetOffset(CompMatteCorrection, 0), 30.0f);
+    if (k.folder) EXPECT_TRUE(std::filesystem::is_directory(file + "/inside"));
+    else EXPECT_EQ(readFile(file), k.text);
+  }
+  // A load whose companions all read has nothing to report.
+  CompDisposeCorrections();
+  EXPECT_EQ(load("graded"), 0);
+  ASSERT_NE(CompBackCorrection, nullptr);
+  CorrSetCurrentFrame(CompBackCorrection, 1);
+  EXPECT_FLOAT_EQ(CorrGetOffset(CompBackCorrection, 0), 60.0f);
 }
 
 // The removal asks before anything goes: declined, the setup keeps its old companions and

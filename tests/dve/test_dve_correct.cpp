@@ -3,14 +3,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/error.h"
 #include "colour/corr.h"
 #include "desktop/desktop.h"
+#include "dve/input_frames.h"
 #include "frames/memory.h"
 #include "platform/irisgl/device.h"
 #include "platform/irisgl/internal.h"
 #include "shell/menu.h"
 #include "tests/dve/colour_capture.h"
 #include "tests/dve/dve_fixture.h"
+#include "tests/dve/text_files.h"
 
 namespace {
 
@@ -192,6 +195,139 @@ TEST_F(DveCorrectTest, ADeclinedRemovalKeepsTheCompanionsAndSubSetups) {
   irisgl::detail::pushEvent(LEFTALTKEY, 0);
   Library = nullptr;
   for (const std::string& f : files) EXPECT_FALSE(std::filesystem::exists(f)) << f;
+}
+
+// Like the real menu: it reads the inputs through the loaders it was lent at the frame it starts
+// on, then returns; the user steps and leaves later (leaveMenu).
+struct LentToMenu {
+  uint8_t *front, *back, *matte;
+  ColourLoader loaders[3];
+  ColourEndCallback end;
+} lentToMenu;
+void menuReadsAndReturns(Correction*, uint8_t* front, uint8_t* back, uint8_t* matte, uint8_t*, uint8_t*, uint8_t*,
+                         uint8_t*, uint8_t*, uint8_t*, uint8_t*, ColourLoader lf, ColourLoader lb, ColourLoader lm,
+                         ColourSink, ColourEndCallback end, int32_t frame, int32_t, int32_t, int32_t,
+                         ColourShowResult, void*) {
+  lentToMenu = {front, back, matte, {lf, lb, lm}, end};
+  uint8_t* const buffers[3] = {front, back, matte};
+  for (int i = 0; i < 3; ++i)
+    if (lentToMenu.loaders[i]) lentToMenu.loaders[i](frame, buffers[i]);
+}
+// The user leaves the menu at `frame`, having stepped there (the menu reading every input it was
+// lent at that frame) or not.
+void leaveMenu(int32_t frame, bool stepped) {
+  uint8_t* const buffers[3] = {lentToMenu.front, lentToMenu.back, lentToMenu.matte};
+  for (int i = 0; i < 3 && stepped; ++i)
+    if (lentToMenu.loaders[i]) lentToMenu.loaders[i](frame, buffers[i]);
+  lentToMenu.end(frame, nullptr);
+}
+
+// Whatever frame the user leaves the menu at, the corrected input in the DVE's buffer is the
+// corrected frame, and stays so when the DVE next loads that frame (as a process starting there
+// does), whichever input's menu ran and whichever loaders it was lent.
+TEST_F(DveCorrectTest, TheInputComesBackCorrectedAtTheFrameTheMenuIsLeftAt) {
+  DveScratch scratch;
+  enterWith(10, 10, 10);
+  ASSERT_TRUE(DveActive);
+  DveColourEntry = menuReadsAndReturns;
+  struct Case {
+    const char* name;
+    int32_t input, backMode, matteMode, corrected, leftAt;
+  } cases[] = {
+      {"back, left where it began", 1, 1, 1, 1, 1},
+      {"back, stepped", 1, 1, 1, 1, 5},
+      {"front alone, stepped", 0, 0, 1, 0, 5},
+      {"front over the back, stepped: the front", 0, 1, 1, 0, 5},
+      {"front over the back, stepped: the matte", 0, 1, 1, 2, 5},
+      {"front over the back, stepped: the back", 0, 1, 1, 1, 5},
+      {"matte, stepped", 2, 1, 1, 2, 5},
+  };
+  const ClipRecord* const clips[3] = {FrontClipPtr, BackClipPtr, MatteClipPtr};
+  uint8_t* const buffers[3] = {DveFrontBuffer, DveBackBuffer, DveMatteBuffer};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    DveBackMode = k.backMode, DveMatteMode = k.matteMode;
+    DveFrameNumeric.Value = 1, DveFramesNumeric.Value = 10;
+    Correction* c = DveCorrection(k.corrected);
+    CorrSetOffset(c, 0, 60);
+    CurrentFrontFrame = CurrentBackFrame = CurrentMatteFrame = -1;
+    DveLoadFrame(1);
+    row.Value = k.input;
+    DveCorrect();
+    leaveMenu(k.leftAt, k.leftAt != 1);
+    ASSERT_EQ(DveFrameNumeric.Value, k.leftAt);
+
+    std::vector<uint8_t> want(static_cast<size_t>(FrameBufferSize)), work(want.size());
+    int32_t none = -1;
+    InputReadFrame(clips[k.corrected], k.leftAt, want.data(), none);
+    const std::vector<uint8_t> raw = want;
+    InputCorrect(c, want.data(), k.leftAt, work.data());
+    ASSERT_NE(want, raw);
+    EXPECT_TRUE(std::equal(want.begin(), want.begin() + FrameByteSize, buffers[k.corrected]));
+    DveSetFrame(float(k.leftAt), 1);
+    DveLoadFrame(k.leftAt);
+    EXPECT_TRUE(std::equal(want.begin(), want.begin() + FrameByteSize, buffers[k.corrected])) << "loaded again";
+    DveDisposeCorrections();
+  }
+}
+
+// A sub-setup that is there but does not read brings no correction back, default or half-read:
+// the input stays uncorrected, the file stays as it was, and the load reports it once the setup
+// is in; the other inputs' sub-setups load as usual.
+TEST_F(DveCorrectTest, ASubSetupThatDoesNotReadLeavesItsInputUncorrectedAndIsReported) {
+  ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
+  Correction* front = DveCorrection(0);
+  CorrSetOffset(front, 0, 60);
+  CorrSetGamma(front, 0, 2.0f);
+  CorrSetNegative(front, 1);
+  CorrSetOffset(DveCorrection(2), 0, 30);
+  ASSERT_EQ(save("graded"), 0);
+  const std::string good = readFile(subSetup("graded", ".f."));
+  const size_t negative = good.find("Negative yes"), end = good.rfind("End");
+  ASSERT_NE(negative, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  struct Case {
+    const char* name;
+    std::string text;  // the damaged sub-setup; none for a folder in its place
+    bool folder;
+  } cases[] = {
+      {"empty", "", false},
+      {"foreign text", "hello\n", false},
+      {"a folder in its place", "", true},
+      {"a bad value part way", good.substr(0, negative) + "RedRewire 9\n" + good.substr(negative), false},
+      {"no End", good.substr(0, end), false},
+  };
+  const std::string setup = dir.path + "/graded.dve";
+  const std::string kept = readFile(setup), matte = readFile(subSetup("graded", ".m."));
+  int n = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string name = "damaged" + std::to_string(n++);
+    writeFile(dir.path + "/" + name + ".dve", kept);
+    writeFile(subSetup(name.c_str(), ".m."), matte);
+    const std::string file = subSetup(name.c_str(), ".f.");
+    if (k.folder) std::filesystem::create_directories(file + "/inside");
+    else writeFile(file, k.text);
+
+    DveDisposeCorrections();
+    EXPECT_EQ(load(name.c_str()), 434);
+    EXPECT_EQ(std::string(ERROR_Buffer),
+              "DVE : The correction setup " + file + " cannot be read, its input is left uncorrected");
+    EXPECT_EQ(errorOf(DveReportUnreadCorrection), 0) << "reported once";
+    EXPECT_EQ(DveFrontCorrection, nullptr);
+    ASSERT_NE(DveMatteCorrection, nullptr);
+    CorrSetCurrentFrame(DveMatteCorrection, 1);
+    EXPECT_FLOAT_EQ(CorrGetOffset(DveMatteCorrection, 0), 30.0f);
+    if (k.folder) EXPECT_TRUE(std::filesystem::is_directory(file + "/inside"));
+    else EXPECT_EQ(readFile(file), k.text);
+  }
+  // A load whose sub-setups all read has nothing to report.
+  DveDisposeCorrections();
+  EXPECT_EQ(load("graded"), 0);
+  ASSERT_NE(DveFrontCorrection, nullptr);
+  CorrSetCurrentFrame(DveFrontCorrection, 1);
+  EXPECT_FLOAT_EQ(CorrGetOffset(DveFrontCorrection, 0), 60.0f);
+  EXPECT_EQ(errorOf(DveReportUnreadCorrection), 0);
 }
 
 }  // namespace
