@@ -3,6 +3,7 @@
 // and the crop box's restriction of the span work.
 #include <cstring>
 
+#include "base/eval.h"
 #include "channels/channel.h"
 #include "imgproc/mp.h"
 #include "keyer/keyInstance.h"
@@ -92,7 +93,9 @@ int32_t KeyMaskRemoveShapeKey() {
   ChKeyStruct* key = ChGetKeyFromFrame(shapes, f);
   if (!key) return 1;
   if (ChKeyGetValueLock(key)) {
-    const int32_t i = int32_t(ChKeyGetValue(key));
+    // A setup may hold any finite value here: it is held to the int range, and an index that
+    // names no shape removes none.
+    const int32_t i = EvalToInt32(ChKeyGetValue(key));
     LassoSet(k->maskLasso);
     LassoKeyRemoveIndex(i);
     Renumber(shapes, float(i), -1.0f);

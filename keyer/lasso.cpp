@@ -266,7 +266,7 @@ void LassoKeyMotionIndex(float position) {
   if (n == 0) return;
   float u = position;
   if (u >= float(n)) u = float(n - 1);
-  if (u < 0) u = 0;
+  if (!(u >= 0)) u = 0;  // a position that is not a number takes the first key
   const int32_t i = int32_t(u);
   const float f = u - float(i);
   const LassoPoly* p0 = l->Keys[clampIndex(i - 1, n)].Poly;
@@ -412,15 +412,18 @@ int32_t LassoSave(const char* path) {
   return LibraryCloseFile(file) ? 1 : 0;
 }
 
-// The block is read whole before it replaces the polygon, so a bad block changes nothing.
+// The block is read whole before it replaces the polygon, so a bad block changes nothing. A
+// coordinate that is not finite fails the block: no shape is drawn or edited through one.
 int32_t LassoLoadPoly(FILE* file, LassoPoly* poly) {
   char word[64];
   if (!ChGetString(file, word)) return 0;  // "Poly", not compared
   int32_t n = 0;
   if (!ChGetIntToken(file, "NbPoints", &n) || n < 0 || n > LassoMaxPoints) return 0;
   LassoPoly read{};
-  for (int32_t j = 0; j < n; ++j)
-    if (!ChGetFloat(file, &read.Points[j].x) || !ChGetFloat(file, &read.Points[j].y)) return 0;
+  for (int32_t j = 0; j < n; ++j) {
+    LassoPoint& v = read.Points[j];
+    if (!ChGetFloat(file, &v.x) || !ChGetFloat(file, &v.y) || !std::isfinite(v.x) || !std::isfinite(v.y)) return 0;
+  }
   read.NbPoints = n;
   LassoPolyCopy(poly, &read);
   return 1;

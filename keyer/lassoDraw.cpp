@@ -95,6 +95,14 @@ int32_t within(double v, int32_t lo, int32_t hi) {
   return v >= lo ? (v <= hi ? int32_t(v) : hi) : lo;
 }
 
+// Whether every one of the n points has finite coordinates. The polygon tessellator does not
+// survive a vertex that is not a number, and a shape interpolated between far keys can hold one.
+bool allFinite(const LassoPoint* points, int32_t n) {
+  for (int32_t i = 0; i < n; ++i)
+    if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) return false;
+  return true;
+}
+
 // A position on the rasteriser's grid of 1/256 pixel, where it places the vertices of what
 // it fills.
 double snapped(double v) { return std::nearbyint(v * 256) / 256; }
@@ -259,7 +267,8 @@ void LassoPolyRender(uint32_t fill, uint32_t background) {
   if (!l) return;
   const LassoPoly& p = l->Poly;
   const int32_t n = std::min(p.NbPoints, LassoMaxPoints);
-  if (n <= 0) return;
+  // Nothing drawn: the frame keeps the background it was cleared to.
+  if (n <= 0 || !allFinite(p.Points, n)) return;
   concave(TRUE);
   if (!l->FeatherOn) {
     bgnpolygon();
@@ -281,6 +290,11 @@ void LassoPolyRender(uint32_t fill, uint32_t background) {
     const double sx = d1x - d0x, sy = d1y - d0y;
     unit(-sy, sx, &nx, &ny);
     q[i] = {float(double(b.x) + l->FeatherSize * nx), float(double(b.y) + l->FeatherSize * ny)};
+  }
+  // Finite vertices so far apart that an edge overflows give inset points that are not numbers.
+  if (!allFinite(q, n)) {
+    concave(FALSE);
+    return;
   }
   // Counter-clockwise, the band runs inward from the background at the outline to the fill at
   // the inset line, and the inset polygon is filled. Clockwise, the inset line lies outside and

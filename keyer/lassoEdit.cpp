@@ -126,10 +126,12 @@ void LassoPolyAddPoint() {
   }
 }
 
+// The distance is taken before it is truncated, so that one beyond the int range (a handle far
+// off the frame) saturates instead of overflowing.
 int32_t LassoHandlePick(int32_t x, int32_t y) {
   const LassoPoint p = exact();
-  return std::abs(int32_t(p.x - float(x))) < LassoHandleTolerance &&
-         std::abs(int32_t(p.y - float(y))) < LassoHandleTolerance;
+  return EvalToInt32(std::fabs(p.x - float(x))) < LassoHandleTolerance &&
+         EvalToInt32(std::fabs(p.y - float(y))) < LassoHandleTolerance;
 }
 
 int32_t LassoOutlinePick() {
@@ -150,7 +152,8 @@ int32_t LassoHandleBox() {
   LassoBox& b = l->Box;
   std::pair<float*, float*> corners[4] = {{&b.x1, &b.y1}, {&b.x2, &b.y1}, {&b.x2, &b.y2}, {&b.x1, &b.y2}};
   for (auto& [x, y] : corners) {
-    if (!LassoHandlePick(int32_t(*x), int32_t(*y))) continue;
+    // A corner of a box wholly outside the frame is kept unclamped, possibly past the int range.
+    if (!LassoHandlePick(EvalToInt32(*x), EvalToInt32(*y))) continue;
     LassoMoveHandle(x, y);
     LassoBoxClampToImage();
     LassoCallVariablesCallBack();
@@ -168,7 +171,7 @@ int32_t LassoHandlePoly() {
   LassoPoly& p = l->Poly;
   for (int32_t j = 0; j < p.NbPoints; ++j) {
     LassoPoint& v = p.Points[j];
-    if (!LassoHandlePick(int32_t(v.x), int32_t(v.y))) continue;
+    if (!LassoHandlePick(EvalToInt32(v.x), EvalToInt32(v.y))) continue;
     LassoMoveHandle(&v.x, &v.y);
     LassoCallVariablesCallBack();
     LassoCallDrawCallBack();

@@ -68,6 +68,31 @@ TEST_F(KeyMask, ShapeKeysInsertReplaceAndRemoveInStepWithTheirTiming) {
   EXPECT_EQ(timing(), (Timing{{5, 0}, {20, 1}}));
 }
 
+TEST_F(KeyMask, AShapeKeyValueBeyondTheIntRangeRemovesNoShape) {
+  // A setup may hold a value-locked key of any finite value; it names no shape.
+  struct Case {
+    float value;
+    bool keepsTiming;  // below the int range the other keys are still renumbered -1
+  } cases[] = {{1e20f, true}, {3e9f, true}, {-1e20f, false}};
+  for (const Case& c : cases) {
+    open(W, H);
+    ASSERT_EQ(keyAt(10, 3), 1);
+    ASSERT_EQ(keyAt(20, 4), 1);
+    ChSetValue(shapes(), c.value);
+    ChKey(shapes(), 30, 1);
+    ChKeyStruct* key = ChGetKeyFromFrame(shapes(), 30);
+    ASSERT_NE(key, nullptr);
+    ASSERT_EQ(ChKeyGetValue(key), c.value);
+    ChKeySetValueLock(key, 1);
+    EXPECT_EQ(removeAt(30), 1) << c.value;
+    EXPECT_EQ(ChGetKeyFromFrame(shapes(), 30), nullptr) << c.value;
+    EXPECT_EQ(shapeTags(), (std::vector<int>{3, 4})) << c.value;
+    if (c.keepsTiming) {
+      EXPECT_EQ(timing(), (Timing{{10, 0}, {20, 1}})) << c.value;
+    }
+  }
+}
+
 TEST_F(KeyMask, FullMaskKeysNoFurtherShape) {
   for (int f = 1; f <= LassoMaxKeys; ++f) ASSERT_EQ(keyAt(2 * f, 3), 1) << f;
   ASSERT_EQ(k->maskLasso->NbKeys, LassoMaxKeys);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -264,8 +265,9 @@ TEST_F(LassoTest, ScalingCoversTheCurrentShapeAndEveryKey) {
 }
 
 TEST_F(LassoTest, OneKeyOrAnIntegerPositionGivesTheKeyItself) {
+  constexpr float NaN = std::numeric_limits<float>::quiet_NaN(), Inf = std::numeric_limits<float>::infinity();
   key(numbered(5, 0), 0);
-  for (float u : {-3.0f, 0.0f, 0.25f, 1.0f, 9.5f}) {
+  for (float u : {-3.0f, 0.0f, 0.25f, 1.0f, 9.5f, NaN, -Inf, Inf}) {
     poly->Poly = LassoPoly{};
     LassoKeyMotionIndex(u);
     EXPECT_TRUE(samePoly(poly->Poly, numbered(5, 0))) << u;
@@ -275,7 +277,7 @@ TEST_F(LassoTest, OneKeyOrAnIntegerPositionGivesTheKeyItself) {
   struct Case {
     float position;
     float key;
-  } cases[] = {{1, 1}, {2, 2}, {0, 0}, {-0.5f, 0}, {2.5f, 2}, {7, 2}};
+  } cases[] = {{1, 1}, {2, 2}, {0, 0}, {-0.5f, 0}, {2.5f, 2}, {7, 2}, {NaN, 0}, {-NaN, 0}, {-Inf, 0}, {Inf, 2}};
   for (int32_t interp : {0, 1, 2}) {
     LassoKeyInterp(interp);
     for (const Case& c : cases) {
@@ -446,6 +448,11 @@ TEST_F(LassoTest, ABadFileStopsWithTheValuesReadSoFar) {
       {"end of file", "ColorIndex 4 Keys 1 Time 1 Poly NbPoints 2 1 2 3 4", 4, 1, 2, 0},
       {"any order", "End ColorIndex 9", 1, 0, 0, 1},
       {"empty polygon", "CurrentPoly Poly NbPoints 0 ColorIndex 6 End", 6, 0, 0, 1},
+      // Coordinates that are not finite fail the block like a bad count.
+      {"vertex not a number", "ColorIndex 5 CurrentPoly Poly NbPoints 2 1 2 nan 4 ColorIndex 9 End", 5, 0, 0, 0},
+      {"infinite vertex", "ColorIndex 5 CurrentPoly Poly NbPoints 2 1 2 3 -inf ColorIndex 9 End", 5, 0, 0, 0},
+      {"key vertex not a number", "Keys 2 Time 1 Poly NbPoints 1 4 5 Time 2 Poly NbPoints 1 -nan 5 ColorIndex 9 End",
+       1, 1, 1, 0},
   };
   for (const Case& c : cases) {
     LassoStruct* l = LassoAllocate(LassoModePoly);

@@ -1,6 +1,8 @@
 // Editing a lasso with a scripted pen over the viewer: new shapes, handle and outline drags,
 // the box clamp and the box coordinate setters.
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "tests/keyer/lasso_fixture.h"
@@ -116,6 +118,37 @@ TEST_F(LassoEditTest, ABoxCornerBeatsTheOutlineAndTheOutlineMovesTheShape) {
   EXPECT_EQ(press({5, 5, 800}, {{40, 40, 800}}), 0);
   ctrl(false);
   EXPECT_EQ(corners(), (V{100, 100, 300, 200}));
+}
+
+TEST_F(LassoEditTest, AHandleBeyondTheIntRangeIsOutOfReach) {
+  // A crop box wholly outside the frame keeps its corners, as a setup may give them at the
+  // largest integers; a polygon vertex may lie anywhere a file or an interpolation puts it.
+  constexpr int32_t Max = INT32_MAX, Min = INT32_MIN;
+  constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    int32_t mode;
+    int32_t corner;  // every box corner
+    LassoPoint far;  // vertex 0 of the polygon
+  } cases[] = {
+      {"box at the largest integers", LassoModeBox, Max, {}},
+      {"box at the smallest integers", LassoModeBox, Min, {}},
+      {"vertex far right", LassoModePoly, 0, {1e20f, 300}},
+      {"vertex far down", LassoModePoly, 0, {300, -1e20f}},
+      {"vertex not a number", LassoModePoly, 0, {NaN, 300}},
+  };
+  for (const Case& c : cases) {
+    counted(c.mode);
+    LassoSetHandles(1);
+    if (c.mode == LassoModeBox) LassoBoxSetCoordinates(c.corner, c.corner, c.corner, c.corner);
+    else polygon({c.far, {100, 100}, {300, 100}});
+    const V before = c.mode == LassoModeBox ? corners() : vertices();
+    EXPECT_EQ(press(at(400, 400), {at(420, 430)}), 0) << c.name;
+    const V after = c.mode == LassoModeBox ? corners() : vertices();
+    ASSERT_EQ(after.size(), before.size()) << c.name;
+    for (size_t i = 0; i < after.size(); ++i)
+      EXPECT_TRUE(after[i] == before[i] || (std::isnan(after[i]) && std::isnan(before[i]))) << c.name << " at " << i;
+  }
 }
 
 TEST_F(LassoEditTest, ATracedBoxIsOrderedAndClampedToTheFrame) {

@@ -2,6 +2,7 @@
 // tiles, and the outline drawn in the pop-up planes over a viewer picture.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -174,6 +175,54 @@ TEST_F(LassoRenderTest, SmallShapesAndBoxes) {
         ASSERT_EQ(v, inside ? 255 : 0) << x << "," << y;
       }
     }
+}
+
+TEST_F(LassoRenderTest, AMaskFileWithCoordinatesThatAreNotFiniteRendersTheBackground) {
+  // Four keys whose first vertex lies at -3e38, -3e38, 3e38, 3e38: finite in the file, but
+  // the cubic segment between the middle two overflows to a vertex that is not a number.
+  const char* const farKeys =
+      "Interp 2 Keys 4 "
+      "Time 0 Poly NbPoints 4 -3e38 100 300 100 300 300 100 300 "
+      "Time 1 Poly NbPoints 4 -3e38 100 300 100 300 300 100 300 "
+      "Time 2 Poly NbPoints 4 3e38 100 300 100 300 300 100 300 "
+      "Time 3 Poly NbPoints 4 3e38 100 300 100 300 300 100 300 "
+      "CurrentPoly Poly NbPoints 0 End";
+  struct Case {
+    const char* name;
+    const char* file;
+    bool played;     // the shape taken between keys 1 and 2
+    bool insetOnly;  // finite vertices whose edges overflow: only the soft edge has none
+  } cases[] = {
+      {"vertex not a number", "CurrentPoly Poly NbPoints 4 100 100 300 100 nan 300 100 300 End", false, false},
+      {"clockwise, vertex not a number", "CurrentPoly Poly NbPoints 4 100 100 100 300 -nan 300 300 100 End", false,
+       false},
+      {"infinite vertex", "CurrentPoly Poly NbPoints 4 100 100 300 100 300 inf 100 300 End", false, false},
+      {"far keys played between", farKeys, true, false},
+      {"edges beyond the float range", "CurrentPoly Poly NbPoints 4 -3e38 100 3e38 100 3e38 300 -3e38 300 End", false,
+       true},
+  };
+  const std::string path = scratch("mask.lasso");
+  for (const Case& c : cases) {
+    std::ofstream(path) << c.file;
+    lasso(LassoModePoly);
+    ASSERT_EQ(LassoLoad(path.c_str()), 1) << c.name;
+    const LassoPoly& p = LassoCurrent->Poly;
+    if (c.played) {
+      LassoKeyMotionIndex(1.5f);
+      ASSERT_EQ(p.NbPoints, 4) << c.name;
+      EXPECT_TRUE(std::isnan(p.Points[0].x)) << c.name << ": the shape drawn has a vertex that is not a number";
+    } else {
+      for (int j = 0; j < p.NbPoints; ++j)
+        EXPECT_TRUE(std::isfinite(p.Points[j].x) && std::isfinite(p.Points[j].y)) << c.name << ": vertex " << j;
+    }
+    for (float feather : {0.0f, 5.0f}) {
+      if (c.insetOnly && feather == 0) continue;  // the plain fill is the rasteriser's
+      LassoSetFeather(feather > 0, feather);
+      const Bytes out = render();
+      EXPECT_EQ(std::count(out.begin(), out.end(), uint8_t(0)), std::ptrdiff_t(out.size()))
+          << c.name << ", feather " << feather << ": the background alone";
+    }
+  }
 }
 
 TEST_F(LassoRenderTest, ABandCutByTheFramesEdgeLeavesNoHoleAndKeepsTheOtherPlanes) {
