@@ -387,9 +387,20 @@ int32_t OMFSaveClip(ClipRecord* clip, int32_t first, int32_t last, omfHdl_t file
   if (first < 0) first = 0;
   const int32_t count = last - first + 1;
   const size_t row = size_t(OMFAVRWidth) * 3;
+  // An error raised by the frame store or the caller's progress closes the file before it
+  // goes on, so that the file keeps its table and the frames written before. The kit's own
+  // errors close it through CloseAndKitError, outside these guards.
+  const auto closingOnError = [file](auto&& step) {
+    try {
+      step();
+    } catch (...) {
+      omfCloseFile(file);
+      throw;
+    }
+  };
   for (int32_t f = first, k = 1; f <= last; ++f, ++k) {
     MessageDisplay(OMFMessageSave, fileName, k, count);
-    if (ModelNeighbours.ReadFrame) ModelNeighbours.ReadFrame(clip->Frame[f].No, FrameA);
+    if (ModelNeighbours.ReadFrame) closingOnError([&] { ModelNeighbours.ReadFrame(clip->Frame[f].No, FrameA); });
     if (useAvr) {
       OMFCopyRect(FrameA, 0, 0, FrameWidth - 1, FrameHeight - 1, 0, x1, y1, x2, y2, 0, boxCopy);
       uint8_t* out = FrameC;
@@ -413,7 +424,7 @@ int32_t OMFSaveClip(ClipRecord* clip, int32_t first, int32_t last, omfHdl_t file
       for (int32_t r = boxHeight - 1; r >= 0; --r, out += boxRow) OMFSwapPixels(boxCopy + size_t(r) * boxRow, out, boxWidth);
     }
     omfWriteSamples(file, 1, useAvr ? FrameC : sample, frameBytes);
-    if (progress) progress(f);
+    if (progress) closingOnError([&] { progress(f); });
     if (omfGetErrorCode() != 0) CloseAndKitError(file);
     if (PointerRead()) return 1;
   }

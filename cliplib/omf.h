@@ -93,6 +93,7 @@ int32_t OMFSetExportDesc(omfMediaDesc* desc, const ClipRecord* clip, const char*
 int32_t OMFSaveRefusal(const ClipRecord* clip, int32_t first, int32_t last, int32_t avr, int32_t x1, int32_t y1,
                        int32_t x2, int32_t y2);
 // Writes frames first..last (0-based) of `clip` into the media; 1 when the user interrupted.
+// An error it raises, or one from the frame read or `progress`, closes the file first.
 int32_t OMFSaveClip(ClipRecord* clip, int32_t first, int32_t last, omfHdl_t file, const char* fileName,
                     char* clipName, int32_t avr, int32_t jpeg, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                     void (*progress)(int32_t frame));

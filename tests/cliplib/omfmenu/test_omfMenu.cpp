@@ -1,8 +1,8 @@
 // The OMF menu's own steps outside the drawing: opening files for import (a second closes
 // the first, an empty media name takes the file's), moving through the frames, the default
 // boxes, the names of an export and its refusals, and adding media to an existing file.
-// Refused exports leave an existing file as it was, and a failed frame read drops the cached
-// resize.
+// Refused exports leave an existing file as it was, a failed frame read drops the cached
+// resize, and an export whose frame read fails closes its file with the frames written.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -223,6 +223,64 @@ TEST_F(OMFMenu, AnExportTheBuffersCannotHoldLeavesTheFileItReplacesAsItWas) {
   OMFOper = 0;
   OMFAVR = OMFAVRNone;
   OMFInfo.clip[0] = nullptr;
+}
+
+// The frame store's read, failing at the second frame the way a disk fault raises it.
+int32_t FrameReads = 0;
+void ReadFailingAtTheSecondFrame(int32_t no, void* buffer) {
+  if (++FrameReads == 2) ErrorFatal(116, "read error");
+  std::memset(buffer, no, size_t(FrameByteSize));
+}
+
+TEST_F(OMFMenu, AFailedFrameReadClosesTheFileWithTheFramesWrittenBefore) {
+  std::vector<ClipFrame> frames(3);
+  for (int i = 0; i < 3; ++i) frames[size_t(i)].No = 10 + i;
+  ClipRecord clip{};
+  clip.Frames = 3, clip.Frame = frames.data(), clip.FramesPerSecond = 25;
+  OMFInfo.clip[0] = &clip;
+  ModelNeighbours = ModelNeighbourHooks{};
+  ModelNeighbours.ReadFrame = ReadFailingAtTheSecondFrame;
+  uint8_t *savedC = FrameC, *savedD = FrameD;
+  FrameC = pool.data() + 2 * FramePageSize, FrameD = pool.data() + 3 * FramePageSize;
+  using Media = std::vector<std::pair<std::string, int32_t>>;  // name and frames of each media
+  struct Case {
+    const char* name;
+    int32_t oper;
+    Media expected;
+  };
+  for (const Case& c : {Case{"new file", 0, {{"new", 1}}}, Case{"adding to a file", 1, {{"old", 2}, {"new", 1}}}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = File("unfinished", 2, "old");
+    if (!c.oper) fs::remove(path);
+    OMFOper = c.oper;
+    ModuleFrameNumeric.Value = 1;
+    ModuleFramesNumeric.Value = 3;
+    CropBoxSetPosition(0, 0, FrameWidth - 1, FrameHeight - 1, 0);
+    std::snprintf(OMFFileName, sizeof OMFFileName, "%s", path.c_str());
+    std::snprintf(OMFClipName, sizeof OMFClipName, "new");
+    FrameReads = 0;
+    const int open = OpenDescriptors();
+    EXPECT_EQ(SaveConfirmed(), 116);
+    ERROR_FatalFlag = 0;
+    EXPECT_EQ(OpenDescriptors(), open);
+    omfHdl_t file = omfOpenFile(path.c_str());
+    EXPECT_TRUE(file != nullptr) << omfGetErrorString(omfGetErrorCode());
+    Media media;
+    for (int32_t n = 1; file && n <= omfGetNumMediaObjects(file); ++n) {
+      char name[OMFNameSize] = "";
+      omfMediaDesc d;
+      d.name = name, d.nameSize = OMFNameSize;
+      int32_t kind = 0;
+      EXPECT_EQ(omfGetNthMediaDesc(file, n, &kind, &d), 0);
+      media.emplace_back(name, omfGetNumSamples(file));
+    }
+    EXPECT_EQ(media, c.expected);
+    if (file) omfCloseFile(file);
+  }
+  FrameC = savedC, FrameD = savedD;
+  OMFOper = 0;
+  OMFInfo.clip[0] = nullptr;
+  ModelNeighbours = ModelNeighbourHooks{};
 }
 
 TEST_F(OMFMenu, AnEmptyFrameRangeIsRefusedBeforeAnyFileIsTouched) {
