@@ -69,10 +69,11 @@ void trackReferenceChange(StabStruct* ctx, int32_t i, int32_t F, bool alone) {
 void trackFrame(StabStruct* ctx, int32_t i, int32_t F, bool alone) {
   StabTrackerStruct& t = ctx->trackers[i];
   const StabTrackerFieldBlock& fields = StabilizerTrackerFields[size_t(i)];
+  // The reference box in 64 bits: its centre may be anywhere in the int range.
+  const int64_t cx = t.refCentreX, cy = t.refCentreY;
   if (F == t.cachedRefFrame &&
-      stabIsInside(fields.TrackX.FloatValue, fields.TrackY.FloatValue, float(t.refCentreX - t.refHalfWidth),
-                   float(t.refCentreY - t.refHalfHeight), float(t.refCentreX + t.refHalfWidth),
-                   float(t.refCentreY + t.refHalfHeight))) {
+      stabIsInside(fields.TrackX.FloatValue, fields.TrackY.FloatValue, float(cx - t.refHalfWidth),
+                   float(cy - t.refHalfHeight), float(cx + t.refHalfWidth), float(cy + t.refHalfHeight))) {
     // The reference frame with the search shown on the reference: its own match.
     t.crossValues = t.autoValues;
     stKeyShift(ctx, i, F, float(t.refCentreX), float(t.refCentreY));

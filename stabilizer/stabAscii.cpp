@@ -38,23 +38,36 @@ using FrameValue = float (*)(StabStruct*, int32_t, int32_t);
 float negatedShiftX(StabStruct* c, int32_t t, int32_t f) { return 0.0f - stGetAppliedShiftX(c, t, f); }
 float negatedShiftY(StabStruct* c, int32_t t, int32_t f) { return 0.0f - stGetAppliedShiftY(c, t, f); }
 
-// Frames are walked as integers: a float counter stops growing above 2^24.
-void exportLines(StabStruct* ctx, int32_t t, FILE* file, FrameValue x, FrameValue y) {
-  StabTrackerStruct* tr = ctx ? stTrackerOf(ctx, t) : nullptr;
-  if (!tr || !file || ChGetSize(tr->shiftX) == 0) return;
-  float first = 0;
-  if (!ChNextKey(tr->shiftX, 0.0f, &first)) return;
-  const float last = ChKeyGetFrame(ChGetKeyFromIndex(tr->shiftX, ChGetSize(tr->shiftX) - 1));
-  for (int64_t n = int64_t(first); n <= int64_t(last); ++n) {
-    const int32_t f = int32_t(n);
-    std::fprintf(file, "%5d : %+7.2f, %+7.2f\n", f, double(x(ctx, t, f)), double(y(ctx, t, f)));
-  }
-}
-
 // A frame a key holds as it stands: an int whose float is exact (a float counts whole frames
 // only up to 2^24, and 2^31 - 1 rounds to 2^31, which is no int).
 bool keyable(long long f) {
   return f >= INT32_MIN && f <= INT32_MAX && static_cast<long long>(static_cast<float>(f)) == f;
+}
+
+// The integer part of a key frame when it is a frame a file's line can key, else -1 (the
+// export's first frame lies after 0).
+long long exportedFrame(float k) {
+  if (!(std::fabs(k) < 2147483648.0f)) return -1;
+  const long long n = static_cast<long long>(k);
+  return keyable(n) ? n : -1;
+}
+
+// Frames are walked as integers: a float counter stops growing above 2^24. Keys a setup's
+// channel put at a frame no line can key (any finite frame), or spanning more frames than the
+// import keys one by one (2^24, more than any clip holds), write nothing: the walk would not
+// end in any useful time, and the import would refuse its lines.
+void exportLines(StabStruct* ctx, int32_t t, FILE* file, FrameValue x, FrameValue y) {
+  StabTrackerStruct* tr = ctx ? stTrackerOf(ctx, t) : nullptr;
+  if (!tr || !file || ChGetSize(tr->shiftX) == 0) return;
+  float firstKey = 0;
+  if (!ChNextKey(tr->shiftX, 0.0f, &firstKey)) return;
+  const long long first = exportedFrame(firstKey);
+  const long long last = exportedFrame(ChKeyGetFrame(ChGetKeyFromIndex(tr->shiftX, ChGetSize(tr->shiftX) - 1)));
+  if (first < 0 || last < 0 || last - first > (1LL << 24)) return;
+  for (long long n = first; n <= last; ++n) {
+    const int32_t f = int32_t(n);
+    std::fprintf(file, "%5d : %+7.2f, %+7.2f\n", f, double(x(ctx, t, f)), double(y(ctx, t, f)));
+  }
 }
 
 // Reads "frame : x, y" lines until one gives fewer than three values, a value that is no

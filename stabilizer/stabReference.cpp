@@ -1,6 +1,8 @@
 // Capturing a tracker's reference patch and the correlation values it gives against itself,
 // and the reference key that governs a frame.
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "stabilizer/spectrum.h"
 #include "stabilizer/stabInternal.h"
@@ -11,19 +13,25 @@ using stabilizer::RgbComplex;
 int32_t lmax(int32_t a, int32_t b) { return a > b ? a : b; }
 int32_t lmin(int32_t a, int32_t b) { return a < b ? a : b; }
 
-int32_t chPreviousRefKey(StabStruct* ctx, int32_t tracker, int32_t frame) {
-  StabTrackerStruct* t = stTrackerOf(ctx, tracker);
-  if (!t) return 0;
+namespace {
+// The latest position key strictly before a frame given as a float, rounded; 0 when none.
+int32_t previousRefKey(const StabTrackerStruct* t, float frame) {
   bool found = false;
   float best = 0;
   for (ChannelStruct* c : {t->refX, t->refY}) {
     float f = 0;
-    if (ChPreviousKey(c, float(frame), &f) && (!found || f > best)) {
+    if (ChPreviousKey(c, frame, &f) && (!found || f > best)) {
       best = f;
       found = true;
     }
   }
   return found ? stRound(best) : 0;
+}
+}  // namespace
+
+int32_t chPreviousRefKey(StabStruct* ctx, int32_t tracker, int32_t frame) {
+  StabTrackerStruct* t = stTrackerOf(ctx, tracker);
+  return t ? previousRefKey(t, float(frame)) : 0;
 }
 
 int32_t chNextRefKey(StabStruct* ctx, int32_t tracker, int32_t frame) {
@@ -44,7 +52,9 @@ int32_t chNextRefKey(StabStruct* ctx, int32_t tracker, int32_t frame) {
 int32_t stGetRefFrame(StabStruct* ctx, int32_t tracker, int32_t frame) {
   StabTrackerStruct* t = stTrackerOf(ctx, tracker);
   if (!t) return 0;
-  if (int32_t f = chPreviousRefKey(ctx, tracker, frame + 1)) return f;
+  // A key at or before the frame. At the int range's end, where frame + 1 overflows, that is
+  // every key: key frames round to at most INT32_MAX.
+  if (int32_t f = previousRefKey(t, frame < INT32_MAX ? float(frame + 1) : HUGE_VALF)) return f;
   if (int32_t f = chNextRefKey(ctx, tracker, frame)) return f;
   return t->defaultRefFrame;
 }
@@ -84,9 +94,15 @@ void stGrabReference(StabStruct* ctx, int32_t tracker, int32_t frame, float x, f
   t->refOffsetX = x - float(t->refCentreX);
   t->refOffsetY = y - float(t->refCentreY);
   // The tracked frame is walked at the store's size (a loaded setup sets ctx->frameWidth and
-  // frameHeight to the size it was made for).
-  stCopyPatch(ctx->image[1].buffer, FrameWidth, FrameHeight, t->refCentreX - rw, t->refCentreY - rh,
-              t->refCentreX + rw, t->refCentreY + rh, t->patchBuffer);
+  // frameHeight to the size it was made for). The box in 64 bits, since a centre may be anywhere
+  // in the int range (a saturated position); a box wholly off the frame is all black.
+  const int64_t x0 = int64_t(t->refCentreX) - rw, x1 = int64_t(t->refCentreX) + rw;
+  const int64_t y0 = int64_t(t->refCentreY) - rh, y1 = int64_t(t->refCentreY) + rh;
+  if (x1 < 0 || y1 < 0 || x0 >= FrameWidth || y0 >= FrameHeight)
+    std::memset(t->patchBuffer, 0, size_t(bytes));
+  else
+    stCopyPatch(ctx->image[1].buffer, FrameWidth, FrameHeight, int32_t(x0), int32_t(y0), int32_t(x1), int32_t(y1),
+                t->patchBuffer);
   const int32_t G = stGetRefFrame(ctx, tracker, frame);
   const int32_t tw = stRound(stGetTrackWidth(ctx, tracker, G));
   const int32_t th = stRound(stGetTrackHeight(ctx, tracker, G));

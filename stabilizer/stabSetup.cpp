@@ -334,7 +334,11 @@ void stLibraryLoad(char* path) {
   stabLoadASCII(ctx, file);
   std::fclose(file);
   stRelendBuffers(ctx);
+  // Nothing of the work before the load stays: a rejected match judged again would key its
+  // position against the loaded reference, and the slots still hold the frame shown before.
+  stabFlush(ctx, StabFlushAll);
   ctx->currentFrame = 1;
+  stLoadInputs(ctx, 1);
   uiSetup(ctx);
   uiRefresh(ctx, 1, 0);
   std::snprintf(path, LibraryPathSize, "%s", StabilizerSetupName);

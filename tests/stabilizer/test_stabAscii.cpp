@@ -241,4 +241,29 @@ TEST_F(StabAscii, FramesPastTheFloatCounterLimitAreWalkedOneByOne) {
   EXPECT_EQ(got[2].substr(0, 8), "16777218");
 }
 
+// Keys a setup put far away (its channels keep any finite frame): an export whose last key lies
+// at a frame no line can key, or more frames past the first than the import keys one by one,
+// writes nothing instead of walking towards it; what is written reads back as it was.
+TEST_F(StabAscii, ExportsNothingTowardsAFarLastKey) {
+  struct Case {
+    float first, last;
+    size_t lines;
+  } const cases[] = {{16777213.0f, 16777216.0f, 4},  {16777213.0f, 2147483648.0f, 0}, {16777213.0f, 1e10f, 0},
+                     {16777213.0f, 3e38f, 0},        {3.0f, 16777220.0f, 0},          {7.0f, 1073741824.0f, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("keys at " + std::to_string(c.first) + " and " + std::to_string(c.last));
+    stabResetShift(ctx, 0);
+    keyShift(0, c.first, 1.5f, -2);
+    keyShift(0, c.last, 2.5f, 3);
+    const std::string shift = exportShift();
+    EXPECT_EQ(lines(shift).size(), c.lines);
+    const std::string track = written([&](FILE* f) { stabExportTrackASCII(ctx, 0, f); });
+    EXPECT_EQ(lines(track).size(), c.lines);
+    FILE* in = reading(shift);
+    stabImportShiftASCII(ctx, 1, in);
+    std::fclose(in);
+    EXPECT_EQ(exportShift(1), shift) << "read back";
+  }
+}
+
 }  // namespace

@@ -1,11 +1,14 @@
 // Stabilizer setup files: the written layout against a golden file, save-load-save, colours,
 // tracker counts and indices, the older layout's reference keys, rescaling to the frame
-// store's size, and damaged files.
+// store's size, damaged files, far frames and deltas, and a load through the browser.
 #include "stabilizer/stabSetup.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +21,7 @@
 #include "desktop/desktop.h"
 #include "base/error.h"
 #include "stabilizer/stabAscii.h"
+#include "stabilizer/stabCommands.h"
 #include "stabilizer/stabMenus.h"
 #include "stabilizer/stabilizer.h"
 #include "tests/stabilizer/clip_fixture.h"
@@ -52,6 +56,7 @@ class StabSetup : public stab_test::ClipContext {
   void SetUp() override { openClip(160, 120); }
   void TearDown() override {
     SystemScaleSetups = 0;
+    StabilizerView = 0;
     ClipContext::TearDown();
   }
   std::string save(StabStruct* c = nullptr) {
@@ -66,6 +71,32 @@ class StabSetup : public stab_test::ClipContext {
     const int32_t ok = stabLoadASCII(ctx, f);
     std::fclose(f);
     return ok;
+  }
+  // A saved setup with every occurrence of `from` replaced.
+  static std::string edited(std::string text, const std::string& from, const std::string& to) {
+    EXPECT_NE(text.find(from), std::string::npos) << from;
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+    return text;
+  }
+  // Loads through the browser's Load callback a setup whose tracker 0 is referenced at (x, y)
+  // on frame 1.
+  void loadFromLibrary(float x, float y) {
+    StabStruct* other = stabOpen(4);
+    keyAt(other->trackers[0].refX, 1, x);
+    keyAt(other->trackers[0].refY, 1, y);
+    const std::string path = std::string(ZELKO_TEST_TMP) + "/other.stabilizer";
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    stSaveSetup(other, f);
+    std::fclose(f);
+    stabClose(other);
+    StabilizerCurrent = ctx;
+    std::snprintf(StabilizerDirectory, sizeof StabilizerDirectory, "%s", ZELKO_TEST_TMP);
+    char name[LibraryPathSize] = "other";
+    stLibraryLoad(name);
+    StabilizerCurrent = nullptr;
+    StabilizerDirectory[0] = 0;
+    std::remove(path.c_str());
   }
   // A context with something in every part of the file.
   void fill() {
@@ -357,6 +388,100 @@ TEST_F(StabSetup, DamagedFilesAreReadWithoutFault) {
     load(text);  // any result: no fault under the sanitizers
     ASSERT_GE(ctx->nbTrackers, 4);
     ASSERT_GE(ctx->currentTrack, 0);
+  }
+}
+
+// A load starts afresh: the match the previous setup's search rejected at a frame is no
+// longer judged there (a tolerance change would key its position against the loaded reference),
+// and the picture shown is frame 1's, not the one current before the load.
+TEST_F(StabSetup, ALoadThroughTheBrowserKeepsNothingOfThePreviousWork) {
+  StabTrackerStruct& t = ctx->trackers[0];
+  keyAt(t.refX, 1, 50.0f);
+  keyAt(t.refY, 1, 75.0f);
+  ctx->tolerance = 0;  // every search rejected
+  stabAnalyzeTracks(ctx, 1);
+  stabAnalyzeTracks(ctx, 2);
+  ASSERT_EQ(t.rejectedFrame, 2);
+  uiSetFrame(ctx, 10);
+  ASSERT_TRUE(image == clip.picture(10));
+  clip.reads.clear();
+  StabilizerView = 3;
+  loadFromLibrary(100.0f, 40.0f);
+  EXPECT_EQ(ctx->currentFrame, 1);
+  EXPECT_EQ(ctx->trackers[0].rejectedFrame, -1);
+  EXPECT_NE(std::find(clip.reads.begin(), clip.reads.end(), 1), clip.reads.end()) << "frame 1 is read";
+  EXPECT_TRUE(image == clip.picture(1)) << "the picture shown is frame 1's";
+  // The Tolerance field's handler at frame 2: the frame's own search with the loaded reference.
+  uiSetFrame(ctx, 2);
+  EXPECT_EQ(stRejudgeMatch(ctx, 0, 2, 100.0f), 1);
+  EXPECT_NEAR(stGetFoundX(ctx, 0, 2), trueX(100, 2), 0.1);
+  EXPECT_NEAR(stGetFoundY(ctx, 0, 2), trueY(40, 2), 0.1);
+}
+
+// A reference key at a frame no clip reaches, up to the int range's end and past it, governs
+// every frame and is tracked without fault. The reader rounds numbers as the writer's %g gives
+// them, so 16777216 reads as 16777200.
+TEST_F(StabSetup, FarReferenceKeyFramesAreTrackedWithoutFault) {
+  StabTrackerStruct& t = ctx->trackers[0];
+  keyAt(t.refX, 7, 50.0f);
+  keyAt(t.refY, 7, 75.0f);
+  const std::string saved = save();
+  const std::string old = "StabilizerFileVersion 3.0\nCreationDate x\nStable yes\nTracker 0\nActive yes\n"
+                          "RefWidth 10\nRefHeight 10\nRefX 50\nRefY 75\nRefFrame 2147483647\nCurrentTrack 0\nEnd\n";
+  struct Case {
+    std::string text;
+    int32_t governing;
+  } const cases[] = {
+      {saved, 7},
+      {edited(saved, "\t\tFrame 7\n", "\t\tFrame 16777216\n"), 16777200},
+      {edited(saved, "\t\tFrame 7\n", "\t\tFrame 2147483647\n"), 2147480064},
+      {edited(saved, "\t\tFrame 7\n", "\t\tFrame 1e10\n"), INT32_MAX},
+      {old, INT32_MAX},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("governing frame " + std::to_string(c.governing));
+    ASSERT_EQ(load(c.text), 1);
+    stRelendBuffers(ctx);
+    EXPECT_EQ(stGetRefFrame(ctx, 0, 1), c.governing);
+    EXPECT_EQ(stGetRefFrame(ctx, 0, INT32_MAX), c.governing);
+    ctx->tolerance = 50;
+    for (int f = 1; f <= 3; ++f) stabAnalyzeTracks(ctx, f);
+    EXPECT_EQ(ctx->trackers[0].cachedRefFrame, c.governing);
+    if (c.governing == 7) {
+      for (int f = 1; f <= 3; ++f) EXPECT_NEAR(stGetFoundX(ctx, 0, f), trueX(50 - 6 * clip.vx, f), 0.1) << f;
+    }
+  }
+}
+
+// A reference delta (a channel without value limits) far off the frame, with the reference
+// following the track from an accepted frame: the patch there, at a centre up to the int
+// range's ends, lies off the frame and is black, and no frame is matched with it.
+TEST_F(StabSetup, AFarReferenceDeltaTakesABlackPatchAndMatchesNothing) {
+  StabTrackerStruct& t = ctx->trackers[0];
+  keyAt(t.refX, 1, 50.0f);
+  keyAt(t.refY, 1, 75.0f);
+  keyAt(t.shiftX, 5, 1.0f);
+  keyAt(t.shiftY, 5, 1.0f);
+  t.fixedRef = 0;
+  keyAt(t.refDx, 1, 7.0f);
+  const std::string saved = save();
+  for (const char* dx : {"7", "3e9", "-3e9", "3e38", "1e6"}) {
+    SCOPED_TRACE(std::string("dx ") + dx);
+    const bool near = std::string(dx) == "7";
+    ASSERT_EQ(load(edited(saved, "\t\tValue 7\n", std::string("\t\tValue ") + dx + "\n")), 1);
+    stRelendBuffers(ctx);
+    ctx->tolerance = 50;
+    stabAnalyzeTracks(ctx, 7);
+    EXPECT_EQ(t.cachedRefFrame, near ? 7 : 5) << "taken at the accepted frame, then after the match";
+    EXPECT_EQ(ChGetKeyFromFrame(t.shiftX, 7.0f) != nullptr, near);
+    if (near) {
+      // The feature at frame 5's found position (50 + 7 - 1, 75 - 1), two frames on.
+      EXPECT_NEAR(stGetFoundX(ctx, 0, 7), 56 + 2 * clip.vx, 0.1);
+      EXPECT_NEAR(stGetFoundY(ctx, 0, 7), 74 + 2 * clip.vy, 0.1);
+      continue;
+    }
+    const size_t bytes = size_t(2 * t.refHalfWidth + 1) * size_t(2 * t.refHalfHeight + 1) * 3;
+    EXPECT_EQ(std::count(t.patchBuffer, t.patchBuffer + bytes, 0), std::ptrdiff_t(bytes)) << "a black patch";
   }
 }
 
