@@ -10,6 +10,7 @@
 #include "imgproc/mp.h"
 #include "ddr/accom.h"
 #include "ddr/ddr_vlan.h"
+#include "base/error.h"
 #include "platform/irisgl/gl.h"
 #include "shell/cursor.h"
 #include "shell/keyboard.h"
@@ -369,11 +370,18 @@ void DdrSetEditDuration(int32_t code) {
 void DdrStart() {
   DdrStruct* e = DdrTotal ? DdrSelected() : nullptr;
   if (!e || !e->valid) return;
+  // The window spans the recorder's capacity: the recorder is opened first and, when its
+  // capacity is not known yet, asked for it; one with fewer than 30 frames starts nothing.
+  DdrOpenPort(e);
+  if (e->frames == -1) {
+    if (DdrFunctionStruct* d = e->device; d && d->Frames) d->Frames(d, &e->frames);
+    if (e->frames >= 30) DdrFrameNumeric.Max = e->frames;
+  }
+  if (e->frames < 30) Error(179, e->port ? e->port : "");
   e->windowStart = 0;
   e->windowEnd = e->frames - 1;
   e->windowLength = e->frames;
   DdrAutoRecord.on = 1;
-  DdrOpenPort(e);
   commonStart(*e);
 }
 

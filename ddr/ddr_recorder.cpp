@@ -64,10 +64,29 @@ int32_t framesOf(DdrFunctionStruct* d, int32_t* count) {
   return d && d->Frames ? d->Frames(d, count) : 0;
 }
 
+// The capacity (argument 6), window start (8) and window length (9) of a "Ddr" line, when
+// given, lie within DdrMostFrames either side of 0; otherwise the line is refused whole,
+// with a message, before anything of it is taken.
+bool countsInRange() {
+  static const struct {
+    int n;
+    const char* what;
+  } counts[] = {{6, "frames"}, {8, "window start"}, {9, "window length"}};
+  for (const auto& c : counts) {
+    const float v = EvalFloat[c.n];
+    if (!present(argument(c.n)) || (v >= -float(DdrMostFrames) && v <= float(DdrMostFrames))) continue;
+    std::fprintf(stderr, "DDR        : %s on %s: %s %g is outside %d to %d, line ignored\n", argument(1), argument(2),
+                 c.what, double(v), -DdrMostFrames, DdrMostFrames);
+    return false;
+  }
+  return true;
+}
+
 bool portBusy(const DdrStruct& e) { return e.port && *e.port && DeviceCheckBusy(e.port); }
 
 // At start-up a recorder that cannot be opened, or a selection refused, is reported and
-// start-up goes on: the modules set up after this one must not be left out.
+// start-up goes on: the modules set up after this one must not be left out. The busy check
+// reports a refused fallback selection the same way.
 template <typename F>
 void reported(F f) {
   try {
@@ -123,6 +142,7 @@ void DdrDefine() {
   for (int32_t i = 0; i < DdrProtocolCount && protocol < 0; ++i)
     if (strcasecmp(argument(1), DdrProtocols[i].keyword) == 0) protocol = i;
   if (protocol < 0) ErrorFatal(171, argument(1));
+  if (!countsInRange()) return;
 
   const int32_t index = DdrTotal;
   DdrStruct& e = Ddr[index];
@@ -223,6 +243,7 @@ void DdrSelect() {
   DdrPrevious = DdrCurrent;
   DdrStruct& e = *sel;
   const int32_t n = e.frames;
+  const int32_t frameMax = DdrFrameNumeric.Max;
   if (e.valid) {
     DdrPlayDelayNumeric.FloatValue = e.delay;
     if (n == -1) framesOf(e.device, &DdrFrameNumeric.Max);
@@ -245,7 +266,11 @@ void DdrSelect() {
     e.windowEnd = e.windowStart + DdrAutoRecord.frameDuration.Value - 1;
   }
   if (e.frames == -1) framesOf(e.device, &e.frames);
-  if (e.frames < 30) Error(179, e.port ? e.port : "");
+  if (e.frames < 30) {
+    // The transport must not be bounded by a capacity that is refused.
+    DdrFrameNumeric.Max = frameMax;
+    Error(179, e.port ? e.port : "");
+  }
   DdrEditFlag.editStart.Max = e.frames - 30;
   DdrEditFlag.editStart.Value = e.editInfo[0];
   DdrEditFlag.editDuration.Min = 30;
@@ -259,7 +284,9 @@ int32_t DdrCheckSelection() {
   const int32_t busy = portBusy(*e) ? 1 : 0;
   if (busy) {
     DdrCurrent = DdrPrevious = DdrNone;
-    DdrSelect();
+    // Called from the registration of a transfer that has started: a refusal of the fallback
+    // (an emptied "No DDR selected") must not undo it or skip the checks after this one.
+    reported(DdrSelect);
   }
   return busy;
 }

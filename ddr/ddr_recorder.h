@@ -75,6 +75,9 @@ struct DdrStruct {
 };
 
 constexpr int DdrMaxConfigured = 10;
+// The largest capacity, window start and window length a "Ddr" line may give, of either
+// sign: far beyond any recorder, and small enough that the window's sums stay within int.
+constexpr int32_t DdrMostFrames = 1 << 28;
 constexpr int DdrMaxEntries = DdrMaxConfigured + 1;
 
 // Protocol indices.

@@ -2,6 +2,7 @@
 // over a record whose slots log their calls, with a scripted pen for the shuttle.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -290,6 +291,80 @@ TEST_F(DdrMenuTest, StartAndEnd) {
   EXPECT_EQ(DdrFromDeskTop, 0);
   EXPECT_EQ(DdrAutoRecord.inPoint.Max, 299);
   EXPECT_EQ(DdrAutoRecord.outPoint.Max, 299);
+}
+
+// The recorder button (start, then select) builds the window from the recorder's real
+// capacity: one not known yet is asked first, and one below 30 frames is refused with 179
+// before anything reaches the recorder. No position the transport then sends lies outside
+// the recorder (the loop out of a first start is one past the window).
+TEST_F(DdrMenuTest, AStartBuildsTheWindowFromAKnownCapacityOrNothing) {
+  struct Case {
+    const char* name;
+    int32_t frames;  // the entry's capacity at the start
+    bool tells;      // the record answers slot Frames (with 500)
+    int32_t window;  // the window length of an accepted start; 0: refused
+  };
+  const Case cases[] = {
+      {"unknown, the recorder tells", -1, true, 500},
+      {"unknown, the recorder cannot tell", -1, false, 0},
+      {"none", 0, true, 0},
+      {"negative", -5, true, 0},
+      {"too few", 10, true, 0},
+      {"the fewest", 30, true, 30},
+  };
+  auto position = [](const std::string& call, std::vector<int32_t>* out) {
+    int32_t a = 0, b = 0;
+    if (std::sscanf(call.c_str(), "GoTo %d", &a) == 1) out->push_back(a);
+    else if (std::sscanf(call.c_str(), "Loop %d %d", &a, &b) == 2 ||
+             std::sscanf(call.c_str(), "DefineSegment %d %d", &a, &b) == 2)
+      out->insert(out->end(), {a, b});
+  };
+  for (const Case& c : cases) {
+    DdrStruct& e = Ddr[0];
+    DdrCurrent = 0;
+    e.frames = 300;
+    e.windowLength = e.loopIn = e.loopOut = 0;
+    *e.device = logged_;
+    ASSERT_EQ(ErrorOf(DdrSelect), 0) << c.name;
+    ASSERT_EQ(DdrFrameNumeric.Max, 300);
+    if (!c.tells) e.device->Frames = nullptr;
+    e.frames = c.frames;
+    DdrAutoRecord.repeat = 1;
+    DdrAutoRecord.previewWindow = 1;
+    Logged::calls.clear();
+    const int32_t started = ErrorOf(DdrStart);
+    if (c.window == 0) {
+      EXPECT_EQ(started, 179) << c.name;
+      EXPECT_EQ(Logged::calls, Calls{}) << c.name;
+      EXPECT_EQ(e.windowLength, 0) << c.name;
+      EXPECT_EQ(e.loopOut, 0) << c.name;
+      // The refused selection leaves the frame field's maximum as it was.
+      EXPECT_EQ(ErrorOf(DdrSelect), 179) << c.name;
+      EXPECT_EQ(DdrFrameNumeric.Max, 300) << c.name;
+      continue;
+    }
+    ASSERT_EQ(started, 0) << c.name;
+    EXPECT_EQ(ErrorOf(DdrSelect), 0) << c.name;
+    EXPECT_EQ(Count(Logged::calls, "Frames"), c.frames == -1 ? 1 : 0) << c.name;
+    EXPECT_EQ(e.frames, c.window) << c.name;
+    EXPECT_EQ(e.windowStart, 0) << c.name;
+    EXPECT_EQ(e.windowEnd, c.window - 1) << c.name;
+    EXPECT_EQ(e.windowLength, c.window) << c.name;
+    EXPECT_EQ(DdrFrameNumeric.Max, c.window) << c.name;
+    std::vector<int32_t> sent;
+    for (const std::string& call : Logged::calls) position(call, &sent);
+    for (int32_t repeat : {0, 1})
+      for (int32_t preview : {0, 1}) {
+        DdrAutoRecord.repeat = repeat;
+        DdrAutoRecord.previewWindow = preview;
+        for (const std::string& call : calls([] { DdrFirst(), DdrLast(), DdrStop(); })) position(call, &sent);
+      }
+    EXPECT_FALSE(sent.empty()) << c.name;
+    for (int32_t p : sent) {
+      EXPECT_GE(p, 0) << c.name;
+      EXPECT_LE(p, c.window) << c.name;
+    }
+  }
 }
 
 // Ending on "No DDR selected" empties that entry, which keeps a port text, a title and a

@@ -8,6 +8,7 @@
 
 #include "tests/ddr/a60_sim.h"
 #include "tests/ddr/ddr_fixture.h"
+#include "vtr/vtr.h"
 
 namespace {
 
@@ -111,6 +112,58 @@ TEST_F(DdrTest, TheEleventhLineAndAnUnknownProtocolAreFatal) {
   EXPECT_EQ(FatalOf([] { DdrConfig("Ddr A61, /dev/ttyd1, 0, 1, 0, 100"); }), 171);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(DdrTotal, 0);
+}
+
+// A capacity or window that the window's int arithmetic cannot hold refuses the line with a
+// message naming the value; the largest accepted ones start without overflow.
+TEST_F(DdrTest, ACapacityOrWindowOutOfRangeRefusesTheLine) {
+  const std::string most = std::to_string(DdrMostFrames);
+  struct Case {
+    std::string arguments;  // 6 to 9
+    const char* refused;    // the value named, or null: accepted
+  };
+  const Case cases[] = {
+      {"3000000000", "frames 3e+09"},
+      {"-3000000000", "frames -3e+09"},
+      {"2000000000, , 2000000000, 100", "frames 2e+09"},
+      {"300, , 2000000000, 100", "window start 2e+09"},
+      {"300, , -3000000000", "window start -3e+09"},
+      {"300, , 10, 3000000000", "window length 3e+09"},
+      {"300, , 10, -3000000000", "window length -3e+09"},
+      {most + ", , " + most + ", " + most, nullptr},
+      {"-" + most + ", , -" + most + ", -" + most, nullptr},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    const std::string line = "Ddr ACCOM, hostA, 0, 1, 0, " + c.arguments;
+    testing::internal::CaptureStderr();
+    Configure({line});
+    const std::string complaint = testing::internal::GetCapturedStderr();
+    if (c.refused) {
+      EXPECT_EQ(DdrTotal, 0) << line;
+      EXPECT_NE(complaint.find(c.refused), std::string::npos) << line << ": " << complaint;
+      EXPECT_NE(complaint.find("hostA"), std::string::npos) << complaint;
+    } else {
+      EXPECT_EQ(DdrTotal, 1) << line;
+      EXPECT_EQ(complaint, "") << line;
+    }
+    // Start-up, the selection and a start (on the logging record): no overflow.
+    ErrorOf(DdrInit);
+    if (c.refused) {
+      ErrorOf(DdrStart);
+      continue;
+    }
+    FreeDriverRecord(0);
+    *Ddr[0].device = logged_;
+    ErrorOf(DdrSelect);
+    ErrorOf(DdrStart);
+    if (Ddr[0].frames >= 30) {
+      EXPECT_EQ(Ddr[0].windowLength, DdrMostFrames) << line;
+      EXPECT_EQ(Ddr[0].windowEnd, DdrMostFrames - 1) << line;
+      EXPECT_EQ(Ddr[0].loopOut, DdrMostFrames) << line;
+    }
+  }
 }
 
 TEST_F(DdrTest, APreviewWindowTurnsAutomaticRecordOffAtSelection) {
@@ -235,6 +288,51 @@ TEST_F(DdrTest, ABusyPortIsNeverSelected) {
   EXPECT_EQ(ErrorOf(DdrSelect), 0);
 }
 
+// A background transfer that takes the selected recorder's host after "No DDR selected" was
+// ended: the check falls back to that emptied entry, whose refusal (179) is reported, not
+// raised out of the registration, so the checks after it still run.
+TEST_F(DdrTest, ABusyCheckReportsTheRefusedFallBack) {
+  struct SavedDecks {
+    VtrStruct first = Vtr[0], second = Vtr[1];
+    int32_t total = VtrTotal, current = VtrCurrent, none = VtrNoneIndex, name = VtrNameSelection;
+    VtrNeighbourHooks hooks = VtrNeighbours;
+    ~SavedDecks() {
+      Vtr[0] = first;
+      Vtr[1] = second;
+      VtrTotal = total;
+      VtrCurrent = current;
+      VtrNoneIndex = none;
+      VtrNameSelection = name;
+      VtrNeighbours = hooks;
+    }
+  } saved;
+  char deckPort[] = "hostA";
+  Vtr[0] = {};
+  Vtr[1] = {};
+  Vtr[0].port = deckPort;
+  VtrTotal = 2;
+  VtrCurrent = VtrNameSelection = 0;
+  VtrNoneIndex = 1;
+  VtrNeighbours = {};
+  VtrNeighbours.DeviceCheckBusy = DeviceCheckBusy;
+
+  Configure({"Ddr ACCOM, hostA, 0, 1, 0, 300"});
+  DdrInit();
+  DdrCurrent = DdrNone;
+  DdrSelect();
+  DdrEnd();
+  DdrCurrent = 0;
+  ASSERT_EQ(ErrorOf(DdrSelect), 0);
+  MessageBuffer[0] = 0;
+  EXPECT_EQ(ErrorOf([] { DeviceBusy("hostA", "Ethernet Load"); }), 0);
+  EXPECT_EQ(DeviceCheckBusy("hostA"), 1);
+  EXPECT_EQ(DdrCurrent, DdrNone);
+  EXPECT_EQ(DdrPrevious, DdrNone);
+  EXPECT_EQ(DdrValid(), 0);
+  EXPECT_NE(std::strstr(MessageBuffer, "fewer than 30 frames"), nullptr) << MessageBuffer;
+  EXPECT_EQ(VtrCurrent, 1);  // the deck on the same host is dropped too
+}
+
 // Start-up opens the first A60 and no other recorder; the second keeps its empty record.
 TEST_F(DdrTest, StartUpOpensOneRecorder) {
   SimA60 first, second;
@@ -263,6 +361,39 @@ TEST_F(DdrTest, StartUpOpensOneRecorder) {
   EXPECT_EQ(DdrUnInit(), 0);
   EXPECT_EQ(Ddr[0].device->descriptor, -1);
   EXPECT_NE(fcntl(fd, F_GETFD), 0);
+}
+
+// The recorder button on a second recorder that start-up left unopened: the start opens it
+// and asks its capacity before it builds the window, so the window and what the transport
+// sends lie on the recorder's frames.
+TEST_F(DdrTest, AStartOpensTheRecorderBeforeItBuildsTheWindow) {
+  SimA60 first, second;
+  Configure({"Ddr A60, " + first.path() + ", 0, 1, 0", "Ddr A60, " + second.path() + ", 0, 1, 0"});
+  DdrInit();
+  ASSERT_EQ(Ddr[0].frames, 749);
+  DdrEnd();
+  ASSERT_EQ(DdrMenu, 0);
+  DdrCurrent = 1;
+  EXPECT_EQ(ErrorOf(DdrSelect), 179);  // its empty record cannot tell its capacity
+  EXPECT_EQ(ErrorOf(DdrStart), 0);
+  EXPECT_EQ(ErrorOf(DdrSelect), 0);
+  ASSERT_NE(Ddr[1].device, DdrEmptyRecord(1));
+  EXPECT_EQ(DdrMenu, 1);
+  const DdrStruct& e = Ddr[1];
+  EXPECT_EQ(e.frames, 749);
+  EXPECT_EQ(e.windowStart, 0);
+  EXPECT_EQ(e.windowEnd, 748);
+  EXPECT_EQ(e.windowLength, 749);
+  EXPECT_EQ(e.loopIn, 0);  // a start after an end
+  EXPECT_EQ(e.loopOut, 748);
+  EXPECT_EQ(DdrAutoRecord.outPoint.Value, 748);
+  EXPECT_EQ(DdrFrameNumeric.Max, 749);
+  // The window's last frame, in fields.
+  DdrAutoRecord.repeat = 0;
+  DdrAutoRecord.previewWindow = 1;
+  DdrLast();
+  ASSERT_TRUE(second.sync());
+  EXPECT_EQ(second.fields(), 2 * 748);
 }
 
 TEST_F(DdrTest, AnA60ThatCannotBeOpenedIsReported) {
