@@ -187,7 +187,8 @@ void MatteExpose(ChannelEditorStruct*, int32_t show, int32_t) {
   if (show) swapbuffers();
 }
 
-// Samples under the pen until it lifts; `sample` reads the pixel at image (x, y).
+// Samples under the pen until it lifts; `sample` reads the pixel at image (x, y). Only
+// presses inside the viewer sample: the picture may extend under the menu when zoomed.
 template <class Sample>
 void PlotUnderPen(int32_t& plotOn, Sample sample) {
   MenuDisplay();
@@ -196,7 +197,7 @@ void PlotUnderPen(int32_t& plotOn, Sample sample) {
   plotOn = 1;
   do {
     float x = 0, y = 0;
-    if (ViewingWindowToImage(PointerX, PointerY, &x, &y)) {
+    if (ViewingInside(PointerX, PointerY) && ViewingWindowToImage(PointerX, PointerY, &x, &y)) {
       const int32_t ix = int32_t(x), iy = int32_t(y);
       if (ix >= 0 && iy >= 0 && ix < FrameWidth && iy < FrameHeight) sample(size_t(iy) * size_t(FrameWidth) + size_t(ix));
     }

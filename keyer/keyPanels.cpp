@@ -201,17 +201,19 @@ void KeyChValueEdit(ChannelEditorStruct* editor) {
   if (pressure == 0) {
     NumericEnd();
     KeyChValueField = {};
+    // Offset amounts, and values of a leaf with no clipping up its tree, are unbounded.
+    const uint32_t lowest = 0xFF7FFFFFu, highest = 0x7F7FFFFFu;
+    std::memcpy(&KeyChValueField.FloatMin, &lowest, sizeof(float));
+    std::memcpy(&KeyChValueField.FloatMax, &highest, sizeof(float));
     if (OffsetMode(k->chMode)) {
       KeyChValueField.FloatValue = 0.0f;
-      const uint32_t lowest = 0xFF7FFFFFu, highest = 0x7F7FFFFFu;
-      std::memcpy(&KeyChValueField.FloatMin, &lowest, sizeof(float));
-      std::memcpy(&KeyChValueField.FloatMax, &highest, sizeof(float));
     } else {
       KeyChValueField.FloatValue = ChGetCurrentValue(channel);
       float lo = 0, hi = 0;
-      ChGetValueClipping(channel, &lo, &hi);
-      KeyChValueField.FloatMin = lo;
-      KeyChValueField.FloatMax = hi;
+      if (ChGetValueClipping(channel, &lo, &hi)) {
+        KeyChValueField.FloatMin = lo;
+        KeyChValueField.FloatMax = hi;
+      }
     }
     KeyChValueField.Step = step;
     NumericInit(&KeyChValueField.FloatValue, 0x400, nullptr, KeyChValueCheck, &KeyChValueField, 0);

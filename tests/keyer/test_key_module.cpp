@@ -28,6 +28,7 @@
 #include "shell/graphics.h"
 #include "shell/menu_dispatch.h"
 #include "shell/viewer.h"
+#include "shell/vu.h"
 #include "tests/effects/module_fixture.h"
 #include "tests/support/run_program.h"
 
@@ -525,6 +526,53 @@ TEST_F(KeyModule, TheKeyColourIsTheRunningAverageOfThePixelsDraggedOver) {
   pen({{1, 1, 0}, {1, 1, 800}, {1, 1, 0}});
   KeySetKeyColourRow(1);
   EXPECT_EQ(k->yuv.keySet, 0);
+}
+
+// The plot rows sample only presses inside the viewer: zoomed, the picture goes on under the
+// menu, and a press there must leave the plot where it was.
+TEST_F(KeyModule, PlotRowsSampleOnlyInsideTheViewer) {
+  KeyCurrent = k;
+  k->keyRange = 0;
+  for (int i = 0; i < FrameWidth * FrameHeight; ++i) {
+    uint8_t* front = KeyBuffers.front + 3 * i;
+    front[0] = 0, front[1] = 255, front[2] = 0;  // green
+    std::memset(KeyBuffers.converted + 3 * i, 90, 3);
+    KeyBuffers.matte[i] = 200;
+  }
+  struct ZoomBack {
+    ~ZoomBack() { VuSetZoom(1); }
+  } zoomBack;
+  VuSetZoom(16);
+  int16_t outX = -1, outY = -1;
+  for (int y = 0; y < 480 && outX < 0; ++y)
+    for (int x = 0; x < 640 && outX < 0; ++x) {
+      float ix = 0, iy = 0;
+      if (!ViewingInside(float(x), float(y)) && ViewingWindowToImage(int16_t(x), int16_t(y), &ix, &iy) && ix >= 0 &&
+          iy >= 0 && int(ix) < FrameWidth && int(iy) < FrameHeight)
+        outX = int16_t(x), outY = int16_t(y);
+    }
+  ASSERT_GE(outX, 0) << "no point of the picture lies outside the viewer";
+  int16_t inX = 0, inY = 0;
+  ViewingImageToWindow(float(FrameWidth) / 2 + 0.5f, float(FrameHeight) / 2 + 0.5f, &inX, &inY);
+  ASSERT_TRUE(ViewingInside(inX, inY));
+  struct Case {
+    const char* row;
+    void (*plot)();
+    int32_t* value;
+    int32_t want;
+  } cases[] = {{"KeyCurvesPlotColor", KeyCurvesPlotColor, &k->curvesPlotHue, 128},
+               {"KeyMatteCurvesPlotColor", KeyMatteCurvesPlotColor, &k->matteCurvesPlotLevel, 200},
+               {"KeyRGBPlotColor", KeyPlotColour, &k->rgb.plot1, 90}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    *c.value = 7;
+    pen({{outX, outY, 0}, {outX, outY, 800}, {outX, outY, 800}, {outX, outY, 0}});
+    c.plot();
+    EXPECT_EQ(*c.value, 7) << "a press outside the viewer";
+    pen({{inX, inY, 0}, {inX, inY, 800}, {inX, inY, 800}, {inX, inY, 0}});
+    c.plot();
+    EXPECT_EQ(*c.value, c.want) << "a press inside the viewer";
+  }
 }
 
 TEST_F(KeyModule, ABoxAtTheTopRightCornerReadsNothingPastThePicture) {

@@ -1,7 +1,10 @@
+#include <cstring>
 #include <deque>
+#include <string>
 
 #include "channels/chEdit.h"
 #include "colour/histogram.h"
+#include "shell/numeric.h"
 #include "shell/pointer.h"
 #include "tests/keyer/key_fixture.h"
 
@@ -98,6 +101,42 @@ TEST_F(KeyPanels, TypedAmountOffsetsEveryKeyInOffsetMode) {
   EXPECT_EQ(value(lift), 42);
   EXPECT_EQ(ChGetInterpolatedValue(lift, 5), 42);
   EXPECT_EQ(KeyRows.lift.Value, 42);
+}
+
+TEST_F(KeyPanels, AClickOpensTheKeypadWithinTheLeafsClippingOrUnbounded) {
+  float lowest = 0, highest = 0;
+  const uint32_t lowestBits = 0xFF7FFFFFu, highestBits = 0x7F7FFFFFu;
+  std::memcpy(&lowest, &lowestBits, sizeof(float));
+  std::memcpy(&highest, &highestBits, sizeof(float));
+  struct Case {
+    const char* path;
+    const char* typed;
+    float want, min, max;
+  } cases[] = {
+      {"Key_Mask/Shapes", "1.5", 1.5f, lowest, highest},  // no clipping anywhere up its tree
+      {"Key_Matte/Gain", "150", 150, -10000, 10000},
+      {"Key_Range/RGB/R_Key", "200", 200, 0, 255},
+      {"Key_Range/RGB/R_Key", "300", 255, 0, 255},
+  };
+  k->chMode = 0;
+  k->autoKey = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + c.typed);
+    ChannelStruct* leaf = at(c.path);
+    ASSERT_NE(leaf, nullptr);
+    ChSetValue(leaf, 2);
+    CeSetCurrentChannel(k->editor, leaf);
+    PenScript.clear();  // a click: the pen is already lifted
+    KeyChValueEdit(k->editor);
+    EXPECT_EQ(KeyChValueField.FloatValue, 2);
+    EXPECT_EQ(KeyChValueField.FloatMin, c.min);
+    EXPECT_EQ(KeyChValueField.FloatMax, c.max);
+    for (const char* t = c.typed; *t; ++t) NumericInput(*t);
+    NumericInput(13);
+    EXPECT_EQ(value(leaf), c.want);
+    EXPECT_EQ(ChGetKeyFromIndex(leaf, 0), nullptr);
+  }
+  NumericEnd();
 }
 
 TEST_F(KeyPanels, ValueDragMovesByPressureWeightedSteps) {
