@@ -688,6 +688,30 @@ class BrushTexture : public brushset_test::BrushState {
     if (gid_ > 0) winclose(gid_);
     BrushState::TearDown();
   }
+  // The pixels of a quad of side x side drawn in white with the brush texture on a black
+  // front buffer, read back.
+  static std::vector<uint32_t> texturedQuad(int side) {
+    ortho2(0, float(side), 0, float(side));
+    frontbuffer(TRUE);
+    backbuffer(FALSE);
+    cpack(0);
+    clear();
+    texbind(TX_TEXTURE_0, PaintBrushTexture);
+    cpack(0xFFFFFFFF);
+    const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    bgnpolygon();
+    for (const auto& c : corners) {
+      const float v[2] = {c[0] * float(side), c[1] * float(side)};
+      t2f(c);
+      v2f(v);
+    }
+    endpolygon();
+    texbind(TX_TEXTURE_0, 0);
+    std::vector<uint32_t> raw(size_t(side) * size_t(side));
+    readsource(SRC_FRONT);
+    lrectread(0, 0, Screencoord(side - 1), Screencoord(side - 1), raw.data());
+    return raw;
+  }
   int32_t gid_ = 0;
 };
 
@@ -699,25 +723,7 @@ TEST_F(BrushTexture, AQuadWithTheBrushTextureReadsBackTheBrushAsAlpha) {
   PaintBrush = 1;
   setupBrushTexture();
   ASSERT_EQ(BrushSize, Side);
-  ortho2(0, Side, 0, Side);
-  frontbuffer(TRUE);
-  backbuffer(FALSE);
-  cpack(0);
-  clear();
-  texbind(TX_TEXTURE_0, PaintBrushTexture);
-  cpack(0xFFFFFFFF);
-  const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  bgnpolygon();
-  for (const auto& c : corners) {
-    const float v[2] = {c[0] * Side, c[1] * Side};
-    t2f(c);
-    v2f(v);
-  }
-  endpolygon();
-  texbind(TX_TEXTURE_0, 0);
-  std::vector<uint32_t> raw(Side * Side);
-  readsource(SRC_FRONT);
-  lrectread(0, 0, Side - 1, Side - 1, raw.data());
+  const std::vector<uint32_t> raw = texturedQuad(Side);
   for (int y = 0; y < Side; ++y)
     for (int x = 0; x < Side; ++x) {
       const uint8_t* p = reinterpret_cast<const uint8_t*>(&raw[size_t(y) * Side + x]);
@@ -737,27 +743,8 @@ TEST_F(BrushTexture, ABrushWithoutPixelsLaysNothing) {
   GraphicsRGB = 1;
   // The alpha of a quad of Side x Side drawn with the brush texture.
   const auto quadAlpha = [] {
-    ortho2(0, Side, 0, Side);
-    frontbuffer(TRUE);
-    backbuffer(FALSE);
-    cpack(0);
-    clear();
-    texbind(TX_TEXTURE_0, PaintBrushTexture);
-    cpack(0xFFFFFFFF);
-    const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    bgnpolygon();
-    for (const auto& c : corners) {
-      const float v[2] = {c[0] * Side, c[1] * Side};
-      t2f(c);
-      v2f(v);
-    }
-    endpolygon();
-    texbind(TX_TEXTURE_0, 0);
-    std::vector<uint32_t> raw(Side * Side);
-    readsource(SRC_FRONT);
-    lrectread(0, 0, Side - 1, Side - 1, raw.data());
     std::vector<int> alpha;
-    for (uint32_t v : raw) alpha.push_back(reinterpret_cast<const uint8_t*>(&v)[0]);
+    for (uint32_t v : texturedQuad(Side)) alpha.push_back(reinterpret_cast<const uint8_t*>(&v)[0]);
     return alpha;
   };
   const std::string path = std::string(ZELKO_TEST_TMP) + "/empty.brush";
