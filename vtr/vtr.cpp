@@ -390,6 +390,8 @@ int32_t VtrTimeCodeDuration(int32_t h1, int32_t m1, int32_t s1, int32_t f1, int3
   return int32_t(TCIntsToFrames(h2, m2, s2, f2, VtrFCM) - TCIntsToFrames(h1, m1, s1, f1, VtrFCM));
 }
 
+int32_t VtrLastFrameOfDay() { return int32_t(TCIntsToFrames(24, 0, 0, 0, VtrFCM) - 1); }
+
 void VtrInit() {
   VtrNoneIndex = VtrTotal;
   Vtr[VtrTotal] = VtrStruct{};
@@ -592,12 +594,24 @@ void VtrEditAbort() {
 
 void VtrCheckSelection() {
   if (VtrCurrent < 0 || VtrCurrent >= VtrTotal || !portBusy(Vtr[VtrCurrent].port)) return;
-  VtrCurrent = VtrNameSelection = VtrNoneIndex;
+  // Only the selection moves: the name change then leaves the busy deck (poller ended,
+  // closed, settings kept in its record) before the no-deck record becomes current.
+  VtrNameSelection = VtrNoneIndex;
   VtrNameChange();
 }
 
 void VtrProtocolSC() {
-  if (VtrCurrent < 0 || VtrCurrent >= VtrTotal || VtrProtocol == Vtr[VtrCurrent].protocol) return;
+  if (VtrCurrent < 0 || VtrCurrent >= VtrTotal) return;
+  // The row's first title is its label, not a protocol: making the no-deck record of a
+  // configured deck would lose its name and port. Stepping onto it from either end of the
+  // protocols goes on round to the other end; otherwise the row shows the deck's protocol again.
+  if (VtrProtocol == VtrProtocolNoDeck) {
+    const int32_t was = Vtr[VtrCurrent].protocol;
+    VtrProtocol = was == VtrProtocolCount - 1 ? VtrProtocolNone : was == VtrProtocolNone ? VtrProtocolCount - 1 : was;
+    MenuUpdate(&VtrProtocol, 1);
+    if (VtrProtocol == was) return;
+  }
+  if (VtrProtocol == Vtr[VtrCurrent].protocol) return;
   deckLocationProcess(2);
   VtrDeckDeselect();
   VtrDeckUnInit(VtrCurrent);
@@ -737,9 +751,10 @@ struct Tc {
 Tc groupTime(const NumericTcStruct& hours) {
   return {hours.Hours->Value, hours.Minutes->Value, hours.Seconds->Value, hours.Frames->Value};
 }
+// A group never wraps: frames beyond the day are held at its last frame.
 void setGroup(NumericTcStruct& hours, int32_t frames) {
   int h, m, s, f;
-  TCFramesToInts(frames < 0 ? 0 : frames, &h, &m, &s, &f, VtrFCM);
+  TCFramesToInts(std::clamp(frames, 0, VtrLastFrameOfDay()), &h, &m, &s, &f, VtrFCM);
   hours.Hours->Value = h;
   hours.Minutes->Value = m;
   hours.Seconds->Value = s;
@@ -790,6 +805,16 @@ Range playRange() {
 }
 void validate(NumericTcStruct& hours) { NumericTcStructValidateDisplay(&hours); }
 
+// A range's length from `in`, held within the day: the timecode wraps at midnight, so an
+// out point past the day's last frame would lie before in.
+int32_t withinDay(int32_t in, int32_t length) {
+  return std::clamp(length, 0, std::max(VtrLastFrameOfDay() - in, 0));
+}
+
+void takeCount(NumericRecord& count, int32_t length) {
+  if (length >= count.Min && length <= count.Max) count.Value = length;
+}
+
 void amend(Range r, int32_t code) {
   if (code == 2) {
     validate(r.in);
@@ -798,10 +823,12 @@ void amend(Range r, int32_t code) {
   int32_t in = groupFrames(r.in);
   if (groupFrames(r.out) < in) setGroup(r.out, in);
   if (r.stopOn == 3) {
-    setGroup(r.out, in + r.stopAfter.Value);
+    // Out at in plus the count; a count that would pass midnight follows the held range.
+    const int32_t length = withinDay(in, r.stopAfter.Value);
+    setGroup(r.out, in + length);
+    if (length != r.stopAfter.Value) takeCount(r.stopAfter, length);
   } else {
-    int32_t length = groupFrames(r.out) - in;
-    if (length >= r.stopAfter.Min && length <= r.stopAfter.Max) r.stopAfter.Value = length;
+    takeCount(r.stopAfter, groupFrames(r.out) - in);
   }
   updateGroup(r.out, 1);
   setGroup(r.dur, groupFrames(r.out) - in);
@@ -811,16 +838,20 @@ void amend(Range r, int32_t code) {
 
 void durationChanged(Range r, int32_t code) {
   if (code == 2) validate(r.dur);
-  int32_t length = groupFrames(r.dur);
-  if (length >= r.stopAfter.Min && length <= r.stopAfter.Max) r.stopAfter.Value = length;
-  setGroup(r.out, groupFrames(r.in) + length);
-  updateGroup(r.out, 1);
-  MenuUpdate(&r.stopAfter, 1);
+  const int32_t in = groupFrames(r.in);
+  const int32_t length = withinDay(in, groupFrames(r.dur));
+  // The count takes the duration as far as its field allows, as a typed count sets the
+  // duration; beyond its limits it is held at the nearest one.
+  r.stopAfter.Value = NumericIntegerWithin(length, r.stopAfter);
+  setGroup(r.out, in + length);
+  // The held range back into the duration (and, counting, out at in plus the count).
+  amend(r, -1);
 }
 
 void stopAfterChanged(Range r, int32_t code, void (*amendNC)(int32_t)) {
   (void)code;
-  setGroup(r.out, groupFrames(r.in) + r.stopAfter.Value);
+  const int32_t in = groupFrames(r.in);
+  setGroup(r.out, in + withinDay(in, r.stopAfter.Value));
   updateGroup(r.out, 1);
   amendNC(-1);
 }

@@ -153,6 +153,9 @@ int32_t VtrTimeCodeAdd(int32_t* h, int32_t* m, int32_t* s, int32_t* f, int32_t h
 // before the first.
 int32_t VtrTimeCodeDuration(int32_t h1, int32_t m1, int32_t s1, int32_t f1, int32_t h2,
                             int32_t m2, int32_t s2, int32_t f2);
+// 23:59:59 and the last frame of that second in VtrFCM, counted in frames from 00:00:00:00:
+// the latest out point of a range, since the timecode wraps at midnight.
+int32_t VtrLastFrameOfDay();
 
 // The timecode groups of the deck menu, four numeric fields each bound to its group and to
 // VtrFCM; the stop-after counts (1 to 65534) of the record and play ranges; the range

@@ -1,5 +1,6 @@
 #include "vtr/vtr_menu.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,20 +87,25 @@ void VtrOutputSelect() {
   if (!ClipSelect(1, 6) || !FrontClipPtr) ErrorAbort();
   VtrStart();
   AudioEnable = AudioSetup(FrontClipPtr, FrontFrame);
-  const int32_t count = FrontClipPtr->Frames;
-  VtrPlayStopAfterNumeric.Value = count;
-  NumericTcStruct& in = VtrPlayInHoursNumeric;
-  NumericTcStruct& out = VtrPlayOutHoursNumeric;
+  VtrPlayRangeForClip(FrontClipPtr->Frames);
+  CursorChange(1);
+}
+
+void VtrPlayRangeForClip(int32_t frames) {
+  VtrPlayStopAfterNumeric.Value = frames;
+  const int32_t inH = VtrPlayInHoursNumeric.head.Value, inM = VtrPlayInMinutesNumeric.head.Value,
+                inS = VtrPlayInSecondsNumeric.head.Value, inF = VtrPlayInFramesNumeric.head.Value;
+  // Out stays within the day: past midnight the timecode wraps and out would lie before in.
+  const int32_t in = VtrTimeCodeDuration(0, 0, 0, 0, inH, inM, inS, inF);
+  const int32_t length = std::clamp(frames, 0, std::max(VtrLastFrameOfDay() - in, 0));
   int32_t h = 0, m = 0, s = 0, f = 0;
-  VtrTimeCodeAdd(&h, &m, &s, &f, in.head.Value, VtrPlayInMinutesNumeric.head.Value,
-                 VtrPlayInSecondsNumeric.head.Value, VtrPlayInFramesNumeric.head.Value, 0, 0, 0, count);
-  out.head.Value = h;
+  VtrTimeCodeAdd(&h, &m, &s, &f, inH, inM, inS, inF, 0, 0, 0, length);
+  VtrPlayOutHoursNumeric.head.Value = h;
   VtrPlayOutMinutesNumeric.head.Value = m;
   VtrPlayOutSecondsNumeric.head.Value = s;
   VtrPlayOutFramesNumeric.head.Value = f;
-  // The range amends its duration and stop-after count to the clip.
+  // The range amends its duration and stop-after count to the clip (or to the held range).
   VtrPlayAmendDurNC(-1);
-  CursorChange(1);
 }
 
 void VtrDisplay() {

@@ -15,6 +15,9 @@ extern int32_t VtrAudioDump, VtrAudioA1, VtrAudioA2;
 // Enter the deck menu for capture (the destination is chosen) or output (the front clip).
 void VtrInputSelect();
 void VtrOutputSelect();
+// The play range for a clip of `frames` frames from play in, as the output entry sets it: the
+// stop-after count is the clip's length, out follows it but never passes the day's last frame.
+void VtrPlayRangeForClip(int32_t frames);
 // The live video area, and the readout of the deck timecode.
 void VtrDisplay();
 void VtrDisplayHMS();

@@ -482,6 +482,75 @@ TEST_F(VtrTest, ChangingTheProtocolRowMakesTheDriverAgain) {
   EXPECT_EQ(Vtr[0].driver, &VtrNullFunctions);
 }
 
+TEST_F(VtrTest, TheProtocolRowsLabelIsRefusedAndTheDeckKeepsItsNameAndPort) {
+  struct Row {
+    int32_t was, chosen, protocol;  // the deck's protocol, the row's value, the protocol afterwards
+    std::vector<std::string> calls;
+  } rows[] = {
+      {VtrProtocolNone, VtrProtocolNone, VtrProtocolNone, {}},
+      {VtrProtocolNone, VtrProtocolAmpex, VtrProtocolAmpex, {"LocationProcess 2 on 0", "Standby 0", "Close"}},
+      // The title "Protocol :": picked from the middle of the list, the deck keeps its
+      // protocol; stepped onto from either end, the row goes on round to the other end.
+      {VtrProtocolAmpex, VtrProtocolNoDeck, VtrProtocolAmpex, {}},
+      {VtrProtocolCount - 1, VtrProtocolNoDeck, VtrProtocolNone, {"LocationProcess 2 on 0", "Standby 0", "Close"}},
+      {VtrProtocolNone, VtrProtocolNoDeck, VtrProtocolCount - 1, {"LocationProcess 2 on 0", "Standby 0", "Close"}},
+  };
+  VtrStopOnExit = 1;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.was << " then " << row.chosen);
+    VtrTableClear();
+    Counting::calls.clear();
+    useCounting();
+    Vtr[0].protocol = row.was;
+    Vtr[0].name = static_cast<char*>(std::calloc(1, VtrNameSize));
+    std::strcpy(Vtr[0].name, "Studio A");
+    Vtr[0].port = strdup("/dev/ttyd2");
+    VtrProtocol = row.chosen;
+    VtrProtocolSC();
+    EXPECT_STREQ(Vtr[0].name, "Studio A");
+    EXPECT_STREQ(Vtr[0].port, "/dev/ttyd2");
+    EXPECT_EQ(Vtr[0].protocol, row.protocol);
+    EXPECT_EQ(VtrProtocol, row.protocol) << "the row shows the deck's protocol";
+    EXPECT_EQ(Counting::calls, row.calls);
+  }
+}
+
+TEST_F(VtrTest, ABusyPortLeavesTheCurrentDeckForTheNoDeckRecord) {
+  Vtr[0] = VtrStruct{};
+  Vtr[0].defined = 1;
+  Vtr[0].protocol = VtrProtocolAmpex;
+  Vtr[0].preRoll = 200;
+  Vtr[0].name = static_cast<char*>(std::calloc(1, VtrNameSize));
+  std::strcpy(Vtr[0].name, "Studio A");
+  Vtr[0].port = strdup("/dev/ttyd2");
+  Vtr[0].videoInputPort = -1;
+  VtrTotal = 1;
+  VtrCurrent = 0;
+  VtrInit();
+  Vtr[0].driver = &counting;
+  VtrStopOnExit = 1;
+  VtrStart();
+  VtrNeighbours.DeviceCheckBusy = [](const char* port) -> int32_t {
+    return port && std::strcmp(port, "/dev/ttyd2") == 0;
+  };
+  Counting::calls.clear();
+  VtrCheckSelection();
+  EXPECT_EQ(Counting::calls, (std::vector<std::string>{"LocationProcess 2 on 0", "Standby 0", "Close"}));
+  EXPECT_EQ(VtrCurrent, VtrNoneIndex);
+  EXPECT_EQ(VtrNameSelection, VtrNoneIndex);
+  EXPECT_EQ(VtrGetName(), nullptr);
+  EXPECT_EQ(VtrProtocol, VtrProtocolNone) << "the no-deck record's settings in the mirrors";
+  EXPECT_EQ(Vtr[0].protocol, VtrProtocolAmpex);
+  EXPECT_EQ(Vtr[0].preRoll, 200);
+  // Leaving deck work touches neither the busy deck nor the no-deck record's settings.
+  Counting::calls.clear();
+  VtrEnd();
+  EXPECT_TRUE(Counting::calls.empty());
+  EXPECT_EQ(Vtr[VtrNoneIndex].protocol, VtrProtocolNone);
+  EXPECT_NE(Vtr[VtrNoneIndex].preRoll, 200);
+  EXPECT_EQ(Vtr[VtrNoneIndex].driver, &VtrNullFunctions);
+}
+
 TEST_F(VtrTest, TheVlanHandleStartsCleared) {
   void* handle = VtrVlanHandleAllocate();
   ASSERT_NE(handle, nullptr);

@@ -22,6 +22,7 @@
 #include "shell/pointer.h"
 #include "vtr/video.h"
 #include "vtr/vtr.h"
+#include "vtr/vtr_menu.h"
 
 namespace {
 
@@ -439,6 +440,81 @@ TEST_F(VtrTransportTest, RangeHandlersKeepInOutAndCountTogether) {
   VtrCueDec();
   EXPECT_EQ(Group(VtrCueHoursNumeric), "0:0:0:24");
   VtrRecStopOn = 0;
+  VtrRecStopAfterNumeric.Value = 0;
+  VtrPlayStopAfterNumeric.Value = 0;
+}
+
+// Ranges that would cross midnight are held at the day's last frame; the duration and the
+// count follow, so that the capture and the output measure what the menu shows.
+TEST_F(VtrTransportTest, RangesStayWithinTheDay) {
+  enum Change { InPoint, Duration, Count, Clip };
+  struct Row {
+    const char* what;
+    FrameCodeModes fcm;
+    bool play;
+    int32_t stopOn;
+    int in[4];
+    Change change;
+    int32_t frames;
+    const char* out;
+    int32_t count, duration;
+  } rows[] = {
+      {"in entered, counting", FCM_25, false, 3, {23, 59, 50, 0}, InPoint, 500, "23:59:59:24", 249, 249},
+      {"duration typed", FCM_25, false, 0, {23, 59, 50, 0}, Duration, 500, "23:59:59:24", 249, 249},
+      {"duration typed, counting", FCM_25, false, 3, {23, 59, 50, 0}, Duration, 500, "23:59:59:24", 249, 249},
+      {"count typed", FCM_25, false, 0, {23, 59, 50, 0}, Count, 500, "23:59:59:24", 249, 249},
+      {"count typed, counting", FCM_25, false, 3, {23, 59, 50, 0}, Count, 500, "23:59:59:24", 249, 249},
+      // A duration beyond the count's field: the count is held at its limit; counting, so is
+      // the range.
+      {"long duration", FCM_25, false, 0, {1, 0, 0, 0}, Duration, 90000, "2:0:0:0", 65534, 90000},
+      {"long duration, counting", FCM_25, false, 3, {1, 0, 0, 0}, Duration, 90000, "1:43:41:9", 65534, 65534},
+      {"clip, counting", FCM_25, true, 3, {23, 59, 59, 0}, Clip, 100, "23:59:59:24", 24, 24},
+      {"clip", FCM_25, true, 0, {23, 59, 59, 0}, Clip, 100, "23:59:59:24", 24, 24},
+      {"clip, drop-frame", FCM_30_DROP, true, 3, {23, 59, 59, 0}, Clip, 100, "23:59:59:29", 29, 29},
+      {"clip within the day", FCM_25, true, 3, {1, 0, 0, 0}, Clip, 100, "1:0:4:0", 100, 100},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    VtrFCM = row.fcm;
+    NumericTcStruct& in = row.play ? VtrPlayInHoursNumeric : VtrRecInHoursNumeric;
+    NumericTcStruct& out = row.play ? VtrPlayOutHoursNumeric : VtrRecOutHoursNumeric;
+    NumericTcStruct& dur = row.play ? VtrPlayDurHoursNumeric : VtrRecDurHoursNumeric;
+    NumericRecord& count = row.play ? VtrPlayStopAfterNumeric : VtrRecStopAfterNumeric;
+    (row.play ? VtrPlayStopOn : VtrRecStopOn) = row.stopOn;
+    SetGroup(in, row.in[0], row.in[1], row.in[2], row.in[3]);
+    SetGroup(out, row.in[0], row.in[1], row.in[2], row.in[3]);
+    count.Value = 100;
+    int h, m, s, f;
+    switch (row.change) {
+      case InPoint:
+        count.Value = row.frames;
+        VtrRecAmendDurNC(-1);
+        break;
+      case Duration:
+        TCFramesToInts(row.frames, &h, &m, &s, &f, VtrFCM);
+        SetGroup(dur, h, m, s, f);
+        VtrRecDurNC(-1);
+        break;
+      case Count:
+        count.Value = row.frames;
+        VtrRecStopAfterNC(-1);
+        break;
+      case Clip:
+        VtrPlayRangeForClip(row.frames);
+        break;
+    }
+    EXPECT_EQ(Group(out), row.out);
+    EXPECT_EQ(count.Value, row.count);
+    const int32_t length = VtrTimeCodeDuration(in.Hours->Value, in.Minutes->Value, in.Seconds->Value,
+                                               in.Frames->Value, out.Hours->Value, out.Minutes->Value,
+                                               out.Seconds->Value, out.Frames->Value);
+    EXPECT_EQ(length, row.duration);
+    EXPECT_EQ(VtrTimeCodeDuration(0, 0, 0, 0, dur.Hours->Value, dur.Minutes->Value, dur.Seconds->Value,
+                                  dur.Frames->Value),
+              row.duration);
+  }
+  VtrRecStopOn = 0;
+  VtrPlayStopOn = 3;
   VtrRecStopAfterNumeric.Value = 0;
   VtrPlayStopAfterNumeric.Value = 0;
 }
