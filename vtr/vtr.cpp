@@ -603,13 +603,11 @@ void VtrCheckSelection() {
 void VtrProtocolSC() {
   if (VtrCurrent < 0 || VtrCurrent >= VtrTotal) return;
   // The row's first title is its label, not a protocol: making the no-deck record of a
-  // configured deck would lose its name and port. Stepping onto it from either end of the
-  // protocols goes on round to the other end; otherwise the row shows the deck's protocol again.
+  // configured deck would lose its name and port, so the row shows the deck's protocol again.
   if (VtrProtocol == VtrProtocolNoDeck) {
-    const int32_t was = Vtr[VtrCurrent].protocol;
-    VtrProtocol = was == VtrProtocolCount - 1 ? VtrProtocolNone : was == VtrProtocolNone ? VtrProtocolCount - 1 : was;
+    VtrProtocol = Vtr[VtrCurrent].protocol;
     MenuUpdate(&VtrProtocol, 1);
-    if (VtrProtocol == was) return;
+    return;
   }
   if (VtrProtocol == Vtr[VtrCurrent].protocol) return;
   deckLocationProcess(2);

@@ -489,11 +489,9 @@ TEST_F(VtrTest, TheProtocolRowsLabelIsRefusedAndTheDeckKeepsItsNameAndPort) {
   } rows[] = {
       {VtrProtocolNone, VtrProtocolNone, VtrProtocolNone, {}},
       {VtrProtocolNone, VtrProtocolAmpex, VtrProtocolAmpex, {"LocationProcess 2 on 0", "Standby 0", "Close"}},
-      // The title "Protocol :": picked from the middle of the list, the deck keeps its
-      // protocol; stepped onto from either end, the row goes on round to the other end.
+      // The title "Protocol :": the deck keeps its protocol.
       {VtrProtocolAmpex, VtrProtocolNoDeck, VtrProtocolAmpex, {}},
-      {VtrProtocolCount - 1, VtrProtocolNoDeck, VtrProtocolNone, {"LocationProcess 2 on 0", "Standby 0", "Close"}},
-      {VtrProtocolNone, VtrProtocolNoDeck, VtrProtocolCount - 1, {"LocationProcess 2 on 0", "Standby 0", "Close"}},
+      {VtrProtocolNone, VtrProtocolNoDeck, VtrProtocolNone, {}},
   };
   VtrStopOnExit = 1;
   for (const Row& row : rows) {
