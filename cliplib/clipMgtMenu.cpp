@@ -467,11 +467,17 @@ void loadClearVisit(ArchiveEntry* entry, void* data) { clipMgtLoadClear(entry, *
 
 // The library a library catalogue's name stands for, or -1 (-2 for a name that cleans to
 // nothing).
-int libraryNamed(const char* name) {
+// A catalogue's name as a library's name is made from it.
+std::string cleanedName(const char* name) {
   char clean[ClipMgtNameSize];
   snprintf(clean, sizeof clean, "%s", name ? name : "");
   clipMgtCleanName(clean);
-  return *clean ? clipMgtFindLibrary(clean) : -2;
+  return clean;
+}
+
+int libraryNamed(const char* name) {
+  const std::string clean = cleanedName(name);
+  return clean.empty() ? -2 : clipMgtFindLibrary(clean.c_str());
 }
 
 // True when the entry lies in the catalogue the library context holds.
@@ -497,15 +503,13 @@ class NamedLibrary {
 
   ArchiveManager* open(const char* name) {
     if (!fromLibrary) return clipMgtOpenLibrary(name);
-    char clean[ClipMgtNameSize];
-    snprintf(clean, sizeof clean, "%s", name ? name : "");
-    clipMgtCleanName(clean);
-    if (!*clean) return nullptr;
-    int index = clipMgtFindLibrary(clean);
-    if (index == kept) jumpError("CANNOT LOAD CLIP LIBRARY %s INTO ITSELF.", clean);
+    const std::string clean = cleanedName(name);
+    if (clean.empty()) return nullptr;
+    int index = clipMgtFindLibrary(clean.c_str());
+    if (index == kept) jumpError("CANNOT LOAD CLIP LIBRARY %s INTO ITSELF.", clean.c_str());
     if (index < 0) {
       if (ClipMgtNbLibraries >= ClipMgtMaxLibraries) return nullptr;
-      clipMgtAddLibrary(clean);
+      clipMgtAddLibrary(clean.c_str());
       index = ClipMgtNbLibraries - 1;
     }
     own.deviceKind = ClipMgtContext::KIND_LIBRARY;
