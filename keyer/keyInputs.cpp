@@ -2,6 +2,7 @@
 // from the desktop's clips (or through an indirect caller's loaders), the key-in converted for
 // the key method, and the 32-bit pictures the viewer composes from.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "desktop/desktop.h"
@@ -43,7 +44,10 @@ int32_t ClipFrameAt(const ClipStruct* clip, int32_t index) {
 int32_t LoadInput(uint8_t* buffer, int32_t slip, const ClipStruct* clip, int32_t& current, int32_t& loaded,
                   KeyInputLoader loader, const uint8_t* copyFrom = nullptr, int32_t copyFrame = -1) {
   if (!buffer) return 0;
-  const int32_t index = std::max(0, KeyRows.frame.Value + slip - 1);
+  // A slip from a setup file or a caller is not bounded like a typed one: summed in 64 bits,
+  // and kept so that index + 1 is still a frame number.
+  const int32_t index =
+      int32_t(std::clamp<int64_t>(int64_t(KeyRows.frame.Value) + slip - 1, 0, int64_t{INT32_MAX} - 1));
   if (KeyIndirect) return loader ? (loader(index + 1, buffer) != 0) : 0;
   const int32_t frame = ClipFrameAt(clip, index);
   loaded = frame;

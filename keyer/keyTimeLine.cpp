@@ -100,7 +100,9 @@ void KeyFramesRow(int32_t code) {
 }
 
 int32_t KeyTimeLineMarker(int32_t left, int32_t right, int32_t frame, int32_t count) {
-  return ColourTimeLineMarker(left, right - left + 1, frame, count);
+  // From the canvas's left edge at the first frame to right - 3 at the last: the colour
+  // module's marker over a width of right - left.
+  return ColourTimeLineMarker(left, right - left, frame, count);
 }
 
 void KeyTimeLineDisplay() {

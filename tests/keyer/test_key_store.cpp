@@ -1,10 +1,13 @@
 // The keyer over a file-backed frame store whose frames carry their numbers: inputs at the
 // current frame plus their slips, the slip rows, the front correction handed to the colour
 // module with its loaders, sink and end callback, and the time line.
+#include <climits>
 #include <cstring>
+#include <fstream>
 
 #include "imgproc/ip_buffer.h"
 #include "imgproc/ip_colour.h"
+#include "keyer/keyModule.h"
 #include "keyer/keyPipeline.h"
 #include "tests/effects/module_fixture.h"
 #include "tests/support/key_steps.h"
@@ -82,6 +85,58 @@ TEST_F(KeyStore, InputsFollowTheirSlipsWithinTheClips) {
   KeyLoadInputs();
   EXPECT_EQ(served, (std::vector<int32_t>{no(front, 3)}));
   EXPECT_EQ(number(KeyBuffers.keyIn), no(front, 1));
+}
+
+// Slips from a setup file or a caller are not bounded like the typed ones: the index still
+// stops at the clip's ends, and a caller's loader is asked for a frame within 1..INT32_MAX.
+int32_t AskedFrame = 0;
+int32_t AskingLoader(int32_t frame, uint8_t*) {
+  AskedFrame = frame;
+  return 1;
+}
+
+TEST_F(KeyStore, SlipsFarBeyondTheClipsStopAtTheirEnds) {
+  ClipRecord* front = input(1, 6);
+  ClipRecord* back = input(2, 4);
+  FrontClipPtr = front, BackClipPtr = back, MatteClipPtr = front;
+  k->displayMode = 3;
+  struct Case {
+    int32_t slip;
+    bool last;
+  } cases[] = {{INT32_MAX, true}, {INT32_MIN, false}, {INT32_MAX - 3, true}, {10000, true}, {-10000, false}};
+  for (int32_t frame : {1, 6}) {
+    for (const Case& c : cases) {
+      KeyRows.frame.Value = frame;
+      KeyStructSetSlip(k, c.slip, c.slip, c.slip);
+      KeyLoadInputs();
+      EXPECT_EQ(number(KeyBuffers.front), no(front, c.last ? 5 : 0)) << frame << " " << c.slip;
+      EXPECT_EQ(number(KeyBuffers.back), no(back, c.last ? 3 : 0)) << frame << " " << c.slip;
+      EXPECT_EQ(number(KeyBuffers.keyIn), no(front, c.last ? 5 : 0)) << frame << " " << c.slip;
+    }
+  }
+  // Through a caller's loaders the frame asked for stays a valid frame number.
+  KeyIndirect = 1;
+  KeyIndirectLoaders = {AskingLoader, nullptr, nullptr};
+  k->displayMode = 0;
+  KeyRows.frame.Value = 6;
+  struct Asked {
+    int32_t slip, frame;
+  } asks[] = {{INT32_MAX, INT32_MAX}, {INT32_MIN, 1}, {-3, 3}};
+  for (const Asked& a : asks) {
+    AskedFrame = 0;
+    KeyStructSetSlip(k, a.slip, 0, 0);
+    KeyLoadInputs();
+    EXPECT_EQ(AskedFrame, a.frame) << a.slip;
+  }
+  KeyIndirect = 0;
+  KeyIndirectLoaders = {};
+  // A damaged setup file's slip.
+  const std::string path = dir.path + "/far.key";
+  std::ofstream(path) << "KeyFileVersion 1.1\nCreationDate Fri Jan  2 00:00:00 1970\n\n\nFrontSlip 2147483647\nEnd\n";
+  ASSERT_EQ(KeyLoadSetup(k, path.c_str()), 1);
+  KeyRows.frame.Value = 2;
+  KeyLoadInputs();
+  EXPECT_EQ(number(KeyBuffers.front), no(front, 5));
 }
 
 TEST_F(KeyStore, ATypedSlipReloadsAtOnceADragOnlyOnRelease) {
@@ -308,7 +363,7 @@ TEST_F(KeyStore, TimeLineEdgeCases) {
   // The bar: one frame stands at the left end; the last frame three pixels short of the right.
   struct Marker {
     int32_t frame, count, x;
-  } markers[] = {{1, 1, 100}, {1, 0, 100}, {1, 8, 100}, {8, 8, 198}, {3, 5, 149}};
+  } markers[] = {{1, 1, 100}, {1, 0, 100}, {1, 8, 100}, {8, 8, 197}, {3, 5, 148}};
   for (const Marker& m : markers) EXPECT_EQ(KeyTimeLineMarker(100, 200, m.frame, m.count), m.x) << m.frame << "/" << m.count;
   // With updateMode off a frame change moves only the editor's frame; forced, the leaves too.
   ChannelStruct* gain = k->channels.gain;
