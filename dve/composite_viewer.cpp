@@ -360,7 +360,7 @@ void CompSnap(float* x, float* y) {
   for (float* v : {x, y}) {
     float q = *v / step + 0.5f;
     if (q < 0) q = q - 1;
-    *v = float(int32_t(q)) * step;
+    *v = std::trunc(q) * step;  // on the float: coordinates are unbounded
   }
 }
 

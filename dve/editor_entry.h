@@ -41,6 +41,6 @@ void EditorValueUpdate(const EditorEntryModule& m);
 void EditorValueEntered(const EditorEntryModule& m, int32_t reason);
 
 // Applies a key-mode amount to the channel (and its leaves): mode 6 scales the key frames about
-// the first key's frame, 7 scales the key values about 0, 8 adds the amount to them. An amount
-// of 0 changes nothing.
+// the first key's frame (on a group, the earliest key of any leaf), 7 scales the key values
+// about 0, 8 adds the amount to them. An amount of 0 changes nothing.
 void EditorApplyKeyAmount(ChannelStruct* channel, int32_t channelMode, float amount, float frame);

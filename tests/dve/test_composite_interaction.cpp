@@ -2,6 +2,10 @@
 // only outside the result view, the partner's proportional move under Alt, one undo copy per
 // drag), hidden motion paths, hot keys and view keys, the channel modes, the value entry's key
 // modes and its pressure drag, and keying the selected leaves.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "platform/irisgl/device.h"
 #include "platform/irisgl/internal.h"
 #include "shell/keyboard.h"
@@ -55,8 +59,22 @@ TEST_F(CompositeInteractionTest, SnapRoundsHalvesUpAndNegativesDown) {
     EXPECT_FLOAT_EQ(x, c.out) << c.in;
     EXPECT_FLOAT_EQ(y, c.out) << c.in;
   }
+  // Coordinates far beyond the integer range (camera and layer translations are unbounded)
+  // stay where they are, to the float's precision, on the grid and under Alt.
+  const auto snapsInPlace = [](float step) {
+    for (float in : {3e10f, -3e10f, 1e30f, -1e30f}) {
+      float x = in, y = in;
+      CompSnap(&x, &y);
+      const float tolerance = std::max(step, std::fabs(in) * 1e-6f);
+      EXPECT_NEAR(x, in, tolerance) << in << " step " << step;
+      EXPECT_NEAR(y, in, tolerance) << in << " step " << step;
+    }
+  };
+  CompGridSizeNumeric.Value = 10;
+  snapsInPlace(10);
   // Alt snaps to whole pixels, Ctrl with Alt to tens, whatever the grid.
   hold(LEFTALTKEY, true);
+  snapsInPlace(1);
   float x = 24.4f, y = -0.6f;
   CompSnap(&x, &y);
   EXPECT_FLOAT_EQ(x, 24);
@@ -213,6 +231,62 @@ TEST_F(CompositeInteractionTest, KeypadKeyModesScaleFramesAndOffsetValues) {
   // The whole entry made one undo copy.
   CeUndoChannel(CompEditor);
   EXPECT_EQ(ChGetSize(rotate), 2);
+}
+
+// On a group the key modes act on all its leaves: the frames scale about the group's earliest
+// key, whichever leaf holds it, and the values scale or move on every leaf.
+TEST_F(CompositeInteractionTest, KeypadKeyModesOnAGroupActOnEveryLeaf) {
+  ChannelStruct *group = channel("object/scale"), *x = channel("object/scale/x"),
+                *y = channel("object/scale/y");
+  using Keys = std::vector<std::pair<float, float>>;
+  const auto setKeys = [](ChannelStruct* leaf, const Keys& keys) {
+    ChClear(leaf);
+    for (const auto& [frame, value] : keys) {
+      ChSetValue(leaf, value);
+      ChKey(leaf, frame, 1);
+    }
+  };
+  const auto keysOf = [](ChannelStruct* leaf) {
+    Keys k;
+    for (int32_t i = 0; i < ChGetSize(leaf); ++i) {
+      const ChKeyStruct* key = ChGetKeyFromIndex(leaf, i);
+      k.emplace_back(ChKeyGetFrame(key), ChKeyGetValue(key));
+    }
+    return k;
+  };
+  struct Case {
+    const char* what;
+    bool onGroup;
+    Keys x, y;            // before the entry
+    int32_t mode;
+    float amount;
+    Keys xAfter, yAfter;
+  } cases[] = {
+      {"leaf", false, {}, {{10, 50}, {20, 80}}, 6, 2, {}, {{10, 50}, {30, 80}}},
+      {"leaf", false, {}, {{10, 50}, {20, 80}}, 7, 2, {}, {{10, 100}, {20, 160}}},
+      {"leaf", false, {}, {{10, 50}, {20, 80}}, 8, 10, {}, {{10, 60}, {20, 90}}},
+      {"first leaf unkeyed", true, {}, {{10, 50}, {20, 80}}, 6, 2, {}, {{10, 50}, {30, 80}}},
+      {"first leaf unkeyed", true, {}, {{10, 50}, {20, 80}}, 7, 2, {}, {{10, 100}, {20, 160}}},
+      {"first leaf unkeyed", true, {}, {{10, 50}, {20, 80}}, 8, 10, {}, {{10, 60}, {20, 90}}},
+      {"earliest key on the second leaf", true, {{10, 1}, {20, 3}}, {{4, 50}, {8, 80}}, 6, 2,
+       {{16, 1}, {36, 3}}, {{4, 50}, {12, 80}}},
+      {"earliest key on the second leaf", true, {{10, 1}, {20, 3}}, {{4, 50}, {8, 80}}, 7, 2,
+       {{10, 2}, {20, 6}}, {{4, 100}, {8, 160}}},
+      {"earliest key on the second leaf", true, {{10, 1}, {20, 3}}, {{4, 50}, {8, 80}}, 8, 10,
+       {{10, 11}, {20, 13}}, {{4, 60}, {8, 90}}},
+  };
+  for (const Case& c : cases) {
+    setKeys(x, c.x);
+    setKeys(y, c.y);
+    CeSetCurrentChannel(CompEditor, c.onGroup ? group : y);
+    CompChannelMode = c.mode;
+    CompValueEntered(NUMERIC_OPENED);
+    CompValueNumeric.FloatValue = c.amount;
+    CompValueEntered(NUMERIC_UPDATED);
+    CompValueEntered(NUMERIC_ENDED);
+    EXPECT_EQ(keysOf(x), c.xAfter) << c.what << ", mode " << c.mode;
+    EXPECT_EQ(keysOf(y), c.yAfter) << c.what << ", mode " << c.mode;
+  }
 }
 
 TEST_F(CompositeInteractionTest, ValueDragStepsGrowWithPressureAndTruncateToNothing) {
