@@ -64,16 +64,22 @@ void encodeRow(const uint16_t* row, uint32_t width, uint32_t bpc, std::vector<ui
   putValue(out, bpc, 0);
 }
 
-IMAGE* openForWriting(int fd, uint32_t type, uint32_t dim, uint32_t xsize, uint32_t ysize,
-                      uint32_t zsize, const char* name) {
+// Whether a picture of these parameters can be written; the handler is told when not.
+bool writable(uint32_t type, uint32_t dim, uint32_t xsize, uint32_t ysize, uint32_t zsize,
+              const char* name) {
   uint32_t bpc = type & 0xff;
   bool ok = (type >> 8) <= 1 && (bpc == 1 || bpc == 2) && dim >= 1 && dim <= 4 && xsize >= 1 &&
             xsize <= 65535 && ysize >= 1 && ysize <= 65535 && zsize >= 1 && zsize <= 65535;
   if (ok && dim == 1 && (ysize != 1 || zsize != 1)) ok = false;
   if (ok && dim == 2 && zsize != 1) ok = false;
   if (ok && dim == 4 && zsize != 3 && zsize != 4) ok = false;
-  if (!ok) {
-    fail(std::string("iopen: bad picture parameters for ") + name);
+  if (!ok) fail(std::string("iopen: bad picture parameters for ") + name);
+  return ok;
+}
+
+IMAGE* openForWriting(int fd, uint32_t type, uint32_t dim, uint32_t xsize, uint32_t ysize,
+                      uint32_t zsize, const char* name) {
+  if (!writable(type, dim, xsize, ysize, zsize, name)) {
     if (fd >= 0) ::close(fd);
     return nullptr;
   }
@@ -149,6 +155,8 @@ IMAGE* iopen(const char* file, const char* mode, uint32_t type, uint32_t dim, ui
              uint32_t ysize, uint32_t zsize) {
   if (!file || !mode) return nullptr;
   if (mode[0] == 'w') {
+    // Checked first, so that refused parameters leave an existing file as it was.
+    if (!writable(type, dim, xsize, ysize, zsize, file)) return nullptr;
     int fd = ::open(file, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
       fail(std::string("iopen: cannot create ") + file);

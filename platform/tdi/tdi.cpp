@@ -5,6 +5,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -82,9 +83,9 @@ struct Reader {
   std::vector<uint8_t> file;
   uint32_t width = 0, height = 0, flags = 0, tileWidth = 0, tileHeight = 0;
   int channels = 0;
-  bool broken = false;  // a tile outside the picture or its band
+  bool broken = false;  // a tile outside the picture or taller than a band
   std::vector<Tile> tiles;
-  std::vector<std::vector<size_t>> bands;  // the tiles of each band
+  std::vector<std::vector<size_t>> bands;  // the tiles crossing each band
   std::vector<uint8_t> pixels;             // the current band: channel, row slot, column
   bool zero = false;                       // pixels holds zeros only
   std::vector<uint8_t> scratch, lowScratch;
@@ -128,7 +129,8 @@ Handle* handleOf(int handle) {
 // ---- Reading ----
 
 bool readWhole(const char* name, std::vector<uint8_t>& out) {
-  const int fd = open(name, O_RDONLY | O_CLOEXEC);
+  // Not blocking: a FIFO or a device is refused below instead of waiting for a writer.
+  const int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return false;
   struct stat st;
   uint8_t magic[4];
@@ -204,15 +206,18 @@ bool readBitmap(Reader* r, size_t pos, size_t end, uint32_t align) {
     }
     t.at = c.data + 8;
     t.size = c.size - 8;
-    if (t.x1 > t.x2 || t.x2 >= r->width || t.y1 > t.y2 || t.y2 >= r->height) {
+    // Other writers may cut their bands from the bottom, so a tile may cross into the band
+    // below; no taller than a band, it crosses at most two and is decoded at most twice.
+    if (t.x1 > t.x2 || t.x2 >= r->width || t.y1 > t.y2 || t.y2 >= r->height ||
+        t.y2 - t.y1 >= r->tileHeight) {
       r->broken = true;
       last = nullptr;
       continue;
     }
-    const uint32_t b = (r->height - 1 - t.y2) / r->tileHeight;
-    if (t.y1 < bandOf(r->height, r->tileHeight, b).bottom) r->broken = true;
     r->tiles.push_back(t);
-    r->bands[b].push_back(r->tiles.size() - 1);
+    const uint32_t first = (r->height - 1 - t.y2) / r->tileHeight;
+    for (uint32_t b = first; b <= (r->height - 1 - t.y1) / r->tileHeight; ++b)
+      r->bands[b].push_back(r->tiles.size() - 1);
     last = &r->tiles.back();
   }
   return true;
@@ -270,13 +275,17 @@ bool tileData(const Reader* r, size_t at, size_t size, size_t pixels, std::vecto
   return true;
 }
 
-// The band's pixels from its tiles; a band without tiles is zero, which costs nothing when the
-// buffer is zero already.
+// The band's pixels from the rows of its tiles inside it; a band without tiles is zero, which
+// costs nothing when the buffer is zero already. The band becomes current only when whole, so
+// after a failure the next row decodes it again.
 bool decodeBand(Reader* r, uint32_t b) {
   const Band band = bandOf(r->height, r->tileHeight, b);
   const size_t plane = size_t(r->tileHeight) * r->width;
-  r->band = b;
-  if (r->bands[b].empty() && r->zero) return true;
+  if (r->bands[b].empty() && r->zero) {
+    r->band = b;
+    return true;
+  }
+  r->band = UINT32_MAX;
   r->pixels.assign(plane * size_t(r->channels), 0);
   r->zero = r->bands[b].empty();
   const bool wide = (r->flags & TdiFlag16) != 0;
@@ -285,8 +294,9 @@ bool decodeBand(Reader* r, uint32_t b) {
     const size_t w = t.x2 - t.x1 + 1, pixels = w * (t.y2 - t.y1 + 1);
     if (!tileData(r, t.at, t.size, pixels, r->scratch)) return false;
     if (wide && (!t.low || !tileData(r, t.lowAt, t.lowSize, pixels, r->lowScratch))) return false;
+    const uint32_t low = std::max(t.y1, band.bottom), high = std::min(t.y2, band.top);
     for (int c = 0; c < r->channels; ++c)
-      for (size_t y = t.y1; y <= t.y2; ++y) {
+      for (size_t y = low; y <= high; ++y) {
         const size_t from = size_t(c) * pixels + (y - t.y1) * w;
         uint8_t* d = &r->pixels[size_t(c) * plane + (y - band.bottom) * r->width + t.x1];
         if (!wide) {
@@ -297,6 +307,7 @@ bool decodeBand(Reader* r, uint32_t b) {
           d[i] = uint8_t(((uint32_t(r->scratch[from + i]) << 8) | r->lowScratch[from + i]) >> 4);
       }
   }
+  r->band = b;
   return true;
 }
 

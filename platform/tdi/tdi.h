@@ -5,8 +5,10 @@
 // bands of tile-height rows are cut from the top, and a tile's channel bytes are stored
 // packed (per channel, runs and literals of at most 128 bytes) when that is shorter than raw.
 // Scanlines travel top row first, one 8-bit row a plane (red, green, blue, alpha; a grey
-// picture uses the red row). Every size, rectangle and packed length read from a file is
-// checked against what holds it; a file that fails is refused, never read outside itself.
+// picture uses the red row). A reader takes tiles wherever they lie inside the picture, so
+// long as none is taller than a band (bands cut from the bottom read too). Every size,
+// rectangle and packed length read from a file is checked against what holds it; a file that
+// fails is refused, never read outside itself.
 #pragma once
 
 #include <cstddef>

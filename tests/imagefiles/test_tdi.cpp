@@ -1,14 +1,19 @@
 // TDI pictures: written and read back, a 100 x 70 file field by field, tilings, the packer,
 // flags and byte orders, depth and 16-bit files, an output that cannot seek, crafted tiles
-// and chunks, OpenImageIO's reader, and damaged files.
+// and chunks, bands cut from the bottom, names that are no regular file, OpenImageIO's
+// reader, and damaged files.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <thread>
 
 #include "imagefiles/f_tdi.h"
@@ -418,8 +423,8 @@ TEST(TdiFormat, OutputThatCannotSeek) {
   EXPECT_EQ(back.at(3, 0, 2), 1);
 }
 
-// Tiles outside the picture or their band, tile data longer than raw or packed past the
-// tile, chunk sizes past their group or file, foreign groups and older layouts.
+// Tiles outside the picture or taller than a band, tile data longer than raw or packed past
+// the tile, chunk sizes past their group or file, foreign groups and older layouts.
 TEST(TdiFormat, CraftedFilesAreRefused) {
   const std::string path = tmp("crafted.tdi");
   const std::vector<uint8_t> six = {1, 2, 3, 4, 5, 6};
@@ -435,7 +440,7 @@ TEST(TdiFormat, CraftedFilesAreRefused) {
       {"tile right of the picture", made(2, 1, 1, {{"RGBA", tile(1, 0, 2, 0, six)}}), 12},
       {"tile above the picture", made(2, 1, 1, {{"RGBA", tile(0, 1, 1, 1, six)}}), 12},
       {"corners swapped", made(2, 1, 1, {{"RGBA", tile(1, 0, 0, 0, six)}}), 12},
-      {"tile across two bands", made(2, 70, 1, {{"RGBA", tile(0, 5, 1, 6, std::vector<uint8_t>(12, 1))}}), 12},
+      {"tile taller than a band", made(2, 70, 1, {{"RGBA", tile(0, 0, 1, 64, std::vector<uint8_t>(390, 1))}}), 12},
       {"data longer than raw", made(2, 1, 1, {{"RGBA", tile(0, 0, 1, 0, {1, 2, 3, 4, 5, 6, 7})}}), 12},
       {"packets past the tile", made(2, 1, 1, {{"RGBA", tile(0, 0, 1, 0, {0x87, 1})}}), 12},
       {"packets short of the tile", made(2, 1, 1, {{"RGBA", tile(0, 0, 1, 0, {0x81, 1})}}), 12},
@@ -467,6 +472,106 @@ TEST(TdiFormat, CraftedFilesAreRefused) {
   int32_t type = -1, w, h, ch, comp, o;
   EXPECT_EQ(IM_InfoGet(path.c_str(), &type, &w, &h, &ch, &comp, &o, 0), 17);
   EXPECT_EQ(IM_Read(path.c_str(), Tdi, &p.image, 0, 0), 10);
+  // A band whose second tile is packed short of the tile fails on every read of its row, not
+  // only the first: the half-decoded band is never taken as read.
+  writeFile(path, made(128, 64, 0, {{"RGBA", tile(0, 0, 63, 63, std::vector<uint8_t>(4096, 7))},
+                                    {"RGBA", tile(64, 0, 127, 63, {0xFF, 9})}}));
+  int32_t planes;
+  const int handle = OpenImageRead(path.c_str(), &w, &h, &planes);
+  ASSERT_GE(handle, 0);
+  std::vector<uint8_t> row(128);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(ReadScanLine(handle, row.data(), nullptr, nullptr, nullptr), -1) << k;
+  EXPECT_EQ(CloseImage(handle), 0);
+}
+
+// Tiles may lie anywhere inside the picture: bands cut from the bottom (rows 0 to 63, then 64
+// to 69) and a tile across two of our bands read as well as our own file, cut from the top.
+TEST(TdiFormat, TilesAcrossBandsRead) {
+  const std::string path = tmp("bands.tdi");
+  auto value = [](int x, int y, int c) { return uint8_t(c == 0 ? x + y : c == 1 ? x ^ y : 3 * x + y); };
+  // Pixel bytes blue, green, red.
+  auto rgbTile = [&](int x1, int y1, int x2, int y2) {
+    std::vector<uint8_t> px;
+    for (int y = y1; y <= y2; ++y)
+      for (int x = x1; x <= x2; ++x)
+        for (int c : {2, 1, 0}) px.push_back(value(x, y, c));
+    return tile(x1, y1, x2, y2, px);
+  };
+  const auto fromBottom = made(100, 70, 1, {{"RGBA", rgbTile(0, 0, 63, 63)}, {"RGBA", rgbTile(64, 0, 99, 63)},
+                                             {"RGBA", rgbTile(0, 64, 63, 69)}, {"RGBA", rgbTile(64, 64, 99, 69)}});
+  const auto ours = [&] {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    const int h = OpenImageWrite(fd, 100, 70, 3);
+    EXPECT_GE(h, 0);
+    std::vector<uint8_t> rows[3];
+    for (int y = 69; y >= 0; --y) {
+      for (int c = 0; c < 3; ++c) {
+        rows[c].resize(100);
+        for (int x = 0; x < 100; ++x) rows[c][size_t(x)] = value(x, y, c);
+      }
+      EXPECT_EQ(WriteScanLine(h, rows[0].data(), rows[1].data(), rows[2].data(), nullptr), 0);
+    }
+    EXPECT_EQ(CloseImage(h), 0);
+    return readFile(path);
+  }();
+  // One tile (rows 5 and 6) across our bands 69 to 6 and 5 to 0; the other rows are zero.
+  const auto across = made(100, 70, 1, {{"RGBA", rgbTile(10, 5, 19, 6)}});
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    bool whole;
+  } cases[] = {{"bands cut from the bottom", fromBottom, true},
+               {"bands cut from the top", ours, true},
+               {"one tile across two bands", across, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(path, c.file);
+    int32_t w, h, planes;
+    const int handle = OpenImageRead(path.c_str(), &w, &h, &planes);
+    ASSERT_GE(handle, 0);
+    ASSERT_EQ(w, 100);
+    ASSERT_EQ(h, 70);
+    ASSERT_EQ(planes, 3);
+    std::vector<uint8_t> rows[3];
+    for (auto& r : rows) r.resize(100);
+    for (int y = 69; y >= 0; --y) {
+      ASSERT_EQ(ReadScanLine(handle, rows[0].data(), rows[1].data(), rows[2].data(), nullptr), 0) << y;
+      for (int x = 0; x < 100; ++x)
+        for (int k = 0; k < 3; ++k) {
+          const bool set = c.whole || (x >= 10 && x <= 19 && (y == 5 || y == 6));
+          ASSERT_EQ(rows[k][size_t(x)], set ? value(x, y, k) : 0) << x << "," << y << " " << k;
+        }
+    }
+    EXPECT_EQ(ReadScanLine(handle, rows[0].data(), rows[1].data(), rows[2].data(), nullptr), -1);
+    EXPECT_EQ(CloseImage(handle), 0);
+  }
+}
+
+// A FIFO, a directory and a device are no TDI image, and a FIFO without a writer is refused at
+// once rather than waited on.
+TEST(TdiFormat, RefusesWhatIsNotARegularFile) {
+  const std::string fifo = tmp("fifo.tdi");
+  unlink(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // False when `call` has not returned within a minute (it returns at once unless it blocks on
+  // the FIFO); a writer then opens the FIFO to let it go.
+  auto atOnce = [&](const std::function<int()>& call, int* result) {
+    std::future<int> done = std::async(std::launch::async, call);
+    const bool quick = done.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!quick) close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    *result = done.get();
+    return quick;
+  };
+  for (const std::string& path : {fifo, std::string(ZELKO_TEST_TMP), std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    int32_t w = -1, h = -1, planes = -1;
+    int got = -1;
+    EXPECT_TRUE(atOnce([&] { return ZIsImage(path.c_str(), &w, &h, &planes); }, &got));
+    EXPECT_EQ(got, 0);
+    EXPECT_TRUE(atOnce([&] { return OpenImageRead(path.c_str(), &w, &h, &planes); }, &got));
+    EXPECT_LT(got, 0);
+  }
+  unlink(fifo.c_str());
 }
 
 TEST(TdiFormat, OutputFile) {

@@ -103,4 +103,37 @@ TEST(ImageOpen, ReadsFromADescriptorAndLeavesItOpen) {
   close(fd);
 }
 
+// Parameters iopen refuses for writing leave the file it would have replaced as it was.
+TEST(ImageOpen, RefusedParametersKeepTheFile) {
+  i_seterror(quiet);
+  const std::string path = std::string(ZELKO_TEST_TMP) + "/keep.sgi";
+  IMAGE* w = iopen(path.c_str(), "w", RLE(1), 3, 3, 2, 3);
+  ASSERT_NE(w, nullptr);
+  std::vector<uint16_t> row = {9, 8, 7};
+  for (uint32_t z = 0; z < 3; ++z)
+    for (uint32_t y = 0; y < 2; ++y) putrow(w, row.data(), y, z);
+  ASSERT_EQ(iclose(w), 0);
+  auto bytes = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>{std::istreambuf_iterator<char>(in), {}};
+  };
+  const std::vector<uint8_t> before = bytes();
+  ASSERT_GT(before.size(), 512u);
+  struct Case {
+    const char* what;
+    uint32_t type, dim, x, y, z;
+  } cases[] = {
+      {"three bytes a channel", 3, 3, 3, 2, 3},
+      {"dimension 2 with three channels", RLE(1), 2, 3, 2, 3},
+      {"no columns", RLE(1), 3, 0, 2, 3},
+      {"dimension 4 with two channels", VERBATIM(2), 4, 3, 2, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(iopen(path.c_str(), "w", c.type, c.dim, c.x, c.y, c.z), nullptr);
+    EXPECT_EQ(bytes(), before);
+  }
+  i_seterror(nullptr);
+}
+
 }  // namespace
