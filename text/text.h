@@ -150,10 +150,10 @@ int32_t TextAALevel();
 // The identity matrix and the viewport of a tile of the frame-buffer area (0 the whole frame,
 // 3 to 6 the quarters of a frame twice the area's size, 1 leaves it), under the frame mask.
 void TextSetTileViewport(int32_t tile);
-// The background frame blended under the text by its coverage, and the alpha set to 0xFF.
+// The background frame written into the tile's red, green and blue: one pass's backdrop.
 void TextDrawBackground(int32_t tile);
-// The tile's samples summed in the graphics accumulation buffer, over the background, read
-// into dest.
+// The tile's samples, each drawn over the background, summed in the graphics accumulation
+// buffer and read into dest with alpha 0xFF.
 void TextRenderAcbuf(uint8_t* dest, int32_t tile);
 // Each sample drawn over the background and summed in the software accumulator at 32 bits a
 // pixel (every tile when frames are shown in quarters); the mean goes into dest.

@@ -110,20 +110,18 @@ void TextSetTileViewport(int32_t tile) {
 }
 
 void TextDrawBackground(int32_t tile) {
-  // The background goes under the text as the text's coverage leaves it room.
+  // The backdrop of one pass: the background frame in red, green and blue, left as it is in
+  // alpha. The layers are blended over it, so each sample is the text over the background.
   wmpack(0x00FFFFFF);
-  readsource(SRC_BACK);
-  blendfunction(BF_MDA, BF_ONE);
-  if (textBackFrame) lrectwriteBuffer(textBackFrame, int16_t(tile), TextFramePixelSize());
   blendfunction(BF_ONE, BF_ZERO);
-  wmpack(0xFF000000);
-  cpack(0xFF000000);
-  clear();
+  if (textBackFrame) lrectwriteBuffer(textBackFrame, int16_t(tile), TextFramePixelSize());
   wmpack(0xFFFFFFFF);
-  GraphicsScreen();
 }
 
 void TextRenderAcbuf(uint8_t* dest, int32_t tile) {
+  // Each sample is composed over the background, as in the software path. Composing the
+  // background afterwards by one minus the text's alpha would be wrong for partly transparent
+  // text: "over" blending also blends alpha, leaving a*a where it should leave a.
   TextSetTileViewport(tile);
   MathMatrix m;
   TextCameraMatrix(m);
@@ -132,12 +130,18 @@ void TextRenderAcbuf(uint8_t* dest, int32_t tile) {
   const int32_t n = TextAALevel();
   for (int32_t i = 0; i < n * n; ++i) {
     czclear(0, getgdesc(GD_ZMAX));
+    TextDrawBackground(tile);
     renderSample(m, n, i);
     acbuf(AC_ACCUMULATE, 1.0f);
   }
   depthOff();
   acbuf(AC_RETURN, 1.0f / float(n * n));
-  TextDrawBackground(tile);
+  // The composed frame is opaque.
+  wmpack(0xFF000000);
+  cpack(0xFF000000);
+  clear();
+  wmpack(0xFFFFFFFF);
+  GraphicsScreen();
   readsource(SRC_AUTO);
   if (dest) lrectreadBuffer(dest, int16_t(tile), TextFramePixelSize());
 }
@@ -251,6 +255,9 @@ void TextProcess() {
       auto* second = static_cast<uint8_t*>(IP_Buffer);
       TextGoFrame(float(f) + 0.5f, 1);
       TextRenderFrame(second);
+      // Back to the current frame, so that the editor, the view and keys set after the run (or
+      // after an error in it) are at the frame, not half a frame on.
+      TextGoFrame(float(f), 1);
       IP_Interlace_Buffer(textResultFrame, second, textResultFrame, TextFramePixelSize());
     }
     showFrame();

@@ -8,9 +8,11 @@
 #include <string>
 
 #include "imgproc/ip_filters.h"
+#include "channels/chEdit.h"
 #include "render/render.h"
 #include "tests/dve/dve_render_fixture.h"
 #include "tests/text/text_render_fixture.h"
+#include "text/doc/txEdit.h"
 
 namespace {
 
@@ -26,6 +28,50 @@ class TextRenderTest : public TextRenderFixture {
     for (const auto& c : calls)
       if (c.name == name) out.push_back(c.args);
     return out;
+  }
+  // A layer of three boxes filled with fill (packed as for cpack), over the title's place.
+  TxDoc* layer(uint32_t fill, float transparency) {
+    TxDoc* doc = TxdDocMake(scope->gen->att, &scope->gen->defRuler, "Fake", 10, TxStyleFill,
+                            {fill, 0xff0000ffu, 0x7f000000u});
+    txtest::Type(doc, "AAA");
+    TxDocPaginateAll(doc);
+    TxgAddNewDoc(doc);
+    ChSetValue(doc->xfm.translationX, -14.37f);
+    ChSetValue(doc->xfm.translationY, 0.62f);
+    ChSetValue(doc->transparency, transparency);
+    return doc;
+  }
+  // The editing view's picture of the stack: the background, then the layers drawn over it,
+  // through the frame area's camera.
+  std::vector<uint8_t> drawn() {
+    TextCameraSetup(0);
+    frontbuffer(FALSE);
+    backbuffer(TRUE);
+    TextSetTileViewport(0);
+    MathMatrix m;
+    TextCameraMatrix(m);
+    wmpack(0xFFFFFFFF);
+    lrectwriteBuffer(textBackFrame, 0, 24);
+    pushmatrix();
+    loadmatrix(m);
+    TxgDrawLayers(1);
+    popmatrix();
+    std::vector<uint8_t> out(size_t(FramePageSize), 0);
+    readsource(SRC_AUTO);
+    lrectreadBuffer(out.data(), 0, 24);
+    GraphicsScreen();
+    out.resize(size_t(FrameByteSize));
+    return out;
+  }
+  static int worst(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    int w = 0;
+    for (size_t k = 0; k < a.size() && k < b.size(); ++k) w = std::max(w, std::abs(int(a[k]) - int(b[k])));
+    return w;
+  }
+  static int worstAt(const uint8_t* a, const uint8_t* b) {
+    int w = 0;
+    for (int c = 0; c < 3; ++c) w = std::max(w, std::abs(int(a[c]) - int(b[c])));
+    return w;
   }
 };
 
@@ -122,6 +168,69 @@ TEST_F(TextRenderTest, BothAccumulatorsAgreeWithTheMeanOfTheShiftedSinglePasses)
   EXPECT_GT(partial, 100u) << "the title's edges are softened";
   EXPECT_GT(white, 30u) << "its insides stay white";
   EXPECT_EQ(hardware[0], Grey) << "the background is kept round it";
+}
+
+TEST_F(TextRenderTest, OverlappingLayersRenderInTheEditingViewsOrder) {
+  constexpr uint32_t White = 0xffffffffu, Red = 0xff0000ffu;
+  for (float transparency : {100.0f, 50.0f}) {
+    TxDoc* bottom = layer(White, transparency);
+    TxDoc* top = layer(Red, transparency);
+    std::vector<uint8_t> before;
+    for (int32_t swapped : {0, 1}) {
+      // Swapped, white is on top.
+      if (swapped) TxgDocPopToFront(bottom);
+      ASSERT_EQ(textGen->top, swapped ? bottom : top);
+      textAALevel.Value = 1;
+      const std::vector<uint8_t> view = drawn();
+      const uint8_t* want = at24(view.data(), 32, Row);
+      if (transparency == 100) {
+        // Opaque, the top layer's colour (B, G, R).
+        const uint8_t front[3] = {uint8_t(swapped ? 255 : 0), uint8_t(swapped ? 255 : 0), 255};
+        ASSERT_EQ(worstAt(want, front), 0) << swapped;
+      }
+      if (swapped) {
+        EXPECT_GT(worstAt(want, before.data()), 30) << "the order shows";
+      }
+      before.assign(want, want + 3);
+      for (int32_t acbuf : {1, 0})
+        for (int32_t level : {1, 4}) {
+          SCOPED_TRACE(std::to_string(transparency) + (swapped ? " swapped" : "") + " acbuf " +
+                       std::to_string(acbuf) + " level " + std::to_string(level));
+          GraphicsAcbuf = acbuf;
+          textAALevel.Value = level;
+          const std::vector<uint8_t> rendered = render();
+          // Inside the overlap the samples agree, so every level shows the editing view's colour.
+          EXPECT_LE(worstAt(at24(rendered.data(), 32, Row), want), 1);
+          if (level == 1) {
+            EXPECT_LE(worst(rendered, view), 1) << "the whole frame as the view shows it";
+          }
+        }
+    }
+    TxgDocDelete(top);
+    TxgDocDelete(bottom);
+  }
+}
+
+TEST_F(TextRenderTest, PartlyTransparentTextLetsTheBackgroundThroughByItsCoverage) {
+  TxDoc* doc = layer(0xffffffffu, 100);
+  for (float t : {100.0f, 50.0f, 25.0f}) {
+    ChSetValue(doc->transparency, t);
+    for (int32_t level : {1, 4}) {
+      SCOPED_TRACE(std::to_string(t) + " level " + std::to_string(level));
+      textAALevel.Value = level;
+      GraphicsAcbuf = 1;
+      const std::vector<uint8_t> hardware = render();
+      GraphicsAcbuf = 0;
+      const std::vector<uint8_t> software = render();
+      EXPECT_LE(worst(hardware, software), 1);
+      if (level > 1) continue;
+      // A glyph's middle: the white at t percent over the grey.
+      const double mix = t / 100 * 255 + (1 - t / 100) * Grey;
+      EXPECT_NEAR(at24(hardware.data(), 32, Row)[1], mix, 1.0);
+      EXPECT_NEAR(at24(software.data(), 32, Row)[1], mix, 1.0);
+      EXPECT_LE(worst(hardware, drawn()), 1) << "as the editing view shows it";
+    }
+  }
 }
 
 TEST_F(TextRenderTest, WithoutTwentyFourBitReadsTheSamePictureComesInThirtyTwoBitPixels) {
@@ -254,6 +363,40 @@ TEST_F(TextRenderTest, AnInterruptKeepsTheFramesWrittenAndRaisesError5) {
   EXPECT_EQ(ddr.back(), (Ddr{'E', 2}));
   EXPECT_EQ(textResultShown, 0);
   EXPECT_EQ(textFrame.Value, 2);
+}
+
+TEST_F(TextRenderTest, AfterARunThePageIsLeftAtTheCurrentFrame) {
+  TxDoc* doc = title();
+  ChannelStruct* x = doc->xfm.translationX;
+  ChSetValue(x, -20);
+  ChKey(x, 1, 1);
+  ChSetValue(x, 0);
+  ChKey(x, 9, 1);
+  enum Ending { Complete, Interrupted, StoreFull };
+  for (int32_t fields : {0, 1})
+    for (Ending ending : {Complete, Interrupted, StoreFull}) {
+      SCOPED_TRACE("fields " + std::to_string(fields) + " ending " + std::to_string(ending));
+      textFrame.Value = 4, textFrames.Value = 6;
+      textFieldMode = fields;
+      written.clear();
+      InterruptPen::interrupts = [ending] { return ending == Interrupted && written.size() == 2; };
+      // The store fills after one frame.
+      static int32_t left;
+      left = ending == StoreFull ? 1 : 1 << 30;
+      ModelNeighbours.allocFreeFrame = [] { return left-- > 0 ? ::allocFreeFrame() : -1; };
+      const int32_t error = errorOf([] { TextProcess(); });
+      EXPECT_EQ(error, ending == Complete ? 0 : ending == Interrupted ? 5 : 113);
+      EXPECT_EQ(textFrame.Value, ending == Complete ? 6 : 5);
+      EXPECT_EQ(CeGetCurrentFrame(textChannelEditor), float(textFrame.Value));
+      EXPECT_FLOAT_EQ(ChGetCurrentValue(x), ChGetInterpolatedValue(x, float(textFrame.Value)));
+    }
+  InterruptPen::interrupts = nullptr;
+  ModelNeighbours.allocFreeFrame = [] { return ::allocFreeFrame(); };
+  // "Set key" then keys at the frame.
+  ChSetSelected(x, 1);
+  TextSetKey();
+  ASSERT_EQ(ChGetSize(x), 3);
+  EXPECT_EQ(ChKeyGetFrame(ChGetKeyFromIndex(x, 1)), 5.0f);
 }
 
 TEST_F(TextRenderTest, AFullPartitionStopsWithTheErrorAndWritesNoFrameMinusOne) {

@@ -374,8 +374,9 @@ void TxgDrawDecoration() {
 }
 
 void TxgRenderLayers() {
+  // Bottom up, as the editing view draws: with "over" blending the top layer ends in front.
   if (!theGen) return;
-  for (TxDoc* doc = theGen->top; doc; doc = doc->prevLayer) TxDocRender(doc);
+  for (TxDoc* doc = theGen->bottom; doc; doc = doc->nextLayer) TxDocRender(doc);
 }
 
 void TxgDisplay() {

@@ -431,7 +431,7 @@ struct DrawOrderTest : GenScreen {
   }
 };
 
-TEST_F(DrawOrderTest, LayersDrawBottomUpAndRenderTopDown) {
+TEST_F(DrawOrderTest, LayersDrawAndRenderBottomUp) {
   std::vector<irisgl::GLCall> calls;
   irisgl::setCallLog(&calls);
   TxgDrawLayers(0);
@@ -455,7 +455,7 @@ TEST_F(DrawOrderTest, LayersDrawBottomUpAndRenderTopDown) {
 
   DrawLog().clear();
   TxgRenderLayers();
-  EXPECT_EQ(Glyphs(), std::vector<std::string>({"render c", "render b", "render a"}));
+  EXPECT_EQ(Glyphs(), std::vector<std::string>({"render a", "render b", "render c"}));
 }
 
 TEST_F(DrawOrderTest, DecorationNeedsBothBits) {
