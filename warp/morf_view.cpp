@@ -209,7 +209,10 @@ void MorfDrawAxisWidget() {
     v2f(a);
     v2f(b);
     endline();
-    cmov2s(Scoord(b[0] + 10), Scoord(b[1]));
+    // Whole mesh units as a 16-bit position would give, but through the float call: nothing
+    // bounds the axis, so the place may lie beyond 16 bits, and the mesh's own translation can
+    // still bring it into view.
+    cmov2(std::trunc(b[0] + 10), std::trunc(b[1]));
     charstr(label);
   };
   linewidthf(1.0f);

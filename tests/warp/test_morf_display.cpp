@@ -4,12 +4,15 @@
 // the overlay against golden pictures.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "channels/channel.h"
 #include "platform/bytes/pixel.h"
+#include "shell/pointer.h"
 #include "tests/support/png.h"
 #include "tests/warp/morf_edit_fixture.h"
 #include "warp/mesh/mesh_draw.h"
@@ -155,6 +158,68 @@ TEST_F(MorfDisplayTest, Markers) {
   EXPECT_EQ(Draw().at(G(0.5f, 0.5f)), 0x6666ffu);
   MorfClearMarkers();
   EXPECT_NE(Draw().at(G(0.5f, 0.5f)), 0x6666ffu);
+}
+
+// The axis widget with its pivot far off the frame, where its labels' places no longer fit 16
+// bits: the viewer is drawn and the widget picked as for any other value, and the mesh is still
+// shown at its place; when the mesh's translation brings the widget back into view its labels
+// lie at the end of its arms and the pick finds the X label there. (A pivot of 1e30 or NaN
+// leaves the mesh nowhere in float: those only draw and pick without fault.)
+TEST_F(MorfDisplayTest, AxisFarOffTheFrame) {
+  R()->DisplayMode = 4;
+  const MorfMeshChannels& c = R()->Anim.Mesh[0];
+  const uint32_t green = 0x44ff44u, red = 0x4444ffu;  // the X and Y arms, 0xff44ff44 and 0xff4444ff packed
+  // The pen at a window pixel, where the pick looks.
+  const auto pen = [](PenSample s) {
+    setvaluator(MOUSEX, s.x, 0, morffix::ScreenW - 1);
+    setvaluator(MOUSEY, s.y, 0, morffix::ScreenH - 1);
+    PointerX = s.x, PointerY = s.y;
+  };
+  const PenSample middle = At(G(0.5f, 0.5f));
+  enum Expect { Mesh, Widget, Neither };
+  struct Case {
+    float ax, ay, tx, ty;
+    Expect expect;  // what is on the frame at its place
+  };
+  const Case cases[] = {
+      {40000, 0, 0, 0, Mesh},
+      {0, -40000, 0, 0, Mesh},
+      {-1e30f, 1e30f, 0, 0, Neither},
+      {std::nanf(""), 0, 0, 0, Neither},
+      {30, -20, 0, 0, Widget},         // in range
+      {40000, 0, -40000, 0, Widget},   // the pivot far right, translated back
+      {-35000, 33000, 35000, -33000, Widget},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "axis " << k.ax << ", " << k.ay << " translation " << k.tx << ", " << k.ty);
+    ChSetValue(c.AxisX, k.ax), ChSetValue(c.AxisY, k.ay);
+    ChSetValue(c.TranslateX, k.tx), ChSetValue(c.TranslateY, k.ty);
+    const Shown shown = Draw();
+    if (k.expect != Widget) {
+      if (k.expect == Mesh) {
+        EXPECT_TRUE(shown.near({G(1, 0).x, G(0, 0.5f).y}, 0xffffffu)) << "the current mesh's spline";
+      }
+      pen(middle);
+      EXPECT_FALSE(MorfPickAxis());
+      continue;
+    }
+    // The labels at (B.x + 10, B.y), the Y arm's turned a quarter about the pivot q; a glyph
+    // lies up and right of its place.
+    const Pt q{k.ax + 360, k.ay + 243};
+    const auto label = [&](Pt at, uint32_t colour) {
+      for (int dx = 0; dx <= 8; ++dx)
+        for (int dy = 0; dy <= 10; ++dy)
+          if (shown.at(at, dx, dy) == colour) return true;
+      return false;
+    };
+    EXPECT_TRUE(label({q.x + 90, q.y}, green)) << "the X label";
+    EXPECT_TRUE(label({q.x, q.y + 90}, red)) << "the Y label";
+    EXPECT_TRUE(shown.near({q.x + 40, q.y}, green)) << "the X arm";
+    pen(At({q.x + 40, q.y + 40}));
+    EXPECT_FALSE(MorfPickAxis()) << "between the arms";
+    pen(At({q.x + 93, q.y}));
+    EXPECT_TRUE(MorfPickAxis()) << "the X label under the pen";
+  }
 }
 
 // Modes 3 and 4 with the overlay (a selected vertex with its handles, a marker, the axis widget
