@@ -103,7 +103,16 @@ void reversePairs(const int16_t* from, int16_t* to, int32_t n) {
 }
 
 // Silence counts of the resampled runs, kept to whole pairs so the channels stay in order.
-int32_t pairsOf(double samples) { return int32_t(samples) / 2 * 2; }
+int32_t pairsOf(double samples) { return int32_t(std::min(samples, double(INT32_MAX))) / 2 * 2; }
+
+// Offsets handed to a child. A clip's frame numbers can put them past 32 bits, so they are
+// formed in 64 bits and held here: the buffer holds at most INT32_MAX / 2 samples, so every
+// offset into the sound is kept, a silence longer than that is cut to it, and the child's
+// sums and differences of two offsets stay within 32 bits.
+constexpr int64_t childOffsetLimit = INT32_MAX / 2;
+int32_t childOffset(int64_t samples) {
+  return int32_t(std::clamp<int64_t>(samples, -childOffsetLimit, childOffsetLimit));
+}
 
 void playForwards(PortWriter& out, const int16_t* source, int32_t position, int32_t end, int32_t lead, int32_t tail,
                   int16_t*) {
@@ -161,7 +170,9 @@ void playResampled(PortWriter& out, const int16_t* source, int32_t position, int
         position = 0;
       }
       const int32_t intoTail = std::max(0, position - end);
-      while (position < end - chunk && running()) {
+      // A sound of at most one chunk is filled to its end; a longer one up to its last chunk.
+      const int32_t stop = end > chunk ? end - chunk : end - 16;
+      while (position < stop && running()) {
         const int32_t produced = AudioResampleFill(source, scratch, ratio, &taken, &position, end, chunk);
         if (produced == 0 || !out.waitRoom()) break;
         out.write(scratch, produced);
@@ -175,7 +186,8 @@ void playResampled(PortWriter& out, const int16_t* source, int32_t position, int
         position = end;
       }
       const int32_t intoLead = std::max(0, -position);
-      while (position >= 16 && position > chunk && running()) {
+      const int32_t stop = end > chunk ? chunk : 0;
+      while (position >= 16 && position > stop && running()) {
         const int32_t produced = AudioResampleFill(source, scratch, ratio, &taken, &position, end, chunk);
         if (produced == 0 || !out.waitRoom()) break;
         out.write(scratch, produced);
@@ -358,34 +370,33 @@ int32_t AudioPlaySet(int32_t firstFrame, int32_t endFrame, double ratio, int32_t
   AudioPlayControlRecord& c = AudioPlayControl;
   c.state.store(0);
   waitChild(audioPlayPid);
-  const int32_t s = AudioSlipNumeric.Value * SamplesPerFrame;
-  const int32_t samples = AudioNumSamples;
+  const int64_t perFrame = SamplesPerFrame;
+  const int64_t s = AudioSlipNumeric.Value * perFrame;
+  const int64_t samples = AudioNumSamples;
   c.state.store(state);
   c.chunk = std::min(SamplesPerFrame, AudioTmpSamples);
   c.scratch = AudioTmpBuffer;
+  int64_t position = perFrame * (int64_t(firstFrame) - 1), end = perFrame * endFrame, lead = 0, tail = 0;
   if (s > 0) {
-    c.lead = 0;
     c.source = AudioBuffer + s;
-    c.position = SamplesPerFrame * (firstFrame - 1);
-    c.end = SamplesPerFrame * endFrame;
-    if (samples - s < c.end) {
-      c.tail = c.end - samples + s;
-      c.end = samples - s;
-    } else {
-      c.tail = 0;
+    if (samples - s < end) {
+      tail = end - samples + s;
+      end = samples - s;
     }
   } else {
-    c.lead = -s;
+    lead = -s;
     c.source = AudioBuffer;
-    c.position = SamplesPerFrame * (firstFrame - 1) + s;
-    c.end = SamplesPerFrame * endFrame + s;
-    if (samples < c.end) {
-      c.tail = c.end - samples;
-      c.end = samples;
-    } else {
-      c.tail = 0;
+    position += s;
+    end += s;
+    if (samples < end) {
+      tail = end - samples;
+      end = samples;
     }
   }
+  c.position = childOffset(position);
+  c.end = childOffset(end);
+  c.lead = childOffset(lead);
+  c.tail = childOffset(tail);
   c.ratio.store(ratio);
   AudioSprocStarted.store(0);
   const pid_t pid = sproc(asyncPlaySproc, PR_SALL, nullptr);
@@ -415,7 +426,7 @@ int32_t AudioShuttleSet(int32_t frame) {
   waitChild(audioShuttlePid);
   c.state.store(1);
   c.source = AudioBuffer;
-  c.position = SamplesPerFrame * frame;
+  c.position = childOffset(int64_t(SamplesPerFrame) * frame);
   c.end = AudioNumSamples;
   c.ratio.store(0.0);
   AudioSprocStarted.store(0);
@@ -436,8 +447,9 @@ void AudioShuttleStop() {
 
 void AudioPlay(int32_t frame, int32_t, int32_t) {
   if (!AudioDeviceActive() || !outputPort || !AudioBuffer || frame <= 0) return;
-  const int32_t start = (frame - 1) * SamplesPerFrame;
-  const int32_t n = std::min(AudioNumSamples - start, SamplesPerFrame);
+  const int64_t start = int64_t(frame - 1) * SamplesPerFrame;
+  if (start >= AudioNumSamples) return;
+  const int32_t n = int32_t(std::min<int64_t>(AudioNumSamples - start, SamplesPerFrame));
   if (n > 0) ALwritesamps(outputPort, AudioBuffer + start, n);
 }
 

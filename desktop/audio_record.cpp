@@ -85,6 +85,13 @@ void AudioRecord() {
       }
       ALcloseport(port);
       port = nullptr;
+      // The play position counts the whole frames taken, also when there were none: a duration
+      // of 1 keeps nothing of the sound the buffer held before.
+      if (const int32_t frames = taken / SamplesPerFrame; AudioPlayFrameNumeric.Value != frames) {
+        AudioPlayFrameNumeric.Value = frames;
+        AudioRedraw(&AudioPlayFrameNumeric);
+        AudioAmendPlayTC();
+      }
       AudioNumSamples = AudioPlayFrameNumeric.Value * SamplesPerFrame;
       AudioSetLength(AudioNumSamples);
       static const char* const labels[3] = {"Mic Capture", "Line Capture", "AES Capture"};

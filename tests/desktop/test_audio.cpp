@@ -212,6 +212,25 @@ TEST_F(AudioRecording, APenPressStopsTheRecordingOnAWholeFrame) {
   EXPECT_EQ(AudioRecDurNumeric.Value, stopped + 1);
 }
 
+// A duration of 1 records no frames: nothing is kept of the sound the buffer held before,
+// wherever the play position stood (before the sound too, to hear a slipped start).
+TEST_F(AudioRecording, ADurationOfOneKeepsNoSamplesWhereverThePlayPositionStood) {
+  stopAt = 0;
+  for (const int32_t position : {1, 0, -5}) {
+    SCOPED_TRACE(position);
+    frameCoded(50);
+    AudioSetLength(AudioNumSamples);
+    AudioPlayFrameNumeric.Value = position;
+    AudioRecDurNumeric.Value = 1;
+    AudioSlipNumeric.Value = 0;
+    AudioRecord();
+    EXPECT_EQ(AudioNumSamples.load(), 0);
+    EXPECT_EQ(AudioPlayFrameNumeric.Value, 0) << "no frames taken";
+    EXPECT_EQ(AudioRecDurNumeric.Value, 1);
+    EXPECT_EQ(AudioSlipNumeric.Value, 0);
+  }
+}
+
 // A capture child of 10 frames read 3 at a time, started on hold.
 pid_t heldCaptureChild(AudioCaptureControl& control) {
   control.hold = 1;

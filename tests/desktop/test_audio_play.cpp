@@ -237,6 +237,34 @@ TEST_F(AudioPlayback, ResampledSilenceKeepsWholePairsSoTheChannelsStayInOrder) {
   EXPECT_EQ(out[1333], -7);
 }
 
+// A sound of one chunk through the resampler: a single play hears all of it, and a loop of
+// it writes each pass only when the port has room for it.
+TEST_F(AudioPlayback, ASoundOfOneChunkIsResampledAndItsLoopWaitsForThePort) {
+  frameCoded(1);
+  AudioSlipNumeric.Value = 0;
+  for (const double ratio : {1.5, -1.5, 0.75, -0.75}) {
+    SCOPED_TRACE(testing::Message() << "ratio " << ratio);
+    const int32_t first = ratio > 0 ? 1 : 2;  // from the start of the frame, or from its end
+    resetStepped();
+    const std::vector<int16_t> once = play(first, 1, ratio);
+    EXPECT_NEAR(double(std::count(once.begin(), once.end(), int16_t(1))), 1000 / std::fabs(ratio), 32.0);
+
+    // Each step of the clock plays what the port holds: a child that waits for room before
+    // each write has put at most two chunks there.
+    resetStepped();
+    ASSERT_EQ(AudioPlaySet(first, 1, ratio, 0), 1);
+    AudioPlayGo(2);
+    EXPECT_EQ(AudioSimPlay(10000, 5.0), 1) << "every pass plays the sound";
+    const std::vector<int16_t> out = AudioSimOutput();
+    AudioPlayStop();
+    waitChildren();
+    EXPECT_EQ(AudioSimDrain(5.0), 1);
+    ASSERT_GE(out.size(), 10000u);
+    EXPECT_LT(out.size(), 12000u) << "the loop waits for the port";
+    EXPECT_GT(std::count(out.begin(), out.begin() + 10000, int16_t(1)), 9900);
+  }
+}
+
 TEST_F(AudioPlayback, TheShuttleFollowsItsRatioAndStops) {
   frameCoded(80);
   ASSERT_EQ(AudioShuttleSet(10), 1);
@@ -252,6 +280,56 @@ TEST_F(AudioPlayback, TheShuttleFollowsItsRatioAndStops) {
   EXPECT_EQ(audioShuttlePid.load(), -1);
   const std::vector<int16_t> out = AudioSimOutput();
   EXPECT_GT(*std::max_element(out.begin(), out.end()), 14) << "moving at four times the speed";
+}
+
+// A clip as long as a programme at 25 frames a second, 3840 samples a frame, with 10 frames
+// of sound: from picture frame 559,242 on, a frame's first sample lies past 32 bits.
+class AudioFarFrames : public AudioFixture {
+ protected:
+  void SetUp() override {
+    AudioFixture::SetUp();
+    start("AudioDevice Sgi, 1, 48000HZ", 25.0f);
+    ASSERT_EQ(SamplesPerFrame, 3840);
+    AudioEnable = 1;
+    frameCoded(10);
+  }
+  // What the device receives from a play of [first, end), the clock running free.
+  static std::vector<int16_t> play(int32_t first, int32_t end) {
+    resetStepped();
+    AudioSimRunFree();
+    EXPECT_EQ(AudioPlaySet(first, end, 1.0, 0), 1);
+    AudioPlayGo(1);
+    waitChildren();
+    EXPECT_EQ(AudioSimDrain(5.0), 1);
+    return AudioSimOutput();
+  }
+};
+
+TEST_F(AudioFarFrames, FramesPastA32BitSampleOffsetFindOnlyTheSoundThatIsThere) {
+  const std::vector<int16_t> sound(AudioBuffer, AudioBuffer + 10 * 3840);
+  for (const int32_t frame : {559240, 559242, 600000, 1118482, INT32_MAX / 2}) {
+    SCOPED_TRACE(frame);
+    AudioSlipNumeric.Value = 0;
+    resetStepped();
+    AudioSimRunFree();
+    AudioPlay(frame, 1, 0);
+    EXPECT_EQ(AudioSimDrain(5.0), 1);
+    EXPECT_TRUE(AudioSimOutput().empty()) << "a single frame past the sound writes nothing";
+    EXPECT_EQ(play(1, frame + 1), sound) << "a clip of `frame` pictures plays its sound";
+    EXPECT_TRUE(play(frame, frame + 10).empty()) << "a play started past the sound";
+    AudioSlipNumeric.Value = -(frame - 1);
+    EXPECT_EQ(play(frame, frame + 10), sound) << "the sound slipped to start with picture `frame`";
+
+    AudioSlipNumeric.Value = 0;
+    resetStepped();
+    ASSERT_EQ(AudioShuttleSet(frame), 1);
+    EXPECT_EQ(AudioSimPlay(3200, 5.0), 1);
+    AudioSimRunFree();
+    AudioShuttleStop();
+    const std::vector<int16_t> shuttled = AudioSimOutput();
+    EXPECT_EQ(std::count(shuttled.begin(), shuttled.end(), int16_t(0)), std::ptrdiff_t(shuttled.size()))
+        << "a shuttle past the sound is silent";
+  }
 }
 
 // ---- The resampler --------------------------------------------------------------------
