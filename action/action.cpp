@@ -1,6 +1,6 @@
 // The Action module's state, configuration, start-up and shut-down, entering and leaving, the
-// layer load and delete rows, the settings reset, the texture and multisampling exclusion and
-// the menu table.
+// layer load, delete and list rows, the settings reset, the texture and multisampling exclusion
+// and the menu table.
 #include "action/action.h"
 
 #include <algorithm>
@@ -381,6 +381,13 @@ constexpr MenuFunctionRecord row(const char* name, uint32_t kind, uint32_t attri
 }
 
 void LoadLayerRow() { ActionLoadLayerPick(); }
+// A pick in the layer list makes the layer under the pointer current; the rows then show it.
+void LayerListRow() {
+  const int32_t i = ActionLayerListPick();
+  if (i == -1) return;
+  ActionLayerSetCurrent(int16_t(i), &ActionFrontMode, &ActionMatteMode, &ActionCropMode);
+  ActionLayerShowCurrent();
+}
 // The channels page shows the channel editor while it is up.
 void ChannelsShow() { ActionSubMenu = 6; }
 void ChannelsHide() { ActionSubMenu = 1; }
@@ -425,6 +432,11 @@ MenuFunctionRecord ActionMenuFunctions[] = {
     row("ActionLoadLayer", Button, 0x21a, nullptr, ActionLoadLayerCheck, LoadLayerRow),
     row("ActionLoadBackLayer", Button, 0x21a, nullptr, ActionLoadBackLayerCheck, LoadBackLayerRow),
     row("ActionDeleteLayer", Button, 0x21a, nullptr, ActionDeleteLayer),
+    // The layer list: a pick makes a layer current; the list scrolls by four.
+    {"ActionLayerList", Button, 0x21a, nullptr, LayerListRow, nullptr, 0, ActionLayerListDisplay, MenuPickRect,
+     nullptr},
+    row("ActionLayerUp", Button, 0x21a, nullptr, ActionLayerUp),
+    row("ActionLayerDown", Button, 0x21a, nullptr, ActionLayerDown),
     // The current layer's modes, crop, blur, shadow softness and slips, and the back's mode
     // and slip; an attribute row's value is its attribute code.
     row("ActionFrontMode", Int, 0x21b, &ActionFrontMode, ActionFrontModeChange),
@@ -509,6 +521,8 @@ MenuFunctionRecord ActionMenuFunctions[] = {
     row("ActionResetNode", Button, 0x21a, nullptr, ActionResetNode),
     row("ActionCopyNode", Button, 0x21a, nullptr, ActionCopyNode),
     row("ActionToggleHideNode", Button, 0x21a, nullptr, ActionToggleHideNode),
+    row("ActionChangeSurfaceLayer", Button, 0x21a, nullptr, ActionChangeSurfaceLayer),
+    row("ActionChangeDisplacementLayer", Button, 0x21a, nullptr, ActionChangeDisplacementLayer),
     // The editor and the channel editor.
     {"ActionEdit", Button, 0x29a, reinterpret_cast<void*>(&ActionEditPress), ActionEditPress, nullptr, 0,
      ActionEditDisplay, MenuPickRect, [](int32_t) { ActionViewerGhost(); }},

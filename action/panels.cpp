@@ -161,7 +161,12 @@ int32_t ActionSurfaceDisplacementMode = 0, ActionSurfaceDisplacementDir = 0, Act
 // ---- colours ----
 
 uint32_t ActionPackColour(float red, float green, float blue) {
-  auto byte = [](float percent) { return uint32_t(int32_t(percent * 2.555f)) & 0xffu; };
+  // The geometry colours are not clipped to 0..100: beyond it a byte saturates rather than
+  // wrap into another colour.
+  auto byte = [](float percent) {
+    const float v = percent * 2.555f;
+    return !(v > 0) ? 0u : v >= 255 ? 255u : uint32_t(v);
+  };
   return byte(red) | byte(green) << 8 | byte(blue) << 16;
 }
 

@@ -36,8 +36,8 @@ extern uint32_t ActionSpecularColor, ActionAmbientColor, ActionShadowColor, Acti
 extern int32_t ActionSurfaceDisplacementMode, ActionSurfaceDisplacementDir, ActionTextureCtype,
     ActionGeomScreenSubdiv, ActionLightEnable, ActionPropScalingMode, ActionSurfaceOffsetsEditMode;
 
-// Three percentages (0 to 100) packed as bytes, each times 2.555 truncated, and back, each
-// byte divided by 2.55.
+// Three percentages (0 to 100) packed as bytes, each times 2.555 truncated (beyond the range
+// a byte saturates to 0 or 255, NaN gives 0), and back, each byte divided by 2.55.
 uint32_t ActionPackColour(float red, float green, float blue);
 void ActionUnpackColour(uint32_t colour, float rgb[3]);
 

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "action/actionLayer.h"
+#include "action/layerDisplay.h"
 #include "action/layerLoad.h"
+#include "action/layerRows.h"
 #include "action/render.h"
 #include "base/error.h"
 #include "base/eval.h"
@@ -18,11 +20,13 @@
 #include "imgproc/ip_buffer.h"
 #include "model/clip.h"
 #include "model/libclip.h"
+#include "platform/irisgl/gl.h"
 #include "scene/coEditor.h"
 #include "scene/coIntList.h"
 #include "scene/coNode.h"
 #include "scene/coSurface.h"
 #include "shell/menu_dispatch.h"
+#include "shell/menu_draw.h"
 #include "shell/neighbours.h"
 #include "shell/viewer.h"
 #include "tests/action/action_fixture.h"
@@ -295,7 +299,15 @@ class ActionLayerRowsTest : public ActionFixture {
   }
   void TearDown() override {
     while (MenuStackPointer > 0) PushMenu(-1);
+    ActionLayerListTop = 0;
     ActionFixture::TearDown();
+  }
+
+  // The row of the module's menu table named so, null when there is none.
+  static const MenuFunctionRecord* Row(const char* name) {
+    for (const MenuFunctionRecord* r = ActionMenuFunctions; r->Kind != MENU_END; ++r)
+      if (std::strcmp(r->Name, name) == 0) return r;
+    return nullptr;
   }
 };
 
@@ -329,6 +341,84 @@ TEST_F(ActionLayerRowsTest, LoadingBindsTheCurrentLayerOnlyWhenClipsWerePicked) 
   ActionDeleteLayer();
   EXPECT_EQ(ActionLayerGetFromIndex(1), nullptr);
   EXPECT_EQ(ActionLayerGetCurrent(), -1);
+}
+
+// The layer list row drawn in a canvas of 300 x 250: a pick makes the layer under the pointer
+// current, also after the current one was deleted, so that a layer can be loaded again; the
+// scroll rows move the rows the list shows.
+TEST_F(ActionLayerRowsTest, TheLayerListRowsPickAndScrollTheLayerToLoad) {
+  const MenuFunctionRecord* list = Row("ActionLayerList");
+  const MenuFunctionRecord* up = Row("ActionLayerUp");
+  const MenuFunctionRecord* down = Row("ActionLayerDown");
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(up, nullptr);
+  ASSERT_NE(down, nullptr);
+  ASSERT_NE(list->Display, nullptr);
+  // The canvas and the pointer go back as they were however the test ends.
+  struct Restore {
+    int16_t canvas[4] = {ButtonCanvasLeft, ButtonCanvasRight, ButtonCanvasBottom, ButtonCanvasTop};
+    int32_t pointer[2] = {getvaluator(MOUSEX), getvaluator(MOUSEY)};
+    ~Restore() {
+      ButtonCanvasLeft = canvas[0], ButtonCanvasRight = canvas[1];
+      ButtonCanvasBottom = canvas[2], ButtonCanvasTop = canvas[3];
+      setvaluator(MOUSEX, short(pointer[0]), -32768, 32767);
+      setvaluator(MOUSEY, short(pointer[1]), -32768, 32767);
+    }
+  } restore;
+  ButtonCanvasLeft = 10, ButtonCanvasRight = 310, ButtonCanvasBottom = 20, ButtonCanvasTop = 270;
+  list->Display();
+  // Row r has its baseline at height - 30 - 25 r and is picked up to 20 units above it.
+  auto pickRow = [list](int r) {
+    setvaluator(MOUSEX, 100, 0, 639);
+    setvaluator(MOUSEY, short(20 + 250 - 30 - 25 * r + 10), 0, 479);
+    list->Action();
+  };
+  ASSERT_EQ(ActionLayers->MaxLayers, 3);
+  ClipRecord* first = NewClip(5);
+  ActionLayerRecord(0, first, first);
+  ActionLayerRecord(2, NewClip(5), NewClip(5));
+  ActionLayers->Layers[2].FrontMode = 2;
+  ActionLayers->Layers[2].Front.Slip = 7;
+
+  // The rows show the picked layer.
+  pickRow(2);
+  EXPECT_EQ(ActionLayerGetCurrent(), 2);
+  EXPECT_EQ(ActionFrontMode, 2);
+  EXPECT_EQ(ActionLayerFrontSlipNumeric.Value, 7);
+
+  // An empty slot picked takes the next load; the others keep theirs.
+  pickRow(1);
+  EXPECT_EQ(ActionLayerGetCurrent(), 1);
+  EXPECT_EQ(ActionFrontMode, 0);
+  ActionLoadLayerCheck();
+  picks.push_back({12, -1, 12, 0});
+  EXPECT_EQ(ActionLoadLayerPick(), 1);
+  ASSERT_NE(ActionLayerGetFromIndex(1), nullptr);
+  EXPECT_EQ(ActionLayerGetFromIndex(1)->Front.ClipPtr, FrontClipPtr);
+  EXPECT_EQ(ActionLayerGetFromIndex(0)->Front.ClipPtr, first);
+
+  // After a delete there is no current layer until one is picked; a pick below the last
+  // layer picks none.
+  ActionDeleteLayer();
+  ASSERT_EQ(ActionLayerGetCurrent(), -1);
+  pickRow(3);
+  EXPECT_EQ(ActionLayerGetCurrent(), -1);
+  pickRow(0);
+  EXPECT_EQ(ActionLayerGetCurrent(), 0);
+  EXPECT_NO_THROW(ActionLoadLayerCheck());
+  PushMenu(0);
+  picks.push_back({12, -1, 12, 0});
+  EXPECT_EQ(ActionLoadLayerPick(), 1);
+  EXPECT_EQ(ActionLayerGetFromIndex(0)->Front.ClipPtr, FrontClipPtr);
+
+  // A longer list scrolls by four: its first row is then layer 4.
+  ActionLayers->MaxLayers = 20;
+  down->Action();
+  EXPECT_EQ(ActionLayerListTop, 4);
+  pickRow(0);
+  EXPECT_EQ(ActionLayerGetCurrent(), 4);
+  up->Action();
+  EXPECT_EQ(ActionLayerListTop, 0);
 }
 
 TEST_F(ActionLayerRowsTest, BackIsTheCallersWhileWorkingForAnotherModule) {

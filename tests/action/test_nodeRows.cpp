@@ -2,6 +2,7 @@
 // and binding the selected node's image or displacement layer.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -183,6 +184,27 @@ TEST_F(ActionNodeRowsTest, LayerRowsBindTheNodeThatCanTakeTheLayer) {
   ActionLayers->CurrentLayer = 2;
   EXPECT_EQ(ErrorOf(ActionChangeSurfaceLayer), 0);
   EXPECT_EQ(slots[surface].layers[0], 2);
+}
+
+// The menu's binding rows: each binds its own slot of the selected surface to the current
+// layer and leaves the other.
+TEST_F(ActionNodeRowsTest, TheMenuRowsBindTheirSlotToTheCurrentLayer) {
+  const struct {
+    const char* name;
+    int slot;
+  } cases[] = {{"ActionChangeSurfaceLayer", 0}, {"ActionChangeDisplacementLayer", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MenuFunctionRecord* row = ActionMenuFunctions;
+    while (row->Kind != MENU_END && std::strcmp(row->Name, c.name) != 0) ++row;
+    ASSERT_NE(row->Kind, MENU_END);
+    CoNode* surface = Node(CO_NODE_SURFACE, c.name, 2, -1, -1);
+    Select(surface);
+    ActionLayers->CurrentLayer = 2;
+    row->Action();
+    EXPECT_EQ(slots[surface].layers[c.slot], 2);
+    EXPECT_EQ(slots[surface].layers[1 - c.slot], -1);
+  }
 }
 
 // The coordinates button cycles the row's value; the change gives it to the selected texture.

@@ -12,6 +12,7 @@
 #include "base/error.h"
 #include "channels/chEdit.h"
 #include "scene/coAxis.h"
+#include "scene/coFaceList.h"
 #include "scene/coLight.h"
 #include "scene/coSelection.h"
 #include "scene/coSurface.h"
@@ -167,8 +168,31 @@ TEST_F(ActionPanelsTest, ColourRowsSetThreeCodesAndLoadPacksThemBack) {
   const struct {
     float r, g, b;
     uint32_t packed;
-  } packs[] = {{100, 0, 0, 0x0000ff}, {50, 100, 0, 0x00ff7f}, {0, 0, 100, 0xff0000}, {1, 0.3f, 0, 0x000002}};
-  for (const auto& p : packs) EXPECT_EQ(ActionPackColour(p.r, p.g, p.b), p.packed) << p.r << " " << p.g;
+  } packs[] = {{100, 0, 0, 0x0000ff}, {50, 100, 0, 0x00ff7f}, {0, 0, 100, 0xff0000}, {1, 0.3f, 0, 0x000002},
+               // Beyond 0..100 each byte saturates; NaN gives 0.
+               {150, -50, 0, 0x0000ff}, {-50, 1e10f, 99.9f, 0xffff00}, {-1e10f, 0, 1e38f, 0xff0000},
+               {std::nanf(""), 101, -0.3f, 0x00ff00}};
+  for (const auto& p : packs)
+    EXPECT_EQ(ActionPackColour(p.r, p.g, p.b), p.packed) << p.r << " " << p.g << " " << p.b;
+}
+
+// The geometry colours are not clipped, so a face list may hold a colour beyond 100: its
+// colour row shows it saturated, not wrapped into another colour.
+TEST_F(ActionPanelsTest, GeometryColoursBeyondTheRangeLoadSaturated) {
+  CoNode* node = CoFaceListAllocate(Scene(), "face1");
+  ASSERT_NE(node, nullptr);
+  Select(node);
+  CoFaceList* list = CoFaceListGet(node);
+  const struct {
+    float red;
+    uint32_t diffuse;
+  } cases[] = {{150, 0xff}, {1e10f, 0xff}, {-50, 0x00}, {50, 0x7f}};
+  for (const auto& c : cases) {
+    CoFaceListSetAttribute(list, 1, c.red, 0, 1.0f);
+    ActionGeomMenuLoad();
+    EXPECT_FLOAT_EQ(ActionGeomNumeric[1].FloatValue, c.red);
+    EXPECT_EQ(ActionGeomDiffuseColor & 0xffu, c.diffuse) << c.red;
+  }
 }
 
 TEST_F(ActionPanelsTest, RowsWithoutTheirNodeDoNothing) {
