@@ -102,6 +102,32 @@ int32_t roundAway(double v) { return int32_t(v < 0 ? -std::floor(-v + 0.5) : std
 
 const char* deviceLabel() { return tabletOpen() ? tabletName : "Mouse"; }
 
+// The pressure scale of a device whose largest raw pressure is `max`, less the threshold.
+void pressureScale(float max) {
+  DeviceMaxPressure = max - float(PointerThresholdNumeric.Value);
+  if (DeviceMaxPressure <= 0) DeviceMaxPressure = 1.0f;
+  DevicePressureEpsilon = 1.0f / DeviceMaxPressure;
+}
+
+// The open tablet can no longer be read (unplugged, its driver restarted): the pointer goes
+// on with the mouse, as when no tablet is found at start-up, until the tablet is opened again.
+void tabletLost() {
+  MessageDisplay(31, tabletName);
+  Tablet.reset();
+  tabletName[0] = 0;
+  PointerDevice = 0;
+  pressureScale(50);
+}
+
+// Reads the open tablet through `read` (data or flowData); a tablet that fails has gone and
+// leaves the mouse, which the caller then reads instead.
+bool tabletRead(bool (PointerTablet::*read)(int16_t*, int16_t*, int16_t*), int16_t* x, int16_t* y,
+                int16_t* pressure) {
+  if ((Tablet.get()->*read)(x, y, pressure)) return true;
+  tabletLost();
+  return false;
+}
+
 bool replayDriven() {
   const char* script = getenv("ZELKO_EVENTS");
   return script && *script;
@@ -194,9 +220,7 @@ void PointerInit() {
     DeviceMaxPressure = 50;
   }
   MessageDisplay(30, deviceLabel());
-  DeviceMaxPressure -= float(PointerThresholdNumeric.Value);
-  if (DeviceMaxPressure <= 0) DeviceMaxPressure = 1.0f;
-  DevicePressureEpsilon = 1.0f / DeviceMaxPressure;
+  pressureScale(DeviceMaxPressure);
   PointerSwitchStream();
   PointerNap(deviceMessageNap());
 }
@@ -231,13 +255,12 @@ int16_t PointerRead() {
     ReProcess = 0;
     return 1;
   }
-  if (!tabletOpen() || PointerSuppressedMode) {
+  int16_t x = PointerX, y = PointerY, raw = 0;
+  if (!tabletOpen() || PointerSuppressedMode || !tabletRead(&PointerTablet::data, &x, &y, &raw)) {
     followMouse();
     PointerPressure = buttonPressure(5);
     FloatPointerPressure = PointerPressure / 50.0f;
   } else {
-    int16_t x = PointerX, y = PointerY, raw = 0;
-    Tablet->data(&x, &y, &raw);
     int16_t dx = int16_t(x - PointerX), dy = int16_t(y - PointerY);
     getPointerDeltaXY(&dx, &dy, &PointerDirectionLockState);
     PointerDeltaX = dx;
@@ -257,17 +280,17 @@ int16_t PointerRead() {
   PointerPressureOn = FloatPointerPressure > DevicePressureEpsilon;
   CallFunction(CursorFunction);
   FlowStarted = 0;
+  FlowSteps = 0;
   return PointerPressure;
 }
 
 int16_t PointerReadPressure() {
-  if (!tabletOpen() || PointerSuppressedMode) {
+  int16_t x = PointerX, y = PointerY, raw = 0;
+  if (!tabletOpen() || PointerSuppressedMode || !tabletRead(&PointerTablet::data, &x, &y, &raw)) {
     for (int i = 2; i < 5; i++) PollValues[i] = int16_t(getbutton(PollMouseDevices[i]));
     PointerPressure = buttonPressure(5);
     FloatPointerPressure = PointerPressure / 50.0f;
   } else {
-    int16_t x = PointerX, y = PointerY, raw = 0;
-    Tablet->data(&x, &y, &raw);
     FloatPointerPressure = raw * DevicePressureEpsilon;
     PointerPressure = int16_t(FloatPointerPressure * 50);
     if (FloatPointerPressure > DevicePressureEpsilon && PointerPressure < 1) PointerPressure = 1;
@@ -316,6 +339,13 @@ void flowStep() {
 int32_t (*PointerFlowFunction)() = PointerFlow;
 
 int32_t PointerFlow() {
+  int16_t x = PointerX, y = PointerY, raw = 0;
+  if (tabletOpen() && FlowSteps == 0) {
+    // A replay script's pen moves on between the samples the brush loops take; the live
+    // tablet's reports come by themselves.
+    PointerIdle();
+    tabletRead(&PointerTablet::flowData, &x, &y, &raw);
+  }
   if (!tabletOpen()) {
     FlowAnchorX = PointerX;
     FlowAnchorY = PointerY;
@@ -325,11 +355,6 @@ int32_t PointerFlow() {
   } else if (FlowSteps > 0) {
     flowStep();
   } else {
-    // A replay script's pen moves on between the samples the brush loops take; the live
-    // tablet's reports come by themselves.
-    PointerIdle();
-    int16_t x = PointerX, y = PointerY, raw = 0;
-    Tablet->flowData(&x, &y, &raw);
     const float pressure = raw * DevicePressureEpsilon;
     if (!FlowStarted) {
       FlowStarted = 1;
@@ -407,7 +432,11 @@ void PointerGet(int16_t* x, int16_t* y, int16_t* pressure) {
 }
 
 int32_t PointerGetUserInterrupt() {
-  if (tabletOpen()) return Tablet->interrupt() ? 1 : 0;
+  if (tabletOpen()) {
+    if (Tablet->interrupt()) return 1;
+    if (!Tablet->failed()) return 0;
+    tabletLost();
+  }
   readMouseDevices();
   return buttonPressure(5);
 }

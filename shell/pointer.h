@@ -58,6 +58,8 @@ class PointerTablet {
   virtual void control(const char* /*name*/, const char* /*value*/) {}
   // "VKInterrupt": the operator asks to stop a long operation.
   virtual bool interrupt() { return false; }
+  // The last read (data, flowData or interrupt) failed: the device has gone.
+  virtual bool failed() const { return false; }
 };
 
 // Opens the tablet named `name` (empty: the first device with a pressure valuator); null
@@ -71,6 +73,11 @@ extern long (*PointerNap)(long ticks);
 // tablet of the X input extension.
 std::unique_ptr<PointerTablet> PointerTabletOpenDefault(const char* name);
 std::unique_ptr<PointerTablet> PointerTabletOpenX(const char* name);
+// The tablet of the X input extension on the device `id`, its pressure on the valuator
+// numbered `valuator` up to `max`, on a connection of its own; null when the server cannot be
+// reached. PointerTabletOpenX finds these by the valuator's pressure label.
+std::unique_ptr<PointerTablet> PointerTabletOpenXDevice(const char* name, int id, int valuator,
+                                                        double max);
 PointerTablet* PointerTabletCurrent();
 
 extern MenuFunctionRecord PointerMenuFunctions[];

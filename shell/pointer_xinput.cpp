@@ -11,12 +11,46 @@
 #include <X11/extensions/XInput2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace {
+
+// The server's errors go to one handler for the whole process, and Xlib's default one ends
+// the program. A tablet read puts its own in place for its one request, so that a device that
+// has gone (unplugged, its driver restarted) fails the read instead. The connection is
+// synchronous: the request's error arrives inside the call. Errors of other connections, which
+// other threads may meet meanwhile, go on to the handler that was in place.
+std::mutex TrapLock;
+std::atomic<Display*> TrapDisplay{nullptr};
+std::atomic<XErrorHandler> TrapPrevious{nullptr};
+std::atomic<bool> TrapFired{false};
+
+int trapError(Display* dpy, XErrorEvent* event) {
+  if (dpy == TrapDisplay.load()) {
+    TrapFired = true;
+    return 0;
+  }
+  XErrorHandler previous = TrapPrevious.load();
+  return previous ? previous(dpy, event) : 0;
+}
+
+// Runs `request` on `dpy`; false when the server answered it with an error.
+template <class Request>
+bool trapErrors(Display* dpy, Request request) {
+  std::lock_guard<std::mutex> lock(TrapLock);
+  TrapFired = false;
+  TrapDisplay = dpy;
+  TrapPrevious = XSetErrorHandler(trapError);
+  request();
+  XSetErrorHandler(TrapPrevious.load());
+  TrapDisplay = nullptr;
+  return !TrapFired;
+}
 
 class XInputTablet : public PointerTablet {
  public:
@@ -29,9 +63,28 @@ class XInputTablet : public PointerTablet {
   bool data(int16_t* x, int16_t* y, int16_t* pressure) override {
     *x = int16_t(getvaluator(MOUSEX));
     *y = int16_t(getvaluator(MOUSEY));
+    return readPressure(pressure);
+  }
+  // The input extension has no stop request of its own: the pen held down (pressed past one
+  // raw unit, the pointer's pen-down rule) asks to stop, as a mouse button does.
+  bool interrupt() override {
+    int16_t pressure = 0;
+    return readPressure(&pressure) && pressure > 1;
+  }
+  bool failed() const override { return failed_; }
+
+ private:
+  // The pressure valuator's current value; false when the device cannot be queried.
+  bool readPressure(int16_t* pressure) {
+    *pressure = 0;
     int count = 0;
-    XIDeviceInfo* info = XIQueryDevice(dpy_, id_, &count);
-    if (!info) return false;
+    XIDeviceInfo* info = nullptr;
+    const bool answered = trapErrors(dpy_, [&] { info = XIQueryDevice(dpy_, id_, &count); });
+    failed_ = !answered || !info || count < 1;
+    if (failed_) {
+      if (info) XIFreeDeviceInfo(info);
+      return false;
+    }
     double value = 0;
     for (int i = 0; i < info[0].num_classes; i++) {
       auto* c = reinterpret_cast<XIValuatorClassInfo*>(info[0].classes[i]);
@@ -45,7 +98,6 @@ class XInputTablet : public PointerTablet {
     return true;
   }
 
- private:
   // The valuator's range, none when it reports no positive number; and its top in 16 bits.
   double range() const { return max_ > 0 && std::isfinite(max_) ? max_ : 0; }
   double top() const { return std::min(range(), 32767.0); }
@@ -53,7 +105,15 @@ class XInputTablet : public PointerTablet {
   int id_, valuator_;
   double max_;
   std::string name_;
+  bool failed_ = false;
 };
+
+// A synchronous connection to the default display, or null.
+Display* openSynchronous() {
+  Display* dpy = XOpenDisplay(nullptr);
+  if (dpy) XSynchronize(dpy, True);
+  return dpy;
+}
 
 // The valuator of `device` labelled as pressure, or -1.
 int pressureValuator(Display* dpy, const XIDeviceInfo& device, double* max) {
@@ -71,13 +131,19 @@ int pressureValuator(Display* dpy, const XIDeviceInfo& device, double* max) {
 
 }  // namespace
 
+std::unique_ptr<PointerTablet> PointerTabletOpenXDevice(const char* name, int id, int valuator,
+                                                        double max) {
+  Display* dpy = openSynchronous();
+  if (!dpy) return nullptr;
+  return std::make_unique<XInputTablet>(dpy, id, valuator, max, name ? name : "");
+}
+
 std::unique_ptr<PointerTablet> PointerTabletOpenX(const char* name) {
-  Display* dpy = XOpenDisplay(nullptr);
+  Display* dpy = openSynchronous();
   if (!dpy) {
     fprintf(stderr, "Can't connect to server.\n");
     return nullptr;
   }
-  XSynchronize(dpy, True);
   int opcode = 0, event = 0, error = 0, major = 2, minor = 0;
   if (!XQueryExtension(dpy, "XInputExtension", &opcode, &event, &error) ||
       XIQueryVersion(dpy, &major, &minor) != Success) {
