@@ -149,6 +149,16 @@ EditingPoints EditingCompletePoints(int32_t syntax, EditingPoints p, int32_t sou
   return p;
 }
 
+namespace {
+// The room a dissolve of `length` frames needs in its clips: the outgoing clip's frames up to
+// the end frame, the incoming clip's from the start frame. Error 27 names the side too short.
+void checkDissolveRoom(long outgoingCount, long outFrame, long inFrame, long inLast, long length) {
+  // The out frame must be a frame of the outgoing clip: a count equal to it is too short.
+  if (outgoingCount <= outFrame || outFrame < length) Error(27, "OUTGOING CLIP TOO SHORT.");
+  if (inFrame < 0 || inLast - inFrame < length) Error(27, "INCOMING CLIP TOO SHORT.");
+}
+}  // namespace
+
 EditingDissolvePlan EditingDissolvePlanFor(int32_t type, int32_t syntax, int32_t frontCount, int32_t f,
                                            int32_t backCount, int32_t b, int32_t length, int32_t blackLength) {
   EditingDissolvePlan p{};
@@ -181,9 +191,7 @@ EditingDissolvePlan EditingDissolvePlanFor(int32_t type, int32_t syntax, int32_t
       p.Length = l;
       break;
   }
-  // The out frame must be a frame of the outgoing clip: a count equal to it is too short.
-  if (p.OutgoingCount <= p.OutFrame || p.OutFrame < p.Length) Error(27, "OUTGOING CLIP TOO SHORT.");
-  if (p.InFrame < 0 || p.InLast - p.InFrame < p.Length) Error(27, "INCOMING CLIP TOO SHORT.");
+  checkDissolveRoom(p.OutgoingCount, p.OutFrame, p.InFrame, p.InLast, p.Length);
   return p;
 }
 
@@ -562,6 +570,8 @@ void EditingDissolve() {
 
 MoClip* EditingDissolveCreate(DissolveParamsStruct* r) {
   if (!r || !r->OutClip || !r->InClip) return nullptr;
+  // The length may have been changed since the plan was checked (the curve editor's Done).
+  checkDissolveRoom(softGetLength(r->OutClip), r->OutFrame, r->InFrame, r->InLast, r->Length);
   if (DissolveMode == 1) {
     refuseBusy(r->OutClip);
     refuseBusy(r->InClip);

@@ -11,6 +11,7 @@
 #include "model/libclip.h"
 #include "scene/coIntList.h"
 #include "base/clock.h"
+#include "base/error.h"
 #include "shell/cursor.h"
 #include "shell/menu_draw.h"
 #include "shell/viewer.h"
@@ -98,6 +99,16 @@ int slideTrx(MoClip* m, long trx, long delta) {
 }
 
 bool dissolveCurrent() { return SoftEditMontage && currTrx && transitionExists(currTrxNb); }
+
+// The shots joined by the current transition keep their frames: a length for which either
+// shot, less the transition at its other end, has too few frames is refused with error 27, as
+// the montage would not hold it.
+void checkTransitionRoom(long length) {
+  auto* m = static_cast<MoMontage*>(SoftEditMontage);
+  const long n = currTrxNb;
+  if (m->getShot(n - 1).getLength() - m->getTrxLength(n - 1) - length < 0) Error(27, "OUTGOING CLIP TOO SHORT.");
+  if (m->getShot(n).getLength() - length - m->getTrxLength(n + 1) < 0) Error(27, "INCOMING CLIP TOO SHORT.");
+}
 
 }  // namespace
 
@@ -464,6 +475,7 @@ void SoftEditTrxCurveSave() {
     return;
   }
   if (!dissolveCurrent()) return;
+  checkTransitionRoom(DissolveParams.Length);
   replaceDissolve(DissolveParams.Length, DissolveParams.Type, DissolveParams.Mode, DissolveParams.Curve);
   SoftEditUpdateMenus();
   renderInPlace();

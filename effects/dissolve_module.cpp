@@ -38,6 +38,9 @@ ModuleInfoStruct dissolveRecord() {
   return i;
 }
 
+// The rate shown and the length the curve was made for when the channel editor last took its
+// undo copy of the curve (the module's backup or an edit of the editor's own), or without an
+// editor when the module last backed up.
 int32_t savedLength = 10, savedCurveLength = 10;
 float rendered1 = -1.0f, rendered2 = -1.0f;
 
@@ -58,6 +61,32 @@ void lockedKey(ChannelStruct* c, float frame, float value) {
 }
 
 float curveValue(float frame) { return ChGetInterpolatedValue(DissolveChannels, frame); }
+
+// The curve's events from the channel editor. Its undo exchanges the live curve with its copy,
+// so the length is exchanged with it: the curve given back comes with the length it was made
+// for, and the one it replaces is kept for the next undo, which redoes. The length is taken
+// back before the rate is set, so that the rate scales only what the backup left unscaled (a
+// rate differing from the curve's length), not the curve a second time. A key the editor is
+// about to set is set here, as the editor leaves that to a curve with events.
+void curveEvent(ChannelStruct* c, int32_t reason, int32_t, float frame) {
+  switch (reason) {
+    case ChReasonAboutToKey: ChKey(c, frame, 1); break;
+    case ChReasonBackedUp:
+      savedLength = DissolveRateNumeric.Value;
+      savedCurveLength = DissolveLength;
+      break;
+    case ChReasonRestored: {
+      if (!DissolveInfo.channelEditor || !DissolveInfo.channelEditor->undo) break;
+      const int32_t rate = DissolveRateNumeric.Value, length = DissolveLength;
+      DissolveLength = savedCurveLength;
+      DissolveSetLength(savedLength);
+      savedLength = rate;
+      savedCurveLength = length;
+      break;
+    }
+    default: break;
+  }
+}
 
 // Keys within the key spacing of `frame` (where a scaling toward it may put them) stop that
 // far short of it on their own side, as a key move stops short of a neighbour, so that keying
@@ -101,6 +130,7 @@ void DissolveInit() {
   if (!DissolveChannels) {
     DissolveChannels = ChAllocate("Dissolve");
     ChSetUpdateCallback(DissolveChannels, ModuleUpdateCallback, &DissolveMixParam);
+    ChSetPrivateCallback(DissolveChannels, curveEvent, nullptr);
     DissolveMixParam.channel = DissolveChannels;
     ChSetSelected(DissolveChannels, 1);
     CeAddChannel(DissolveInfo.channelEditor, DissolveChannels);
@@ -214,17 +244,12 @@ void Dissolve_NC_Frames(int32_t code) {
   ModuleCurrentFrame();
 }
 
-// The channel editor's undo has already given the curve back as it was at the save, so the
-// length it was made for is taken back with it: the rate then scales only what the save left
-// unscaled (a rate differing from the curve's length), not the curve a second time.
+// With a channel editor the curve's callback keeps the length with the editor's undo copy,
+// however the copy was taken; without one the length alone is saved and given back.
 void DissolveBackup(int32_t save) {
-  if (save) {
-    savedLength = DissolveRateNumeric.Value;
-    savedCurveLength = DissolveLength;
-    return;
-  }
-  if (DissolveInfo.channelEditor) DissolveLength = savedCurveLength;
-  DissolveSetLength(savedLength);
+  if (DissolveInfo.channelEditor) return;
+  if (save) savedLength = DissolveRateNumeric.Value;
+  else DissolveSetLength(savedLength);
 }
 
 int32_t DissolveFill(int32_t frame, ClipFrame* entry) {

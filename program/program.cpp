@@ -402,14 +402,13 @@ void ReInitialise() {
 }
 
 void ProgramExit() {
-  // A second call from inside the shut-down (a module's confirmation picking the exit
-  // again) does not shut down twice.
-  static bool leaving = false;
-  if (leaving) {
+  // A second call from inside the shut-down (a step picking the exit again) does not shut
+  // down twice. The shut-down begins once the confirmations have passed: an exit one of them
+  // refuses returns to the main loop, and the next exit runs in full.
+  if (ErrorShuttingDown) {
     fflush(nullptr);
     exit(ErrorShutdownStatus());
   }
-  leaving = true;
   CursorChange(0);
   InitUnInitalise();
   signal(SIGTERM, SIG_DFL);

@@ -266,6 +266,38 @@ TEST_F(EditingTest, DissolveCreatePlacesTheMontage) {
   a->unref(), b->unref();
 }
 
+// A length the clips have no room for (the curve editor's Done hands back a length the plan
+// never saw) is refused with the plan's error and places nothing; the longest that fits is made.
+TEST_F(EditingTest, DissolveCreateRefusesALengthTheClipsHaveNoRoomFor) {
+  ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
+  MoVSource* a = source('A', 10);
+  MoVSource* b = source('B', 10);
+  a->ref(), b->ref();
+  DissolveDestinationClip = -1;
+  struct Case {
+    int32_t outFrame, inFrame, length;
+    const char* want;
+  } cases[] = {
+      {7, 2, 8, "27 EDITING : OUTGOING CLIP TOO SHORT."},
+      {7, 4, 6, "27 EDITING : INCOMING CLIP TOO SHORT."},
+      {7, 2, 7, "made"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.length);
+    const int16_t before = Reel[1].ClipCount;
+    DissolveParamsStruct r{a, 0, k.outFrame, b, k.inFrame, 9, k.length, DISSOLVE_BLEND, RENDER_FRAMES, 0, 1, nullptr, 0};
+    std::string got = "made";
+    try {
+      EditingDissolveCreate(&r);
+    } catch (const ErrorUnwind& e) {
+      got = std::to_string(e.number) + " " + e.what();
+    }
+    EXPECT_EQ(got, k.want);
+    EXPECT_EQ(Reel[1].ClipCount, before + (got == "made" ? 1 : 0));
+  }
+  a->unref(), b->unref();
+}
+
 // A transfer still reading or writing a clip's record: every edit that would take the clip
 // off the desktop refuses before it builds anything.
 TEST_F(EditingTest, EditsThatTakeABusyClipOffTheDesktopAreRefused) {

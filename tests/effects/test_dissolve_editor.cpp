@@ -250,6 +250,54 @@ TEST_F(DissolveEditor, UndoOfALengthGivesTheCurveBackAsItWas) {
   DissolveDirectory[0] = 0;
 }
 
+// Undo exchanges the curve with the channel editor's copy, and the length goes with it,
+// whether the copy was taken by the module's backup or by an edit of the editor's own (a key
+// dragged): after every step the curve ends a frame after the length shown, and a second undo
+// redoes.
+TEST_F(DissolveEditor, UndoKeepsTheLengthWithTheCurveGivenBack) {
+  using Step = void (*)();
+  const Step setKey = [] { ModuleSetKey(); };
+  const Step length20 = [] {
+    DissolveRateNumeric.Value = 20;
+    Dissolve_NC_Rate(3);
+  };
+  const Step drag = [] {
+    CeBackupChannel(DissolveInfo.channelEditor);
+    ChSetValue(DissolveChannels, 30.0f);
+    ChKey(DissolveChannels, 12.0f, 1);
+  };
+  const Step undo = [] { ModuleUndo(); };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    int32_t length;
+    size_t keys;
+  };
+  const Case cases[] = {
+      {"set key, length 20, undo, undo", {setKey, length20, undo, undo}, 20, 3},
+      {"length 20, the editor's drag, undo", {length20, drag, undo}, 20, 2},
+      {"backup, length 20, undo", {[] { ModuleBackup(&DissolveInfo, 1); }, length20, undo}, 10, 2},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    open(25, 25, 10);
+    for (size_t i = 0; i < k.steps.size(); ++i) {
+      k.steps[i]();
+      const std::vector<float> f = framesOf(DissolveChannels);
+      ASSERT_FALSE(f.empty());
+      EXPECT_FLOAT_EQ(f.back(), float(DissolveLength + 1)) << "step " << i;
+      EXPECT_EQ(DissolveRateNumeric.Value, DissolveLength) << "step " << i;
+      EXPECT_EQ(ModuleFramesNumeric.Value, DissolveLength) << "step " << i;
+      EXPECT_NEAR(ChGetInterpolatedValue(DissolveChannels, float(DissolveLength + 1)), 0.0f, 1e-3) << "step " << i;
+    }
+    EXPECT_EQ(DissolveLength, k.length);
+    EXPECT_EQ(framesOf(DissolveChannels).size(), k.keys);
+    ModuleEnd(&DissolveInfo);
+    DissolveSetInputs(nullptr, 0, 0, nullptr, 0, 0);
+    for (int16_t r : {2, 1}) ClipDelete(r, 0);
+  }
+}
+
 // A setup file's rate goes to the field unchecked, however large.
 TEST_F(DissolveEditor, TheLargestLengthScalesTheKeysWithoutOverflow) {
   open(30, 30, 10);

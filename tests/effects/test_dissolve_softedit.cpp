@@ -2,6 +2,7 @@
 // dissolves: a transition's length changed and its curve edited are handed back, the
 // montage renders the new curve, and the other transition opens on its own curve.
 #include <cmath>
+#include <sstream>
 #include <string>
 
 #include "desktop/editing.h"
@@ -11,6 +12,7 @@
 #include "effects/effects.h"
 #include "frames/frames.h"
 #include "frames/memory.h"
+#include "model/po_stream.h"
 #include "base/eval.h"
 #include "platform/irisgl/gl.h"
 #include "shell/graphics.h"
@@ -261,6 +263,98 @@ TEST_F(SoftEditDissolve, ADoneWhoseRenderFailsStillEndsTheCurveEdit) {
   EXPECT_EQ(SoftEditTrxCurveEditing, 0);
   EXPECT_EQ(MenuGhostFunction, nullptr);
   EXPECT_STREQ(DissolveFileName, "");
+}
+
+// Done with a length the clips have no room for is refused with error 27 and changes nothing.
+// In the soft edit shot A is 2..23 (22 frames) and shot B 0..23 (24) with the 4-frame dissolve
+// after it, so transition 1 holds at most 20 frames, though the editor's field goes to 24. From
+// the Editing menu the plan was checked for the quick length (3) only: out 0..7, in 2..9.
+TEST_F(SoftEditDissolve, DoneWithALengthTheClipsHaveNoRoomForIsRefused) {
+  ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
+  struct Case {
+    const char* what;
+    bool editing;
+    int32_t length;
+    const char* text;
+  } cases[] = {
+      {"soft edit, no room in shot A", false, 24, "EDITING : OUTGOING CLIP TOO SHORT."},
+      {"soft edit, no room in shot B before the next dissolve", false, 21, "EDITING : INCOMING CLIP TOO SHORT."},
+      {"Editing menu, edit curve", true, 9, "EDITING : OUTGOING CLIP TOO SHORT."},
+  };
+  static int32_t type = 1;
+  static NumericRecord quick = {{3}, {1}, {10000}, 1.0f}, trail = {{1}, {1}, {10000}, 1.0f};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    if (k.editing) {
+      EditingNeighbourHooks& e = EditingNeighbours;
+      e.CrossFadeType = &type;
+      e.QuickDissolveRateNumeric = &quick;
+      e.CrossFadeTrail = &trail;
+      e.DissolveEditCurve = &DissolveEditCurve;
+      DissolveEditCurve = 1;
+      DissolveSyntax = 0;
+      softMove(painted('P', 10, 30), 3, -1);
+      softMove(painted('Q', 10, 60), 3, -1);
+      FrontReel = 3, FrontClip = 0, FrontFrame = 5, FrontClipPtr = Clip[3][0];
+      BackReel = 3, BackClip = 1, BackFrame = 2, BackClipPtr = Clip[3][1];
+      DestinationReel = 4, DestinationClip = -1;
+      DissolveDestinationClip = -1;
+      EditingDissolve();
+      PushMenu(int16_t(MenuCurrent + 1));
+      ASSERT_EQ(DissolveParams.Length, 3);
+    } else {
+      goToTransition(1);
+      openCurve();
+    }
+    auto clipCounts = [] {
+      return std::vector<int32_t>{Reel[0].ClipCount, Reel[3].ClipCount, Reel[4].ClipCount, Reel[SoftEditReel].ClipCount};
+    };
+    const std::vector<int32_t> clips = clipCounts();
+    DissolveRateNumeric.Value = k.length;
+    Dissolve_NC_Rate(3);
+    ASSERT_EQ(ModuleFramesNumeric.Value, k.length);
+    PickItem = nullptr;
+    int32_t raised = 0;
+    std::string text;
+    try {
+      DissolveEnd();
+    } catch (const ErrorUnwind& e) {
+      raised = e.number;
+      text = e.what();
+    }
+    EXPECT_EQ(raised, 27);
+    EXPECT_EQ(text, k.text);
+    EXPECT_EQ(SoftEditTrxCurveEditing, 0);
+    EXPECT_EQ(clipCounts(), clips);
+    if (k.editing) {
+      EditingNeighbours.DissolveEditCurve = nullptr;
+      DissolveEditCurve = 0;
+      continue;
+    }
+    // The montage keeps both transitions, and reads back whole.
+    ASSERT_EQ(working()->getNbShots(), 3);
+    EXPECT_EQ(working()->getTrxLength(1), 10);
+    EXPECT_EQ(working()->getTrxLength(2), 4);
+    PoDeviceMemory device(16, 64);
+    {
+      PoOutput out(device);
+      out.put(working());
+    }
+    std::istringstream stream(std::string(device.data(), device.data() + device.size()));
+    PoBase* got = nullptr;
+    bool corrupt = true;
+    {
+      PoInput in(stream);
+      in >> got;
+      corrupt = in.corrupt();
+    }
+    EXPECT_FALSE(corrupt);
+    auto* read = dynamic_cast<MoMontage*>(got);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->getTrxLength(1), 10);
+    EXPECT_EQ(read->getTrxLength(2), 4);
+    got->unref();
+  }
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
-// The status file in the clip directory: written at shut-down, read at start-up, values out
-// of range keep their defaults, and a link planted in its place is not followed.
+// The status file in the clip directory: written at shut-down (also by an exit after one its
+// confirmations refused), read at start-up, values out of range keep their defaults, and a
+// link planted in its place is not followed.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "base/error.h"
+#include "cliplib/tape.h"
+#include "program/program.h"
 #include "shell/pointer.h"
 #include "shell/status.h"
 #include "frames/frames.h"
@@ -73,6 +77,32 @@ TEST_F(StatusFile, LinkInItsPlaceIsNotFollowed) {
   std::string text;
   in >> text;
   EXPECT_EQ(text, "keep");
+}
+
+// An exit refused by a confirmation (a tape load running: error 640) is abandoned; the exit
+// picked once the load has ended runs the whole shut-down, which saves the status.
+TEST_F(StatusFile, AnExitAfterARefusedOneStillSavesIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        PointerNap = [](long) { return 0L; };  // the pointer's goodbye message waits no second
+        TapeTotalDevices = 1;
+        Tape[0].configured = 1;
+        Tape[0].loadProcess = Tape[0].saveProcess = -1;
+        Tape[0].loadFd = 0;
+        Tape[0].saveFd = -1;
+        int32_t refused = 0;
+        try {
+          ProgramExit();
+        } catch (const ErrorUnwind& e) {
+          refused = e.number;
+        }
+        if (refused != 640 || fs::exists(dir_ / ".status")) std::_Exit(2);
+        Tape[0].loadFd = -1;
+        ProgramExit();
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(fs::exists(dir_ / ".status"));
 }
 
 }  // namespace
