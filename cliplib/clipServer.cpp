@@ -83,13 +83,20 @@ MoClip* LibraryClipServer::find(const PbUId& id, const char* name) {
   Search search{ClassIdVideoEntry, id, name, 0, nullptr, nullptr};
   resetFastDevice(*context);
   const int previous = *currentLibrary;
-  for (*currentLibrary = 0; !search.found && *currentLibrary < *nbLibraries; ++*currentLibrary) {
-    if (checkCatalog(*context) == 0 && context->archiveManager->getCatalog()) {
-      search.manager = context->archiveManager;
-      context->archiveManager->getCatalog()->traverse(ArchiveEntry::TRAV_ALL, searchFor, &search, 0);
-      search.manager = nullptr;
+  try {
+    for (*currentLibrary = 0; !search.found && *currentLibrary < *nbLibraries; ++*currentLibrary) {
+      if (checkCatalog(*context) == 0 && context->archiveManager->getCatalog()) {
+        search.manager = context->archiveManager;
+        context->archiveManager->getCatalog()->traverse(ArchiveEntry::TRAV_ALL, searchFor, &search, 0);
+        search.manager = nullptr;
+      }
+      resetFastDevice(*context);
     }
-    resetFastDevice(*context);
+  } catch (...) {
+    // An error ends the search at the library it came from (the index stays there), and the
+    // hold on the best entry goes with it: kept, it would pin that entry's clip on reel 18.
+    if (search.best) releaseEntry(search.best);
+    throw;
   }
   MoClip* clip = search.best ? releaseEntry(search.best) : nullptr;
   *currentLibrary = previous;

@@ -8,6 +8,7 @@
 #include "desktop/desktop.h"
 #include "imgproc/ip.h"
 #include "imgproc/ip_buffer.h"
+#include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
 #include "shell/graphics.h"
 #include "shell/neighbours.h"
@@ -41,7 +42,8 @@ VideoArea videoArea() {
 int16_t framePixelBits() { return FrameDepth == 3 ? 24 : 32; }
 
 // Draws a frame-store picture of w1 x h1 scaled to w2 x h2 with its lower-left corner at (x, y):
-// the hardware zoom where the graphics have one, else a software zoom into IP_Buffer.
+// the hardware zoom where the graphics have one, else a software zoom into IP_Buffer, which
+// holds one frame: a larger picture (half a video area over small frames) gets its own buffer.
 void drawScaled(const uint8_t* pixels, int32_t w1, int32_t h1, int32_t w2, int32_t h2, int16_t x, int16_t y) {
   if (w2 <= 0 || h2 <= 0) return;
   const int16_t bits = framePixelBits();
@@ -52,11 +54,40 @@ void drawScaled(const uint8_t* pixels, int32_t w1, int32_t h1, int32_t w2, int32
                reinterpret_cast<const uint32_t*>(pixels));
     rectzoom(1, 1);
   } else if (IP_Buffer) {
-    IP_Zoom_Buffer(pixels, w1, h1, w2, h2, IP_Buffer, bits);
+    const size_t bytes = px::rowBytes(size_t(w2), bits) * size_t(h2);
+    const size_t frameBytes = size_t(FrameWidth) * size_t(FrameHeight) * size_t(FrameDepth);
+    std::vector<uint32_t> own;
+    void* zoomed = IP_Buffer;
+    if (bytes > frameBytes) {
+      own.resize((bytes + 3) / 4);
+      zoomed = own.data();
+    }
+    IP_Zoom_Buffer(pixels, w1, h1, w2, h2, zoomed, bits);
     lrectwrite(Screencoord(x), Screencoord(y), Screencoord(x + w2 - 1), Screencoord(y + h2 - 1),
-               static_cast<const uint32_t*>(IP_Buffer));
+               static_cast<const uint32_t*>(zoomed));
   }
   pixmode(PM_SIZE, 32);
+}
+
+// Reads the video area of the back buffer into `frame` as a frame of the partition: at the
+// frame's pixel size (24 bits for 3 bytes, 32 for 4) and, where the area is not the frame's
+// size, read into a buffer of its own and zoomed to it. False, with nothing read, for other
+// depths and for areas whose 24-bit rows are padded (the zoom takes packed rows).
+bool readAreaAsFrame(const VideoArea& a, uint8_t* frame) {
+  if (FrameDepth != 3 && FrameDepth != 4) return false;
+  const int16_t bits = framePixelBits();
+  const bool same = a.width == FrameWidth && a.height == FrameHeight;
+  const size_t row = px::rowBytes(size_t(a.width), bits);
+  if (!same && row != size_t(a.width) * size_t(bits / 8)) return false;
+  std::vector<uint32_t> area(same ? 0 : (row * size_t(a.height) + 3) / 4);
+  readsource(SRC_BACK);
+  pixmode(PM_SIZE, bits);
+  lrectread(Screencoord(a.x), Screencoord(a.y), Screencoord(a.x + a.width - 1), Screencoord(a.y + a.height - 1),
+            same ? reinterpret_cast<uint32_t*>(frame) : area.data());
+  pixmode(PM_SIZE, 32);
+  readsource(SRC_FRONT);
+  if (!same) IP_Zoom_Buffer(area.data(), a.width, a.height, FrameWidth, FrameHeight, frame, bits);
+  return true;
 }
 
 // The texts in the record font at size 40, style 4, blended over the grey.
@@ -126,16 +157,11 @@ void Slate::genSlateFrame(int withText) {
     drawScaled(frame, FrameWidth, FrameHeight, halfW, halfH, int16_t(a.x + halfW), a.y);
   }
 
-  readsource(SRC_BACK);
-  pixmode(PM_SIZE, 24);
-  lrectread(Screencoord(a.x), Screencoord(a.y), Screencoord(a.x + a.width - 1), Screencoord(a.y + a.height - 1),
-            reinterpret_cast<uint32_t*>(frame));
-  pixmode(PM_SIZE, 32);
-  readsource(SRC_FRONT);
+  const bool read = readAreaAsFrame(a, frame);
   backbuffer(0);
   frontbuffer(1);
   ReelReDraw = 1;
-  setSlateFrame(reinterpret_cast<uint32_t*>(frame));
+  if (read) setSlateFrame(reinterpret_cast<uint32_t*>(frame));
 }
 
 void Slate::displayProxy(int32_t index, int16_t x, int16_t y, int16_t width, int16_t height) {

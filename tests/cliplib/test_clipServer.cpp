@@ -141,6 +141,34 @@ TEST_F(ClipServerTest, TheDesktopServerSearchesEveryReelInOrder) {
   EXPECT_EQ(desktop.PoServer<MoClip>::lookup(first->who()), nullptr) << "the desktop server keeps no registry";
 }
 
+// A library that cannot be read ends the search with its error, the index left at it; the
+// best entry found before it lets its clip go, so reel 18 can be cleared as after any search.
+TEST_F(ClipServerTest, AnUnreadableLibraryEndsTheSearchWithoutHoldingTheBestEntry) {
+  store(0, video("N", 2, 1, 1000));
+  {
+    FILE* f = fopen(paths()[1].c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("not a clip library", f);
+    fclose(f);
+  }
+  partition->unregisterAll();
+  clearHidden();
+  current = 0;
+  EXPECT_THROW(partition->find(PbUId(0), "N"), ErrorUnwind);
+  EXPECT_EQ(current, 1) << "left at the library that could not be read";
+  EXPECT_EQ(hidden(), "N") << "the candidate of the first library was restored";
+  resetDevice(context);
+  partition->unregisterAll();
+  for (int tries = 0; tries < 3 && Reel[ReelHidden].ClipCount; ++tries)
+    ClipDelete(ReelHidden, int16_t(Reel[ReelHidden].ClipCount - 1));
+  EXPECT_EQ(hidden(), "") << "the restored clip is deleted like any other";
+  // Else the leaked hold is dropped here, so that the teardown can clear the desktop.
+  if (Reel[ReelHidden].ClipCount) {
+    Clip[ReelHidden][0]->SoftClip->unrefNoDelete();
+    clearHidden();
+  }
+}
+
 // A montage stored in a library and read back: its input pointers resolve through the
 // installed partition server to the live clips of those identities.
 TEST_F(ClipServerTest, AStoredMontagesInputsResolveToTheLiveClips) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -202,11 +203,83 @@ TEST_F(SlatePictures, AFullStoreLeavesTheSlateWithoutAFrame) {
   for (int32_t f : taken) decFrameRef(f);
 }
 
+// The slate frame is a frame of the partition whatever its size and depth against the video
+// area (128 x 96 here): the area's lower-left quarter, holding the first frame, is the frame's
+// lower-left quarter, the rest grey, and neither FrameA nor IP_Buffer is written past its
+// FrameBufferSize bytes (the pool buffers that follow them).
+TEST_F(SlatePictures, TheSlateFrameHasThePartitionsGeometry) {
+  const int32_t zoomBefore = GraphicsZoom;
+  const struct {
+    const char* what;
+    int w, h, depth, zoom;
+  } cases[] = {
+      {"the area at 3 bytes", W, H, 3, 1},
+      {"the area at 4 bytes", W, H, 4, 1},
+      {"smaller, 3 bytes, software zoom", W / 4, H / 4, 3, 0},
+      {"smaller, 4 bytes", W / 2, H / 2, 4, 1},
+      {"larger, 3 bytes", W * 2, H * 2, 3, 1},
+      {"larger, 4 bytes, software zoom", W * 2, H * 2, 4, 0},
+  };
+  constexpr size_t Guard = 65536;
+  constexpr uint8_t Fill = 0xab, Blue = 0x20, Green = 0x40, Red = 0x60;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameWidth = int16_t(c.w);
+    FrameHeight = int16_t(c.h);
+    FrameDepth = int16_t(c.depth);
+    GraphicsZoom = c.zoom;
+    const size_t pixels = size_t(c.w) * size_t(c.h), bufferSize = pixels * 4, frameBytes = pixels * size_t(c.depth);
+    std::vector<uint8_t> a(bufferSize + Guard, Fill), ip(bufferSize + Guard, Fill);
+    uint8_t* aPtr = a.data();
+    SlateNeighbours.FrameA = &aPtr;
+    IP_Buffer = ip.data();
+    SlateNeighbours.WriteFrame = [](int32_t f, void* b) {
+      auto* p = static_cast<uint8_t*>(b);
+      pictures[f].assign(p, p + size_t(FrameWidth) * size_t(FrameHeight) * size_t(FrameDepth));
+    };
+    const int first = c.depth - 3;  // the byte of blue: 4-byte pixels lead with alpha
+    const int32_t f = allocFreeFrame();
+    pictures[f].assign(frameBytes, 0);
+    for (size_t i = 0; i < pixels; ++i) {
+      uint8_t* q = pictures[f].data() + i * size_t(c.depth) + size_t(first);
+      q[0] = Blue, q[1] = Green, q[2] = Red;
+    }
+    {
+      Slate s(Slate::SLATE_VIDEO);
+      s.setFrameNbs(&f, 1);
+      s.genSlateFrame(0);
+      ASSERT_NE(s.getSlateFrame(), -1);
+      const std::vector<uint8_t>& got = pictures[s.getSlateFrame()];
+      ASSERT_EQ(got.size(), frameBytes);
+      int wrong = 0;
+      for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+          const bool quarter = x < c.w / 2 && y < c.h / 2;
+          const uint8_t* q = got.data() + (size_t(y) * size_t(c.w) + size_t(x)) * size_t(c.depth) + size_t(first);
+          wrong += quarter ? q[0] != Blue || q[1] != Green || q[2] != Red
+                           : q[0] != 0x96 || q[1] != 0x96 || q[2] != 0x96;
+        }
+      EXPECT_EQ(wrong, 0) << "pixels of the stored frame that are not what the area showed there";
+      EXPECT_EQ(std::count(a.begin() + std::ptrdiff_t(bufferSize), a.end(), Fill), std::ptrdiff_t(Guard))
+          << "written past FrameA";
+      EXPECT_EQ(std::count(ip.begin() + std::ptrdiff_t(bufferSize), ip.end(), Fill), std::ptrdiff_t(Guard))
+          << "written past IP_Buffer";
+    }
+    decFrameRef(f);
+  }
+  FrameWidth = W;
+  FrameHeight = H;
+  FrameDepth = 3;
+  GraphicsZoom = zoomBefore;
+}
+
 TEST_F(SlatePictures, TextsStandOnTheirLinesInWhite) {
   const RecordFontScope record;
   ASSERT_NE(record.font, nullptr) << "the record face of fonts-urw-base35";
   areaXX = ScreenW - 1;
   areaYY = ScreenH - 1;
+  FrameWidth = ScreenW;  // frames of the area's size: FrameA holds the picture as drawn
+  FrameHeight = ScreenH;
   Slate s(Slate::SLATE_VIDEO);
   s.setName("Name");
   s.setDescription("Description");
