@@ -434,9 +434,11 @@ int32_t A66EtherLocationRequest(DdrFunctionStruct*, int32_t* frame) {
   return 0;
 }
 
+// A capacity beyond any recorder is not taken (as on a "Ddr" line): the caller's value stays.
 int32_t A66EtherFrames(DdrFunctionStruct*, int32_t* count) {
   int32_t value = 0;
-  if (number(EthernetA66SCommandReply("duration"), &value) && count) *count = value;
+  if (number(EthernetA66SCommandReply("duration"), &value) && value >= 0 && value <= DdrMostFrames && count)
+    *count = value;
   return 0;
 }
 

@@ -264,6 +264,8 @@ int32_t EthernetA66CloseWrite(EthernetFunctionStruct* record) {
 // ---- The command session ---------------------------------------------------------------
 
 void EthernetA66SInit(const char* host) {
+  // A connection a failed command left is closed, not dropped.
+  if (EthernetA66SSocket.load() != 0) EthernetA66SClose();
   EthernetA66SSocket = 0;
   const size_t length = std::strlen(host ? host : "") + 1;
   char* buffer = static_cast<char*>(std::realloc(EthernetA66SHost, length));

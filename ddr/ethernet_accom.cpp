@@ -195,6 +195,9 @@ int32_t EthernetAccomClose(EthernetFunctionStruct* record) {
 // ---- The command session ---------------------------------------------------------------
 
 void EthernetAccomSInit(const char* host) {
+  // An opening again finds the session of the last one still open: it is logged out and
+  // closed, not dropped.
+  if (EthernetAccomSSocket.load() != 0) EthernetAccomSClose();
   EthernetAccomSSocket = 0;
   const size_t length = std::strlen(host ? host : "") + 1;
   char* buffer = static_cast<char*>(std::realloc(EthernetAccomSHost, length));

@@ -51,6 +51,10 @@ int32_t WsdInit(const char* port, float, int32_t standard, DdrFunctionStruct** d
   d->name = copy(port);
   d->standard = standard;
   if (device) *device = d;
+  // A session open to another recorder is ended (with its logout) before the host changes:
+  // the next command must open it to this one.
+  if (EthernetWsdSSocket.load() > 0 && (!EthernetWsdSHost || std::strcmp(EthernetWsdSHost, port ? port : "") != 0))
+    EthernetWsdSClose();
   char* oldHost = sessionHost;
   sessionHost = copy(port);
   EthernetWsdSHostName(sessionHost);

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -97,6 +102,27 @@ struct Logged {
     return d;
   }
 };
+
+// The process's open sockets connected to a recorder's address: the driver's ends of its
+// connections (a peer's ends are connected to the loopback address the driver's come from).
+inline int SocketsTo(const std::string& address) {
+  DIR* folder = opendir("/proc/self/fd");
+  if (!folder) return -1;
+  int n = 0;
+  while (const dirent* entry = readdir(folder)) {
+    char* end = nullptr;
+    const long fd = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end) continue;
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    char text[INET_ADDRSTRLEN];
+    if (getpeername(int(fd), reinterpret_cast<sockaddr*>(&peer), &length) == 0 && peer.sin_family == AF_INET &&
+        inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text) && address == text)
+      ++n;
+  }
+  closedir(folder);
+  return n;
+}
 
 inline int Count(const std::vector<std::string>& calls, const std::string& what) {
   int n = 0;

@@ -428,6 +428,24 @@ TEST_F(A66Ether, LocationAndCapacityFromTheAnswers) {
   EXPECT_EQ(commands(peer, 4), (Strings{"where", "duration", "where", "duration"}));
 }
 
+// A command that failed leaves its connection open; opening the recorder again closes it,
+// and the next command connects anew.
+TEST_F(A66Ether, OpeningAgainClosesTheConnectionAFailedCommandLeft) {
+  rsh_test::RshPeer peer("127.66.5.1", ZELKO_TEST_TMP);
+  ASSERT_TRUE(peer.ok());
+  peer.closeAfter = 0;  // the recorder ends the connection in place of the status byte
+  open("127.66.5.1");
+  EXPECT_THROW(A66EtherGoTo(d_, 5), ErrorUnwind);
+  EXPECT_NE(EthernetA66SSocket.load(), 0);
+  EXPECT_EQ(ddr_test::SocketsTo("127.66.5.1"), 1);
+  open("127.66.5.1");
+  EXPECT_EQ(EthernetA66SSocket.load(), 0);
+  EXPECT_EQ(ddr_test::SocketsTo("127.66.5.1"), 0);
+  peer.closeAfter = -1;
+  A66EtherGoTo(d_, 6);
+  EXPECT_EQ(commands(peer, 2), (Strings{"goto 5", "goto 6"}));
+}
+
 // ---- through the recorder table ------------------------------------------------------------
 
 class A65Front : public ddr_test::DdrTest {
@@ -504,6 +522,59 @@ TEST_F(A65Front, AnUnknownVersionIsReportedAtStartUp) {
   EXPECT_EQ(Ddr[0].device, d);
   EXPECT_NE(d->descriptor, first);
   EXPECT_EQ(fcntl(first, F_GETFD), -1);
+}
+
+class A66EtherFront : public ddr_test::DdrTest {
+ protected:
+  void TearDown() override {
+    DdrTest::TearDown();
+    EthernetA66SClose();
+  }
+  // The table as a new run finds it.
+  void Fresh() {
+    TearDown();
+    DdrTest::SetUp();
+  }
+};
+
+// The network A66's capacity is its answer to "duration" when the line gives none. One beyond
+// any recorder, like none, is not taken: the start refuses it, as it refuses such a count on
+// a "Ddr" line, and leaves the window and the frame field's limit alone.
+TEST_F(A66EtherFront, TheStartTakesOnlyACapacityWithinAnyRecorder) {
+  struct Case {
+    const char* answer;
+    int32_t frames;  // the entry's capacity after the start
+    int32_t error;
+  } cases[] = {
+      {"1615\n", 1615, 0},     {"268435456\n", DdrMostFrames, 0}, {"268435457\n", -1, 179},
+      {"1073741824\n", -1, 179}, {"-5\n", -1, 179},                {"x\n", -1, 179},
+      {"2147483647\n", -1, 179},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    Fresh();
+    const std::string host = "127.66.4." + std::to_string(++k);
+    rsh_test::RshPeer peer(host, ZELKO_TEST_TMP);
+    ASSERT_TRUE(peer.ok());
+    peer.output["duration"] = c.answer;
+    Configure({"Ddr A66, " + host + ", 0, 1.6, 0"});
+    const int32_t max = DdrFrameNumeric.Max;
+    testing::internal::CaptureStdout();
+    DdrInit();
+    testing::internal::GetCapturedStdout();
+    const int32_t length = Ddr[0].windowLength;
+    EXPECT_EQ(ErrorOf([] { DdrStart(); }), c.error);
+    EXPECT_EQ(Ddr[0].frames, c.frames);
+    if (c.error == 0) {
+      EXPECT_EQ(Ddr[0].windowLength, c.frames);
+      EXPECT_EQ(Ddr[0].loopOut, Ddr[0].loopIn + c.frames - 1);
+      EXPECT_EQ(DdrFrameNumeric.Max, c.frames);
+    } else {
+      EXPECT_EQ(Ddr[0].windowLength, length);
+      EXPECT_EQ(DdrFrameNumeric.Max, max);
+    }
+  }
 }
 
 }  // namespace

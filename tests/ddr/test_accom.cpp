@@ -18,7 +18,9 @@
 #include "platform/process/process.h"
 #include "platform/serial/serial.h"
 #include "base/error.h"
+#include "ddr/ddr_menu.h"
 #include "tests/ddr/accom_sim.h"
+#include "tests/ddr/ddr_fixture.h"
 #include "tests/ddr/recorder_peer.h"
 
 namespace {
@@ -312,6 +314,45 @@ TEST(AccomNetwork, SlotsSendTheirTextsThroughTheCommandSession) {
   EXPECT_EQ(peer.linesOf(0), (Strings{"goto 0\n", "stop\n", "play 0.500\n", "recrel 25\n", "jog 6\n",
                                       "jog -2\n", "goto 125\n", "logout\n"}));
   FreeRecord(d);
+}
+
+// ---- through the recorder table ------------------------------------------------------------
+
+class AccomFront : public ddr_test::DdrTest {
+ protected:
+  void SetUp() override {
+    DdrTest::SetUp();
+    EthernetSessionWait = EthernetSessionTimeout;
+  }
+  void TearDown() override {
+    DdrTest::TearDown();
+    EthernetAccomSClose();
+  }
+};
+
+// Every start after an end opens the network Accom again: the session the last opening left
+// is logged out and closed, so one connection stays however often it is done.
+TEST_F(AccomFront, EachStartAgainLogsOutTheSessionItFinds) {
+  RecorderPeer peer("127.71.2.1", Kind::Accom);
+  ASSERT_TRUE(peer.ok());
+  Configure({"Ddr ACCOM, 127.71.2.1, 0, 1, 0"});
+  DdrInit();
+  DdrGoTo(10);
+  for (int i = 0; i < 3; ++i) {
+    DdrEnd();
+    DdrStart();
+    DdrGoTo(20 + i);
+    ASSERT_EQ(ddr_test::SocketsTo("127.71.2.1"), 1) << "after start " << i + 1;
+  }
+  EthernetAccomSClose();
+  ASSERT_TRUE(peer.settle(4));
+  for (size_t c = 0; c < peer.count(); ++c) {
+    const Strings lines = peer.linesOf(c);
+    ASSERT_FALSE(lines.empty()) << c;
+    EXPECT_EQ(lines.front(), "goto 0\n") << c;
+    EXPECT_EQ(lines.back(), "logout\n") << c;
+  }
+  EXPECT_EQ(peer.count(), 4u);
 }
 
 }  // namespace

@@ -246,6 +246,31 @@ TEST_F(WsdQfFront, TheWsdRowAndTheEnd) {
   EXPECT_EQ(DdrMenu, 0);
 }
 
+// Two WSD recorders: after the first one's end, the second one's start logs out of the first
+// one's session, and the second one's commands and location go to a session of its own.
+TEST_F(WsdQfFront, ASecondRecorderGetsASessionOfItsOwn) {
+  RecorderPeer a("127.67.5.1", Kind::Login), b("127.67.5.2", Kind::Login);
+  ASSERT_TRUE(a.ok() && b.ok());
+  Configure({"Ddr WSD, 127.67.5.1, 0, 1, 0", "Ddr WSD, 127.67.5.2, 0, 1, 0"});
+  DdrInit();
+  DdrGoTo(10);
+  DdrEnd();
+  ASSERT_EQ(DdrMenu, 0);
+  DdrCurrent = 1;
+  DdrStart();
+  EXPECT_EQ(ddr_test::SocketsTo("127.67.5.1"), 0);
+  DdrGoTo(77);
+  DdrUpdateFrameNumber();
+  const Strings bLines = b.linesOf(0);
+  ASSERT_GE(bLines.size(), 2u);
+  EXPECT_EQ(Strings(bLines.end() - 2, bLines.end()), (Strings{"goto 77\n", "where\n"}));
+  EXPECT_EQ(DdrFrameNumeric.Value, 77);
+  EXPECT_EQ(EthernetWsdIsSOpen("127.67.5.2"), 1);
+  EXPECT_EQ(EthernetWsdIsSOpen("127.67.5.1"), 0);
+  ASSERT_TRUE(a.settle(1));
+  EXPECT_EQ(a.linesOf(0), (Strings{"goto 10\n", "loop off\n", "stop\n", "playmode normal\n", "logout\n"}));
+}
+
 // The QuickFrame row: the end row lets the SCSI handle go whatever the record holds.
 TEST_F(WsdQfFront, TheQuickFrameRowAndTheEnd) {
   Configure({"Ddr QF, sierra, 0, 1, 0"});
