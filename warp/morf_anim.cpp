@@ -130,8 +130,12 @@ void MorfGotoFrame(float frame) {
   ChUpdateMotion(CeGetTopLevelChannel(r->ChannelEditor), frame);
   for (int32_t m = MorfFrontSrc; m <= MorfBackDst; ++m)
     MeshInterpolateKey(r->Meshes[m], ChGetCurrentValue(r->Anim.Mesh[m].Shapes), MESH_CURVE);
-  MorfUpdateAutoMesh();
+  // With the dissolve curves off the menu puts "interpolate" back to its field's number, which
+  // the auto mesh must take rather than the ramp's value at the frame; with them on it leaves
+  // the channel at its curve. The auto mesh's vertices are never selected, so the position
+  // fields the menu refresh shows do not depend on it.
   MorfUpdateMenus();
+  MorfUpdateAutoMesh();
 }
 
 void MorfUpdateAutoMesh() {

@@ -25,6 +25,7 @@
 #include "channels/channel_io.h"
 #include "frames/memory.h"
 #include "shell/menu_draw.h"
+#include "shell/pointer.h"
 #include "warp/mesh/mesh_delete.h"
 #include "warp/mesh/mesh_file.h"
 #include "warp/mesh/mesh_lock.h"
@@ -98,8 +99,8 @@ const Option Leading[] = {
     Int(KwFrontLayerMode, &MorfRecord::FrontLayerMode),
     Int(KwBackLayerMode, &MorfRecord::BackLayerMode),
     Int(KwMatteLayerMode, &MorfRecord::MatteLayerMode),
-    Int(KwFieldMode, &MorfRecord::FieldMode),
-    Int(KwFieldInteract, &MorfRecord::FieldInteract),
+    Int(KwFieldMode, &MorfRecord::FieldMode, 0, 1),
+    Int(KwFieldInteract, &MorfRecord::FieldInteract, 0, 1),
     Bool(KwTextureRepeat, &MorfRecord::TextureRepeat),
     Bool(KwTextureRender, &MorfRecord::TextureRender),
     Bool(KwTextureInteract, &MorfRecord::TextureInteract),
@@ -480,9 +481,12 @@ namespace {
 
 // The proxy's picture is the frame as the process renders it (the frame area at 1:1, tiled when
 // the frame needs it, the largest textures), whatever the viewer's zoom and pan; the
-// interactive textures and inputs are put back afterwards.
-void RenderProxy() {
+// interactive textures and inputs are put back afterwards. A pick in the file list saves on
+// the press, so the render waits for that pen to be released: any press it then sees is a new
+// one, which stops it. False when the render was stopped.
+bool RenderProxy() {
   MorfRecord* r = MorfCurrent;
+  PointerWaitOff();
   MorfRendering = 1;
   MorfTexDefine(MorfTextureXResNumeric.Max, MorfTextureYResNumeric.Max);
   MorfTexCacheInit(FrameM, MorfTexParam.Width * MorfTexParam.Height * 4);
@@ -493,13 +497,15 @@ void RenderProxy() {
     MorfGotoFrame(float(MorfFrameNumeric.Value));
     MorfLoadInputs();
   };
+  int32_t done = 0;
   try {
-    MorfRenderFrame(FrameD, FrameL);
+    done = MorfRenderFrame(FrameD, FrameL);
   } catch (...) {
     interactive();
     throw;
   }
   interactive();
+  return done == 1;
 }
 
 }  // namespace
@@ -511,8 +517,8 @@ void MorfSave(char* name) {
   MessageDisplay(MessageMorfSaving, path);
   if (MorfCurrent == nullptr || !MorfSaveSetup(MorfCurrent, path)) ErrorUnix("%s", path);
   if (FrameD == nullptr) return;
-  RenderProxy();
-  LibrarySaveProxy(path, FrameD);
+  // A stopped render leaves a part of the picture in FrameD: it is not kept as the proxy.
+  if (RenderProxy()) LibrarySaveProxy(path, FrameD);
   // The render used the frame area of the back buffer: the screen is shown afresh.
   if (FrameBufferY < ViewingFrameBufferY) MenuDisplay();
   else ViewingDraw(1);

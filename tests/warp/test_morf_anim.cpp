@@ -3,8 +3,11 @@
 // mesh copy and paste.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/warp/morf_fixture.h"
 #include "warp/mesh/mesh_topology.h"
+#include "warp/warp.h"
 
 class MorfAnimTest : public MorfFixture {
  protected:
@@ -205,6 +208,37 @@ TEST_F(MorfAnimTest, TheAutoMeshLiesOnTheSourceMeshesAtTheEndsOfTheInterpolation
   const float a = static_cast<MeshVertex*>(Mesh(0)->vertices.Head)->Point[0];
   const float b = static_cast<MeshVertex*>(Mesh(3)->vertices.Head)->Point[0];
   EXPECT_FLOAT_EQ(mid, (a + b) / 2);
+}
+
+// "MorfSrcInterp" set to 50 through its row, then a frame change: with the curves off the auto
+// mesh stays half way, as the field and the channel say, whatever the ramp gives at the frame;
+// with them on it follows the curve (the default ramp: no auto-key), and the field shows the
+// curve's value.
+TEST_F(MorfAnimTest, AFrameChangeBuildsTheAutoMeshAtTheInterpolationTheMenuShows) {
+  const MenuFunctionRecord* row = MorfMenuFunctions;
+  while (row->Kind != MENU_END && std::string(row->Name) != "MorfSrcInterp") ++row;
+  ASSERT_NE(row->Kind, MENU_END);
+  Move(Mesh(R()->MapBackSrc), 20, 0);
+  const auto x0 = [](int32_t m) { return static_cast<MeshVertex*>(Mesh(m)->vertices.Head)->Point[0]; };
+  for (int32_t curves : {0, 1})
+    for (int32_t frame : {1, 4, 10}) {
+      SCOPED_TRACE(testing::Message() << "curves " << curves << " frame " << frame);
+      R()->UseDissolveCurves = curves;
+      R()->AutoKeyMode = 0;
+      At(1);
+      MorfSrcInterpNumeric.Value = 50;
+      row->Action(3);
+      At(frame);
+      MorfGotoFrame(float(frame));
+      ChannelStruct* interpolate = R()->Anim.Interpolate;
+      const float want = curves ? ChGetInterpolatedValue(interpolate, float(frame)) : 50.0f;
+      if (curves && frame > 1) {
+        ASSERT_NE(int32_t(want), 50) << "the curve must differ from the field here";
+      }
+      EXPECT_FLOAT_EQ(ChGetCurrentValue(interpolate), want);
+      EXPECT_EQ(MorfSrcInterpNumeric.Value, int32_t(want));
+      EXPECT_NEAR(x0(MorfAuto), x0(R()->MapFrontSrc) + 20.0f * want / 100.0f, 1e-3f);
+    }
 }
 
 TEST_F(MorfAnimTest, PasteCopiesTheCopyBufferAndItsPlacementWhenOneWasCopied) {

@@ -1,7 +1,8 @@
 // The morph process on the effect modules' frame store: a whole run into a new clip with its
 // progress messages, a run from a later frame, a run with nothing to render, a press during
 // the first frame, a frame store that runs out of frames, the interactive textures after a
-// textured run, and fields interlaced into each written frame.
+// textured run, fields interlaced into each written frame, and the auto mesh at the
+// interpolation field in every frame.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -250,6 +251,36 @@ TEST_F(MorfProcessTest, FieldsInterlace) {
       EXPECT_NEAR(morffix::Edge(out.data(), w, y), f == 1 ? 32 : y % 2 == second ? 28 : 24, 1)
           << "frame " << f + 1 << " row " << y;
   }
+}
+
+// The front drawn on the auto mesh with "MorfSrcInterp" at 50 and the curves off: every frame
+// of the run takes the auto mesh half way to the back source, 20 pixels to the right, so the
+// front's edge is at the same column in each.
+TEST_F(MorfProcessTest, EveryFrameTakesTheAutoMeshAtTheInterpolationField) {
+  start(10, 1, 10);
+  const int w = FrameWidth, h = FrameHeight;
+  std::vector<uint8_t> picture(FrameTransferSize(), 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 24; x < w; ++x) std::fill_n(&picture[3 * (size_t(y) * w + size_t(x))], 3, uint8_t(200));
+  for (int32_t i = 0; i < 10; ++i) ::WriteFrame(FrontFramePtr[i].No, picture.data());
+  CurrentFrontFrame = -1;
+  meshfix::Quilt(Mesh(0), 2, 2);
+  for (MeshMesh* mesh : R()->Meshes) meshfix::PlaceQuilt(mesh, 0, 0, float(w - 1), float(h - 1));
+  Move(Mesh(R()->MapBackSrc), 20, 0);
+  R()->FrontLayerMode = 1;
+  R()->MapFrontDst = MorfAuto;
+  ASSERT_EQ(R()->UseDissolveCurves, 0);
+  MorfSrcInterpNumeric.Value = 50;
+  ChSetValue(R()->Anim.Interpolate, 50);
+  written.clear();
+  EXPECT_EQ(errorOf(MorfProcess), 0);
+  ASSERT_EQ(written.size(), 10u);
+  for (int32_t f = 0; f < 10; ++f) {
+    std::vector<uint8_t> out(FrameTransferSize(), 0);
+    ::ReadFrame(written[size_t(f)], out.data());
+    EXPECT_NEAR(morffix::Edge(out.data(), w, h / 2), 34, 0.5) << "frame " << f + 1;
+  }
+  EXPECT_EQ(MorfSrcInterpNumeric.Value, 50);
 }
 
 }  // namespace

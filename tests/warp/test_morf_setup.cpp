@@ -1,7 +1,8 @@
 // Morph setup files on a 720 x 486 frame with a 2 x 2-patch mesh and keyed channels: the files
 // a save writes and the main file against its golden text; save, load and save; the rescale to
 // another frame size; damaged setups that must change nothing; the keyword rules of the
-// reader; failed saves that keep the earlier setup; removal; the proxy a save renders.
+// reader; failed saves that keep the earlier setup; removal; the proxy a save renders, also
+// with the pen of the pick still down.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -261,6 +262,10 @@ TEST_F(MorfSetup, ADamagedSetupChangesNothing) {
       {"a map to no mesh", [](const std::string& p) { Spill(p, Edit(Slurp(p), "MapBackDst", "MapBackDst 6")); }},
       {"a precision below its range", [](const std::string& p) { Spill(p, Edit(Slurp(p), "TexturePrecision", "TexturePrecision 0.0099")); }},
       {"a kernel width above its range", [](const std::string& p) { Spill(p, Edit(Slurp(p), "KernelWidth", "KernelWidth 10.001")); }},
+      {"fields 2", [](const std::string& p) { Spill(p, Edit(Slurp(p), "FieldMode", "FieldMode 2")); }},
+      {"fields -1", [](const std::string& p) { Spill(p, Edit(Slurp(p), "FieldMode", "FieldMode -1")); }},
+      {"interactive fields 2", [](const std::string& p) { Spill(p, Edit(Slurp(p), "FieldInteract", "FieldInteract 2")); }},
+      {"interactive fields -1", [](const std::string& p) { Spill(p, Edit(Slurp(p), "FieldInteract", "FieldInteract -1")); }},
       {"a missing mesh file", [](const std::string& p) { fs::remove(Mesh(p, 3)); }},
       {"a truncated mesh file", [](const std::string& p) { Spill(Mesh(p, 5), Slurp(Mesh(p, 5)).substr(0, Slurp(Mesh(p, 5)).size() / 2)); }},
       {"a corrupt mesh file", [](const std::string& p) { Spill(Mesh(p, 2), "MeshFileVersion 1.0\nNumPatches -5\n"); }},
@@ -453,6 +458,44 @@ TEST_F(MorfSetupProxy, IsTheFrameWhateverTheViewersZoomAndPan) {
     MorfTexLayout(MorfTextureXResNumeric.Value, MorfTextureYResNumeric.Value, &interactive);
     EXPECT_EQ(MorfTexParam.Width, interactive.Width);
     EXPECT_EQ(MorfTexParam.Height, interactive.Height);
+  }
+}
+
+// A save picked from the file list runs on the press, with the pen still down: the proxy waits
+// for the release and is the frame, whatever the samples and fields. A press during the render
+// stops it, and no proxy is kept.
+TEST_F(MorfSetupProxy, WaitsForThePickToBeReleasedAndKeepsNoStoppedRender) {
+  struct Case {
+    int32_t samples, fields;
+    bool pressDuringRender;
+  };
+  static bool pressed;
+  int n = 0;
+  for (const Case& c : {Case{1, 0, false}, Case{1, 1, false}, Case{2, 0, false}, Case{2, 1, false}, Case{2, 0, true}}) {
+    SCOPED_TRACE(testing::Message() << "samples " << c.samples << " fields " << c.fields << " press "
+                                    << c.pressDuringRender);
+    R()->Samples = c.samples;
+    R()->FieldMode = c.fields;
+    // What an earlier render left in the result buffer.
+    std::fill_n(FrameD, FrameBufferSize, uint8_t(77));
+    ScriptedPen::script.clear();
+    for (int i = 0; i < 3; ++i) ScriptedPen::script.push_back({10, 10, 1018});
+    pressed = false;
+    if (c.pressDuringRender)
+      ScriptedPen::beforeRead = [] {
+        if (MorfRendering && !pressed) ScriptedPen::script.push_back({10, 10, 1018}), pressed = true;
+      };
+    char name[LibraryPathSize];
+    std::snprintf(name, sizeof name, "held%d", ++n);
+    MorfSave(name);
+    ScriptedPen::beforeRead = nullptr;
+    ScriptedPen::script.clear();
+    EXPECT_TRUE(fs::exists(dir / (std::string(name) + ".morf")));
+    EXPECT_EQ(fs::exists(dir / (std::string(name) + ".morf.p")), !c.pressDuringRender);
+    if (!c.pressDuringRender) {
+      EXPECT_LE(morffix::Worst(FrameD, [&](int x, int y, int k) { return morffix::At(front.data(), x, y, k); }, 2), 1);
+    }
+    EXPECT_EQ(MorfRendering, 0);
   }
 }
 
