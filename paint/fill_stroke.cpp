@@ -20,6 +20,18 @@
 #include "shell/tile.h"
 #include "zevezazave/frameGeometry.h"
 
+namespace {
+
+// A seed coordinate from the stroke's transformed first point. Points read from a file may lie
+// anywhere, or be no number: saturate before truncating, so that those become a seed off the
+// frame, which the fill refuses.
+int32_t seedCoordinate(float v) {
+  if (std::isnan(v)) return -1;
+  return int32_t(std::clamp(double(v), -1.0, double(INT32_MAX)));
+}
+
+}  // namespace
+
 void p_splitFillRange(float range, float softness, int32_t* hard, int32_t* soft) {
   *hard = std::max(int32_t(range * (1.0f - softness)), 0);
   *soft = std::max(int32_t(range * softness), 0);
@@ -36,7 +48,7 @@ void p_paintDrawFill(PaintStroke* s, int32_t mode, float* matrix, uint32_t colou
   const float* p0 = static_cast<const float*>(s->data_points);
   float x = p0[0], y = p0[1];
   p_transformPoint(matrix, &x, &y, 1);
-  const int32_t seedX = int32_t(x), seedY = int32_t(y);
+  const int32_t seedX = seedCoordinate(x), seedY = seedCoordinate(y);
   int32_t hard = 0, soft = 0;
   p_splitFillRange(range, softness, &hard, &soft);
   const int32_t red = int32_t(colour1 & 0xFF), green = int32_t(colour1 >> 8 & 0xFF),
@@ -77,6 +89,11 @@ void p_paintDrawFill(PaintStroke* s, int32_t mode, float* matrix, uint32_t colou
       PaintReadBuffer(PaintZBuffer, tile, 32, SRC_AUTO, 0, 0);
     }
   }
+  // A result apart from the test image (the tack and mask passes write into the canvas as it
+  // was) must be YUV as well: the fill blends its pixels and the pixels outside the region
+  // come back through the conversion to RGB below.
+  const bool apart = result != test;
+  if (apart) IP_YUV_Buffer32(result, result);
   int32_t fy = 0, fu = 0, fv = 0;
   RgbToYuv(red, green, blue, &fy, &fu, &fv);
   p_fillImageYUV(test, result, image, seedX, seedY, FrameWidth, FrameHeight, 4, hard, soft, fu, fy,
@@ -87,6 +104,8 @@ void p_paintDrawFill(PaintStroke* s, int32_t mode, float* matrix, uint32_t colou
   } else {
     PaintDisplayBuffer(result, tile, 32, 0, 0);
     IP_RGB_Screen();
+    // Those callers show the result afterwards: back to RGB as the screen is.
+    if (apart) IP_RGB_Buffer(result, result, 32);
   }
 }
 

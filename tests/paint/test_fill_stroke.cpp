@@ -1,8 +1,11 @@
 // FillStroke strokes and the paste coverage composite: the range split, the integer range, the
 // region of an RGB fill against OpenCV's floodFill on a film-size canvas, the component order
-// of YUV fills, the opacity and paint image by display, and the composite's coverage.
+// of YUV fills, seeds off the frame, YUV fills into a second buffer, the opacity and paint
+// image by display, and the composite's coverage.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "channels/channel.h"
 #include "imgproc/colorspace.h"
 #include "imgproc/ip.h"
+#include "imgproc/ip_colour.h"
 #include "paint/fill_stroke.h"
 #include "tests/paint/paste_stroke_fixture.h"
 
@@ -191,6 +195,114 @@ TEST_F(FillStroke, YuvFillPassesItsColourAsUYV) {
   const Result r = fill(s, 2, 0x0000FF);
   EXPECT_EQ(back(), before);
   EXPECT_EQ(r.box[0], -1);
+}
+
+// The first pixel where two planes of packed colours differ, or "none".
+std::string firstDifference(const std::vector<uint32_t>& got, const std::vector<uint32_t>& want, int w) {
+  if (got.size() != want.size()) return "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size());
+  for (size_t i = 0; i < got.size(); ++i)
+    if (got[i] != want[i]) {
+      char b[96];
+      std::snprintf(b, sizeof b, "(%d, %d): %08x, not %08x", int(i % size_t(w)), int(i / size_t(w)),
+                    got[i], want[i]);
+      return b;
+    }
+  return "none";
+}
+
+// A seed point off the frame, however far and whatever its sign, or no number at all, fills
+// nothing; the truncation of a point in the frame stays (-0.5 is column 0).
+TEST_F(FillStroke, SeedOffTheFrameOrNoNumberFillsNothing) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<uint32_t> canvas(size_t(W) * H, px::pack(100, 100, 100));
+  struct Case {
+    float x, y;
+    bool fills;
+  } cases[] = {{3e9f, 60, false},  {-3e9f, 60, false}, {80, 1e20f, false},  {80, -1e20f, false},
+               {inf, 60, false},   {-inf, 60, false},  {nan, 60, false},    {80, nan, false},
+               {-1.5f, 60, false}, {float(W), 60, false}, {-0.5f, 60, true}, {float(W) - 0.5f, 60, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+    write(1, canvas);
+    PointStroke s({c.x, c.y}, 3);
+    s->fill_channel_select = 7;
+    settings(s, 10, 0, 100);
+    Result r = fill(s, 0, 0xFFFFFF);
+    for (auto& p : r.buffer) p &= 0xFFFFFF;
+    if (c.fills) {
+      EXPECT_EQ(r.box[0], 0);
+      EXPECT_EQ(r.box[2], W - 1);
+      EXPECT_EQ(back()[size_t(60) * W + 5] & 0xFFFFFF, 0xFFFFFFu);
+      continue;
+    }
+    for (int b = 0; b < 4; ++b) EXPECT_EQ(r.box[b], -1) << "box " << b;
+    EXPECT_EQ(firstDifference(r.buffer, canvas, W), "none");
+    std::vector<uint32_t> shown = back();
+    for (auto& p : shown) p &= 0xFFFFFF;
+    EXPECT_EQ(firstDifference(shown, canvas, W), "none");
+  }
+}
+
+// The tack and mask passes fill from one image (test) into another (result, the canvas as
+// it was). A YUV fill that way must give what the fill in one buffer gives: the fill colour
+// in the region, the canvas (through YUV and back) outside it, and the result buffer in RGB,
+// since those callers show it afterwards.
+TEST_F(FillStroke, YuvFillIntoASecondBufferGivesWhatOneBufferGives) {
+  // Left half grey 100, the seed's region; right half coloured, so that colours read in the
+  // wrong space show.
+  std::vector<uint32_t> canvas(size_t(W) * H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      canvas[size_t(y) * W + x] = x < W / 2 ? px::pack(100, 100, 100) : px::pack(200, 50, 30);
+  int32_t cy = 0, cu = 0, cv = 0, r = 0, g = 0, b = 0;
+  IP_RGB_to_YUV_Pixel(200, 50, 30, &cy, &cu, &cv);
+  IP_YUV_to_RGB_Pixel(cy, cu, cv, &r, &g, &b);
+  const uint32_t outside = px::pack(uint8_t(r), uint8_t(g), uint8_t(b));
+  struct Case {
+    bool twoBuffers;
+    int rgb;
+  } cases[] = {{false, 1}, {true, 1}, {false, 0}, {true, 0}};
+  std::vector<uint32_t> oneBuffer[2];
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.twoBuffers ? "two buffers, " : "one buffer, ") +
+                 (c.rgb ? "full colour" : "reduced colour"));
+    use(AllHardware[c.rgb ? 1 : 3]);
+    write(1, canvas);
+    std::vector<uint8_t> result(size_t(W) * H * 4);
+    for (size_t i = 0; i < canvas.size(); ++i) px::store32(result.data() + i * 4, canvas[i]);
+    buffer_.assign(size_t(W) * H * 4, 0);
+    PointStroke s({20, 60}, 3);
+    s->fill_colour_space = 1;
+    s->fill_channel_select = 8 | 16 | 32;
+    settings(s, 10, 0, 100);
+    int32_t box[4] = {-1, -1, -1, -1};
+    p_backbufferActive();
+    wmpack(0x00FFFFFF);
+    uint8_t* into = c.twoBuffers ? result.data() : buffer_.data();
+    // A reduced display reads the canvas from the z-buffer plane in direct mode: the coverage
+    // mode there.
+    p_paintDrawFill(s.get(), c.rgb ? 0 : 2, identity_, 0x0000FF, buffer_.data(), into, &box[0],
+                    &box[1], &box[2], &box[3]);
+    wmpack(0xFFFFFFFF);
+    readsource(SRC_AUTO);
+    std::vector<uint32_t> shown = back();
+    for (auto& p : shown) p &= 0xFFFFFF;
+    EXPECT_EQ(box[0], 0);
+    EXPECT_EQ(box[2], W / 2 - 1);
+    const uint32_t in = shown[size_t(60) * W + 20];
+    EXPECT_NEAR(int(in & 0xFF), 255, 3);
+    EXPECT_NEAR(int(in >> 8 & 0xFF), 0, 3);
+    EXPECT_NEAR(int(in >> 16 & 0xFF), 0, 3);
+    EXPECT_EQ(shown[size_t(60) * W + W - 20], outside);
+    if (!c.twoBuffers) {
+      oneBuffer[c.rgb] = shown;
+      continue;
+    }
+    EXPECT_EQ(firstDifference(shown, oneBuffer[c.rgb], W), "none");
+    std::vector<uint32_t> kept(canvas.size());
+    for (size_t i = 0; i < kept.size(); ++i) kept[i] = px::load32(result.data() + i * 4) & 0xFFFFFF;
+    EXPECT_EQ(firstDifference(kept, oneBuffer[c.rgb], W), "none") << "the result buffer";
+  }
 }
 
 // Full colour fills at full strength (in the coverage modes with the medium's pixels); a
