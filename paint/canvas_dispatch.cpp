@@ -111,10 +111,13 @@ void dragCrop() {
   if (top < bottom) std::swap(bottom, top);
   box(0);
   if (!GraphicsRGB) Window_winset(WindowGID, 0, 0);
-  if (bottom < 0) bottom = 0;
-  if (top > FrameHeight - 1) top = FrameHeight - 1;
-  if (left < 0) left = 0;
-  if (right > FrameWidth - 1) right = FrameWidth - 1;
+  // Every edge into the frame, so that a box wholly outside the picture collapses onto its
+  // nearest edge column or row and stays ordered.
+  auto into = [](int32_t v, int32_t size) { return std::max(0, std::min(v, size - 1)); };
+  left = into(left, FrameWidth);
+  right = into(right, FrameWidth);
+  bottom = into(bottom, FrameHeight);
+  top = into(top, FrameHeight);
   store();
   MenuDisplay();
 }

@@ -214,13 +214,18 @@ void p_fastPaste(PaintPaste* paste, float x, float y, int32_t masked, int32_t ma
   if (!paste || !paste->data || paste->depth != 4 || paste->width < 1 || paste->height < 1)
     return;
   blendfunction(BF_ONE, BF_ZERO);
-  const int32_t x0 = int32_t(std::floor(x)) - paste->width / 2;
-  const int32_t y0 = int32_t(std::floor(y)) - paste->height / 2;
-  const int32_t x1 = x0 + paste->width - 1, y1 = y0 + paste->height - 1;
-  const int32_t cx0 = std::max<int32_t>(x0, PaintFrameBufferX);
-  const int32_t cy0 = std::max<int32_t>(y0, PaintFrameBufferY);
-  const int32_t cx1 = std::min<int32_t>(x1, PaintFrameBufferXX);
-  const int32_t cy1 = std::min<int32_t>(y1, PaintFrameBufferYY);
+  // The centre is held far beyond any screen before it becomes an integer (a non-number lands
+  // below it), so that no conversion or sum overflows.
+  auto corner = [](float centre, int32_t size) {
+    const double c = std::floor(double(centre));
+    return int64_t(c >= -1e9 ? std::min(c, 1e9) : -1e9) - size / 2;
+  };
+  const int64_t x0 = corner(x, paste->width), y0 = corner(y, paste->height);
+  const int64_t x1 = x0 + paste->width - 1, y1 = y0 + paste->height - 1;
+  const int32_t cx0 = int32_t(std::max<int64_t>(x0, PaintFrameBufferX));
+  const int32_t cy0 = int32_t(std::max<int64_t>(y0, PaintFrameBufferY));
+  const int32_t cx1 = int32_t(std::min<int64_t>(x1, PaintFrameBufferXX));
+  const int32_t cy1 = int32_t(std::min<int64_t>(y1, PaintFrameBufferYY));
   const bool visible = cx0 <= cx1 && cy0 <= cy1;
   // The clipped rectangle filled exactly, by the new polygon rule.
   auto fillClipped = [&] {
@@ -253,8 +258,11 @@ void p_fastPaste(PaintPaste* paste, float x, float y, int32_t masked, int32_t ma
     blendfunction(BF_SA, BF_MSA);
   }
   pixmode(PM_SIZE, 32);
-  lrectwrite(Screencoord(x0), Screencoord(y0), Screencoord(x1), Screencoord(y1),
-             reinterpret_cast<const uint32_t*>(paste->data));
+  // A rectangle wholly off the frame has nothing to show; written through 16-bit screen
+  // coordinates it could wrap back onto the canvas.
+  if (visible)
+    lrectwrite(Screencoord(x0), Screencoord(y0), Screencoord(x1), Screencoord(y1),
+               reinterpret_cast<const uint32_t*>(paste->data));
   if (matte == 1 && visible) {
     blendfunction(BF_DA, BF_MDA);
     cpack(colour);

@@ -310,8 +310,21 @@ void PaintReadBuffer(void* buffer, int32_t tile, int32_t bits, int32_t source, i
     return;
   }
   if (PaintMenu != 1) {
-    MessageDisplay(PaintMessageUnzooming);
-    if (!GraphicsRGB && PaintGID != -1) winset(PaintGID);
+    if (!GraphicsRGB && PaintGID != -1) {
+      MessageDisplay(PaintMessageUnzooming);
+      winset(PaintGID);
+    } else {
+      // The box is drawn in the window the caller draws in, and leaves the menu's drawing
+      // state behind: the caller's planes, write mask and screen mask go back after it.
+      const SavedScreenMask keepMask;
+      const int32_t planes = getbuffer();
+      const uint32_t writeMask = uint32_t(getwritemask());
+      MessageDisplay(PaintMessageUnzooming);
+      zdraw((planes & DRAWZBUFFER) ? TRUE : FALSE);
+      frontbuffer((planes & FRNTBUFFER) ? TRUE : FALSE);
+      backbuffer((planes & BCKBUFFER) ? TRUE : FALSE);
+      wmpack(writeMask);
+    }
   }
   const int32_t across = PaintImageBufferWidth / z, down = PaintImageBufferHeight / z;
   if (across <= 0 || down <= 0) return;

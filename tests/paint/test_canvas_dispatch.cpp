@@ -98,6 +98,38 @@ TEST_F(CanvasPress, ARightToLeftCropDragEndsOrderedAndClampedToTheFrame) {
   EXPECT_EQ(PaintCropTopNumeric.Value, 90);
 }
 
+// Every drag ends with the box ordered and inside the 200 x 100 frame; a box with no pixel in
+// the picture collapses onto the nearest edge column or row.
+TEST_F(CanvasPress, CropDragsEndOrderedAndInsideTheFrame) {
+  PaintMenu = 3;
+  struct Case {
+    const char* what;
+    int16_t x0, y0, x1, y1;  // screen; the image starts at (100, 50)
+    int32_t left, right, bottom, top;
+  } cases[] = {
+      {"inside", 120, 60, 180, 110, 20, 80, 10, 60},
+      {"crossing left and bottom", 150, 80, 60, 30, 0, 50, 0, 30},
+      {"crossing right and top", 250, 100, 350, 170, 150, 199, 50, 99},
+      {"wholly left and below", 60, 40, 80, 45, 0, 0, 0, 0},
+      {"wholly right and above", 320, 160, 340, 170, 199, 199, 99, 99},
+      {"wholly right and above, backwards", 340, 170, 320, 160, 199, 199, 99, 99},
+      {"wholly left, rows inside", 40, 60, 70, 120, 0, 0, 10, 70},
+      {"wholly above, columns inside", 150, 200, 180, 230, 50, 80, 99, 99},
+      {"press without a drag outside", 20, 10, 20, 10, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PointerX = c.x0, PointerY = c.y0;
+    ScriptedPen::last = {c.x0, c.y0, 1000};
+    ScriptedPen::script = {{c.x1, c.y1, 1000}, {c.x1, c.y1, 0}};
+    PaintCanvasAction();
+    EXPECT_EQ(PaintCropLeftNumeric.Value, c.left);
+    EXPECT_EQ(PaintCropRightNumeric.Value, c.right);
+    EXPECT_EQ(PaintCropBottomNumeric.Value, c.bottom);
+    EXPECT_EQ(PaintCropTopNumeric.Value, c.top);
+  }
+}
+
 TEST_F(CanvasPress, AnUnknownGeometryTypeIsOnlyReported) {
   PaintMenu = 1;
   paintGeometryEditType = 0;

@@ -413,6 +413,46 @@ TEST_F(PasteDraw, FastPasteFadesMattesAndMasks) {
   }
 }
 
+// A paste wholly off the canvas draws nothing, however far off it is: the 16-bit screen
+// coordinates never bring it back on, and coordinates past the int range are no fault.
+TEST_F(PasteDraw, FastPasteOffTheCanvasDrawsNothingAtAnyDistance) {
+  const int32_t w = 10, h = 6;
+  struct Case {
+    float x, y;
+    bool on;
+  } cases[] = {{80, 60, true},          {200, 60, false},        {80, 200, false},
+               {65616, 60, false},      {-65446, 60, false},     {131142, 60, false},
+               {80, 65596, false},      {3e9f, 60, false},       {-3e9f, 60, false},
+               {80, -3e9f, false},      {std::nanf(""), 60, false}};
+  for (const Case& c : cases)
+    for (int32_t matte : {0, 1})
+      for (int32_t opacity : {100, 40}) {
+        SCOPED_TRACE(testing::Message() << "centre " << c.x << "," << c.y << " matte " << matte << " opacity "
+                                        << opacity);
+        releaseAll();
+        PaintPaste* p = solid(w, h, 0xFF2040C0);
+        randomBack(5);
+        const auto canvas = back();
+        const auto z = zplane();
+        p_fastPaste(p, c.x, c.y, 0, matte, 0xFF00FF00, opacity, nullptr);
+        const auto after = back();
+        int changed = 0, outside = 0;
+        for (int32_t y = 0; y < SH; ++y)
+          for (int32_t x = 0; x < SW; ++x) {
+            const bool differs = after[size_t(y) * SW + x] != canvas[size_t(y) * SW + x];
+            changed += differs;
+            outside += differs && !(x >= 75 && x < 75 + w && y >= 57 && y < 57 + h);
+          }
+        EXPECT_EQ(outside, 0);
+        if (c.on) {
+          EXPECT_GT(changed, 0);
+        } else {
+          EXPECT_EQ(changed, 0);
+          EXPECT_TRUE(zplane() == z);
+        }
+      }
+}
+
 // The proxy drawn on screen and read back agrees with the one composed in memory.
 TEST_F(PasteDraw, ProxyOnScreenMatchesTheOneInMemory) {
   Keep<int16_t> kdepth{FrameDepth};

@@ -15,6 +15,7 @@
 #include "base/message.h"
 #include "imgproc/mp.h"
 #include "paint/unzoom.h"
+#include "shell/menu_draw.h"
 #include "tests/paint/canvas_screen.h"
 
 namespace {
@@ -252,6 +253,69 @@ TEST_F(ReadBack, MagnifiedScreenAveragesBackWithinOneOfAreaResampling) {
         ASSERT_LE(std::abs(area - mine), 1) << "row " << r << " column " << c;
       }
     }
+}
+
+// The read-back shows its message in the window the caller draws in: the caller's planes,
+// write mask and screen mask are the same afterwards, at every zoom and on every page, and the
+// frame comes back as it does with no message drawn.
+TEST_F(ReadBack, ReadBackLeavesTheCallersPlanesAndMasksAlone) {
+  Keep<int32_t> kinit{GraphicsInitFlag};
+  Keep<void (*)(const char*)> kbox{MessageDrawBox};
+  Keep<int16_t> kmx{MessageX}, kmy{MessageY}, kmw{MessageWidth}, kmh{MessageHeight};
+  GraphicsInitFlag = 1;
+  // The box along the top of the screen, clear of the image area at every zoom used here.
+  MessageX = 0, MessageY = 106, MessageWidth = SW, MessageHeight = 14;
+  struct Caller {
+    const char* what;
+    void (*planes)();
+    uint32_t mask;
+    bool picture;  // screen mask on the picture, else a small box inside it
+  } callers[] = {{"z-buffer plane, alpha planes, picture", p_zbufferActive, 0xFF000000u, true},
+                 {"back plane, colour planes, small box", p_backbufferActive, 0x00FFFFFFu, false}};
+  struct State {
+    int32_t buffer;
+    uint32_t mask;
+    std::vector<Screencoord> screenMask;  // left, right, bottom, top
+  };
+  auto now = [] {
+    State s{getbuffer(), uint32_t(getwritemask()), std::vector<Screencoord>(4)};
+    getscrmask(&s.screenMask[0], &s.screenMask[1], &s.screenMask[2], &s.screenMask[3]);
+    return s;
+  };
+  for (int32_t menu : {0, 1})
+    for (int32_t zoom : {-1, 0, 1, 2, 3})
+      for (const Caller& c : callers) {
+        SCOPED_TRACE(testing::Message() << "page " << menu << ", zoom " << zoom << ", " << c.what);
+        PaintMenu = menu;
+        setZoom(zoom);
+        frontbuffer(TRUE);
+        backbuffer(FALSE);
+        zdraw(FALSE);
+        wmpack(0xFFFFFFFFu);
+        GraphicsScreenMask();
+        const std::vector<uint8_t> frame = randomPixels(40 * 30, uint32_t(zoom + 10));
+        PaintDisplayBuffer(frame.data(), TileCurrent, 32, 0, 1);
+        auto caller = [&] {
+          c.planes();
+          wmpack(c.mask);
+          if (c.picture) PaintGraphicsFrameMask();
+          else scrmask(70, 85, 50, 62);
+        };
+        caller();
+        MessageDrawBox = nullptr;
+        std::vector<uint8_t> want = randomPixels(40 * 30, 77);
+        PaintReadBuffer(want.data(), TileCurrent, 32, SRC_FRONT, 0, 1);
+        caller();
+        MessageDrawBox = MenuDrawMessageBox;
+        const State before = now();
+        std::vector<uint8_t> got = randomPixels(40 * 30, 77);
+        PaintReadBuffer(got.data(), TileCurrent, 32, SRC_FRONT, 0, 1);
+        const State after = now();
+        EXPECT_EQ(after.buffer, before.buffer);
+        EXPECT_EQ(after.mask, before.mask);
+        EXPECT_EQ(after.screenMask, before.screenMask);
+        EXPECT_TRUE(got == want);
+      }
 }
 
 #ifdef ZELKO_OPENCV
