@@ -51,6 +51,10 @@ constexpr int32_t MaxPoints = 256, PointRoom = 64;
 
 bool moved() { return PointerDeltaX != 0 || PointerDeltaY != 0; }
 
+// The corner count of a regular polygon: the polygon field, within 2 to 256. The field can hold
+// more (a larger polygon shown in the menu) or fewer (a point-by-point polygon cut short).
+int32_t regularSides() { return std::clamp(paintGeometryPolyPointsNumeric.Value, 2, MaxPoints); }
+
 float* pointAt(PaintStroke* s, int32_t i) { return static_cast<float*>(s->data_points) + size_t(i) * 2; }
 
 // The pen snapped to the grid, in canvas image coordinates.
@@ -202,7 +206,7 @@ void p_trackPrimitivePoints(float* p1, float* p2, float* p3, float dx, float dy,
   p_genMatrix(stroke, matrix);
   p_inverseMatrix(matrix, inverse);
   const float cx = p1[0], cy = p1[1];
-  const int32_t sides = paintGeometryPolyPointsNumeric.Value;
+  const int32_t sides = regularSides();
   if (mode == 5) p_makePolygon(stroke, 0, cx, cy, sides);
   currentPaintStroke = stroke;
   currentShowPoint = 2;
@@ -539,7 +543,7 @@ void p_graphicsPolygon() {
   c.begin();
   const bool regular = KeyboardCheckStatus() == GeometryKeyRegular;
   if (regular) {
-    const int32_t n = std::clamp(paintGeometryPolyPointsNumeric.Value, 2, MaxPoints);
+    const int32_t n = regularSides();
     if (!c.make(5, paintGeometryDrawType, n)) return;
     p_setPointsAtPointer(pointAt(c.stroke, 0), n, 0);
     p_findOneStrokeCenter(c.stroke);

@@ -1,5 +1,6 @@
 #include "paint/handles.h"
 
+#include <climits>
 #include <cmath>
 
 #include "imgproc/ip_buffer.h"
@@ -55,8 +56,24 @@ void invertOnBackPlane() {
   logicop(LO_NDST);
 }
 
-void name(short n) {
-  if (picking()) loadname(n);
+// Before a handle: while picking, loads its name. Pick names are 16-bit, so a handle whose name
+// is beyond them (of a stroke of more than 10922 points) is left out of picking altogether: a
+// wrapped name would stand for another handle. False when the handle is left out.
+bool name(int64_t n) {
+  if (!picking()) return true;
+  if (n < 0 || n > SHRT_MAX) return false;
+  loadname(short(n));
+  return true;
+}
+
+// A screen position as a whole pixel, truncated. A position taken from a stroke may be far off,
+// infinite or NaN; it is brought to a pixel well off any screen first (NaN to the low end), so
+// that the conversion is defined. Positions within the limit convert as they are.
+Icoord pixel(float v) {
+  constexpr float Limit = float(1 << 24);
+  if (!(v > -Limit)) return Icoord(-Limit);
+  if (v > Limit) return Icoord(Limit);
+  return Icoord(v);
 }
 
 // An image point under the stroke's world matrix, on the screen.
@@ -76,8 +93,8 @@ bool hasFloatPoints(const PaintStroke* s) {
 }
 
 void square(float x, float y, int32_t half, bool filled) {
-  const Icoord x0 = Icoord(x) - half, y0 = Icoord(y) - half, x1 = Icoord(x) + half,
-               y1 = Icoord(y) + half;
+  const Icoord x0 = pixel(x) - half, y0 = pixel(y) - half, x1 = pixel(x) + half,
+               y1 = pixel(y) + half;
   if (filled) rectfi(x0, y0, x1, y1);
   else recti(x0, y0, x1, y1);
 }
@@ -90,7 +107,7 @@ void line(float x0, float y0, float x1, float y1) {
   endline();
 }
 
-void knob(float x, float y) { circfi(Icoord(x), Icoord(y), TransformKnobRadius); }
+void knob(float x, float y) { circfi(pixel(x), pixel(y), TransformKnobRadius); }
 
 int32_t automatic(const PaintStroke* s, int32_t i) {
   if (!s->auto_continuity_tangent_data_points) return 0;
@@ -99,13 +116,13 @@ int32_t automatic(const PaintStroke* s, int32_t i) {
 
 // The tangent squares of one side, each with its spoke from the point.
 void tangentSide(const PaintStroke* s, const float* world, const float* screen,
-                 const void* tangents, short firstName) {
+                 const void* tangents, int64_t firstName) {
   if (!tangents) return;
   for (int32_t i = 0; i < s->pointCount; ++i) {
     const float* t = pointAt(tangents, s, i);
     float x = 0, y = 0;
     toScreen(world, t[0], t[1], &x, &y);
-    name(short(firstName + i));
+    if (!name(firstName + i)) continue;
     square(x, y, Half, false);
     if (automatic(s, i) == 1) setlinestyle(DottedLine);
     line(screen[i * 2], screen[i * 2 + 1], x, y);
@@ -113,8 +130,8 @@ void tangentSide(const PaintStroke* s, const float* world, const float* screen,
   }
 }
 
-void gradientKnob(float x, float y, short pickName, uint32_t colour) {
-  name(pickName);
+void gradientKnob(float x, float y, int64_t pickName, uint32_t colour) {
+  if (!name(pickName)) return;
   if (!picking()) {
     logicop(LO_SRC);
     cpack(colour);
@@ -143,16 +160,16 @@ void p_paintDrawStrokePoints(PaintStroke* s, int32_t centreOnly) {
       const float* p = pointAt(s->data_points, s, i);
       float x = 0, y = 0;
       toScreen(world, p[0], p[1], &x, &y);
-      name(short(i));
-      square(x, y, Half, true);
+      if (name(i)) square(x, y, Half, true);
     }
   }
   float cx = 0, cy = 0, x = 0, y = 0;
   p_getTransCXY(s, &cx, &cy);
   toScreen(world, cx, cy, &x, &y);
-  name(short(3 * n));
-  line(x, y - Half, x, y + Half);
-  line(x - Half, y, x + Half, y);
+  if (name(3 * int64_t(n))) {
+    line(x, y - Half, x, y + Half);
+    line(x - Half, y, x + Half, y);
+  }
   logicop(LO_SRC);
 }
 
@@ -169,8 +186,8 @@ void p_paintDrawStrokeTangentPoints(PaintStroke* s) {
     const float* p = pointAt(s->data_points, s, i);
     toScreen(world, p[0], p[1], &screen[i * 2], &screen[i * 2 + 1]);
   }
-  tangentSide(s, world, screen, s->left_tangent_data_points, short(n));
-  tangentSide(s, world, screen, s->right_tangent_data_points, short(2 * n));
+  tangentSide(s, world, screen, s->left_tangent_data_points, n);
+  tangentSide(s, world, screen, s->right_tangent_data_points, 2 * int64_t(n));
   p_free(&screen);
   logicop(LO_SRC);
 }
@@ -188,8 +205,8 @@ void p_paintDrawGradientVctPoints(PaintStroke* s) {
   toScreen(world, gx0, gy0, &x0, &y0);
   toScreen(world, gx1, gy1, &x1, &y1);
   if (!picking()) line(x0, y0, x1, y1);
-  gradientKnob(x0, y0, short(3 * n + 1), p_getGradientColour1(s));
-  gradientKnob(x1, y1, short(3 * n + 2), p_getGradientColour2(s));
+  gradientKnob(x0, y0, 3 * int64_t(n) + 1, p_getGradientColour1(s));
+  gradientKnob(x1, y1, 3 * int64_t(n) + 2, p_getGradientColour2(s));
   logicop(LO_SRC);
 }
 
@@ -211,10 +228,10 @@ void p_paintDrawTransform(float cx, float cy, PaintStroke* s) {
     wmpack(ColourMask);
     blendfunction(BF_ONE, BF_ZERO);
     cpack(ReferenceColour);
-    recti(Icoord(cx - 50), Icoord(cy - 50), Icoord(cx + 50), Icoord(cy + 50));
+    recti(pixel(cx - 50), pixel(cy - 50), pixel(cx + 50), pixel(cy + 50));
     line(cx, cy, cx + 100, cy);
     logicop(LO_NDST);
-    recti(Icoord(cx - 50 * sx), Icoord(cy - 50 * sy), Icoord(cx + 50 * sx), Icoord(cy + 50 * sy));
+    recti(pixel(cx - 50 * sx), pixel(cy - 50 * sy), pixel(cx + 50 * sx), pixel(cy + 50 * sy));
   }
   name(PickScaleKnob);
   knob(cx + 50 * sx, cy + 50 * sy);
@@ -241,7 +258,7 @@ void p_paintDrawSelectedBox(PaintStroke* s) {
   float world[9], box[4];
   p_genMatrix(s, world);
   p_strokeScreenBox(s, world, box);
-  recti(Icoord(box[0]), Icoord(box[1]), Icoord(box[2]), Icoord(box[3]));
+  recti(pixel(box[0]), pixel(box[1]), pixel(box[2]), pixel(box[3]));
   logicop(LO_SRC);
 }
 

@@ -8,7 +8,8 @@
 //
 // Pick names for a stroke of n points: i for point i, n + i and 2n + i for its left and right
 // tangents, 3n the centre cross, 3n + 1 and 3n + 2 the gradient vector's start and end; the
-// transform handle's knobs are named below.
+// transform handle's knobs are named below. Pick names are 16-bit: a handle whose name would pass
+// 32767 is drawn but not picked.
 #pragma once
 
 #include <cstdint>

@@ -140,6 +140,36 @@ TEST_F(GeometryCreate, RegularPolygonHasTheSetCountOnTheCircleThroughThePen) {
   }
 }
 
+// The polygon field can hold a count outside 2 to 256 (a larger polygon shown in the menu, a
+// point-by-point polygon cut short): the regular polygon is made and shaped with the count brought
+// inside, every point on the circle through the pen; too few points for a polygon drawn direct
+// make no stroke.
+TEST_F(GeometryCreate, RegularPolygonOfAFieldOutOfRangeStillLiesOnTheCircle) {
+  struct Case {
+    int32_t field, drawType, points;  // points 0: no stroke
+  } cases[] = {{300, 0, 256}, {300, 1, 256}, {1, 0, 0}, {1, 1, 2}, {2, 0, 0}, {2, 1, 2}, {5, 0, 5}, {5, 1, 5}};
+  hold(GeometryKeyRegular);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "field " << c.field << ", draw type " << c.drawType);
+    p_disposeAllStrokes(&paintStrokes, 0);
+    currentPaintStroke = nullptr;
+    paintGeometryPolyPointsNumeric.Value = c.field;
+    paintGeometryDrawType = c.drawType;
+    PaintStroke* s = create(p_graphicsPolygon, drag(30, 24, {{35, 30}, {40, 24}}));
+    if (c.points == 0) {
+      EXPECT_EQ(s, nullptr);
+      continue;
+    }
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->pointCount, c.points);
+    const auto [cx, cy] = image(30, 24);
+    const auto [wx, wy] = image(40, 24);
+    const auto p = points(s);
+    for (int32_t i = 0; i < c.points; ++i)
+      ASSERT_NEAR(std::hypot(p[2 * i] - cx, p[2 * i + 1] - cy), std::hypot(wx - cx, wy - cy), 1e-3) << i;
+  }
+}
+
 // Point by point: one point a press up to 256, however many presses; freehand a point as soon as
 // the pen lies more than 4 pixels from the last; a press outside the paint frame ends it
 // without the point that followed the pen.

@@ -582,6 +582,86 @@ TEST_F(GeometryEdit, AStrokeScaledToNothingKeepsItsPointsUnderADrag) {
   }
 }
 
+// Pick names are 16-bit. Of a stroke of more than 10922 points a handle whose name passes 32767
+// is not picked: a press on it finds nothing, where its wrapped name would stand for another
+// handle (of 22000 points the centre 66000, right tangent end 2n + 21600 and gradient start
+// 3n + 1 wrap to control points 464, 64 and 465). A handle whose name fits follows the pen.
+TEST_F(GeometryEdit, AHandleNamedBeyondSixteenBitsIsNotPicked) {
+  enum Handle { Centre, RightTangent, GradientStart };
+  struct Case {
+    int32_t n;
+    Handle handle;
+    int32_t point;  // the right tangent's point
+    bool fits;
+  } cases[] = {{100, Centre, 0, true},          {10923, Centre, 0, false},       {22000, Centre, 0, false},
+               {100, RightTangent, 60, true},    {22000, RightTangent, 21600, false},
+               {10922, GradientStart, 0, true},  {22000, GradientStart, 0, false}};  // 3n + 1 = 32767 fits
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.n << " points, handle " << int(c.handle));
+    p_disposeAllStrokes(&paintStrokes, 0);
+    // A curve with every point at (40, 40) and its tangent ends 20 pixels either side; only the
+    // handle under test lies at the press, (200, 150).
+    PaintStroke* s = p_addStroke(&paintStrokes, 5, 0, c.n, 0xFFFFFF, 0, 0, nullptr, nullptr);
+    ASSERT_NE(s, nullptr);
+    s->point_interp = 3;
+    auto* p = static_cast<float*>(s->data_points);
+    auto* l = static_cast<float*>(s->left_tangent_data_points);
+    auto* r = static_cast<float*>(s->right_tangent_data_points);
+    auto* links = static_cast<float*>(s->auto_continuity_tangent_data_points);
+    for (int32_t i = 0; i < c.n; ++i) {
+      p[2 * i] = 40, p[2 * i + 1] = 40;
+      l[2 * i] = 20, l[2 * i + 1] = 40;
+      r[2 * i] = 60, r[2 * i + 1] = 40;
+      links[2 * i] = links[2 * i + 1] = 0;  // free tangents
+    }
+    const bool centreAtPress = c.handle == Centre;
+    set(s, 35, [&](PaintStrokeArgs& a) {
+      a.centreX = centreAtPress ? 200 : 40, a.centreY = centreAtPress ? 150 : 40;
+    });
+    if (c.handle == RightTangent) r[2 * c.point] = 200, r[2 * c.point + 1] = 150;
+    if (c.handle == GradientStart) {
+      s->gradient_type = 1;
+      set(s, 71, [](PaintStrokeArgs& a) { a.gradientStartX = 200, a.gradientStartY = 150; });
+      set(s, 72, [](PaintStrokeArgs& a) { a.gradientEndX = 40, a.gradientEndY = 40; });
+    }
+    p_findOneStrokeBBox(s);
+    s->selected = 1;
+    currentPaintStroke = s;
+    currentTransformX = currentTransformY = -1000;  // the transform widget far away
+    const auto pointsBefore = points(s);
+    const auto leftBefore = array(s, l);
+    auto rightExpected = array(s, r);
+    float cx, cy, gx, gy;
+    p_getTransCXY(s, &cx, &cy);
+    p_getGradientStart(s, &gx, &gy);
+    std::pair<float, float> centre{cx, cy}, gradient{gx, gy};
+    if (c.fits) {
+      if (c.handle == Centre) centre = {230, 170};
+      if (c.handle == RightTangent) {
+        rightExpected[2 * size_t(c.point)] = 230;
+        rightExpected[2 * size_t(c.point) + 1] = 170;
+      }
+      if (c.handle == GradientStart) gradient = {230, 170};
+    }
+    testing::internal::CaptureStdout();
+    edit(200, 150, {{215, 160}, {230, 170}});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no handle name is refused";
+    // The number of values that differ, to keep the report short.
+    const auto differing = [](const std::vector<float>& a, const std::vector<float>& b) {
+      size_t k = 0;
+      for (size_t i = 0; i < a.size(); ++i) k += a[i] != b[i];
+      return k;
+    };
+    EXPECT_EQ(differing(points(s), pointsBefore), 0u) << "control points";
+    EXPECT_EQ(differing(array(s, s->left_tangent_data_points), leftBefore), 0u) << "left tangent ends";
+    EXPECT_EQ(differing(array(s, s->right_tangent_data_points), rightExpected), 0u) << "right tangent ends";
+    p_getTransCXY(s, &cx, &cy);
+    p_getGradientStart(s, &gx, &gy);
+    EXPECT_EQ(std::pair(cx, cy), centre);
+    EXPECT_EQ(std::pair(gx, gy), gradient);
+  }
+}
+
 // A handle name outside 0 to 3n (3n + 2 with a gradient) is reported and changes nothing.
 TEST_F(GeometryEdit, ABadHandleNameIsReported) {
   PaintStroke* s = curve({100, 150, 200, 150, 300, 150, 350, 200});

@@ -6,13 +6,18 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "channels/channel.h"
 #include "paint/alloc.h"
 #include "paint/entry.h"
 #include "paint/geometry.h"
+#include "paint/geometry_edit.h"
+#include "paint/geometry_mode.h"
 #include "paint/handles.h"
+#include "paint/stroke_continuity.h"
+#include "paint/stroke_list.h"
 #include "paint/stroke_params.h"
 #include "shell/pointer.h"
 #include "tests/paint/gl_calls.h"
@@ -304,6 +309,49 @@ TEST_F(Handles, BorderPreviewDrawsOnlyOutsideACanvasSmallerThanTheWindow) {
     EXPECT_EQ(plane(SRC_BACK), before) << k;
   }
   s->data_points = nullptr;
+}
+
+// A stroke file may hold positions far beyond the screen, infinite or NaN: the transform handle,
+// control points, tangent ends and boxes there lie off the screen. Nothing of them is drawn or
+// picked, and the handles on the screen are as they would be with those far ones anywhere off it.
+TEST_F(Handles, FarOrNonFinitePositionsLieOffTheScreen) {
+  Keep<PaintStroke*> kcur{currentPaintStroke};
+  Keep<float> ktx{currentTransformX}, kty{currentTransformY};
+  const float cases[] = {3e9f, -3e9f, std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+  for (const float far : cases) {
+    SCOPED_TRACE(far);
+    Curve c(2);
+    picture();
+    const auto before = plane(SRC_BACK);
+    p_setOneStrokeTransformPosition(c.get(), far, 100);
+    p_setCurrentTransform(c.get());
+    p_paintDrawTransform(currentTransformX, currentTransformY, c.get());
+    EXPECT_EQ(plane(SRC_BACK), before) << "transform handle";
+    int32_t name = -1;
+    EXPECT_EQ(p_pickGeometryTransform(currentTransformX, currentTransformY, c.get(), &name), 0);
+    // Point 1 and its tangent ends off the screen: first at 5000, then at the far position.
+    auto* p = static_cast<float*>(c->data_points);
+    auto* l = static_cast<float*>(c->left_tangent_data_points);
+    auto* r = static_cast<float*>(c->right_tangent_data_points);
+    const auto handles = [&] {
+      p_paintDrawStrokePoints(c.get(), 0);
+      p_paintDrawStrokeTangentPoints(c.get());
+    };
+    p[2] = l[2] = r[2] = 5000;
+    handles();
+    const auto offScreen = plane(SRC_BACK);
+    handles();
+    p[2] = l[2] = r[2] = far;
+    handles();
+    EXPECT_EQ(plane(SRC_BACK), offScreen) << "point 1's handles";
+    EXPECT_EQ(pickNames(handles), (std::vector<short>{0, 6, 2, 4}));
+    handles();
+    ASSERT_EQ(plane(SRC_BACK), before);
+    c->bbox[0] = c->bbox[2] = far;
+    p_paintDrawSelectedBox(c.get());
+    EXPECT_EQ(plane(SRC_BACK), before) << "box";
+  }
 }
 
 TEST_F(Handles, ClearOverlayWritesIndexZeroOverThePaintWindowOnly) {
