@@ -219,6 +219,10 @@ DevFileRecorder::DevFileRecorder(std::string image, int32_t standard)
   fd_ = ::open(image_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
 }
 
+DevFileRecorder::~DevFileRecorder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 std::vector<std::string> DevFileRecorder::commands() const {
   std::lock_guard<std::mutex> g(lock_);
   return commands_;

@@ -59,6 +59,10 @@ std::shared_ptr<DevFileTarget> DevFileFind(const std::string& path);
 class DevFileRecorder : public DevFileTarget {
  public:
   DevFileRecorder(std::string image, int32_t standard);
+  ~DevFileRecorder() override;
+  // The image descriptor is the recorder's own.
+  DevFileRecorder(const DevFileRecorder&) = delete;
+  DevFileRecorder& operator=(const DevFileRecorder&) = delete;
   std::vector<std::string> commands() const;
   int32_t frame() const;  // where the recorder stands
   // Frame reads end (0 bytes) once this many bytes of one frame have moved; -1 never.

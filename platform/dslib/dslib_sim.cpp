@@ -24,6 +24,8 @@ std::map<std::string, std::shared_ptr<DsTarget>>& registry() {
 // Sense keys, additional sense and device result codes the tape answers with.
 constexpr uint8_t KeyNoSense = 0x0, KeyNotReady = 0x2, KeyIllegal = 0x5, KeyBlankCheck = 0x8;
 constexpr uint16_t CodeNoCartridge = 0x000A;
+// Bits of the sense key byte.
+constexpr uint8_t SenseFilemark = 0x80, SenseEndOfMedium = 0x40;
 
 uint32_t be24(const uint8_t* p) { return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]; }
 uint32_t be32(const uint8_t* p) { return be::get32(p); }
@@ -145,6 +147,14 @@ void DsSimTape::saveMarks() const {
   if (std::fclose(f) == 0) std::rename(tmp.c_str(), (image_ + ".marks").c_str());
 }
 
+// The recorded data ends at `blocks`: the image is cut there, so that a later drive on it
+// finds the same end. An image that is no regular file is left as it is.
+bool DsSimTape::cutImage(int fd, uint32_t blocks) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  return !S_ISREG(st.st_mode) || ::ftruncate(fd, off_t(blocks) * BlockBytes) == 0;
+}
+
 void DsSimTape::inject(const Fault& fault) {
   std::lock_guard<std::mutex> g(lock_);
   faults_.push_back(fault);
@@ -191,10 +201,12 @@ uint32_t DsSimTape::position() const {
   return position_;
 }
 
-void DsSimTape::sense(dsreq& r, uint8_t key, uint8_t asc, uint8_t ascq, uint16_t code, bool filemark) {
+void DsSimTape::sense(dsreq& r, uint8_t key, uint8_t asc, uint8_t ascq, uint16_t code, uint8_t bits,
+                      std::optional<int32_t> information) {
   pendingSense_.assign(24, 0);
-  pendingSense_[0] = 0x70;
-  pendingSense_[2] = uint8_t(key | (filemark ? 0x80 : 0));
+  pendingSense_[0] = information ? 0xF0 : 0x70;
+  pendingSense_[2] = uint8_t(key | bits);
+  if (information) be::put32(pendingSense_.data() + 3, uint32_t(*information));
   pendingSense_[7] = 16;
   pendingSense_[12] = asc;
   pendingSense_[13] = ascq;
@@ -322,7 +334,7 @@ void DsSimTape::execute(dsreq& r) {
         bool mark = position_ < end_ && marks_.count(position_);
         if (mark) ++position_;  // a filemark is passed over as it is reported
         if (mark)
-          sense(r, KeyNoSense, 0x00, 0x01, 0, true);
+          sense(r, KeyNoSense, 0x00, 0x01, 0, SenseFilemark);
         else
           sense(r, KeyBlankCheck, 0x00, 0x05, 0);
         r.ds_datasent = done * BlockBytes;
@@ -345,8 +357,9 @@ void DsSimTape::execute(dsreq& r) {
         return;
       }
       ssize_t n = ::pwrite(fd, r.ds_databuf, size_t(blocks) * BlockBytes, off_t(position_) * BlockBytes);
+      const bool cut = n == ssize_t(size_t(blocks) * BlockBytes) && cutImage(fd, position_ + blocks);
       ::close(fd);
-      if (n != ssize_t(size_t(blocks) * BlockBytes)) {
+      if (!cut) {
         sense(r, 0x3, 0x0C, 0x00, 0);
         return;
       }
@@ -359,8 +372,15 @@ void DsSimTape::execute(dsreq& r) {
       good(r, moved);
       return;
     }
-    case 0x10: {  // WRITE FILEMARKS
+    case 0x10: {  // WRITE FILEMARKS; what followed on the tape is gone
       uint32_t count = be24(cdb + 2);
+      int fd = ::open(image_.c_str(), O_WRONLY | O_CLOEXEC);
+      const bool cut = fd < 0 ? errno == ENOENT : cutImage(fd, position_);
+      if (fd >= 0) ::close(fd);
+      if (!cut) {
+        sense(r, 0x3, 0x0C, 0x00, 0);
+        return;
+      }
       marks_.erase(marks_.lower_bound(position_), marks_.end());
       for (uint32_t i = 0; i < count; ++i) marks_.insert(position_++);
       end_ = position_;
@@ -368,17 +388,43 @@ void DsSimTape::execute(dsreq& r) {
       good(r, 0);
       return;
     }
-    case 0x11: {  // SPACE: blocks (code 0) or filemarks (code 1), forward or back
-      int32_t count = int32_t(be24(cdb + 2) << 8) >> 8;
-      if ((cdb[1] & 7) == 0) {
-        int64_t to = int64_t(position_) + count;
-        position_ = uint32_t(std::clamp<int64_t>(to, 0, end_));
-      } else if ((cdb[1] & 7) == 1) {
-        while (count > 0 && position_ < end_) {
-          if (marks_.count(position_++)) --count;
+    case 0x11: {  // SPACE: blocks (code 0), filemarks (code 1), forward or back; end of data (code 3)
+      const uint8_t code = cdb[1] & 7;
+      const int32_t count = int32_t(be24(cdb + 2) << 8) >> 8;
+      if (code == 3) {
+        position_ = end_;
+        good(r, 0);
+        return;
+      }
+      if (code > 1) {
+        sense(r, KeyIllegal, 0x24, 0x00, 0);
+        return;
+      }
+      // Where the space stops short, the sense information holds the count not spaced.
+      int32_t done = 0;
+      const auto stop = [&](uint8_t key, uint8_t ascq, uint8_t bits) {
+        sense(r, key, 0x00, ascq, 0, bits, count - done);
+      };
+      const auto endOfData = [&] { stop(KeyBlankCheck, 0x05, 0); };
+      const auto beginning = [&] { stop(KeyNoSense, 0x04, SenseEndOfMedium); };
+      if (code == 0) {
+        // A filemark ends a block space, on the far side of the mark in either direction.
+        for (; done < count; ++done) {
+          if (position_ >= end_) return endOfData();
+          if (marks_.count(position_++)) return stop(KeyNoSense, 0x01, SenseFilemark);
         }
-        while (count < 0 && position_ > 0) {
-          if (marks_.count(--position_)) ++count;
+        for (; done > count; --done) {
+          if (position_ == 0) return beginning();
+          if (marks_.count(--position_)) return stop(KeyNoSense, 0x01, SenseFilemark);
+        }
+      } else {
+        while (done < count) {
+          if (position_ >= end_) return endOfData();
+          if (marks_.count(position_++)) ++done;
+        }
+        while (done > count) {
+          if (position_ == 0) return beginning();
+          if (marks_.count(--position_)) --done;
         }
       }
       good(r, 0);

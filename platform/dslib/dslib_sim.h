@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ std::shared_ptr<DsTarget> DsSimFind(const std::string& path);
 
 // A tape recorder of fixed 8192-byte blocks over an image file: block n at byte n × 8192.
 // Filemarks take a position of their own and are kept beside the image in "<image>.marks".
+// The recorded data ends at the image's last block or after the last mark, whichever is later:
+// recording cuts the image where it ends.
 // It is not ready until LOAD. Faults are injected per command.
 class DsSimTape : public DsTarget {
  public:
@@ -74,11 +77,15 @@ class DsSimTape : public DsTarget {
   uint32_t position() const;
 
  private:
-  void sense(dsreq& r, uint8_t key, uint8_t asc, uint8_t ascq, uint16_t code, bool filemark = false);
+  // bits: the filemark and end-of-medium bits of the sense key byte; information, when given,
+  // goes in the information field, marked valid.
+  void sense(dsreq& r, uint8_t key, uint8_t asc, uint8_t ascq, uint16_t code, uint8_t bits = 0,
+             std::optional<int32_t> information = std::nullopt);
   void good(dsreq& r, uint32_t sent);
   bool takeFault(int opcode, FaultKind kind, Fault* out);
   void loadMarks();
   void saveMarks() const;
+  static bool cutImage(int fd, uint32_t blocks);
   uint32_t recordedBlocks() const;
 
   mutable std::mutex lock_;

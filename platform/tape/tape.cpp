@@ -76,6 +76,8 @@ struct SimTape {
   TapeSimState state;
   std::set<uint32_t> marks;
   uint32_t position = 0;
+  // The drive's fixed block size, a mode of the drive: the medium's own size until set.
+  uint32_t blockSize = 0;
 
   void log(const char* format, ...) __attribute__((format(printf, 2, 3))) {
     char line[96];
@@ -315,6 +317,7 @@ int TapeOpen(const char* path, int flags) {
       return -1;
     }
     t->fd = fd;
+    t->blockSize = t->state.blockSize;
     t->log("OPEN");
     h.sim = std::move(t);
   }
@@ -338,7 +341,7 @@ int TapeIoctl(int td, unsigned long request, void* arg) {
       auto* info = static_cast<TapeBlockInfo*>(arg);
       if (t) {
         t->log("MTIOCGETBLKINFO");
-        *info = {1, int32_t(t->state.maxBlock), int32_t(t->state.blockSize), int32_t(t->state.blockSize)};
+        *info = {1, int32_t(t->state.maxBlock), int32_t(t->blockSize), int32_t(t->state.blockSize)};
         return 0;
       }
       int32_t lo = 0, hi = 0;
@@ -358,9 +361,11 @@ int TapeIoctl(int td, unsigned long request, void* arg) {
         errno = EINVAL;
         return -1;
       }
-      // A medium written at another block size cannot be read at this one.
-      if (t->state.blockSize != uint32_t(op->mt_count) && t->state.end != 0) t->truncateAt(0);
-      t->state.blockSize = uint32_t(op->mt_count);
+      // Only the drive's mode changes: a medium written at another size keeps its blocks, which
+      // then fail to read (TapeRead). A medium with nothing recorded yet takes the size.
+      t->blockSize = uint32_t(op->mt_count);
+      if (t->state.blockSize == t->blockSize || (t->state.end != 0 && t->state.blockSize != 0)) return 0;
+      t->state.blockSize = t->blockSize;
       return t->save() ? 0 : -1;
     }
     case MTIOCTOP: {
@@ -380,7 +385,7 @@ ssize_t TapeRead(int td, void* buffer, size_t bytes) {
   if (!h) return -1;
   SimTape* t = h->sim.get();
   if (!t) return read(h->fd, buffer, bytes);
-  const uint32_t bs = t->state.blockSize;
+  const uint32_t bs = t->blockSize;
   if (bs == 0 || bytes % bs != 0) {
     t->log("READ %u invalid", t->position);
     errno = EINVAL;
@@ -394,6 +399,13 @@ ssize_t TapeRead(int td, void* buffer, size_t bytes) {
       // Reading a file mark ends the transfer and passes the mark.
       if (done == 0) ++t->position;
       break;
+    }
+    if (t->state.blockSize != bs) {
+      // A block recorded at another size does not fit the drive's: the read fails, as the st
+      // driver's does.
+      t->log("READ %u block size", t->position);
+      errno = EIO;
+      return -1;
     }
     const ssize_t n = pread(t->fd, static_cast<uint8_t*>(buffer) + done, bs, off_t(t->position) * bs);
     if (n < 0) return -1;
@@ -411,10 +423,17 @@ ssize_t TapeWrite(int td, const void* buffer, size_t bytes) {
   if (!h) return -1;
   SimTape* t = h->sim.get();
   if (!t) return write(h->fd, buffer, bytes);
-  const uint32_t bs = t->state.blockSize;
+  const uint32_t bs = t->blockSize;
   if (bs == 0 || bytes % bs != 0) {
     t->log("WRITE %u invalid", t->position);
     errno = EINVAL;
+    return -1;
+  }
+  // A medium holds blocks of one size: a write at another size fails, but from the start, where
+  // it records the medium afresh (the recorded data ends at the write).
+  if (t->state.blockSize != bs && t->state.blockSize != 0 && t->state.end != 0 && t->position != 0) {
+    t->log("WRITE %u block size", t->position);
+    errno = EIO;
     return -1;
   }
   const uint32_t first = t->position;
@@ -431,6 +450,7 @@ ssize_t TapeWrite(int td, const void* buffer, size_t bytes) {
     const ssize_t n = pwrite(t->fd, static_cast<const uint8_t*>(buffer) + done, bs, off_t(t->position) * bs);
     if (n != ssize_t(bs)) return -1;
     t->truncateAt(t->position);
+    t->state.blockSize = bs;
     ++t->position;
     t->state.end = t->position;
     done += bs;

@@ -41,7 +41,9 @@ struct TapeBlockInfo {
 int TapeOpen(const char* path, int flags);
 int TapeIoctl(int td, unsigned long request, void* arg);
 // In fixed-block mode a transfer is a whole number of blocks; a short count is a file mark
-// or the end of recorded data (0) on reading, the end of the medium on writing.
+// or the end of recorded data (0) on reading, the end of the medium on writing. The block size
+// is the drive's mode: a block recorded at another size fails to read (EIO), and a simulated
+// medium is recorded at another size only from its start (elsewhere the write fails with EIO).
 ssize_t TapeRead(int td, void* buffer, size_t bytes);
 ssize_t TapeWrite(int td, const void* buffer, size_t bytes);
 int TapeClose(int td);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/devfile/devfile.h"
@@ -49,6 +52,38 @@ TEST(DevFile, SimulatedDevicesNamedInTheEnvironmentAndPlainFiles) {
   EXPECT_EQ(DevFileClose(plain), 0);
   DevFileUnregister("/dev/sim/wsd");
   DevFileUnregister("/dev/sim/gio");
+}
+
+
+// The descriptors this process holds.
+int OpenDescriptors() {
+  DIR* d = opendir("/proc/self/fd");
+  if (!d) return -1;
+  int n = 0;
+  while (readdir(d)) ++n;
+  closedir(d);
+  return n;
+}
+
+TEST(DevFile, RecordersCloseTheirImageWhenDropped) {
+  const std::string image = std::string(ZELKO_TEST_TMP) + "/dropped.img";
+  const struct {
+    const char* kind;
+    std::function<std::shared_ptr<DevFileRecorder>()> make;
+  } kinds[] = {
+      {"wsd", [&] { return std::make_shared<DevFileWsd>(image, 0); }},
+      {"accom", [&] { return std::make_shared<DevFileAccom>(image, 1); }},
+      {"giowsd", [&] { return std::make_shared<DevFileGioWsd>(image, 0); }},
+  };
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.kind);
+    const int before = OpenDescriptors();
+    for (int i = 0; i < 20; ++i) {
+      DevFileRegister("/dev/sim/dropped", k.make());
+      DevFileUnregister("/dev/sim/dropped");
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+  }
 }
 
 }  // namespace

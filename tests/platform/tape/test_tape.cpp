@@ -196,4 +196,99 @@ TEST_F(SimTapeTest, DevicePathsMustBeCharacterDevicesAndOtherFilesSimulatedTapes
   EXPECT_EQ(TapeOpen("/dev/null", O_RDWR) >= 0, true) << "a character device is accepted";
 }
 
+
+// A tape written at 16-byte blocks: blocks 1 and 2, then a file mark; the data ends at 3.
+class RecordedTapeTest : public SimTapeTest {
+ protected:
+  void SetUp() override {
+    SimTapeTest::SetUp();
+    const int td = openFixed(16);
+    ASSERT_EQ(TapeWrite(td, block(1).data(), 16), 16);
+    ASSERT_EQ(TapeWrite(td, block(2).data(), 16), 16);
+    ASSERT_EQ(op(td, MTWEOF), 0);
+    ASSERT_EQ(TapeClose(td), 0);
+  }
+  // The medium as recorded in SetUp, read back on a drive of its own.
+  void expectUnchanged() {
+    TapeSimState s;
+    ASSERT_TRUE(TapeSimRead(image.c_str(), s));
+    EXPECT_EQ(s.blockSize, 16u);
+    EXPECT_EQ(s.end, 3u);
+    EXPECT_EQ(s.marks, std::vector<uint32_t>{2});
+    const int td = openFixed(16);
+    std::vector<uint8_t> b(32);
+    EXPECT_EQ(TapeRead(td, b.data(), 32), 32);
+    EXPECT_EQ(b[0], 1);
+    EXPECT_EQ(b[16], 2);
+    EXPECT_EQ(TapeRead(td, b.data(), 16), 0) << "the mark";
+    TapeClose(td);
+  }
+};
+
+TEST_F(RecordedTapeTest, TheBlockSizeIsADriveModeAndReadsAtAnotherSizeFail) {
+  const struct {
+    int32_t size;
+    bool back;  // set to 16 again before reading
+    bool reads;
+  } rows[] = {
+      {16, false, true},
+      {16, true, true},
+      {32, false, false},
+      {32, true, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE("size " + std::to_string(row.size) + (row.back ? ", then 16 again" : ""));
+    const int td = openFixed(row.size);
+    TapeOp fixed{5, 16};
+    if (row.back) {
+      ASSERT_EQ(TapeIoctl(td, MTSCSI_SETFIXED, &fixed), 0);
+    }
+    const int32_t size = row.back ? 16 : row.size;
+    TapeBlockInfo info{};
+    ASSERT_EQ(TapeIoctl(td, MTIOCGETBLKINFO, &info), 0);
+    EXPECT_EQ(info.curblksz, size) << "the drive's size";
+    std::vector<uint8_t> b(size_t(size), 0xEE);
+    errno = 0;
+    if (row.reads) {
+      EXPECT_EQ(TapeRead(td, b.data(), size_t(size)), size);
+      EXPECT_EQ(b[0], 1);
+    } else {
+      EXPECT_EQ(TapeRead(td, b.data(), size_t(size)), -1);
+      EXPECT_EQ(errno, EIO);
+      EXPECT_EQ(TapeSimLog(image.c_str()).back(), "READ 0 block size");
+      // The mark is no block: it reads at any size.
+      EXPECT_EQ(op(td, MTSEEK, 2), 0);
+      EXPECT_EQ(TapeRead(td, b.data(), size_t(size)), 0);
+    }
+    EXPECT_EQ(TapeClose(td), 0);
+    expectUnchanged();
+  }
+}
+
+TEST_F(RecordedTapeTest, AWriteAtAnotherBlockSizeRecordsTheMediumAfreshFromItsStartOnly) {
+  // Anywhere but the start the write fails, and the medium stays as it was.
+  int td = openFixed(32);
+  ASSERT_EQ(op(td, MTEOM), 0);
+  const std::vector<uint8_t> b = block(5, 32);
+  errno = 0;
+  EXPECT_EQ(TapeWrite(td, b.data(), 32), -1);
+  EXPECT_EQ(errno, EIO);
+  EXPECT_EQ(TapeClose(td), 0);
+  expectUnchanged();
+  // At the start it records the medium at the new size.
+  td = openFixed(32);
+  ASSERT_EQ(TapeWrite(td, b.data(), 32), 32);
+  EXPECT_EQ(TapeClose(td), 0);
+  TapeSimState s;
+  ASSERT_TRUE(TapeSimRead(image.c_str(), s));
+  EXPECT_EQ(s.blockSize, 32u);
+  EXPECT_EQ(s.end, 1u);
+  EXPECT_TRUE(s.marks.empty());
+  td = TapeOpen(image.c_str(), O_RDWR);
+  std::vector<uint8_t> in(32);
+  EXPECT_EQ(TapeRead(td, in.data(), 32), 32) << "a new drive takes the medium's size";
+  EXPECT_EQ(in, b);
+  TapeClose(td);
+}
+
 }  // namespace
