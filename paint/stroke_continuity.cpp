@@ -53,7 +53,8 @@ void p_toggleStrokeAutoTangent(PaintStroke* s, int32_t index) {
       s->data_points_type != 0 || s->data_points_size < 1)
     return;
   float& flag = static_cast<float*>(s->auto_continuity_tangent_data_points)[index * s->data_points_size];
-  flag = int32_t(flag) == 1 ? 0.0f : 1.0f;
+  // Truncated as a float: a flag from a file may lie beyond the int range, or be NaN.
+  flag = std::trunc(flag) == 1.0f ? 0.0f : 1.0f;
 }
 
 // --- conversion to auto-paint ---

@@ -330,7 +330,8 @@ class Tokens {
     if (!t) return false;
     char* end = nullptr;
     const float v = std::strtof(t, &end);
-    if (end == t || *end) {
+    // nan and inf (or a value too large for a float) are no numbers a stroke can hold.
+    if (end == t || *end || !std::isfinite(v)) {
       giveBack();
       return false;
     }

@@ -145,8 +145,11 @@ void p_findOnePointTangent(float* points, float* left, float* right, float* auto
   if (!points || !left || !right || !autoContinuity || count < 1 || size < 2) return;
   if (index < 0 || index >= count) return;
   const float* entry = autoContinuity + index * size;
-  if (int32_t(entry[0]) == 0) return;
-  const int32_t mode = int32_t(entry[1]);
+  // The flag and mode are truncated as floats: values from a file may lie beyond the int
+  // range, or be NaN (automatic, any other mode).
+  if (std::trunc(entry[0]) == 0) return;
+  const float truncatedMode = std::trunc(entry[1]);
+  const int32_t mode = truncatedMode == 0 ? 0 : truncatedMode == 2 ? 2 : 1;
   const int32_t before = index == 0 ? count - 1 : index - 1;
   const int32_t after = index == count - 1 ? 0 : index + 1;
   const int32_t isFirst = openEnds && index == 0;

@@ -1,9 +1,13 @@
 // The stroke renderer entry: which strokes draw, the passes each mode gives, the screen
-// rectangle it widens and the graphics state it leaves.
+// rectangle it widens, the graphics state it leaves, and strokes whose screen coordinates go
+// beyond 16 bits or far off the screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "channels/channel.h"
@@ -11,6 +15,9 @@
 #include "paint/geometry.h"
 #include "paint/canvas.h"
 #include "paint/render_stroke.h"
+#include "paint/stroke_list.h"
+#include "paint/stroke_text.h"
+#include "paint/stroke_transform.h"
 #include "paint/zoom.h"
 #include "platform/irisgl/internal.h"
 #include "tests/paint/gl_calls.h"
@@ -370,6 +377,99 @@ TEST_F(RenderState, OutlinePreviewLinesFollowTheTwoToggles) {
     EXPECT_EQ(during_.linestyle, c.style);
     EXPECT_EQ(during_.smooth, c.smooth);
   }
+}
+
+// Filled circles whose centre and radius on the screen go beyond 16 bits: a 1200-pixel circle
+// about image (100, 778) of a 2048 x 1556 frame seen at high zoom with the view inside it, and
+// a 40000-pixel one about (-39900, 120) at zoom 1. Screen pixel (50, 120) lies inside the
+// circle in every row and is painted, directly (mode 0) or as coverage (mode 2).
+TEST_F(RenderStroke, FilledCirclesBeyondSixteenBitsOnTheScreen) {
+  struct Case {
+    int16_t frameW, frameH;
+    int32_t zoom;
+    int16_t panX, panY;
+    float cx, cy, r;
+    int32_t mode;
+  } cases[] = {
+      {2048, 1556, 1, 0, 770, 100, 778, 1200, 0},
+      {2048, 1556, 8, 1250, 770, 100, 778, 1200, 0},
+      {2048, 1556, 30, 900, 770, 100, 778, 1200, 0},
+      {2048, 1556, 30, 1250, 770, 100, 778, 1200, 0},
+      {320, 240, 1, 0, 0, 100, 120, 100, 2},
+      {320, 240, 1, 0, 0, -39900, 120, 40000, 0},
+      {320, 240, 1, 0, 0, -39900, 120, 40000, 2},
+  };
+  paintGeometryAntialiasNumeric.Value = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " pan " << c.panX << " centre " << c.cx
+                                    << " radius " << c.r << " mode " << c.mode);
+    FrameWidth = c.frameW, FrameHeight = c.frameH;
+    PaintZoomNumeric.Value = c.zoom;
+    TilePanX = c.panX, TilePanY = c.panY;
+    p_setImageBufferCoord();
+    float ix = 0, iy = 0;
+    p_screenToWorld(c.zoom, TilePanX, TilePanY, 50, 120, &ix, &iy);
+    ASSERT_LT(std::hypot(ix - c.cx, iy - c.cy), c.r - 10);
+    PointStroke s(1, {c.cx, c.cy, c.cx + c.r, c.cy});
+    s->draw_type1 = 0;
+    ChSetValue(s->chColour1R, 100), ChSetValue(s->chColour1G, 0), ChSetValue(s->chColour1B, 0);
+    p_findOneStrokeBBox(s.get());
+    fill(1, 0);
+    fill(2, 0);
+    Rect r;
+    draw(s.get(), c.mode, &r);
+    if (c.mode == 0) EXPECT_EQ(red(plane(SRC_BACK)[size_t(120) * W + 50]), 255);
+    else EXPECT_EQ(alpha(plane(SRC_ZBUFFER)[size_t(120) * W + 50]), 255);
+  }
+}
+
+// Strokes as a geometry file gives them, with a far-off, infinite or NaN second point: the
+// reader refuses a value that is not a finite number as it refuses a word, keeping the point
+// before it; a far-off point is kept and drawn. No conversion of a screen coordinate
+// overflows in either mode.
+TEST_F(RenderStroke, FarOffAndNonFinitePointsFromTheText) {
+  const struct {
+    const char* type;
+    const char* before;  // the points before the second
+    const char* after;
+  } shapes[] = {{"0", "40 40", ""}, {"1", "40 40", ""}, {"5", "40 40", "100 100 40 100"}};
+  const char* seconds[] = {"3e9 100", "inf 100", "-inf 100", "nan 100", "1e39 100"};
+  for (const auto& shape : shapes)
+    for (const char* second : seconds) {
+      SCOPED_TRACE(testing::Message() << "type " << shape.type << " second point " << second);
+      const bool finite = std::strcmp(second, "3e9 100") == 0;
+      const int32_t count = *shape.after ? 4 : 2;
+      const std::string text = std::string("{\n   type ") + shape.type +
+                               "\n   draw_type1 0\n   colour_1 100 0 0\n   data_points_size 2\n"
+                               "   data_points " + std::to_string(count) + "\n      " +
+                               shape.before + "\n      " + second + "\n      " + shape.after +
+                               "\n}\n";
+      FILE* f = std::tmpfile();
+      ASSERT_NE(f, nullptr);
+      std::fwrite(text.data(), 1, text.size(), f);
+      std::rewind(f);
+      PaintStrokeTextHeader header{};
+      PaintStroke* list = nullptr;
+      testing::internal::CaptureStderr();
+      const int32_t read = p_readStrokes(f, &list, &header);
+      const std::string err = testing::internal::GetCapturedStderr();
+      std::fclose(f);
+      ASSERT_EQ(read, 1);
+      ASSERT_NE(list, nullptr);
+      EXPECT_EQ(list->pointCount, finite ? count : 1);
+      const std::string refused = "point count " + std::to_string(count) + " with 1 points";
+      EXPECT_EQ(err.find(refused) != std::string::npos, !finite) << err;
+      p_findAllStrokeBBox(list);
+      for (int32_t mode : {2, 0}) {
+        fill(1, 0);
+        Rect r;
+        draw(list, mode, &r);
+      }
+      // With the far-off point each shape reaches past the screen's right edge; with its
+      // second point refused it draws nothing.
+      EXPECT_EQ(red(plane(SRC_BACK)[size_t(70) * W + 300]), finite ? 255 : 0);
+      p_disposeAllStrokes(&list, 0);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The stroke text: the differential writer against text written out by hand, round trips of a
 // fixture with every keyword, the older keywords, explicit empty values, refused library
-// names, malformed counts and layouts, input cut at every byte, and write errors.
+// names, malformed counts and layouts, values that are no finite numbers, input cut at every
+// byte, and write errors.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -684,6 +685,44 @@ TEST_F(StrokeText, CountsBeyondTheValuesInTheTextKeepThePointsPresent) {
     p_disposeAllStrokes(&again, 0);
     p_disposeAllStrokes(&list, 0);
   }
+}
+
+// A value that is no finite number (nan, inf, or one too large for a float) is refused as a
+// word is: the stroke reads as it would without it, and the reader reports the tokens it did
+// not take. A large finite value is kept.
+TEST_F(StrokeText, ValuesThatAreNoFiniteNumbersAreRefused) {
+  struct Case {
+    const char* lines;
+    const char* without;  // the same stroke without the refused values
+    const char* err;
+  };
+  const Case cases[] = {
+      {"   transform_position 5 inf\n", "", "unknown stroke token inf"},
+      {"   clone 1 2 3 -inf\n", "", "unknown stroke token -inf"},
+      {"   colour_1 50 nan 50\n", "", "unknown stroke token nan"},
+      {"   framebuffer_center 1e39 0\n", "", "unknown stroke token 1e39"},
+      {"   data_points 2\n      1 2\n      NAN 4\n", "   data_points 1\n      1 2\n",
+       "point count 2 with 1 points in the text"},
+      {"   shape_data inf 1\n      1 2\n", "", "unknown stroke token inf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    PaintStroke* list = nullptr;
+    PaintStroke* expected = nullptr;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(readText(std::string("{\n   data_points_size 2\n") + c.lines + "}\n", &list), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(readText(std::string("{\n   data_points_size 2\n") + c.without + "}\n", &expected), 1);
+    EXPECT_EQ(writeText(list), writeText(expected));
+    EXPECT_NE(err.find(c.err), std::string::npos) << err;
+    p_disposeAllStrokes(&list, 0);
+    p_disposeAllStrokes(&expected, 0);
+  }
+  PaintStroke* list = nullptr;
+  ASSERT_EQ(readText("{\n   transform_position 3e38 -1e30\n}\n", &list), 1);
+  EXPECT_EQ(list->transform_position[0], 3e38f);
+  EXPECT_EQ(list->transform_position[1], -1e30f);
+  p_disposeAllStrokes(&list, 0);
 }
 
 TEST_F(StrokeText, ResultsOfReading) {

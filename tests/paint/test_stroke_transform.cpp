@@ -244,6 +244,42 @@ TEST_F(StrokeGeometry, AutomaticTangentsByMode) {
   EXPECT_EQ(std::vector<float>(r, r + 6), std::vector<float>(6, 0));
 }
 
+// Continuity entries as a file may hold them, beyond the int range or NaN, are truncated as
+// the entries within it are: each gives the tangents of the in-range flag and mode it stands
+// for, and the toggle makes 1.0 of all but a truncated 1.
+TEST_F(StrokeGeometry, ContinuityEntriesBeyondTheIntRange) {
+  const float nan = std::nanf("");
+  const std::vector<float> xy{0, 0, 4, 0, 4, 8};  // modes 0, 1 and 2 differ at point 1
+  const struct {
+    float flag, mode;
+    float asFlag, asMode;  // the in-range entry it acts as
+    float toggled;
+  } cases[] = {
+      {1.5f, 0.9f, 1, 0, 0},    {0.5f, 1, 0, 1, 1},       {-0.9f, 1e10f, 0, 1, 1},
+      {1e10f, 2.9f, 1, 2, 1},   {-1e10f, -0.5f, 1, 0, 1}, {3e38f, 3e38f, 1, 1, 1},
+      {-3e38f, -1e10f, 1, 1, 1}, {nan, nan, 1, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "flag " << c.flag << " mode " << c.mode);
+    const std::vector<float> expected = tangents(xy, 1, c.asFlag, c.asMode, 0);
+    EXPECT_EQ(tangents(xy, 1, c.flag, c.mode, 0), expected);
+    // The same through the stroke, as after every edit.
+    Owned s(makeStroke("curve", 5, xy));
+    s->point_interp = 3;
+    p_initStrokeAutoContinuity(s.s, 3);
+    float* entries = static_cast<float*>(s->auto_continuity_tangent_data_points);
+    entries[2] = c.flag, entries[3] = c.mode;
+    p_findOneStrokeTangent(s.s);
+    if (c.asFlag == 1) {
+      const float* l = static_cast<float*>(s->left_tangent_data_points);
+      const float* r = static_cast<float*>(s->right_tangent_data_points);
+      EXPECT_EQ((std::vector<float>{l[2], l[3], r[2], r[3]}), expected);
+    }
+    p_toggleStrokeAutoTangent(s.s, 1);
+    EXPECT_EQ(entries[2], c.toggled);
+  }
+}
+
 TEST_F(StrokeGeometry, CentresByType) {
   const struct {
     int32_t type, alternate;
