@@ -1,5 +1,7 @@
 #include "channels/chPathDisplay.h"
 
+#include <cmath>
+
 #include "channels/chUtils.h"
 #include "platform/irisgl/gl.h"
 
@@ -52,8 +54,17 @@ void DrawSamples(ChPathStruct* path) {
   endline();
 }
 
+// The by-frames walk takes one step a frame from the timing channel's first key to its last.
+// Keys further apart than a channel holds keys (only a damaged or hand-edited file's), or at
+// frames where a step of 1.0 no longer advances the double sum, are drawn as samples instead.
 bool CanDrawByFrames(ChPathStruct* path) {
-  return path->size >= 2 && path->timing && ChGetSize(path->timing) >= 2;
+  if (path->size < 2 || !path->timing || ChGetSize(path->timing) < 2) return false;
+  ChannelStruct* t = path->timing;
+  const double first = ChKeyGetFrame(ChGetKeyFromIndex(t, 0));
+  const double last = ChKeyGetFrame(ChGetKeyFromIndex(t, ChGetSize(t) - 1));
+  constexpr double ExactSteps = 9007199254740992.0;  // 2^53
+  return last - first <= double(ChMaxKeys) && std::fabs(first) < ExactSteps &&
+         std::fabs(last) < ExactSteps;
 }
 
 void DrawByFrames(ChPathStruct* path) {

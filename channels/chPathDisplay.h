@@ -10,6 +10,8 @@
 #include "channels/chPath.h"
 
 void ChPathDisplaySetLineStyles(int16_t continuous, int16_t broken);
+// By frames when asked and the timing channel's first and last keys are at most ChMaxKeys
+// frames apart; otherwise (fewer than two timing keys, or a span no view could walk) as samples.
 void ChPathDrawSpline(ChPathStruct* path, int32_t byFrames);
 // Mode 0 keys and both tangent points, 1 keys, 2 left and 3 right tangent points; modes 1 to
 // 3 name each handle by its key index. The caller has loaded an identity matrix and

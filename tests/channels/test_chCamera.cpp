@@ -7,10 +7,12 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "channels/chPathDisplay.h"
 #include "channels/chUtils.h"
 #include "channels/mh3d.h"
+#include "platform/irisgl/calllog.h"
 #include "platform/irisgl/device.h"
 #include "platform/irisgl/gl.h"
 
@@ -310,5 +312,63 @@ TEST_F(Headless, PickingCameraPartsAndPathHandles) {
   ChPathDispose(&path);
   ChDispose(&timing);
   ChCameraDispose(&target);
+  ChCameraDispose(&view);
+}
+
+// By frames, a path is one vertex a frame of its timing channel's span, drawn and picked
+// alike; keys further apart than a channel holds keys, or at frames where a step of one
+// frame no longer advances, give the sampled curve instead (as a one-key channel does).
+TEST_F(Headless, PathByFramesOverTimingSpans) {
+  ChCameraStruct* view = ChCameraAllocate();
+  ChCameraSetViewport(view, 0, 199, 0, 199);
+  ChCameraSetOrtho(view, 0, -100, 100, -100, 100, -1000, 1000);
+  const double far53 = 9007199254740992.0;  // 2^53
+  const int Sampled = -1;
+  struct Case {
+    const char* name;
+    double first, last;
+    int vertices;
+  } cases[] = {
+      {"ten frames apart", 0, 10, 11},
+      {"negative and fractional frames", -2.5, 7, 10},
+      {"two keys on one frame", 3, 3, 1},
+      {"two thousand frames", 0, 2000, 2001},
+      {"just over a channel's keys apart", 0, double(ChMaxKeys) + 1, Sampled},
+      {"1e7 frames apart", 0, 1e7, Sampled},
+      {"from -1e30 to 1e30", -1e30, 1e30, Sampled},
+      {"a first key at -2^53", -far53, 0, Sampled},
+      {"two keys on one frame at -2^54", -2 * far53, -2 * far53, Sampled},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChannelStruct* timing = ChAllocate("timing");
+    ChPathStruct* path = ChPathAllocate("p", 3, timing, nullptr);
+    const float a[3] = {-60, -60, 0}, b[3] = {60, 40, 0};
+    ChPathAddKey(path, 0, a);
+    ChPathAddKey(path, 10, b);
+    ASSERT_EQ(ChGetSize(timing), 2);
+    // The timing keys' frames as a setup file may give them (any finite frame, keys may share
+    // one).
+    timing->keys[0].frame = float(c.first);
+    timing->keys[1].frame = float(c.last);
+    timing->dirty = 1;
+    ChPathUpdateCurve(path);
+    const size_t expected =
+        c.vertices == Sampled ? size_t(path->sampleCount) + 1 : size_t(c.vertices);
+    std::vector<irisgl::GLCall> calls;
+    const auto vertices = [&](const std::function<void()>& draw) {
+      calls.clear();
+      irisgl::setCallLog(&calls);
+      draw();
+      irisgl::setCallLog(nullptr);
+      size_t n = 0;
+      for (const auto& call : calls) n += call.name == "v3f";
+      return n;
+    };
+    EXPECT_EQ(vertices([&] { ChPathDrawSpline(path, 1); }), expected);
+    EXPECT_EQ(vertices([&] { ChPathPick(path, view); }), expected);
+    ChPathDispose(&path);
+    ChDispose(&timing);
+  }
   ChCameraDispose(&view);
 }
