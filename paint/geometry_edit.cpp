@@ -461,8 +461,9 @@ void p_dragGeometryPoint(PaintStroke* list, PaintStroke* stroke, int32_t name) {
     float* m = moving + i * size;
     m[0] = wx, m[1] = wy;
     if (size > 2) m[2] = 0;
-    if (!other || !links || int32_t(links[i * size]) != 1) return;
-    const int32_t mode = int32_t(links[i * size + 1]);
+    // The link and its mode truncated as floats: values from a file may lie beyond the int range.
+    if (!other || !links || std::trunc(links[i * size]) != 1.0f) return;
+    const float mode = std::trunc(links[i * size + 1]);
     const float* p = points + i * size;
     float* o = other + i * size;
     float dx = wx - p[0], dy = wy - p[1];

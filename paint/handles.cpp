@@ -111,7 +111,8 @@ void knob(float x, float y) { circfi(pixel(x), pixel(y), TransformKnobRadius); }
 
 int32_t automatic(const PaintStroke* s, int32_t i) {
   if (!s->auto_continuity_tangent_data_points) return 0;
-  return int32_t(pointAt(s->auto_continuity_tangent_data_points, s, i)[0]);
+  // Compared as a float: a flag from a file may lie beyond the int range.
+  return std::trunc(pointAt(s->auto_continuity_tangent_data_points, s, i)[0]) == 1.0f ? 1 : 0;
 }
 
 // The tangent squares of one side, each with its spoke from the point.
