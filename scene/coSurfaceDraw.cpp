@@ -10,6 +10,7 @@
 #include "scene/coDraw.h"
 #include "scene/coPatch.h"
 #include "scene/coSurface.h"
+#include "scene/coSurfaceInternal.h"
 #include "scene/coTextureCache.h"
 
 namespace {
@@ -58,9 +59,16 @@ uint32_t DiffuseColour(const CoSurface* s) {
   return packed;
 }
 
+// A square is displaced, and has grids to draw from, only with its mode on and a picture to
+// displace it; the grid code sizes and computes a square's grids by the same test.
 bool SquareFlat(const CoSurface* s) {
-  return s->type == CO_SURFACE_SQUARE && s->displacementMode == 0;
+  return s->type == CO_SURFACE_SQUARE &&
+         (s->displacementMode == 0 || !cosurface::DisplacementImage(s));
 }
+
+// Whether the surface's quick grids were built for the current quick step. The strip drawers
+// size their walk from the step and would read past a grid built for another one.
+bool QuickSized(const CoSurface* s) { return s->quickStep == State()->quickStep; }
 
 void OffsetTranslation(const CoSurface* s) {
   translate(CoSurfaceGetAttribute(s, SURFACE_OFFSET_X),
@@ -232,8 +240,8 @@ void DrawPatches(CoSurface* s, int32_t quick, int32_t matte, const uint8_t* shad
     popmatrix();
   } else {
     const int32_t rate = quick ? st->quickStep : s->rowStep;
-    const float(*vertices)[3] = s->quickVertices;
-    const float(*normals)[3] = s->quickNormals;
+    const float(*vertices)[3] = QuickSized(s) ? s->quickVertices : nullptr;
+    const float(*normals)[3] = QuickSized(s) ? s->quickNormals : nullptr;
     if (!quick) {
       CoSurfaceComputeGrid(s);
       vertices = st->vertices;
@@ -291,7 +299,8 @@ void DrawTextured(CoSurface* s, int32_t quick, int32_t field, int32_t shadow, ui
                                   CoSurfaceGetFlipNormals(s), p.lastInRow, p.lastRow, colour);
     } else {
       OffsetTranslation(s);
-      CoPatchDrawMeshTextureNew(s->quickVertices, normalsOn ? s->quickNormals : nullptr,
+      CoPatchDrawMeshTextureNew(QuickSized(s) ? s->quickVertices : nullptr,
+                                normalsOn && QuickSized(s) ? s->quickNormals : nullptr,
                                 st->width, st->height, p.x0, p.y0, p.x1, p.y1, st->quickStep,
                                 sOffset, sScale, tOffset, tScale, s->rowStep, p.lastInRow,
                                 p.lastRow, colour);

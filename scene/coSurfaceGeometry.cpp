@@ -44,10 +44,6 @@ void ResetState(CoSurfaceState* s, int32_t width, int32_t height, float (*vertic
   s->screenAspect = 1.0f;
 }
 
-void* DisplacementImage(const CoSurface* s) {
-  return s->displacementImage ? s->displacementImage : s->image;
-}
-
 // The displacement channels x, y, z, offset and softness at their current values.
 void DisplacementValues(const CoSurface* s, float values[5]) {
   values[0] = ChGetCurrentValue(s->displacementX);
@@ -597,7 +593,7 @@ void CoSurfaceComputeGrid(CoSurface* surface) {
   const int32_t flip = CoSurfaceGetFlipNormals(surface);
   float values[5];
   DisplacementValues(surface, values);
-  void* image = DisplacementImage(surface);
+  void* image = cosurface::DisplacementImage(surface);
   const int32_t mode = surface->displacementMode;
   const bool same =
       mode == 0 ||
@@ -658,7 +654,7 @@ void CoSurfaceComputeGrid(CoSurface* surface) {
 void CoSurfaceComputeQuickGrid(CoSurface* surface) {
   const CoSurfaceState* st = State;
   if (!surface || !st) return;
-  void* image = DisplacementImage(surface);
+  void* image = cosurface::DisplacementImage(surface);
   const bool displaced = surface->displacementMode != 0 && image;
   const int32_t step = st->quickStep;
   if (surface->type == CO_SURFACE_BILINEAR || surface->type == CO_SURFACE_BICUBIC || displaced) {

@@ -34,6 +34,11 @@ void ScaleAnimation(CoNode* node, float x, float y, float z);
 // Clears the state's cache key when it names the surface going away.
 void ForgetSurface(const CoSurface* surface);
 
+// The picture that displaces the surface: its displacement layer's, else its own.
+inline void* DisplacementImage(const CoSurface* s) {
+  return s->displacementImage ? s->displacementImage : s->image;
+}
+
 // Net points written for a surface type, in file order: the four corners, or the twelve
 // border points of a bicubic net.
 extern const int32_t CornerPoints[4];

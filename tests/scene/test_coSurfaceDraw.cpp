@@ -130,6 +130,27 @@ class SurfaceDrawTest : public drawfix::DrawTest {
     }
     return {first, last};
   }
+  // The pixels of the 100 x 100 window that are not black after the drawing: their count and
+  // the first and last lit column and row, or only the count 0.
+  std::vector<int> litArea(const std::function<void()>& drawing) {
+    cpack(0xff000000);
+    clear();
+    zclear();
+    pushmatrix();
+    ChCameraSetup(camera_);
+    drawing();
+    popmatrix();
+    std::vector<uint32_t> pixels(100 * 100);
+    lrectread(0, 0, 99, 99, pixels.data());
+    int lit = 0, x0 = 100, y0 = 100, x1 = -1, y1 = -1;
+    for (int i = 0; i < 100 * 100; ++i) {
+      if ((pixels[i] & 0xffffff00u) == 0) continue;
+      ++lit;
+      x0 = std::min(x0, i % 100), x1 = std::max(x1, i % 100);
+      y0 = std::min(y0, i / 100), y1 = std::max(y1, i / 100);
+    }
+    return lit ? std::vector<int>{lit, x0, x1, y0, y1} : std::vector<int>{0};
+  }
   // Pick names loaded for handles (0..15).
   size_t handleNames() const {
     size_t n = 0;
@@ -437,6 +458,85 @@ TEST_F(SurfaceDrawTest, ShadowOfTheSurfacesOwnLayer) {
   stopLog();
   EXPECT_EQ(pictures(), 0u);
   EXPECT_EQ(count("rect"), 1u);
+  CoPatchSetTransparency(0);
+}
+
+// A square is displaced, and drawn from grids, only with its mode on and a picture to displace
+// it. Without the picture its shadow, drawn from another layer's buffer, is the flat square's:
+// not a quick grid left from when it was bent and built for another step, nor the shared
+// full-resolution grid of the surface computed last.
+TEST_F(SurfaceDrawTest, ASquaresShadowIsDrawnFromGridsOnlyWhenAPictureDisplacesIt) {
+  install();
+  // Square pixels: a net spans the picture as the flat square does.
+  CoSurfaceSetAspectRatio(float(Width) / Height, 1);
+  std::vector<uint32_t> displacement(size_t(Width) * Height, 0xff808080u);
+  // Half the size of a flat net, so that a shadow drawn from its grids is seen.
+  auto shrink = [](CoSurface* s) {
+    for (auto& point : s->current.net.points)
+      for (float& c : point) c *= 0.5f;
+    CoSurfaceSetAllDirty(s);
+  };
+  CoNode* other = surface(CO_SURFACE_BILINEAR);
+  shrink(CoSurfaceGet(other));
+  MathMatrix world;
+  MathMatrixIdentity(world);
+  CoShadowInfo request{0, 0xffffffff, 0xffffffff, 6};
+  auto shadow = [&](CoNode* node, int32_t quick) {
+    services_.shadows.clear();
+    const auto lit =
+        litArea([&] { CoNodeRenderShadow(camera_, node, world, quick, -1, &request); });
+    EXPECT_EQ(services_.shadows, std::vector<int32_t>{6});
+    return lit;
+  };
+
+  struct Case {
+    int32_t mode;
+    bool image, quick;
+  } cases[] = {{0, false, true}, {0, false, false}, {0, true, true}, {0, true, false},
+               {1, false, true}, {1, false, false}, {1, true, true}, {1, true, false}};
+  for (const bool textured : {false, true}) {
+    for (const Case& c : cases) {
+      const std::string name = std::string(textured ? "textured" : "untextured") + " mode " +
+                               std::to_string(c.mode) + (c.image ? " image" : " no image") +
+                               (c.quick ? " quick" : " full");
+      CoSurfaceSetQuickStep(2);
+      CoNode* flat = surface(CO_SURFACE_SQUARE, false);
+      if (textured) CoNodeFlag(flat, CoSurfaceTextured);
+      const std::vector<int> expected = shadow(flat, c.quick);
+      CoNodeDispose(&flat);
+      ASSERT_GT(expected[0], 0) << name;
+
+      // Bent and drawn at quick step 10 once, then made a square without a picture of its own.
+      CoNode* node = surface(CO_SURFACE_BICUBIC, false);
+      CoSurface* s = CoSurfaceGet(node);
+      if (textured) CoNodeFlag(node, CoSurfaceTextured);
+      shrink(s);
+      CoSurfaceSetQuickStep(10);
+      CoSurfaceComputeQuickGrid(s);
+      ASSERT_NE(s->quickVertices, nullptr) << name;
+      CoSurfaceResetNet(s);
+      CoSurfaceSetType(s, CO_SURFACE_SQUARE);
+      CoSurfaceSetDisplacementMode(s, c.mode);
+      if (c.image) {
+        const int32_t layers[2] = {3, 4};
+        CoNodeSetLayers(node, 0, 2, layers);
+        void* images[2] = {nullptr, displacement.data()};
+        const int32_t alpha[2] = {0, 0};
+        CoNodeSetImages(node, 0, 2, images, alpha);
+      }
+      CoSurfaceSetQuickStep(2);
+      CoSurfaceComputeGrid(CoSurfaceGet(other));  // the shared grid holds the other surface
+      const std::vector<int> got = shadow(node, c.quick);
+      if (c.mode && c.image) {
+        // Drawn from its own grid, which samples the frame a little differently.
+        ASSERT_EQ(got.size(), expected.size()) << name;
+        for (size_t i = 1; i < got.size(); ++i) EXPECT_NEAR(got[i], expected[i], 2) << name;
+      } else {
+        EXPECT_EQ(got, expected) << name;
+      }
+      CoNodeDispose(&node);
+    }
+  }
   CoPatchSetTransparency(0);
 }
 
