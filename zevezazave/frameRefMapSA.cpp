@@ -37,27 +37,56 @@ FrameRefMapSA* FrameRefMapSA::initMap(int32_t nbFrames, SharedArena* arena) {
   return new (self) FrameRefMapSA(e, nbFrames, arena);
 }
 
-FrameRefMapSA* FrameRefMapSA::initMapFrom(FrameRefMapSA& from, int32_t nbFrames, SharedArena* arena) {
+template <class Word>
+FrameRefMapSA* FrameRefMapSA::carry(int32_t oldSize, Word word, int32_t oldLastAlloc, int32_t nbFrames,
+                                    SharedArena* arena, bool* noRoom) {
+  if (noRoom) *noRoom = false;
+  for (int32_t i = nbFrames; i < oldSize; ++i)
+    if (word(i) >= 2) return nullptr;
+  FrameRefMapSA* map = initMap(nbFrames, arena);
+  if (!map) {
+    if (noRoom) *noRoom = true;
+    return nullptr;
+  }
+  std::atomic<int32_t>* e = map->entries();
+  const int32_t kept = nbFrames < oldSize ? nbFrames : oldSize;
+  for (int32_t i = NB_RESERVED_FRAMES; i < kept; ++i) {
+    const int32_t v = word(i);
+    e[i].store(v, std::memory_order_relaxed);
+    if (v != 0) map->nbFree -= 1;
+    if (v >= 2) map->nbAvailable -= 1;
+  }
+  // Allocation goes on after the frame it last handed out.
+  map->lastAlloc = oldLastAlloc < nbFrames ? oldLastAlloc : -1;
+  return map;
+}
+
+FrameRefMapSA* FrameRefMapSA::initMapFrom(FrameRefMapSA& from, int32_t nbFrames, SharedArena* arena,
+                                          bool* noRoom) {
   from.lock.Lock();
   const std::atomic<int32_t>* old = from.entries();
-  bool referencedPastEnd = false;
-  for (int32_t i = nbFrames; i < from.refMapSize && !referencedPastEnd; ++i)
-    referencedPastEnd = old[i].load(std::memory_order_relaxed) >= 2;
-  FrameRefMapSA* map = referencedPastEnd ? nullptr : initMap(nbFrames, arena);
-  if (map) {
-    std::atomic<int32_t>* e = map->entries();
-    const int32_t kept = nbFrames < from.refMapSize ? nbFrames : from.refMapSize;
-    for (int32_t i = NB_RESERVED_FRAMES; i < kept; ++i) {
-      const int32_t v = old[i].load(std::memory_order_relaxed);
-      e[i].store(v, std::memory_order_relaxed);
-      if (v != 0) map->nbFree -= 1;
-      if (v >= 2) map->nbAvailable -= 1;
-    }
-    // Allocation goes on after the frame it last handed out.
-    map->lastAlloc = from.lastAlloc < nbFrames ? from.lastAlloc : -1;
-  }
+  FrameRefMapSA* map = carry(
+      from.refMapSize, [old](int32_t i) { return old[i].load(std::memory_order_relaxed); }, from.lastAlloc, nbFrames,
+      arena, noRoom);
   from.lock.Unlock();
   return map;
+}
+
+FrameRefMapSA::Counts FrameRefMapSA::copyCounts() {
+  Counts c;
+  c.words.resize(size_t(refMapSize));
+  lock.Lock();
+  const std::atomic<int32_t>* map = entries();
+  for (int32_t i = 0; i < refMapSize; ++i) c.words[size_t(i)] = map[i].load(std::memory_order_relaxed);
+  c.lastAlloc = lastAlloc;
+  lock.Unlock();
+  return c;
+}
+
+FrameRefMapSA* FrameRefMapSA::initMapFrom(const Counts& from, int32_t nbFrames, SharedArena* arena, bool* noRoom) {
+  const int32_t* old = from.words.data();
+  return carry(
+      int32_t(from.words.size()), [old](int32_t i) { return old[i]; }, from.lastAlloc, nbFrames, arena, noRoom);
 }
 
 FrameRefMapSA::FrameRefMapSA(std::atomic<int32_t>* e, int32_t nbFrames, SharedArena* arena)

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "platform/arena/arena.h"
 #include "zevezazave/spinLock.h"
@@ -19,9 +20,23 @@ class FrameRefMapSA {
   // A new map in the arena; null when the arena has no room for it.
   static FrameRefMapSA* initMap(int32_t nbFrames, SharedArena* arena);
   // A new map of nbFrames frames holding the counts and shields of `from`'s first frames;
-  // shields past the new end go, frames past the old end are free. Null without room, or
-  // when a frame past the new end is referenced (its count has nowhere to go).
-  static FrameRefMapSA* initMapFrom(FrameRefMapSA& from, int32_t nbFrames, SharedArena* arena);
+  // shields past the new end go, frames past the old end are free. Null without room (then
+  // *noRoom, when given, is set), or when a frame past the new end is referenced (its count
+  // has nowhere to go).
+  static FrameRefMapSA* initMapFrom(FrameRefMapSA& from, int32_t nbFrames, SharedArena* arena,
+                                    bool* noRoom = nullptr);
+
+  // A map's words and where its allocation goes on, copied into process memory: the counts
+  // outlive the map while it is freed to make room for a map of another size.
+  struct Counts {
+    std::vector<int32_t> words;
+    int32_t lastAlloc = -1;
+  };
+  // Taken under the map's lock.
+  Counts copyCounts();
+  // As above, from a copy.
+  static FrameRefMapSA* initMapFrom(const Counts& from, int32_t nbFrames, SharedArena* arena,
+                                    bool* noRoom = nullptr);
   FrameRefMapSA(std::atomic<int32_t>* entries, int32_t nbFrames, SharedArena* arena);
   ~FrameRefMapSA();
   void freeArena(SharedArena* arena);
@@ -52,6 +67,10 @@ class FrameRefMapSA {
   int32_t _incRef(std::atomic<int32_t>* map, int32_t frameNb, bool needReferenced);
   int32_t _decRef(std::atomic<int32_t>* map, int32_t frameNb);
   void _shield(std::atomic<int32_t>* map, int32_t frameNb, bool needReferenced);
+  // The map of nbFrames frames holding word(0 .. oldSize - 1) of another, as initMapFrom.
+  template <class Word>
+  static FrameRefMapSA* carry(int32_t oldSize, Word word, int32_t oldLastAlloc, int32_t nbFrames,
+                              SharedArena* arena, bool* noRoom);
 
   SpinLock lock;
   ArenaPtr<std::atomic<int32_t>> refMap;

@@ -21,6 +21,7 @@ std::string SharedArena::ConfigFile = "/usr/lib/morvenil/libvexaSA.cfg";
 uint32_t SharedArena::AttachAddr = 0x01000000;
 uint32_t SharedArena::InitSize = 0x01000000;
 uint32_t SharedArena::InitUser = 48;
+void (*SharedArena::AfterMap)() = nullptr;
 
 namespace {
 
@@ -178,19 +179,40 @@ void releaseHead(SharedArena* arena, SharedArenaHead* h) {
 
 void SharedArena::attach(FSDevice** device, const char* deviceName, uint64_t deviceSize, int create) {
   // A failed attach also removes the arena file it made, unless another process has meanwhile
-  // installed a head in it; a file it joined belongs to the processes using it.
+  // installed a head in it; a file it joined belongs to the processes using it. A process may
+  // have joined the file and be building its head: so a head already marked unlinked is
+  // installed first, held locked until the file is gone, and the file is removed only when
+  // that succeeded. The joiner's own installation then fails, it finds the mark and starts
+  // again with a fresh file. Without room for the mark the file stays, for the next attacher
+  // to install its head in.
   auto dropDevice = [&] {
     if (device) {
       delete *device;
       *device = nullptr;
     }
-    if (usptr && uscreated(usptr) && !usgetinfo(usptr)) std::remove(name.c_str());
+    if (usptr && uscreated(usptr) && !usgetinfo(usptr)) {
+      if (void* block = Malloc(sizeof(SharedArenaHead))) {
+        auto* mark = new (block) SharedArenaHead(this);
+        mark->SetUnlinked(this);
+        if (!mark->lock.PollLock()) {
+          releaseHead(this, mark);
+        } else if (uscasinfo(usptr, nullptr, mark)) {
+          if (usnamed(usptr, name.c_str())) std::remove(name.c_str());
+          mark->lock.Unlock();
+        } else {
+          // Another process installed its head first: the file is its.
+          mark->lock.Unlock();
+          releaseHead(this, mark);
+        }
+      }
+    }
     unmap();
   };
   // A head found unlinked belongs to a file its last user has just removed: the next usinit
   // makes a fresh arena file.
   for (int attempt = 20; attempt > 0; --attempt) {
     if (mapArena() != 0) return;
+    if (AfterMap) AfterMap();
     if (device) {
       *device = createFSDevice(deviceName, deviceSize, this);
       if (!*device) {
@@ -251,6 +273,8 @@ void SharedArena::attach(FSDevice** device, const char* deviceName, uint64_t dev
     }
     h->lock.Lock();
     if (h->IsUnlinked()) {
+      // Its file is gone, or was left by a process that died before removing it.
+      if (usnamed(usptr, name.c_str())) std::remove(name.c_str());
       h->lock.Unlock();
       dropDevice();
       continue;
@@ -271,7 +295,7 @@ SharedArena::~SharedArena() {
     if (registered) head->registry.DeregisterPid();
     registered = false;
     if (!head->registry.IsAnyPidRegistered()) {
-      std::remove(name.c_str());
+      if (usnamed(usptr, name.c_str())) std::remove(name.c_str());
       head->SetUnlinked(this);
     }
     head->lock.Unlock();

@@ -106,6 +106,9 @@ class SharedArena {
   VolumeHeader* GetVolumeHeader(FSDevice* device = nullptr, int create = 0);
 
   const std::string& Name() const { return name; }
+  // Called in every attach right after the arena file is mapped, before the device is made.
+  // Null except in tests, which hold an attach there to order it against another process's.
+  static void (*AfterMap)();
   // Whether this process holds a slot of the registry.
   bool IsRegistered() const { return registered; }
 

@@ -655,7 +655,24 @@ PartitionManager* VolumeHeader::OpenPartition(int index, FSDevice* device, Share
   // The same frames in another number of slots (a new proxy layout): the counts are carried
   // over to a map of the new size, unless a referenced frame lies past the new end.
   if (map && !mapStale[index] && map->getNbFrames() != t.frames) {
-    if (FrameRefMapSA* carried = FrameRefMapSA::initMapFrom(*map, t.frames, arena)) {
+    bool noRoom = false;
+    FrameRefMapSA* carried = FrameRefMapSA::initMapFrom(*map, t.frames, arena, &noRoom);
+    if (!carried && noRoom) {
+      // No room for the two maps at once: the counts wait in this process's memory while the
+      // old map is freed. Without room for the new map even then, the old one is made again
+      // from them and the opening fails; the counts stay for an opening with the old entry.
+      const FrameRefMapSA::Counts counts = map->copyCounts();
+      dropMap(index, arena);
+      map = nullptr;
+      carried = FrameRefMapSA::initMapFrom(counts, t.frames, arena, &noRoom);
+      if (!carried && noRoom) {
+        maps[index].set(FrameRefMapSA::initMapFrom(counts, int32_t(counts.words.size()), arena));
+        lock.Unlock();
+        IO_SET_ERROR(23, 0);
+        return nullptr;
+      }
+    }
+    if (carried) {
       dropMap(index, arena);
       maps[index].set(carried);
       map = carried;

@@ -364,6 +364,11 @@ usptr_t* usinit(const char* filename, mode_t mode) {
 
 bool uscreated(usptr_t* u) { return u && u->created; }
 
+bool usnamed(usptr_t* u, const char* filename) {
+  struct stat st;
+  return u && filename && fstat(u->fd, &st) == 0 && stillNamed(filename, st);
+}
+
 void usdetach(usptr_t* u) {
   if (!u) return;
   forget(u);

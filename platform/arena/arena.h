@@ -38,6 +38,9 @@ constexpr size_t US_MIN_SIZE = 0x10000;
 usptr_t* usinit(const char* filename, mode_t mode = 0660);
 // Whether the usinit of `u` made the arena file rather than joining one that existed.
 bool uscreated(usptr_t* u);
+// Whether `filename` still names the file `u` is mapped from (not a newer arena made under
+// the same name since), so that removing the name removes this arena's file.
+bool usnamed(usptr_t* u, const char* filename);
 
 // The root-owned runtime directory of the arena files: ZELKO_ARENA_DIR when set, else
 // "/run/zelko"; ArenaSetDirectory overrides both.

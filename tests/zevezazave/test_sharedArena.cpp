@@ -5,6 +5,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+
+#include <fcntl.h>
+#include <signal.h>
 
 #include "fixtures.h"
 #include "zevezazave/spinLock.h"
@@ -222,6 +226,134 @@ TEST_F(SharedArenaTest, AFailedAttachRemovesTheArenaFileOnlyWhenItMadeIt) {
   SharedArena later(name.c_str());
   ASSERT_TRUE(later.IsAttached());
   EXPECT_EQ(usoffset(later.Handle(), later.Head()), usoffset(first.Handle(), first.Head())) << "and is shared still";
+}
+
+// Processes and files the attach hooks below act on (a hook takes no arguments).
+int toFailing[2], fromFailing[2];
+pid_t failingAttach;
+int failingStatus;
+std::string replacedName;
+SharedArena* replacement;
+
+// An attach now meets the arena `a` under `name`: the file exists and is a's.
+void ExpectMeets(SharedArena& a, const std::string& name, uint64_t mark) {
+  struct stat st;
+  EXPECT_EQ(stat(name.c_str(), &st), 0) << "the arena in use keeps its file";
+  SharedArena later(name.c_str());
+  ASSERT_TRUE(later.IsAttached());
+  a.Head()->idClock.lastMicros.store(mark);
+  EXPECT_EQ(later.Head()->idClock.lastMicros.load(), mark) << "a later attach meets the arena in use";
+}
+
+// A first attach fails after making the arena file while another process has joined that file
+// and is still building its head: the file stays for the joiner, which attaches, and a later
+// attach meets it.
+TEST_F(SharedArenaTest, AFailedFirstAttachLeavesTheFileToAProcessThatJoinedIt) {
+  ScratchDir vol;
+  const struct {
+    const char* what;
+    std::string device;
+    int error;
+  } cases[] = {
+      {"a device name that is no device", "relative/volume", 8},
+      {"a volume without a header", vol.path + "/volume", 16},
+  };
+  const std::string name = arenaName();
+  uint64_t mark = 1000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(pipe(toFailing), 0);
+    ASSERT_EQ(pipe(fromFailing), 0);
+    failingAttach = fork();
+    if (failingAttach == 0) {
+      // Holds on once its file is made, until the other attach has joined it.
+      SharedArena::AfterMap = [] {
+        char x = 'm';
+        if (write(fromFailing[1], &x, 1) != 1 || read(toFailing[0], &x, 1) != 1) _exit(100);
+      };
+      FSDevice* device = nullptr;
+      IoClearError();
+      dup2(open("/dev/null", O_WRONLY), 2);
+      bool attached;
+      {
+        SharedArena arena(name.c_str(), device, c.device.c_str(), 1 << 20, 0);
+        attached = arena.IsAttached();
+      }
+      _exit(attached ? 101 : IoGetError());
+    }
+    char x;
+    ASSERT_EQ(read(fromFailing[0], &x, 1), 1);
+    // Joined, before its head: the failing attach goes on and ends.
+    SharedArena::AfterMap = [] {
+      SharedArena::AfterMap = nullptr;
+      char x = 'g';
+      failingStatus = -1;
+      if (write(toFailing[1], &x, 1) == 1) waitpid(failingAttach, &failingStatus, 0);
+    };
+    SharedArena joined(name.c_str());
+    if (SharedArena::AfterMap) {  // the hook never ran: the failing attach is still held
+      SharedArena::AfterMap = nullptr;
+      kill(failingAttach, SIGKILL);
+      waitpid(failingAttach, &failingStatus, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(failingStatus) && WEXITSTATUS(failingStatus) == c.error) << failingStatus;
+    ASSERT_TRUE(joined.IsAttached());
+    EXPECT_TRUE(joined.IsRegistered());
+    ExpectMeets(joined, name, ++mark);
+    for (int fd : {toFailing[0], toFailing[1], fromFailing[0], fromFailing[1]}) close(fd);
+  }
+}
+
+// The arena file's name has come to name a newer arena (the file was removed and made again)
+// when the last user of the old one leaves, or when the attach that made the old one fails:
+// the newer arena keeps its file.
+TEST_F(SharedArenaTest, AnArenaRemovesItsNameOnlyWhileTheNameIsItsFile) {
+  const std::string name = arenaName();
+  {
+    SCOPED_TRACE("the last user leaves");
+    auto old = std::make_unique<SharedArena>(name.c_str());
+    ASSERT_TRUE(old->IsAttached());
+    ASSERT_EQ(unlink(name.c_str()), 0);
+    SharedArena newer(name.c_str());
+    ASSERT_TRUE(newer.IsAttached());
+    old.reset();
+    ExpectMeets(newer, name, 1);
+  }
+  {
+    SCOPED_TRACE("the attach that made it fails");
+    replacedName = name;
+    SharedArena::AfterMap = [] {
+      SharedArena::AfterMap = nullptr;
+      unlink(replacedName.c_str());
+      replacement = new SharedArena(replacedName.c_str());
+    };
+    FSDevice* device = nullptr;
+    testing::internal::CaptureStderr();
+    {
+      SharedArena failed(name.c_str(), device, "relative/volume", 0, 0);
+      EXPECT_FALSE(failed.IsAttached());
+    }
+    testing::internal::GetCapturedStderr();
+    SharedArena::AfterMap = nullptr;
+    std::unique_ptr<SharedArena> newer(replacement);
+    ASSERT_TRUE(newer && newer->IsAttached());
+    ExpectMeets(*newer, name, 2);
+  }
+}
+
+// A process that died between marking its arena's head unlinked and removing the file leaves
+// a file whose head turns every joiner away: the next attach removes it and makes it afresh.
+TEST_F(SharedArenaTest, AFileLeftUnderAnUnlinkedHeadIsMadeAfresh) {
+  const std::string name = arenaName();
+  SharedArena left(name.c_str());
+  ASSERT_TRUE(left.IsAttached());
+  left.Head()->lock.Lock();
+  left.Head()->SetUnlinked(&left);
+  left.Head()->lock.Unlock();
+  SharedArena next(name.c_str());
+  ASSERT_TRUE(next.IsAttached());
+  EXPECT_FALSE(next.Head()->IsUnlinked());
+  ExpectMeets(next, name, 3);
 }
 
 }  // namespace

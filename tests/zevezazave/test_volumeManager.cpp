@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <fstream>
 
 #include "fixtures.h"
 #include "zevezazave/frameRefMap.h"
@@ -176,6 +177,60 @@ TEST_F(VolumeManagerTest, FramesADeadMasterTookAreFreeAtTheNextMastersOpening) {
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(getNbFreeFrames(), free);
   munmap(g, 4096);
+}
+
+// A new proxy layout changes the number of frame slots of the open partition: the counts go to
+// a map of the new size also when the arena cannot hold the old and the new map at once, so
+// a frame held only in memory and a shielded one stay taken. Without room for the new map the
+// opening fails, and the counts stay for the old layout.
+TEST_F(VolumeManagerTest, ANewProxyLayoutKeepsTheCountsInAnArenaNearlyFull) {
+  const struct {
+    const char* what;
+    uint32_t blocks;  // one block per frame and per proxy
+    float before, after;
+    int opened;
+  } cases[] = {
+      {"the old and the new map fit together", 120000, 1.0f, 0.5f, 0},
+      {"only the new map fits", 200000, 1.0f, 0.5f, 0},
+      {"the new map does not fit", 300000, 0.5f, 1.0f, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir vol;
+    std::ofstream(SharedArena::ConfigFile) << "0x01000000 0x100000 48\n";  // a 1 MiB arena
+    const std::string dev = vol.path + "/volume", clipDir = vol.path + "/clips";
+    mkdir(clipDir.c_str(), 0700);
+    testing::internal::CaptureStderr();
+    const int opened = OpenVolume(dev.c_str(), uint64_t(c.blocks + 200) * FS_BLOCK_SIZE, 1, 1);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(opened, 0);
+    const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize());
+    const auto layout = [&](float ratio) {
+      return CreatePartitionL(0, 0, "Main", clipDir.c_str(), c.blocks, first, 8, 8, 3, 1.0f, ratio, 3, 0) == 0 &&
+             WriteVolumeHeaderL() == 0;
+    };
+    ASSERT_TRUE(layout(c.before));
+    ASSERT_EQ(OpenPartition(0), 0);
+    const int32_t held = allocFreeFrame(), shielded = allocFreeFrame();
+    shieldFrame(shielded);
+    decFrameRef(shielded);
+
+    ASSERT_TRUE(layout(c.after));
+    EXPECT_EQ(OpenPartition(0), c.opened);
+    if (c.opened != 0) {
+      EXPECT_EQ(IoGetError(), 23);
+      ASSERT_TRUE(layout(c.before));
+      ASSERT_EQ(OpenPartition(0), 0);
+    }
+    VKPartitionTable t;
+    ASSERT_EQ(GetPartitionParameters(0, &t), 0);
+    EXPECT_EQ(getFrameRef(held), 1);
+    EXPECT_EQ(getNbFreeFrames(), t.frames - NB_RESERVED_FRAMES - 2) << "the held and the shielded frame are taken";
+    const int32_t next = allocFreeFrame();
+    EXPECT_NE(next, held);
+    EXPECT_NE(next, shielded);
+    CloseVolume();
+  }
 }
 
 TEST_F(VolumeManagerTest, KilledLockerAndCrashedSlaveAreCleared) {
