@@ -1,6 +1,7 @@
 #include "imagefiles/im.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <optional>
 #include <utility>
@@ -80,6 +81,13 @@ const char* const ErrorTexts[20] = {
 };
 
 void clearDetail() { IMErrBuf[0] = 0; }
+// A name that is there but is no regular file (a FIFO, a device, a directory) is not opened
+// by any module: opening a FIFO would wait for a writer. A missing file is left to the module,
+// which reports its own failure to open it.
+bool notAFile(const char* name) {
+  struct stat st;
+  return stat(name, &st) == 0 && !S_ISREG(st.st_mode);
+}
 bool validType(int32_t type) { return type >= 0 && type < IM_FormatCount; }
 
 void replaceLut(IMLut** mine, const IMLut* lut) {
@@ -95,6 +103,7 @@ int IM_InfoGet(const char* name, int32_t* type, int32_t* width, int32_t* height,
   if (!name || !type || !width || !height || !channels || !compression) return 1;
   int32_t unused = 0;
   if (!orientation) orientation = &unused;
+  if (notAFile(name)) return 10;
   if (*type != -1) {
     if (!validType(*type) || !IM_Formats[*type].info) return 3;
     return IM_Formats[*type].info(name, width, height, channels, compression, orientation,
@@ -129,6 +138,7 @@ int IM_ReadRect(const char* name, int32_t type, IM_Image* image, int32_t x, int3
   if (dest.w <= 0 || dest.h <= 0) return 2;
   int32_t sx = rect->x + (dest.x - x), sy = rect->y + (dest.y - y);
   if (!validType(type) || !IM_Formats[type].load) return 3;
+  if (notAFile(name)) return 10;
   return IM_Formats[type].load(name, image, sx, sy, &dest);
 }
 

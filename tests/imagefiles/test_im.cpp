@@ -1,6 +1,8 @@
 // The image-format library: detection order and limits, read and write argument checks and
 // clipping, codes and texts, and the row and map routines the modules share.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -158,6 +160,32 @@ TEST_F(FormatTable, ReadClipsBeforeTheModuleAndChecksArguments) {
   EXPECT_EQ(loads, 0);
   const IM_Rect away{60, 0, 5, 5};
   EXPECT_EQ(IM_WriteRect("f", 3, &image, &away), 2);
+}
+
+// A FIFO, a directory or a device is refused before any module opens it: opening a FIFO for
+// reading would wait for a writer that never comes. Detection and every module's read answer
+// "Cannot open file".
+TEST(ImageLibrary, WhatIsNoRegularFileIsNotOpened) {
+  const std::string fifo = formats::tmp("im-fifo");
+  unlink(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<uint8_t> plane(4 * 4 * 3);
+  for (const std::string& path : {fifo, std::string(ZELKO_TEST_TMP), std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    int32_t type = -1, w, h, ch, comp, o;
+    EXPECT_EQ(IM_InfoGet(path.c_str(), &type, &w, &h, &ch, &comp, &o, 0), 10);
+    EXPECT_EQ(type, -1);
+    for (int32_t t = 0; t < IM_FormatCount; ++t) {
+      SCOPED_TRACE(t);
+      int32_t given = t;
+      EXPECT_EQ(IM_InfoGet(path.c_str(), &given, &w, &h, &ch, &comp, &o, 0), 10);
+      IM_Image image{plane.data(), nullptr, 4, 4, 1, 0};
+      if (IM_Formats[t].load) {
+        EXPECT_EQ(IM_Read(path.c_str(), t, &image, 0, 0), 10);
+      }
+    }
+  }
+  unlink(fifo.c_str());
 }
 
 TEST(ImageLibrary, ClipsRectangles) {
