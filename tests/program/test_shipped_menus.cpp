@@ -12,6 +12,7 @@
 #include "shell/flex.h"
 #include "shell/graphics.h"
 #include "program/program.h"
+#include "shell/library.h"
 #include "shell/menu.h"
 #include "tests/shell/menu_dump.h"
 #include "cliplib/cliplib.h"
@@ -183,6 +184,26 @@ TEST(ShippedMenus, PlaceEveryKeyerRow) {
 TEST(ShippedMenus, PlaceEveryTextRow) {
   const std::set<std::string> placed = PlacedRows();
   for (MenuFunctionRecord* r = TextMenuFunctions; r->Kind != MENU_END; ++r) EXPECT_TRUE(placed.count(r->Name)) << r->Name;
+}
+
+// A setup row (its first action starts the file library) opens a browser: without one a typed
+// name and Enter load, save or remove nothing and say nothing. The Fonts page lists its files
+// itself.
+TEST(ShippedMenus, EverySetupRowOpensABrowser) {
+  ReadShippedMenus();
+  int rows = 0;
+  for (int m = 1; m < FlexMenuListCount; m++) {
+    if (MenuList[m].Name && std::string(MenuList[m].Name) == "Fonts") continue;
+    MenuWalk(m, true, [&](int n) {
+      const MenuItemRecord& item = MenuItems[n];
+      if (!item.Function || item.Function->Action.Plain != LibraryFileInit) return true;
+      ++rows;
+      EXPECT_TRUE(item.Bits & ITEM_PUSH) << (MenuList[m].Name ? MenuList[m].Name : "?") << ": "
+                                         << item.Function->Name;
+      return true;
+    });
+  }
+  EXPECT_GT(rows, 20);
 }
 
 }  // namespace
