@@ -9,8 +9,15 @@ namespace vtr_timecode {
 Tc deckTime() { return {VtrHours, VtrMinutes, VtrSeconds, VtrFrames}; }
 
 Tc later(Tc t, long frames) {
-  int h = t.h, m = t.m, s = t.s, f = t.f;
-  TCIntsAddDuration(&h, &m, &s, &f, VtrFCM, frames);
+  // A point before midnight is the day before's (a pre-roll from just after 00:00:00:00):
+  // decks know no negative timecode.
+  long total = TCIntsToFrames(t.h, t.m, t.s, t.f, VtrFCM) + frames;
+  if (total < 0) {
+    const long day = TCIntsToFrames(24, 0, 0, 0, VtrFCM);
+    total = (total % day + day) % day;
+  }
+  int h = 0, m = 0, s = 0, f = 0;
+  TCFramesToInts(total, &h, &m, &s, &f, VtrFCM);
   return {h, m, s, f};
 }
 

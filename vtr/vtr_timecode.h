@@ -13,7 +13,7 @@ struct Tc {
 
 // The deck's last read position (VtrHours ... VtrFrames).
 Tc deckTime();
-// `t` moved by `frames` frames.
+// `t` moved by `frames` frames; a point before 00:00:00:00 is taken round to the day before.
 Tc later(Tc t, long frames);
 // -1, 0 or 1 as a is before, at or after b, field by field from the hours.
 int compare(Tc a, Tc b);

@@ -16,6 +16,7 @@
 #include "base/error.h"
 #include "base/neighbours.h"
 #include "vtr/sony.h"
+#include "vtr/vtr_timecode.h"
 #include "vtr/vtrvlan.h"
 
 namespace {
@@ -557,6 +558,38 @@ TEST_F(VtrTest, TheVlanHandleStartsCleared) {
   for (int i = 0; i < VtrVlanHandleSize; ++i) nonZero += bytes[i] != 0;
   EXPECT_EQ(nonZero, 0u);
   std::free(handle);
+}
+
+// A cue point a pre-roll before a start just after midnight is the day before's: a deck knows
+// no negative timecode (the 9-pin bytes of one are no timecode, and the wait for it never ends).
+TEST(VtrTimecode, APointBeforeMidnightIsTheDayBefores) {
+  const FrameCodeModes saved = VtrFCM;
+  using vtr_timecode::Tc;
+  struct Case {
+    FrameCodeModes mode;
+    Tc from;
+    long frames;
+    Tc want;
+  } cases[] = {
+      {FCM_25, {0, 0, 0, 0}, -11, {23, 59, 59, 14}},
+      {FCM_25, {0, 0, 0, 5}, -5, {0, 0, 0, 0}},
+      {FCM_25, {0, 0, 1, 0}, -150, {23, 59, 55, 0}},
+      {FCM_25, {0, 0, 0, 0}, -25 * 86400L, {0, 0, 0, 0}},
+      {FCM_25, {0, 0, 0, 0}, -25 * 86400L - 1, {23, 59, 59, 24}},
+      {FCM_30, {0, 0, 0, 2}, -3, {23, 59, 59, 29}},
+      {FCM_30_DROP, {0, 0, 0, 0}, -1, {23, 59, 59, 29}},
+      // Forwards and within the day the sum stands as it is.
+      {FCM_25, {10, 0, 0, 0}, 30, {10, 0, 1, 5}},
+      {FCM_25, {23, 59, 59, 24}, -24, {23, 59, 59, 0}},
+  };
+  for (const Case& c : cases) {
+    VtrFCM = c.mode;
+    const Tc got = vtr_timecode::later(c.from, c.frames);
+    EXPECT_EQ(vtr_timecode::compare(got, c.want), 0)
+        << c.mode << " " << c.from.h << ":" << c.from.m << ":" << c.from.s << ":" << c.from.f << " " << c.frames
+        << " gave " << got.h << ":" << got.m << ":" << got.s << ":" << got.f;
+  }
+  VtrFCM = saved;
 }
 
 }  // namespace
