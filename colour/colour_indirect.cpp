@@ -69,6 +69,12 @@ int32_t ColourPushContext(Correction* correction) {
   saved.autoKey = ColourAutoKeyMode;
   detach(ColourCurrent.correction);
   attach(correction);
+  // The saved channel belongs to the tree just taken out of the editor: the key steps and the
+  // value keypad must not follow it. The pop makes it current again.
+  if (ColourEditor) {
+    CeSetCurrentChannel(ColourEditor, nullptr);
+    ColourEditor->currentKey = -1;
+  }
   return 1;
 }
 

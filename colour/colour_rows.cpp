@@ -378,7 +378,11 @@ void ColourChannelValueCheck(int32_t code) {
   }
   ChSetValue(channel, ColourChannelValue.FloatValue);
   if (code == NUMERIC_DRAG_STEP) return;
+  // A key runs the update callback, which refreshes the fields; without one they are refreshed
+  // here, or the next row would write their old values back (and the preview's hue shift is
+  // the field's).
   if (ColourAutoKeyMode) CeChannelSetKey(ColourEditor, channel);
+  else ColourValuesFromCorrection();
   renderAndShow();
 }
 

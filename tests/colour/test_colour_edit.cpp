@@ -201,6 +201,59 @@ TEST_F(ColourRowsTest, AmountModesApplyAKeypadEntryOnceOnEnterAndZeroNotAtAll) {
   ChClear(gamma);
 }
 
+// Without auto key nothing keys the typed value, so nothing else brings it into the fields:
+// a field left behind is written back by the next row and undoes the entry, and the preview
+// takes its hue shift from the field.
+TEST_F(ColourRowsTest, AKeypadEntryWithoutAutoKeyReachesTheFieldsAndOutlivesTheNextRow) {
+  struct Case {
+    const char* name;
+    const char* layerRow;
+    ChannelStruct* CorrLayer::*leaf;  // null: the red gain
+    const char* typed;
+    float value;
+    float (*shown)();
+  } cases[] = {
+      {"master gamma", "ColourMaster", &CorrLayer::gamma, "2", 2, [] { return ColourGamma.FloatValue; }},
+      {"shadows red gain", "ColourShadows", nullptr, "40", 40, [] { return ColourGainRed.FloatValue; }},
+      {"hue shift", "ColourMaster", &CorrLayer::hueShift, "90", 90, [] { return float(ColourHue.Value); }},
+  };
+  ColourAutoKeyMode = 0;
+  row("ColourAutoKeyMode").Action();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CorrReset(c());
+    ColourLayer = row(k.layerRow).Value;
+    row(k.layerRow).Action();
+    ColourRender();
+    CorrLayer& layer = c()->layer[ColourLayer];
+    ChannelStruct* leaf = k.leaf ? layer.*k.leaf : layer.colour[0].gain;
+    CeSetCurrentChannel(ColourEditor, leaf);
+    ColourValueUpdate(ColourEditor);
+    ASSERT_TRUE(NumericActive);
+    NumericClear();
+    for (const char* d = k.typed; *d; ++d) NumericInput(int16_t(*d));
+    NumericEnd();
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(leaf), k.value);
+    EXPECT_FLOAT_EQ(k.shown(), k.value) << "the field shows the typed value";
+    Bytes preview(size_t(FrameBufferSize), 0), processed(size_t(FrameBufferSize), 0);
+    IP_PixSizeChange_Buffer_Soft(FrameD, preview.data(), 32, 24);
+    Correction* entered = CorrAllocate("entered");
+    CorrCopyAllValues(c(), entered);
+    ColourMonochrome = 1;
+    row("ColourMonochrome").Action();
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(leaf), k.value) << "the next row kept the entry";
+    EXPECT_EQ(ChGetKeyFromIndex(leaf, 0), nullptr);
+    // The preview after the entry was the processed frame of the correction as entered.
+    ASSERT_EQ(ColourIndirectProcessBuffer(entered, FrameA, nullptr, nullptr, processed.data(), 1), 1);
+    CorrDispose(&entered);
+    processed.resize(size_t(FrameByteSize));
+    preview.resize(size_t(FrameByteSize));
+    EXPECT_TRUE(preview == processed) << "the preview differs from the processed frame";
+  }
+  CorrReset(c());
+  ColourValuesFromCorrection();
+}
+
 TEST_F(ColourRowsTest, APressureDragMovesByWholeStepsAndTakesOneCopyOnlyWhenItMoves) {
   ChannelStruct* gain = c()->layer[0].colour[1].gain;
   CeSetCurrentChannel(ColourEditor, gain);

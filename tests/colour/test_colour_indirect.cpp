@@ -352,6 +352,61 @@ TEST_F(ColourEditTest, AnIndirectEditTakesTheCallersCorrectionBuffersAndFrames) 
   EXPECT_EQ(endPath, "(null)");
 }
 
+// The key steps follow the editor's current channel: during an edit that is a channel of the
+// caller's tree or none, never the module's own channel the editor no longer holds.
+TEST_F(ColourEditTest, KeyStepsDuringAnEditWalkTheCallersKeysAndAfterItTheModulesOwn) {
+  auto keyed = [](ChannelStruct* ch, std::initializer_list<float> frames) {
+    float v = 1.5f;
+    for (float f : frames) ChSetValue(ch, v += 0.5f), ChKey(ch, f, 1);
+  };
+  ChannelStruct* moduleGamma = ColourCorrection->layer[0].gamma;
+  ChannelStruct* callerGamma = caller->layer[0].gamma;
+  keyed(moduleGamma, {5, 10});
+  keyed(callerGamma, {3, 9});
+  ColourFrames.Value = ColourFrame.Max = 12;
+  CeSetCurrentChannel(ColourEditor, moduleGamma);
+  ColourEditor->currentKey = 1;
+  enum Do { Next, Previous, PickCallers, End };
+  struct Step {
+    const char* what;
+    Do action;
+    int32_t frame;  // the frame after it
+  } steps[] = {
+      {"edit opens at 7 with no channel picked: next", Next, 7},
+      {"previous", Previous, 7},
+      {"the caller's gamma picked", PickCallers, 7},
+      {"next", Next, 9},
+      {"next past the last key", Next, 9},
+      {"previous", Previous, 3},
+      {"previous before the first key", Previous, 3},
+      {"end: the module's frame 1", End, 1},
+      {"next", Next, 5},
+      {"next", Next, 10},
+      {"previous", Previous, 5},
+  };
+  call(0);
+  EXPECT_EQ(CeGetCurrentChannel(ColourEditor), nullptr);
+  EXPECT_EQ(ColourEditor->currentKey, -1);
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    switch (s.action) {
+      case Next: ColourNextKey(); break;
+      case Previous: ColourPreviousKey(); break;
+      case PickCallers: CeSetCurrentChannel(ColourEditor, callerGamma); break;
+      case End:
+        end(0, true);
+        EXPECT_EQ(CeGetCurrentChannel(ColourEditor), moduleGamma);
+        EXPECT_EQ(ColourEditor->currentKey, 1);
+        break;
+    }
+    EXPECT_EQ(ColourFrame.Value, s.frame);
+  }
+  CeSetCurrentChannel(ColourEditor, nullptr);
+  ColourEditor->currentKey = -1;
+  ChClear(moduleGamma);
+  ChSetValue(moduleGamma, 1);
+}
+
 TEST_F(ColourEditTest, TheEndCallbackGetsTheLastSetupPath) {
   call(0);
   ColourSetupPath = strdup("/setups/warm.correct");
