@@ -62,8 +62,14 @@ ArchiveSeg::~ArchiveSeg() {
   if (devData) devData->unref();
 }
 
+// A tree read from a stream names its comparison by code whatever objects it holds, so this
+// one may meet objects that are no segments: they order before every segment, by identity
+// among themselves, which keeps the order total and reads nothing past them.
 int ArchiveSeg::compareId(const PoBase& a, const PoBase& b) {
-  return static_cast<const ArchiveSeg&>(a).id.cmp(static_cast<const ArchiveSeg&>(b).id);
+  const bool segA = a.isA(ClassIdArchiveSeg), segB = b.isA(ClassIdArchiveSeg);
+  if (segA && segB) return static_cast<const ArchiveSeg&>(a).id.cmp(static_cast<const ArchiveSeg&>(b).id);
+  if (segA != segB) return segA ? 1 : -1;
+  return a.who().cmp(b.who());
 }
 
 int ArchiveSeg::deviceError(int deviceCode) {

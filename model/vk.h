@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <vector>
 
 using VkBool = int32_t;
 using VkCollectionPosition = int32_t;  // 0 the first entry, any other value the last
@@ -106,10 +107,20 @@ class VkCollection : public VkReferenceCounted, public VkStreamable {
   // Both insertions stay visible: into a stream, and of an item.
   using VkStreamable::insert;
   virtual VkIterator<T> iterator() const = 0;
+  // The other collection may be this one: its items are then taken before any changes, so
+  // every item goes in (or out) once.
   virtual void add(const VkCollection<T>& other) {
+    if (&other == this) {
+      for (const T& v : snapshot()) insert(v);
+      return;
+    }
     for (VkIterator<T> it = other.iterator(); it.valid(); ++it) insert(it.item());
   }
   virtual void remove(const VkCollection<T>& other) {
+    if (&other == this) {
+      for (const T& v : snapshot()) remove(v);
+      return;
+    }
     for (VkIterator<T> it = other.iterator(); it.valid(); ++it) remove(it.item());
   }
   virtual VkBool empty() const = 0;
@@ -127,6 +138,13 @@ class VkCollection : public VkReferenceCounted, public VkStreamable {
   virtual T removeAt(unsigned i) = 0;
   virtual void removeAll() = 0;
   virtual VkCollection<T>* clone() const = 0;
+
+ private:
+  std::vector<T> snapshot() const {
+    std::vector<T> items;
+    for (VkIterator<T> it = iterator(); it.valid(); ++it) items.push_back(it.item());
+    return items;
+  }
 };
 
 template <class T>
@@ -175,9 +193,11 @@ class VkArray : public VkCollection<T> {
   }
   const T& at(unsigned i) const { return data_[i <= max_ ? i : max_]; }
   int32_t remove(const T& v) override {
+    // v may be one of the entries, which the compaction overwrites.
+    const T value = v;
     int32_t removed = 0, k = 0;
     for (int32_t i = 0; i <= end_; ++i) {
-      if (data_[i] == v) ++removed;
+      if (data_[i] == value) ++removed;
       else data_[k++] = data_[i];
     }
     end_ -= removed;

@@ -221,6 +221,94 @@ TEST_F(ArchiveSegTest, FrameIdsDropRepeatsAndTagFramesForReuse) {
   stored->unref();
 }
 
+// A damaged tree record may name the segments' comparison (code 200) over objects that are no
+// segments: they order before the segments, by identity among themselves, and nothing reads
+// past them. As the one entry of a table of contents the tree is refused as no segment.
+TEST(ArchiveSegCompareId, TreesOfOtherObjectsReadSafely) {
+  ASSERT_NE(poFunctionCode(FunctionCodeArchiveSegCompareId), nullptr);
+  struct Case {
+    const char* name;
+    bool withSegments;
+    bool asContentsEntry;
+    const char* order;  // the objects in the order read (segments by name); null: refused
+  };
+  const Case cases[] = {
+      {"plain objects", false, false, "abc"},
+      {"plain objects and segments", true, false, "abcyx"},
+      {"a contents entry", false, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Written ordered by identity, then the code word patched to 200. The plain objects are
+    // named a, b, c in the order of their identities.
+    auto* tree = new PoAvlTree(FunctionCodeSortByUId);
+    tree->ref();
+    std::vector<PbUId> plain;
+    for (int i = 0; i < 3; ++i) {
+      auto* o = new PoBase;
+      plain.push_back(o->who());
+      tree->insert(o);
+    }
+    auto label = [&plain](const PoBase* o) -> std::string {
+      if (o->isA(ClassIdArchiveSeg)) return static_cast<const ArchiveSeg*>(o)->name.text();
+      for (size_t i = 0; i < plain.size(); ++i)
+        if (plain[i] == o->who()) return std::string(1, char('a' + i));
+      return "?";
+    };
+    if (c.withSegments) {
+      tree->insert(new ArchiveSeg(PbUId(2L), "x", "", "", 0));
+      tree->insert(new ArchiveSeg(PbUId(1L), "y", "", "", 0));
+    }
+    PoDeviceMemory d(64, 256);
+    {
+      PoOutput out(d);
+      if (!c.asContentsEntry) {
+        out.put(tree);
+      } else {
+        PoOutput toc(out, ClassIdArchiveTOC);
+        { PoOutput b(toc, ClassIdPoBase); b << PbUId(); }
+        toc << int(1);
+        toc.put(tree);
+        toc << int(-1) << int(0);
+        toc.put(static_cast<PoBase*>(nullptr));
+      }
+    }
+    tree->unref();
+    std::string s(reinterpret_cast<const char*>(d.data()), d.size());
+    // The tree record: its tag, then 52 bytes on (its class 9 and class 4 parts) its code.
+    const uint32_t tag = poMagicOf(ClassIdPoAvlTree);
+    const char t[4] = {char(tag >> 24), char(tag >> 16), char(tag >> 8), char(tag)};
+    const size_t at = s.find(std::string(t, 4));
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(s.substr(at + 52, 4), std::string("\0\0\0\0", 4));
+    s[at + 55] = char(FunctionCodeArchiveSegCompareId);
+
+    std::istringstream is(s);
+    PoInput in(is);
+    if (c.asContentsEntry) {
+      ArchiveTOC* toc = nullptr;
+      in >> toc;
+      EXPECT_TRUE(in.corrupt());
+      if (toc) {
+        EXPECT_EQ(toc->nbEntries, 0);
+        toc->unref();
+      }
+      continue;
+    }
+    PoAvlTree* got = nullptr;
+    in >> got;
+    ASSERT_NE(got, nullptr);
+    EXPECT_FALSE(in.corrupt());
+    EXPECT_EQ(got->comparisonCode(), FunctionCodeArchiveSegCompareId);
+    std::vector<PoBase*> read;
+    got->forEach([](PoBase* o, void* data) { static_cast<std::vector<PoBase*>*>(data)->push_back(o); }, &read);
+    std::string order;
+    for (const PoBase* o : read) order += label(o);
+    EXPECT_EQ(order, c.order);
+    got->unref();
+  }
+}
+
 // The video record with its tables written one value at a time, as before they went in one
 // write each, kept as the reference of the record's bytes.
 struct FormerVideoData : DeviceDataVideo {

@@ -157,6 +157,41 @@ TEST(VkArrayTest, CollectionAndIterators) {
   EXPECT_EQ(std::string(s.data() + 2, 4), "cdef");
 }
 
+// The value to remove, or the collection to add or remove, may be the array's own: each
+// acts on the contents as they were before it began.
+TEST(VkArrayTest, OperandsFromTheArrayItself) {
+  struct Case {
+    const char* name;
+    const char* before;
+    int32_t (*apply)(VkArray<char>&);
+    const char* after;
+    int32_t removed;
+  };
+  const Case cases[] = {
+      {"remove(a[0])", "abab", [](VkArray<char>& a) { return a.remove(a[0]); }, "bb", 2},
+      {"remove(a[1])", "abab", [](VkArray<char>& a) { return a.remove(a[1]); }, "aa", 2},
+      {"add(self)", "ab",
+       [](VkArray<char>& a) {
+         a.add(a);
+         return int32_t(0);
+       },
+       "abab", 0},
+      {"remove(self)", "abab",
+       [](VkArray<char>& a) {
+         VkCollection<char>& c = a;
+         c.remove(c);
+         return int32_t(0);
+       },
+       "", 0},
+  };
+  for (const Case& c : cases) {
+    VkArray<char> a(15);
+    for (const char* p = c.before; *p; ++p) a.insert(*p);
+    EXPECT_EQ(c.apply(a), c.removed) << c.name;
+    EXPECT_EQ(std::string(a.data(), size_t(a.entries())), c.after) << c.name;
+  }
+}
+
 TEST(VkStatusTest, Failure) {
   VkStatus st;
   EXPECT_TRUE(st.success);
