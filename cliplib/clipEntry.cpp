@@ -7,6 +7,7 @@
 #include "cliplib/audioEntry.h"
 #include "cliplib/collectionEntry.h"
 #include "cliplib/videoEntry.h"
+#include "desktop/desktop.h"
 #include "model/po_stream.h"
 
 int ClipEntry::centerClip = 1;
@@ -191,6 +192,13 @@ void ClipEntry::restoreSelected(int reel, int position, int third) {
   }
   MoClip* c = getClip();
   if (!c) return reportMissing("IS MISSING: NOT RESTORED");
+  if (reel < 0 || reel >= ReelCount) {
+    // A reel number no reel has (handed down from a file's structure): as for a reel entry,
+    // the clip goes onto the first reel.
+    setError(ERROR_ARCHIVE, "REEL %d DOES NOT EXIST: CLIPS RESTORED ON REEL 0.", reel);
+    poWarning("%s", errorStr);
+    reel = 0;
+  }
   if (!onDesktop()) {
     if (!segment) return reportMissing("HAS NO STORED FRAMES: NOT RESTORED");
     restoreFromSegment(reel, position, third);

@@ -129,7 +129,10 @@ void DesktopEntry::rename(const char* text, int outside) {
 void DesktopEntry::restoreSelected(int reel, int position, int third) {
   if (reel != ReelHidden && selected) {
     renameDesktop(name.text());
-    CollectionEntry::restoreSelected(-1, position, third);
+    // -1 sends a reel entry back to its own reel; no other entry knows it, so any other
+    // child (which only a file made elsewhere holds) goes to the given reel.
+    for (int32_t i = 0; i < nbEntries; ++i)
+      entries[i]->restoreSelected(entries[i]->isA(ClassIdReelEntry) ? -1 : reel, position, third);
   } else {
     CollectionEntry::restoreSelected(reel, position, third);
   }

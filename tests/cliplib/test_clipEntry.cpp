@@ -1,8 +1,9 @@
 // Clip, reel, desktop, video, audio, catalog and partition entries over real clips and desktop
 // reels: montages and their inputs and tracks, segments made once per clip, descriptions,
 // which reels a desktop takes, restores through an archive written and reopened (inputs and
-// tracks onto reel 18, whole desktops back in place, library catalogs of a partition onto
-// reel 18), and entries whose clip cannot be found.
+// tracks onto reel 18, whole desktops back in place, desktop entries holding other entries
+// than reel entries, library catalogs of a partition onto reel 18), and entries whose clip
+// cannot be found.
 #include "entry_fixture.h"
 
 #include "cliplib/clipLibDevice.h"
@@ -300,6 +301,95 @@ TEST_F(ClipEntryTest, AWholeDesktopComesBackInPlace) {
   EXPECT_EQ(ClipEntry::centerClip, 1);
   ASSERT_EQ(Clip[2][1]->Frames, 2);
   EXPECT_EQ(read(Clip[2][1]->Frame[1].No), picture(2));
+}
+
+// A desktop entry written elsewhere may hold entries other than reel entries. Restoring it
+// sends only reel entries back to their own reel: any other child goes to the reel given,
+// and a reel given that names no reel puts the clip on reel 0 with a warning.
+TEST_F(ClipEntryTest, ADesktopEntryRestoresChildrenThatAreNoReelEntries) {
+  struct Kind {
+    const char* name;
+    // Makes the child around a new clip "c", which stays on the desktop only when told.
+    std::function<ArchiveEntry*()> child;
+    bool staysOnDesktop;
+    int ownReel;  // a reel entry's own reel, else -1
+  };
+  const Kind kinds[] = {
+      {"clip off the desktop", [] { return ClipEntry::create(video("c", 2, 4), nullptr); }, false, -1},
+      {"clip on reel 3",
+       [this] {
+         MoVSource* c = video("c", 2, 3);
+         server.registerObject(c);  // the record read back names this live clip
+         return ClipEntry::create(c, nullptr);
+       },
+       true, -1},
+      {"collection of a clip",
+       [] {
+         auto* coll = new CollectionEntry("Coll", nullptr, nullptr);
+         coll->addChild(ClipEntry::create(video("c", 2, 4), nullptr));
+         return coll;
+       },
+       false, -1},
+      {"reel entry",
+       [] {
+         video("c", 2, 7);
+         return new ReelEntry(7, nullptr);
+       },
+       false, 7},
+  };
+  for (const Kind& kind : kinds) {
+    for (int reel : {0, 5, -1}) {
+      SCOPED_TRACE(std::string(kind.name) + ", reel " + std::to_string(reel));
+      MemArchivingDevice device;
+      auto* catalog = held(new CatalogEntry);
+      auto* desk = new DesktopEntry(nullptr);
+      catalog->addChild(desk);
+      desk->addChild(kind.child());
+      Archive* arc = Archive::format(device, 64, 48, 3, "Desk", "", "", 0, catalog);
+      ASSERT_NE(arc, nullptr) << Archive::status.message.text();
+      {
+        ArchiveCache cache(*arc);
+        catalog->save(cache);
+        ASSERT_TRUE(cache.flush(nullptr).success) << Archive::status.message.text();
+      }
+      ASSERT_TRUE(arc->update().success) << Archive::status.message.text();
+      catalog->unref();
+      delete arc;
+      if (!kind.staysOnDesktop) {
+        clearDesktop();
+        server.unregisterAll();
+      }
+      warnings().clear();
+      // Restored as the desktop file is at start-up: the catalog unselected, its entry selected.
+      arc = Archive::open(device, 64, 48, 3, 1);
+      ASSERT_NE(arc, nullptr) << Archive::status.message.text();
+      auto* root = dynamic_cast<CatalogEntry*>(arc->getRoot());
+      ASSERT_NE(root, nullptr);
+      root->catalogOf(arc);
+      root->setSelectedFlag(1, 0);
+      root->setSelectedFlag(0, 1);
+      {
+        ArchiveCache cache(*arc);
+        root->loadSelected(cache);
+        ASSERT_TRUE(cache.grab(nullptr).success) << Archive::status.message.text();
+      }
+      root->restoreSelected(reel, -1, 0);
+      delete arc;
+      const bool noReel = kind.ownReel < 0 && reel < 0;
+      const int expected = kind.ownReel >= 0 ? kind.ownReel : noReel ? 0 : reel;
+      EXPECT_EQ(desktopMap(), "c@" + std::to_string(expected));
+      if (Reel[expected].ClipCount == 1) {
+        EXPECT_EQ(Clip[expected][0]->Frames, 2);
+      }
+      const std::vector<std::string> said =
+          noReel ? std::vector<std::string>{"REEL -1 DOES NOT EXIST: CLIPS RESTORED ON REEL 0."}
+                 : std::vector<std::string>{};
+      EXPECT_EQ(warnings(), said);
+      clearDesktop();  // every restored clip can be deleted again
+      EXPECT_EQ(desktopMap(), "");
+      server.unregisterAll();
+    }
+  }
 }
 
 TEST_F(ClipEntryTest, ALibraryCatalogInsideAPartitionRestoresToReel18) {
