@@ -110,6 +110,32 @@ int LibraryCreate(const char* path, bool append, uint32_t mode, bool exclusive) 
   return fd;
 }
 
+int LibraryCreateOwned(const char* path, bool append, uint32_t mode) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int made = LibraryCreate(path, append, mode, true);
+    if (made >= 0 || errno != EEXIST) return made;
+    // There already: opened as it is, and looked at on the descriptor before it is changed.
+    const int fd = open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : 0));
+    if (fd < 0 && errno == ENOENT) continue;  // removed meanwhile: made anew
+    if (fd < 0) return -1;
+    struct stat st;
+    bool usable = fstat(fd, &st) == 0;
+    // Root started as itself may take any owner's file (it could anyway); a second name is
+    // refused whoever runs, as truncating it would empty a file elsewhere.
+    if (usable && (st.st_nlink != 1 || (st.st_uid != getuid() && getuid() != 0))) {
+      errno = EACCES;
+      usable = false;
+    }
+    if (usable && !append && S_ISREG(st.st_mode)) usable = ftruncate(fd, 0) == 0;
+    if (!usable || !giveToUser(fd, mode)) {
+      closeKeepingErrno(fd);
+      return -1;
+    }
+    return fd;
+  }
+  return -1;  // ENOENT: removed twice between the two opens
+}
+
 LibraryReplacement::LibraryReplacement(const char* path, uint32_t mode) : path_(path ? path : "") {
   const size_t slash = path_.rfind('/');
   const std::string dir = slash == std::string::npos ? "" : path_.substr(0, slash + 1);

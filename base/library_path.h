@@ -38,6 +38,13 @@ std::string LibraryLastDirectory();
 // writes for the user is made this way.
 int LibraryCreate(const char* path, bool append = false, uint32_t mode = LibraryPermissions, bool exclusive = false);
 
+// Creates `path` as LibraryCreate does, for a file that root keeps for the real user in a home
+// the user may name (the log): an existing file must have no other name and, unless the real
+// user is root, belong to the real user, else it fails with EACCES before anything in it
+// changes (another user's file, or a second name of root's). Only then is it truncated,
+// unless `append`.
+int LibraryCreateOwned(const char* path, bool append = false, uint32_t mode = LibraryPermissions);
+
 // A file that replaces `path` whole or not at all: it is written under a hidden name beside
 // `path` (made as LibraryCreate makes a file) and renamed over it by `commit`, so that a write
 // that fails on the way (a full disk, a file size limit, an error raised before the commit)

@@ -24,7 +24,7 @@ namespace {
 char Pending[LogBufferSize];
 char LastLine[LogBufferSize];
 int32_t RepeatCount = 0;
-std::mutex LogLock;  // the line being put together and the repeat count
+std::mutex LogLock;  // LogFd, the line being put together and the repeat count
 
 const char* nowText() {
   time_t now = LogClock();
@@ -34,7 +34,7 @@ const char* nowText() {
 }  // namespace
 
 FILE* LogOpenFile(const char* path, bool truncate) {
-  int fd = LibraryCreate(path, !truncate);
+  int fd = LibraryCreateOwned(path, !truncate);
   if (fd < 0) return nullptr;
   FILE* file = fdopen(fd, truncate ? "w+" : "a+");
   if (!file) {
@@ -53,12 +53,18 @@ void LogInit() {
     ErrorUnixFatal("%s", path.c_str());
   }
   memcpy(LogFileName, path.c_str(), path.size() + 1);
-  LogFd = LogOpenFile(LogFileName, LogInitalise != 0);
-  if (!LogFd) ErrorUnixFatal("%s", LogFileName);
-  LogInitalise = 0;
-  Log("%s", ProgramTitle);
-  Log(ProgramVersion, ProgramVersionNumber);
-  Log("\n%s\n\n", ProgramNotice);
+  FILE* file = LogOpenFile(LogFileName, LogInitalise != 0);
+  if (!file) ErrorUnixFatal("%s", LogFileName);
+  {
+    // Background children may be logging while the hot key turns the log on again.
+    std::lock_guard<std::mutex> hold(LogLock);
+    LogFd = file;
+    LogInitalise = 0;
+  }
+  // Title, version and notice in one call: a child's line cannot end up inside the entry.
+  char version[64];
+  snprintf(version, sizeof version, ProgramVersion, ProgramVersionNumber);
+  Log("%s%s\n%s\n\n", ProgramTitle, version, ProgramNotice);
   Log("LOG START at %s\n", nowText());
 }
 

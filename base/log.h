@@ -15,8 +15,8 @@ extern int32_t LogActive;
 extern int32_t LogInitalise;
 
 // Opens a log file for reading and writing, truncated or appended to, never through a
-// symbolic link (the program runs as root under a home the user names); null and errno
-// on failure.
+// symbolic link nor when the file there has a second name or is not the real user's (the
+// program runs as root under a home the user names); null and errno on failure.
 FILE* LogOpenFile(const char* path, bool truncate);
 
 void LogInit();

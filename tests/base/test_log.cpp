@@ -1,17 +1,21 @@
 #include "base/log.h"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "base/error.h"
 #include "base/home.h"
+#include "base/library_path.h"
 
 namespace {
 
@@ -156,6 +160,125 @@ TEST_F(LogFile, LinkInPlaceOfTheLogIsRefused) {
     EXPECT_EQ(s.str(), "keep me\n") << "truncate " << truncate;
   }
   unlink(log.c_str());
+}
+
+// How the program was started: as this test runs; set-user-root by an ordinary user (root
+// acts, the real user is that user); by an ordinary user (root kept only as the saved id, so
+// that the test can come back to it).
+enum class Started { AsStarted, SetUserRoot, OrdinaryUser };
+constexpr uid_t OrdinaryUid = 1000, OtherUid = 2000;
+
+class StartedAs {
+ public:
+  explicit StartedAs(Started start) : start_(start) {
+    if (start == Started::SetUserRoot) ok_ = setresuid(OrdinaryUid, 0, 0) == 0;
+    if (start == Started::OrdinaryUser) ok_ = setresuid(OrdinaryUid, OrdinaryUid, 0) == 0;
+  }
+  ~StartedAs() {
+    if (start_ == Started::AsStarted) return;
+    EXPECT_EQ(setresuid(0, 0, 0), 0);
+    prctl(PR_SET_DUMPABLE, 1);  // cleared by the change of identity
+  }
+  StartedAs(const StartedAs&) = delete;
+  StartedAs& operator=(const StartedAs&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  Started start_;
+  bool ok_ = true;
+};
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The log (and the message log) opened in a home the user may name: only the real user's own
+// file (any file, for root started as itself) with no second name is taken, and it is
+// truncated only once that is known.
+TEST(LogOpenFile, TakesAndTruncatesOnlyTheRealUsersOwnFile) {
+  enum class Kind { Fresh, Plain, SymbolicLink, HardLink };
+  enum class Owner { RealUser, OtherUser, Root };
+  struct Case {
+    const char* name;
+    Kind kind;
+    Owner owner;  // of the file there, or behind the link
+  };
+  const Case cases[] = {
+      {"fresh home", Kind::Fresh, Owner::RealUser},
+      {"own log", Kind::Plain, Owner::RealUser},
+      {"another user's log", Kind::Plain, Owner::OtherUser},
+      {"root's file as the log", Kind::Plain, Owner::Root},
+      {"symbolic link to an own file", Kind::SymbolicLink, Owner::RealUser},
+      {"second name of an own file", Kind::HardLink, Owner::RealUser},
+  };
+  const char* const startNames[] = {"as started", "set-user-root", "ordinary user"};
+  const bool root = geteuid() == 0;
+  const std::string dir = std::string(ZELKO_TEST_TMP) + "/owner";
+  const std::string log = dir + "/.log", kept = dir + "/kept";
+  int runs = 0;
+  for (Started start : {Started::AsStarted, Started::SetUserRoot, Started::OrdinaryUser}) {
+    if (start != Started::AsStarted && !root) continue;  // another identity needs root
+    const uid_t real = start == Started::AsStarted ? getuid() : OrdinaryUid;
+    for (const Case& c : cases) {
+      const uid_t owner = c.owner == Owner::RealUser ? real : c.owner == Owner::OtherUser ? OtherUid : 0;
+      if (owner != getuid() && !root) continue;  // another user's file needs root to make
+      int expected = 0;
+      if (c.kind == Kind::SymbolicLink) {
+        expected = ELOOP;
+      } else if (c.kind == Kind::HardLink || (c.kind == Kind::Plain && owner != real && real != 0)) {
+        // Root started as itself takes any owner's log; a second name it refuses too.
+        expected = EACCES;
+      }
+      // The file there before: the log itself, or the file the link names. Group-writable, so
+      // that an ordinary user of the group can open it: a refusal is the log's own.
+      const std::string before = c.kind == Kind::Plain ? log : kept;
+      for (bool truncate : {true, false}) {
+        SCOPED_TRACE(std::string(c.name) + ", " + startNames[int(start)] + (truncate ? ", truncate" : ", append"));
+        ++runs;
+        std::filesystem::remove_all(dir);
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+        ASSERT_TRUE(!root || chown(dir.c_str(), real, getgid()) == 0);
+        if (c.kind != Kind::Fresh) {
+          std::ofstream(before) << "yesterday\n";
+          ASSERT_TRUE(!root || chown(before.c_str(), owner, getgid()) == 0);
+          ASSERT_EQ(chmod(before.c_str(), 0660), 0);
+        }
+        ASSERT_TRUE(c.kind != Kind::SymbolicLink || symlink(kept.c_str(), log.c_str()) == 0);
+        ASSERT_TRUE(c.kind != Kind::HardLink || link(kept.c_str(), log.c_str()) == 0);
+
+        int error = 0;
+        {
+          StartedAs as(start);
+          ASSERT_TRUE(as.ok());
+          if (FILE* file = LogOpenFile(log.c_str(), truncate)) {
+            fputs("today\n", file);
+            fclose(file);
+          } else {
+            error = errno;
+          }
+        }
+        EXPECT_EQ(error, expected);
+        struct stat st {};
+        if (expected != 0) {
+          ASSERT_EQ(lstat(before.c_str(), &st), 0);
+          EXPECT_EQ(fileText(before), "yesterday\n");
+          EXPECT_EQ(st.st_uid, owner);
+          EXPECT_EQ(st.st_mode & 07777, 0660u);
+        } else {
+          ASSERT_EQ(lstat(log.c_str(), &st), 0);
+          EXPECT_TRUE(S_ISREG(st.st_mode));
+          EXPECT_EQ(st.st_uid, real);
+          EXPECT_EQ(st.st_mode & 07777, LibraryPermissions);
+          EXPECT_EQ(fileText(log), c.kind == Kind::Fresh || truncate ? "today\n" : "yesterday\ntoday\n");
+        }
+      }
+    }
+  }
+  std::filesystem::remove_all(dir);
+  EXPECT_GT(runs, 0);
 }
 
 }  // namespace
