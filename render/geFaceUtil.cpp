@@ -109,6 +109,12 @@ bool Attempt(geFace* face, bool jitter) {
   return !OutOfMemory;
 }
 
+// A triangle whose cross product is at most this fraction of the product of its two sides
+// from the first corner (the sine of its angle there) is taken as flat. Points of one straight
+// edge, rounded to floats, stay under about 8e-7 while the face lies within its own size of
+// the origin; a triangle thinner than this has no direction single precision can trust.
+constexpr float kFlatSine = 1e-6f;
+
 struct NormalSearch {
   bool found = false;
   MathVector normal{0, 0, 0};
@@ -170,11 +176,15 @@ void geFaceComputeNormal(geFace* face) {
       [](const MathVector* a, const MathVector* b, const MathVector* c, void* user) {
         auto* s = static_cast<NormalSearch*>(user);
         if (s->found) return;
-        if (!(Distance(a, b) > 1e-6f && Distance(b, c) > 1e-6f && Distance(c, a) > 1e-6f)) return;
+        const float ab = Distance(a, b), ca = Distance(c, a);
+        if (!(ab > 1e-6f && Distance(b, c) > 1e-6f && ca > 1e-6f)) return;
         const float ux = b->x - a->x, uy = b->y - a->y, uz = b->z - a->z;
         const float vx = c->x - a->x, vy = c->y - a->y, vz = c->z - a->z;
         MathVector n{uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
         const float length = MathSqrtf(n.x * n.x + n.y * n.y + n.z * n.z);
+        // The triangulator keeps points inside straight edges as zero-area triangles, whose
+        // long sides give no direction: skip those too.
+        if (!(length > kFlatSine * ab * ca)) return;
         if (length > 1e-4f) n = MathVector{n.x / length, n.y / length, n.z / length};
         s->normal = n;
         s->found = true;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "channels/chIO.h"
+#include "channels/fast_sqrt.h"
 #include "render/geCurve.h"
 #include "render/geFace.h"
 #include "tests/render/ge_draw_fixture.h"
@@ -81,6 +82,81 @@ TEST_F(GeFaceDraw, SquareDrawsTwoTrianglesInOneMesh) {
   geFaceRender(f, 0, 0);
   EXPECT_EQ(f->mesh, mesh);
   geFaceDispose(f);
+}
+
+// The normal of the mesh's first triangle of non-zero area, normalised as the face normal is.
+MathVector FirstAreaNormal(const geTMesh* m) {
+  struct Search {
+    bool found = false;
+    MathVector n{0, 0, 0};
+  } s;
+  geTMeshWalk(
+      m,
+      [](const MathVector* a, const MathVector* b, const MathVector* c, void* user) {
+        auto* s = static_cast<Search*>(user);
+        if (s->found || TriangleArea(a, b, c) == 0) return;
+        const float z = (b->x - a->x) * (c->y - a->y) - (b->y - a->y) * (c->x - a->x);
+        s->n = MathVector{0, 0, z / MathSqrtf(z * z)};
+        s->found = true;
+      },
+      &s);
+  return s.n;
+}
+
+// The triangulator keeps a point inside a straight edge and gives it a zero-area triangle,
+// first of all when the edge is the leftmost one. The face normal comes from the first
+// triangle with area; a face with none keeps its normal and says so.
+TEST_F(GeFaceDraw, FaceNormalFromTheFirstTriangleWithArea) {
+  enum Kind { Exact, Rounded, Flat };
+  struct Case {
+    const char* what;
+    Ring outline;
+    Kind kind;
+  };
+  const Case cases[] = {
+      {"point inside the left edge", {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 50}}, Exact},
+      {"point inside the right edge", {{0, 0}, {100, 0}, {100, 50}, {100, 100}, {0, 100}}, Exact},
+      {"every side's midpoint",
+       {{0, 0}, {50, 0}, {100, 0}, {100, 50}, {100, 100}, {50, 100}, {0, 100}, {0, 50}},
+       Exact},
+      {"point inside a slanted left edge",
+       {{0, 0}, {100, 0}, {100, 100}, {10, 100}, {5, 50}},
+       Exact},
+      // A third of the way up the edge, rounded: its triangle's cross product is -6e-5, not 0.
+      {"rounded point inside a slanted left edge",
+       {{0, 0}, {100, 0}, {100, 100}, {10, 100}, {10.0f / 3, 100.0f / 3}},
+       Rounded},
+      // Every angle's sine is at most 4e-6.
+      {"thin triangle", {{0, 0}, {1000, 0}, {500, 0.001f}}, Exact},
+      {"all points on one line", {{0, 0}, {50, 0}, {100, 0}}, Flat},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    geFace* f = FaceOf(c.outline);
+    const MathVector before{0.5f, 0.5f, 0.5f};
+    f->normal = before;
+    testing::internal::CaptureStderr();
+    geFaceRender(f, 0, 0);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    ASSERT_NE(f->mesh, nullptr) << messages;
+    if (c.kind == Flat) {
+      EXPECT_EQ(messages, "Failed to compute face's normal\n");
+      EXPECT_EQ(f->normal.x, before.x);
+      EXPECT_EQ(f->normal.y, before.y);
+      EXPECT_EQ(f->normal.z, before.z);
+      EXPECT_EQ(f->mesh->normal.z, 0) << "the new mesh's own";
+    } else {
+      EXPECT_EQ(messages, "");
+      EXPECT_EQ(f->normal.x, 0);
+      EXPECT_EQ(f->normal.y, 0);
+      EXPECT_NEAR(f->normal.z, 1, 1e-2) << "outlines are counter-clockwise";
+      if (c.kind == Exact) {
+        EXPECT_EQ(f->normal.z, FirstAreaNormal(f->mesh).z);
+      }
+      EXPECT_EQ(f->mesh->normal.z, f->normal.z);
+    }
+    geFaceDispose(f);
+  }
 }
 
 TEST_F(GeFaceDraw, HoleLeavesOnlyTheRing) {
