@@ -24,6 +24,7 @@ DdrFunctionStruct DdrVlanFunctions = {
     DdrVlanResetInOut, DdrVlanSetIn, DdrVlanSetOut, nullptr,
 };
 int32_t DdrVlanDebug = 0;
+long (*DdrVlanNap)(long ticks) = sginap;
 
 void DdrVlanDebugEnable() { DdrVlanDebug = 1; }
 void DdrVlanDebugDisable() { DdrVlanDebug = 0; }
@@ -216,7 +217,7 @@ int32_t DdrVlanRecord(DdrFunctionStruct* d, int32_t frames) {
       trace("DdrVlanRecord: duration[%d:%d:%d:%d]\n", reported.h, reported.m, reported.s, reported.f);
   }
   if (vErr == 0) step(VlanCmdEditPerform(v, nullptr, 0), "DdrVlanRecord: VlanCmdEditPerform");
-  sginap(10);
+  DdrVlanNap(10);
   if (frames > 0 && vErr == 0) {
     while (!done && result == 0) {
       if (!step(VlanCmdEditStatus(v, &estatus), "DdrVlanRecord: VlanCmdEditStatus")) break;
@@ -227,7 +228,7 @@ int32_t DdrVlanRecord(DdrFunctionStruct* d, int32_t frames) {
         result = 176;
       } else if (estatus == 0 || estatus == 2) {
         trace("DdrVlanRecord: waiting for DONE or ABORTED\n");
-        sginap(6);
+        DdrVlanNap(6);
       } else {
         result = 177;
       }

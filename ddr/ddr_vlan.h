@@ -11,6 +11,9 @@
 
 extern DdrFunctionStruct DdrVlanFunctions;
 extern int32_t DdrVlanDebug;  // traces on standard output when set
+// The recording edit's pauses, after the edit is performed and between its status polls:
+// sginap, or a clock of a test's.
+extern long (*DdrVlanNap)(long ticks);
 void DdrVlanDebugEnable();
 void DdrVlanDebugDisable();
 

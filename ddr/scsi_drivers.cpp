@@ -710,16 +710,41 @@ int32_t ScsiOsconUnInit(ScsiFunctionStruct* r) {
   return 0;
 }
 
+// The board layer's copy window fits the frame geometry it was made for; a partition switch
+// since then changes that geometry, so the window is made again before frames move.
 int32_t ScsiOsconOpen(ScsiFunctionStruct* r, int32_t start) {
-  state<ScsiOsconState>(r).startFrame = start;
+  ScsiOsconState& s = state<ScsiOsconState>(r);
+  s.startFrame = start;
+  if (s.windowWidth != FrameWidth || s.windowHeight != FrameHeight) {
+    if (const int32_t status = OsconGetResolution(&s.board)) {
+      OsconError(&s.board, status, "ScsiOsconOpen: OsconGetResolution");
+      Error(ErrorOscon, "ScsiOsconOpen: OsconGetResolution", s.device, status);
+    }
+    s.windowWidth = FrameWidth;
+    s.windowHeight = FrameHeight;
+  }
   return 0;
 }
 
 int32_t ScsiOsconClose(ScsiFunctionStruct*) { return 0; }
 
+namespace {
+
+// The board layer fills the whole frame-store frame and copies the window inside it; a window
+// made for another geometry would reach past the buffer, so its frames are refused.
+void osconCheckFrame(const ScsiOsconState& s) {
+  const OsconStruct& o = s.board;
+  if (o.sx_min < 0 || o.sy_min < 0 || o.sx_max > FrameWidth || o.sy_max > FrameHeight)
+    Error(ErrorTooLarge, s.device, int32_t(s.windowWidth) * s.windowHeight * 3);
+  ScsiCheckFrame(s.device, FrameByteSize, ErrorTooLarge);
+}
+
+}  // namespace
+
 // A frame the board could not move ends the transfer: an untouched buffer is no frame.
 int32_t ScsiOsconRead(ScsiFunctionStruct* r, int32_t index, uint8_t* buffer) {
   ScsiOsconState& s = state<ScsiOsconState>(r);
+  osconCheckFrame(s);
   if (const int32_t status = OsconFrameRead(&s.board, s.startFrame + index, buffer)) {
     OsconError(&s.board, status, "ScsiOsconRead: OsconFrameRead");
     Error(ErrorOscon, "ScsiOsconRead: OsconFrameRead", s.device, status);
@@ -730,6 +755,7 @@ int32_t ScsiOsconRead(ScsiFunctionStruct* r, int32_t index, uint8_t* buffer) {
 int32_t ScsiOsconWrite(ScsiFunctionStruct* r, int32_t index, uint8_t* buffer) {
   ScsiOsconState& s = state<ScsiOsconState>(r);
   if (ScsiOsconDebug) std::printf("ScsiOsconWrite: buffer(%d)\n", int(reinterpret_cast<uintptr_t>(buffer)));
+  osconCheckFrame(s);
   if (const int32_t status = OsconFrameWrite(&s.board, s.startFrame + index, buffer)) {
     OsconError(&s.board, status, "ScsiOsconWrite: OsconFrameWrite");
     Error(ErrorOscon, "ScsiOsconWrite: OsconFrameWrite", s.device, status);
@@ -776,6 +802,8 @@ void ScsiOsconInit(char* name, float version, int32_t videoStandard, int32_t fra
     *record = nullptr;
     return;
   }
+  s.windowWidth = FrameWidth;
+  s.windowHeight = FrameHeight;
   *record = r;
 }
 

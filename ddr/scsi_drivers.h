@@ -78,6 +78,7 @@ struct ScsiOsconState {
   int32_t spare1, spare2;
   int32_t startFrame;
   OsconStruct board;
+  int16_t windowWidth, windowHeight;  // the frame geometry the board's copy window was made for
 };
 
 struct GioWsdState {

@@ -29,6 +29,13 @@ namespace {
 using Lines = std::vector<std::string>;
 constexpr int32_t Node = 3;
 
+// The recorder's pauses in ticks, taken at once.
+std::vector<long> Naps;
+long takeNap(long ticks) {
+  Naps.push_back(ticks);
+  return 0;
+}
+
 // A pen whose pressure follows a script, one value a read (up once the script is done).
 std::deque<int16_t> Pressures;
 class ScriptedTablet : public PointerTablet {
@@ -56,11 +63,13 @@ class DdrVlanTest : public ::testing::Test {
     PointerDevice = -1;
     // The device's messages need no time to be read here.
     PointerNap = [](long) { return sginap(0); };
+    DdrVlanNap = takeNap;
     PointerInit();
   }
   static void TearDownTestSuite() {
     PointerUnInit();
     PointerNap = sginap;
+    DdrVlanNap = sginap;
   }
 
   DdrVlanTest(int versionHundredths = 306, char standard = 'P') : sim_(versionHundredths, standard) {}
@@ -73,6 +82,7 @@ class DdrVlanTest : public ::testing::Test {
     VlanResetWaitMsec = 0;
     VtrFCM = FCM_25;
     Pressures.clear();
+    Naps.clear();
     PointerRead();
     SimVlanController::Node n;
     sim_.setNode(Node, n);
@@ -192,12 +202,15 @@ TEST_F(DdrVlanTest, RecordPerformsTheEditPollsItAndLocatesToTheOutPoint) {
   EXPECT_EQ(r, 0);
   EXPECT_EQ(lines, (Lines{"ND 3", "CL", "LR 3", "PR  00:00:00:15", "SI  01:00:00:00", "SO  01:00:01:00",
                           "SD  00:00:01:00", "TS V", "RD", "PF ", "ES", "ES", "ES", "GT  01:00:01:00"}));
+  EXPECT_EQ(Naps, (std::vector<long>{10, 6, 6})) << "after the edit, then between the polls";
   // No frames: the edit is performed, not polled, and the recorder goes to the out point.
   placeNode(0, 0, 4, 0);
+  Naps.clear();
   EXPECT_EQ(linesOf([&] { return d_->Record(d_, 0); }, &r),
             (Lines{"ND 3", "CL", "LR 3", "PR  00:00:00:15", "SI  00:00:04:00", "SO  00:00:04:00",
                    "SD  00:00:00:00", "TS V", "RD", "PF ", "GT  00:00:04:00"}));
   EXPECT_EQ(r, 0);
+  EXPECT_EQ(Naps, (std::vector<long>{10}));
   // PostRecordFrames records the count PreRecordFrames left.
   d_->PreRecordFrames(d_, 5);
   sim_.editStatuses({"DONE"});
@@ -214,18 +227,21 @@ TEST_F(DdrVlanTest, RecordEndsAsTheEditEndsWithoutLocating) {
     std::deque<int16_t> pen;
     int32_t result;
     size_t polls;
+    std::vector<long> naps;
   } cases[] = {
-      {"aborted", {"EDITING", "ABORTED"}, {}, 176, 2},
-      {"a status the edit cannot be", {"READY"}, {}, 177, 1},
-      {"a press while editing", {"EDITING", "EDITING", "EDITING", "EDITING"}, {0, 800}, 4, 2},
+      {"aborted", {"EDITING", "ABORTED"}, {}, 176, 2, {10, 6}},
+      {"a status the edit cannot be", {"READY"}, {}, 177, 1, {10}},
+      {"a press while editing", {"EDITING", "EDITING", "EDITING", "EDITING"}, {0, 800}, 4, 2, {10, 6, 6}},
   };
   for (const Case& c : cases) {
     sim_.editStatuses(c.statuses);
     Pressures = c.pen;
+    Naps.clear();
     int32_t r = -1;
     const Lines lines = linesOf([&] { return d_->Record(d_, 10); }, &r);
     EXPECT_EQ(r, c.result) << c.what;
     EXPECT_EQ(size_t(std::count(lines.begin(), lines.end(), "ES")), c.polls) << c.what;
+    EXPECT_EQ(Naps, c.naps) << c.what;
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "ES") << c.what;
     Pressures.clear();

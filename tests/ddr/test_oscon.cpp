@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 
@@ -44,6 +45,22 @@ class Oscon : public ScsiDrivers {
     const off_t at = off_t(slot) * off_t(OsconSimPictureBytes(code));
     ASSERT_EQ(pwrite(fd, picture.data(), picture.size(), at), ssize_t(picture.size()));
     close(fd);
+  }
+  // The frame store of any geometry, as a partition switch leaves it.
+  void frameStore(int16_t width, int16_t height) {
+    FrameWidth = width;
+    FrameHeight = height;
+    FrameByteSize = int32_t(width) * height * 3;
+    FrameBufferSize = int32_t(width) * height * 4;
+  }
+  // An Oscon driver opened on a 720 x 576 board.
+  ScsiFunctionStruct* driver() {
+    unlink(image_.c_str());
+    OsconSimBoard(image_, 3);
+    ScsiFunctionStruct* r = nullptr;
+    ScsiOsconInit(name("box"), 1.0f, 0, FrameByteSize, &r);
+    if (r) keep(r, {static_cast<ScsiOsconState*>(r->state)->device});
+    return r;
   }
   std::string image_;
 };
@@ -261,6 +278,97 @@ TEST_F(Oscon, TheScsiDriverOverTheBoard) {
   EXPECT_NE(slot(3, 22), std::vector<uint8_t>(size_t(OsconSimPictureBytes(3)))) << "frame 2 in slot 22";
   r->op.UnInit(r);
   EXPECT_EQ(s.board.handle, nullptr);
+}
+
+// The frame geometry changes after the board was opened (a partition switch): each transfer
+// moves frames through a window made for the geometry of its own buffers, inside them, and
+// places them on the board as that geometry says.
+TEST_F(Oscon, ATransferAfterTheGeometryChangedUsesAWindowOfTheNewGeometry) {
+  struct Case {
+    int16_t openWidth, openHeight, width, height;
+    int32_t sx, sy, ox, oy, columns, rows;  // the window expected for the new geometry
+  } cases[] = {
+      {1024, 768, 720, 486, 0, 0, 0, 45, 720, 486},     // larger to smaller
+      {720, 576, 640, 480, 0, 0, 40, 48, 640, 480},     // board-sized to smaller
+      {640, 480, 1024, 768, 152, 96, 0, 0, 720, 576},   // smaller to larger
+      {720, 576, 720, 576, 0, 0, 0, 0, 720, 576},       // unchanged
+  };
+  constexpr int32_t BoardWidth = 720, BoardHeight = 576;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.openWidth) + "x" + std::to_string(c.openHeight) + " to " +
+                 std::to_string(c.width) + "x" + std::to_string(c.height));
+    frameStore(c.openWidth, c.openHeight);
+    ScsiFunctionStruct* r = driver();
+    ASSERT_NE(r, nullptr);
+    frameStore(c.width, c.height);
+    auto inside = [](int32_t x, int32_t y, int32_t x0, int32_t y0, const Case& k) {
+      return x >= x0 && x < x0 + k.columns && y >= y0 && y < y0 + k.rows;
+    };
+
+    // A save: the window of the frame on the board, black around it.
+    std::vector<uint8_t> frame = Pattern(3, bufferBytes());
+    ASSERT_EQ(r->op.OpenWrite(r, 4), 0);
+    ASSERT_EQ(r->op.Write(r, 0, frame.data()), 0);
+    r->op.CloseWrite(r);
+    const std::vector<uint8_t> board = slot(3, 4);
+    size_t wrong = 0;
+    for (int32_t y = 0; y < BoardHeight; ++y)
+      for (int32_t x = 0; x < BoardWidth; ++x) {
+        const uint8_t* p = board.data() + (size_t(y) * BoardWidth + x) * 4;
+        if (!inside(x, y, c.ox, c.oy, c)) {
+          wrong += p[1] || p[2] || p[3];
+          continue;
+        }
+        const uint8_t* s = frame.data() + (size_t(y - c.oy + c.sy) * c.width + size_t(x - c.ox + c.sx)) * 3;
+        wrong += p[1] != s[0] || p[2] != s[1] || p[3] != s[2];
+      }
+    EXPECT_EQ(wrong, 0u) << "board pixels not as the new geometry places the frame";
+
+    // A load: the board's window in the frame, black around it, the rest of the buffer untouched.
+    const std::vector<uint8_t> picture = Pattern(9, size_t(OsconSimPictureBytes(3)));
+    putSlot(3, 5, picture);
+    std::vector<uint8_t> back(bufferBytes(), 0xEE);
+    ASSERT_EQ(r->op.OpenRead(r, 4), 0);
+    ASSERT_EQ(r->op.Read(r, 1, back.data()), 0);
+    r->op.CloseRead(r);
+    wrong = 0;
+    for (int32_t y = 0; y < c.height; ++y)
+      for (int32_t x = 0; x < c.width; ++x) {
+        const uint8_t* s = back.data() + (size_t(y) * c.width + x) * 3;
+        if (!inside(x, y, c.sx, c.sy, c)) {
+          wrong += s[0] || s[1] || s[2];
+          continue;
+        }
+        const uint8_t* p = picture.data() + (size_t(y - c.sy + c.oy) * BoardWidth + size_t(x - c.sx + c.ox)) * 4;
+        wrong += s[0] != p[1] || s[1] != p[2] || s[2] != p[3];
+      }
+    EXPECT_EQ(wrong, 0u) << "frame pixels not as the new geometry places the picture";
+    EXPECT_EQ(std::count(back.begin() + FrameByteSize, back.end(), 0xEE), FrameBufferSize - FrameByteSize)
+        << "nothing beyond the frame is touched";
+    r->op.UnInit(r);
+  }
+}
+
+// The window is made again when a transfer opens. Frames of a geometry changed since then are
+// refused rather than copied past the buffer, and a board that no longer reports a known
+// resolution ends the transfer at its opening.
+TEST_F(Oscon, FramesTheWindowDoesNotFitAreRefused) {
+  frameStore(1024, 768);
+  ScsiFunctionStruct* r = driver();
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->op.OpenRead(r, 0), 0);
+  frameStore(720, 486);
+  std::vector<uint8_t> buffer(bufferBytes());
+  EXPECT_EQ(ErrorOf([&] { r->op.Read(r, 0, buffer.data()); }), 280) << "changed after the opening";
+  EXPECT_EQ(ErrorOf([&] { r->op.Write(r, 0, buffer.data()); }), 280);
+
+  OsconSimBoard(image_, 4);  // a resolution code outside the table
+  EXPECT_EQ(ErrorOf([&] { r->op.OpenWrite(r, 0); }), 278);
+  EXPECT_EQ(ErrorOf([&] { r->op.Write(r, 0, buffer.data()); }), 280) << "the old window is kept";
+  OsconSimBoard(image_, 3);
+  ASSERT_EQ(r->op.OpenRead(r, 0), 0);
+  EXPECT_EQ(r->op.Read(r, 0, buffer.data()), 0) << "the next opening makes the window";
+  r->op.UnInit(r);
 }
 
 }  // namespace
