@@ -98,7 +98,12 @@ ScsiResult ScsiReqReadPositionDefine(ScsiTapeStruct* t) {
   // The standard reply is 20 bytes, the recorder's 28 with the vendor fields; fields the
   // device did not send keep their values.
   const uint32_t sent = t->request ? t->request->ds_datasent : 0;
-  if (sent < 20) return 0;
+  if (sent < 20) {
+    // The first block is also the cached tape position: one that did not arrive is unknown,
+    // so that the next transfer locates first instead of trusting a stale one.
+    t->first_block = sent < 8 ? -1 : int32_t(be::get32(p + 4));
+    return 0;
+  }
   t->position_flags = p[0];
   t->partition = p[1];
   t->first_block = int32_t(be::get32(p + 4));

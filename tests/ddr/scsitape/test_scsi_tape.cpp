@@ -389,4 +389,56 @@ TEST_F(Tape, FormatListAndLogPages) {
   EXPECT_EQ(ScsiDsConfigDataGet(&t_), 0u);
 }
 
+// The simulated tape whose READ POSITION replies come back GOOD but cut to `keep` bytes.
+struct ShortPosition : DsTarget {
+  std::shared_ptr<DsSimTape> tape;
+  uint32_t keep = 28;
+  explicit ShortPosition(std::shared_ptr<DsSimTape> t) : tape(std::move(t)) {}
+  void execute(dsreq& r) override {
+    tape->execute(r);
+    if (r.ds_cmdbuf[0] == 0x34 && r.ds_status == STA_GOOD && r.ds_datasent > keep) {
+      r.ds_datasent = keep;
+      r.ds_ret = DSRT_SHORT;
+    }
+  }
+  int control(unsigned long request, void* arg) override { return tape->control(request, arg); }
+};
+
+// A position reply too short to hold the first block leaves the cached position unknown, so
+// the next transfer locates first: after a load (which rewinds) and after an open on a drive
+// left elsewhere, each block read is the block asked for.
+TEST_F(Tape, AShortPositionReplyLeavesThePositionUnknown) {
+  ScsiIfClose(&t_);
+  auto cut = std::make_shared<ShortPosition>(sim_);
+  DsSimRegister(device_, cut);
+  ASSERT_EQ(ScsiIfOpen(&t_, device_, 2), 0u);
+  std::vector<uint8_t> blocks(size_t(4) * B);
+  for (uint32_t i = 0; i < 4; ++i) std::fill_n(blocks.begin() + i * B, B, uint8_t(0xA0 + i));
+  ASSERT_EQ(ScsiIfWrite(&t_, 0, blocks.data(), 4), 0u);
+  struct Case {
+    uint32_t keep;
+    bool reopen;  // else a load
+    int32_t cached;  // the first block taken from the reply, -1 unknown
+  } cases[] = {{0, false, -1}, {7, false, -1}, {19, false, 0}, {0, true, -1}, {7, true, -1}, {19, true, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.keep) + (c.reopen ? " reopen" : " load"));
+    cut->keep = 28;
+    ASSERT_EQ(ScsiLibLocate(&t_, 0, 0, 2), 0u);
+    if (c.reopen) {
+      ScsiIfClose(&t_);
+      cut->keep = c.keep;
+      ASSERT_EQ(ScsiIfOpen(&t_, device_, 2), 0u);
+    } else {
+      cut->keep = c.keep;
+      ASSERT_EQ(ScsiIfLoad(&t_), 0u);
+    }
+    EXPECT_EQ(t_.first_block, c.cached);
+    for (int32_t want : {3, 1}) {
+      std::vector<uint8_t> buf(B, 0);
+      ASSERT_EQ(ScsiIfRead(&t_, want, buf.data(), 1), 0u);
+      EXPECT_EQ(buf[0], 0xA0 + want) << "block " << want;
+    }
+  }
+}
+
 }  // namespace
