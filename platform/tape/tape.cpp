@@ -254,6 +254,14 @@ int TapeSimCreate(const char* image, uint32_t maxBlock, uint64_t capacity, std::
     return -1;
   };
   if (fd < 0) return fail(image);
+  // Only a regular file holds a tape: a FIFO or a device in its place is refused before its
+  // state and marks are written beside it.
+  struct stat st;
+  if (fstat(fd, &st) != 0) return fail(image);
+  if (!S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return fail(image);
+  }
   if (!writeAside(state, t.stateText())) return fail(asidePath(state));
   if (!writeAside(marks, "")) {
     dropAside(state);

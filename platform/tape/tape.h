@@ -67,6 +67,7 @@ struct TapeSimState {
 // Makes an empty simulated tape, emptying an image that exists; 0, or -1 with errno and the
 // file that could not be made or replaced in `failed` when given. A create that fails leaves
 // the image and its marks as they were, and its state too unless that was already replaced.
+// An image that is there but no regular file (a FIFO, a device) fails with EINVAL.
 int TapeSimCreate(const char* image, uint32_t maxBlock, uint64_t capacity = 0, std::string* failed = nullptr);
 // Reads the drive state; false when the image has none.
 bool TapeSimRead(const char* image, TapeSimState& state);

@@ -3,6 +3,7 @@
 //   zelko-mktape IMAGE [MAXBLOCK [CAPACITY_MB]]   an empty tape; the drive's largest block
 //                                                 (0: none) and the medium's size (0: none)
 //   zelko-mktape -s IMAGE                         its block size, end of data and file marks
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,7 +46,10 @@ int main(int argc, char** argv) {
     return usage();
   std::string failed;
   if (TapeSimCreate(argv[1], uint32_t(maxBlock), capacityMB << 20, &failed) != 0) {
-    std::perror(failed.empty() ? argv[1] : failed.c_str());
+    if (errno == EINVAL && failed == argv[1])
+      std::fprintf(stderr, "%s: not a regular file: a tape image is a file\n", argv[1]);
+    else
+      std::perror(failed.empty() ? argv[1] : failed.c_str());
     return 1;
   }
   return 0;

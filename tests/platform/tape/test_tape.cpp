@@ -135,6 +135,21 @@ TEST_F(SimTapeTest, ACreateThatFailsLeavesTheTapeAsItWasAndNoTemporary) {
   EXPECT_EQ(s.end, 2u);
   EXPECT_EQ(s.marks, std::vector<uint32_t>{1});
   EXPECT_EQ(text(image), std::string(16, '\x07'));
+  // A FIFO named as the image is refused (a device too, by the same test), and nothing is
+  // written beside it.
+  const std::string fifo = image + ".fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& odd : {fifo}) {
+    SCOPED_TRACE(odd);
+    std::string failed;
+    EXPECT_EQ(TapeSimCreate(odd.c_str(), 0, 0, &failed), -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(failed, odd);
+    for (const char* beside : {".tape", ".marks", ".tape.tmp", ".marks.tmp"}) {
+      EXPECT_NE(access((odd + beside).c_str(), F_OK), 0) << beside << " was written";
+    }
+  }
+  unlink(fifo.c_str());
   // Nothing in the way: the tape is made empty.
   ASSERT_EQ(TapeSimCreate(image.c_str(), 0), 0);
   ASSERT_TRUE(TapeSimRead(image.c_str(), s));
