@@ -22,8 +22,9 @@ class ClipEntryTest : public EntryFixture {
     return s;
   }
   // Writes the catalog to a formatted archive on the device with every clip saved, then
-  // forgets every clip object: the desktop is emptied and the server cleared.
-  void store(MemArchivingDevice& device, CatalogEntry* catalog) {
+  // (unless `forget` is false) forgets every clip object: the desktop is emptied and the server
+  // cleared.
+  void store(MemArchivingDevice& device, CatalogEntry* catalog, bool forget = true) {
     Archive* arc = Archive::format(device, 64, 48, 3, "Arc", "Archive text", "arc comment", 0, catalog);
     ASSERT_NE(arc, nullptr) << Archive::status.message.text();
     {
@@ -34,6 +35,7 @@ class ClipEntryTest : public EntryFixture {
     ASSERT_TRUE(arc->update().success) << Archive::status.message.text();
     catalog->unref();
     delete arc;
+    if (!forget) return;
     clearDesktop();
     server.unregisterAll();
     ASSERT_EQ(desktopMap(), "");
@@ -345,23 +347,10 @@ TEST_F(ClipEntryTest, ADesktopEntryRestoresChildrenThatAreNoReelEntries) {
       auto* desk = new DesktopEntry(nullptr);
       catalog->addChild(desk);
       desk->addChild(kind.child());
-      Archive* arc = Archive::format(device, 64, 48, 3, "Desk", "", "", 0, catalog);
-      ASSERT_NE(arc, nullptr) << Archive::status.message.text();
-      {
-        ArchiveCache cache(*arc);
-        catalog->save(cache);
-        ASSERT_TRUE(cache.flush(nullptr).success) << Archive::status.message.text();
-      }
-      ASSERT_TRUE(arc->update().success) << Archive::status.message.text();
-      catalog->unref();
-      delete arc;
-      if (!kind.staysOnDesktop) {
-        clearDesktop();
-        server.unregisterAll();
-      }
+      store(device, catalog, !kind.staysOnDesktop);
       warnings().clear();
       // Restored as the desktop file is at start-up: the catalog unselected, its entry selected.
-      arc = Archive::open(device, 64, 48, 3, 1);
+      Archive* arc = Archive::open(device, 64, 48, 3, 1);
       ASSERT_NE(arc, nullptr) << Archive::status.message.text();
       auto* root = dynamic_cast<CatalogEntry*>(arc->getRoot());
       ASSERT_NE(root, nullptr);
