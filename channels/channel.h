@@ -123,6 +123,14 @@ ChannelStruct* ChGetChild(ChannelStruct* channel);
 // Next node of the pre-order walk of root's subtree; depth rises by one per step down and
 // falls by one per level climbed.
 ChannelStruct* ChGetNext(ChannelStruct* root, ChannelStruct* current, int32_t* depth);
+// Calls fn on every leaf of the subtree of channel (the channel itself when it is a leaf).
+template <typename Fn>
+void ChForEachLeaf(ChannelStruct* channel, Fn&& fn) {
+  int32_t depth = 0;
+  for (ChannelStruct* node = channel; node; node = ChGetNext(channel, node, &depth)) {
+    if (!node->child) fn(node);
+  }
+}
 int32_t ChIsGroup(const ChannelStruct* channel);
 int32_t ChGetSize(ChannelStruct* channel);
 int32_t ChGetLeafNumber(ChannelStruct* channel);

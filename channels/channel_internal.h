@@ -5,13 +5,10 @@
 
 namespace chinternal {
 
-// Calls fn on every leaf of the subtree of channel (the channel itself when it is a leaf).
+// The public ChForEachLeaf, under the name the channel units use.
 template <typename Fn>
 void ForEachLeaf(ChannelStruct* channel, Fn&& fn) {
-  int32_t depth = 0;
-  for (ChannelStruct* node = channel; node; node = ChGetNext(channel, node, &depth)) {
-    if (!node->child) fn(node);
-  }
+  ChForEachLeaf(channel, static_cast<Fn&&>(fn));
 }
 
 // Calls fn on every node of the subtree, channel first.

@@ -64,19 +64,6 @@ void EditorValueUpdate(const EditorEntryModule& m) {
   }
 }
 
-namespace {
-
-// Calls fn on every leaf under the channel (the channel itself when it is a leaf).
-template <typename Fn>
-void forEachLeaf(ChannelStruct* channel, Fn&& fn) {
-  int32_t depth = 0;
-  for (ChannelStruct* c = channel; c; c = ChGetNext(channel, c, &depth)) {
-    if (!ChIsGroup(c)) fn(c);
-  }
-}
-
-}  // namespace
-
 void EditorApplyKeyAmount(ChannelStruct* channel, int32_t channelMode, float amount, float frame) {
   if (!channel || amount == 0) return;
   switch (channelMode) {
@@ -84,7 +71,7 @@ void EditorApplyKeyAmount(ChannelStruct* channel, int32_t channelMode, float amo
       // About the channel's first key: on a group, the earliest first key of its leaves.
       bool keyed = false;
       float pivot = 0;
-      forEachLeaf(channel, [&](ChannelStruct* leaf) {
+      ChForEachLeaf(channel, [&](ChannelStruct* leaf) {
         const ChKeyStruct* first = ChGetKeyFromIndex(leaf, 0);
         if (!first) return;
         const float f = ChKeyGetFrame(first);
@@ -96,7 +83,7 @@ void EditorApplyKeyAmount(ChannelStruct* channel, int32_t channelMode, float amo
     }
     // The library's value scale works on one leaf: a group has each of its leaves scaled.
     case EditorKeyValuesScale:
-      forEachLeaf(channel, [amount](ChannelStruct* leaf) { ChScaleValues(leaf, 0, amount); });
+      ChForEachLeaf(channel, [amount](ChannelStruct* leaf) { ChScaleValues(leaf, 0, amount); });
       break;
     case EditorKeyValuesOffset: ChOffset(channel, 0, amount); break;
     default: return;

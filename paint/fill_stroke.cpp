@@ -20,18 +20,6 @@
 #include "shell/tile.h"
 #include "zevezazave/frameGeometry.h"
 
-namespace {
-
-// A seed coordinate from the stroke's transformed first point. Points read from a file may lie
-// anywhere, or be no number: saturate before truncating, so that those become a seed off the
-// frame, which the fill refuses.
-int32_t seedCoordinate(float v) {
-  if (std::isnan(v)) return -1;
-  return int32_t(std::clamp(double(v), -1.0, double(INT32_MAX)));
-}
-
-}  // namespace
-
 void p_splitFillRange(float range, float softness, int32_t* hard, int32_t* soft) {
   *hard = std::max(int32_t(range * (1.0f - softness)), 0);
   *soft = std::max(int32_t(range * softness), 0);
@@ -48,7 +36,8 @@ void p_paintDrawFill(PaintStroke* s, int32_t mode, float* matrix, uint32_t colou
   const float* p0 = static_cast<const float*>(s->data_points);
   float x = p0[0], y = p0[1];
   p_transformPoint(matrix, &x, &y, 1);
-  const int32_t seedX = seedCoordinate(x), seedY = seedCoordinate(y);
+  // Off the frame (far away or not a number), a seed fills nothing.
+  const int32_t seedX = p_screenPixel(x), seedY = p_screenPixel(y);
   int32_t hard = 0, soft = 0;
   p_splitFillRange(range, softness, &hard, &soft);
   const int32_t red = int32_t(colour1 & 0xFF), green = int32_t(colour1 >> 8 & 0xFF),

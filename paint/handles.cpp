@@ -66,16 +66,6 @@ bool name(int64_t n) {
   return true;
 }
 
-// A screen position as a whole pixel, truncated. A position taken from a stroke may be far off,
-// infinite or NaN; it is brought to a pixel well off any screen first (NaN to the low end), so
-// that the conversion is defined. Positions within the limit convert as they are.
-Icoord pixel(float v) {
-  constexpr float Limit = float(1 << 24);
-  if (!(v > -Limit)) return Icoord(-Limit);
-  if (v > Limit) return Icoord(Limit);
-  return Icoord(v);
-}
-
 // An image point under the stroke's world matrix, on the screen.
 void toScreen(const float* world, float x, float y, float* sx, float* sy) {
   p_transformPoint(world, &x, &y, 1);
@@ -93,8 +83,8 @@ bool hasFloatPoints(const PaintStroke* s) {
 }
 
 void square(float x, float y, int32_t half, bool filled) {
-  const Icoord x0 = pixel(x) - half, y0 = pixel(y) - half, x1 = pixel(x) + half,
-               y1 = pixel(y) + half;
+  const Icoord cx = p_screenPixel(x), cy = p_screenPixel(y);
+  const Icoord x0 = cx - half, y0 = cy - half, x1 = cx + half, y1 = cy + half;
   if (filled) rectfi(x0, y0, x1, y1);
   else recti(x0, y0, x1, y1);
 }
@@ -107,7 +97,7 @@ void line(float x0, float y0, float x1, float y1) {
   endline();
 }
 
-void knob(float x, float y) { circfi(pixel(x), pixel(y), TransformKnobRadius); }
+void knob(float x, float y) { circfi(p_screenPixel(x), p_screenPixel(y), TransformKnobRadius); }
 
 int32_t automatic(const PaintStroke* s, int32_t i) {
   if (!s->auto_continuity_tangent_data_points) return 0;
@@ -229,10 +219,11 @@ void p_paintDrawTransform(float cx, float cy, PaintStroke* s) {
     wmpack(ColourMask);
     blendfunction(BF_ONE, BF_ZERO);
     cpack(ReferenceColour);
-    recti(pixel(cx - 50), pixel(cy - 50), pixel(cx + 50), pixel(cy + 50));
+    recti(p_screenPixel(cx - 50), p_screenPixel(cy - 50), p_screenPixel(cx + 50), p_screenPixel(cy + 50));
     line(cx, cy, cx + 100, cy);
     logicop(LO_NDST);
-    recti(pixel(cx - 50 * sx), pixel(cy - 50 * sy), pixel(cx + 50 * sx), pixel(cy + 50 * sy));
+    recti(p_screenPixel(cx - 50 * sx), p_screenPixel(cy - 50 * sy), p_screenPixel(cx + 50 * sx),
+          p_screenPixel(cy + 50 * sy));
   }
   name(PickScaleKnob);
   knob(cx + 50 * sx, cy + 50 * sy);
@@ -259,7 +250,7 @@ void p_paintDrawSelectedBox(PaintStroke* s) {
   float world[9], box[4];
   p_genMatrix(s, world);
   p_strokeScreenBox(s, world, box);
-  recti(pixel(box[0]), pixel(box[1]), pixel(box[2]), pixel(box[3]));
+  recti(p_screenPixel(box[0]), p_screenPixel(box[1]), p_screenPixel(box[2]), p_screenPixel(box[3]));
   logicop(LO_SRC);
 }
 

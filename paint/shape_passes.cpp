@@ -190,18 +190,9 @@ struct Rectangle {
 };
 Rectangle Accumulated;
 
-// A screen coordinate truncated toward zero, saturating at +-1e9 (NaN gives 0): a point far
-// off the screen converts without overflow and stays off it.
-float screenTrunc(float v) {
-  constexpr float Limit = 1e9f;
-  if (!(v == v)) return 0;
-  return std::trunc(std::clamp(v, -Limit, Limit));
-}
-
 void clearPass(float x0, float y0, float x1, float y1) {
   cpack(0);
-  rectfi(Icoord(screenTrunc(x0)) - 2, Icoord(screenTrunc(y0)) - 2, Icoord(screenTrunc(x1)) + 2,
-         Icoord(screenTrunc(y1)) + 2);
+  rectfi(p_screenPixel(x0) - 2, p_screenPixel(y0) - 2, p_screenPixel(x1) + 2, p_screenPixel(y1) + 2);
 }
 
 }  // namespace
@@ -521,7 +512,7 @@ void p_drawCircleShape(PaintStroke* s, int32_t nx, int32_t ny, float cx, float c
   p_drawStrokePasses(s, nx, ny, mode, [&](uint32_t) {
     // Centre and radius truncated to whole pixels, in the float call: a circle seen at high
     // zoom goes well beyond 16 bits on the screen.
-    circf(screenTrunc(cx), screenTrunc(cy), screenTrunc(r));
+    circf(float(p_screenPixel(cx)), float(p_screenPixel(cy)), float(p_screenPixel(r)));
   });
 }
 

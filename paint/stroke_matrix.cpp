@@ -1,5 +1,6 @@
 #include "paint/stroke_matrix.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -224,4 +225,10 @@ void p_getMinMax(float* x0, float* y0, float* x1, float* y1) {
 void p_printMatrix(const float* m) {
   for (int i = 0; i < 3; ++i) std::printf("%g %g %g\n", double(m[i * 3]), double(m[i * 3 + 1]), double(m[i * 3 + 2]));
   std::printf("\n");
+}
+
+int32_t p_screenPixel(float v) {
+  constexpr float Limit = 1e9f;
+  if (!(v > -Limit)) return -int32_t(Limit);
+  return int32_t(std::min(v, Limit));
 }

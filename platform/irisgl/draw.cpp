@@ -814,8 +814,10 @@ std::vector<Vertex> circlePoints(float x, float y, float r) {
   float wx0, wy0, wx1, wy1;
   toWindow(x, y, 0, &wx0, &wy0);
   toWindow(x + r, y, 0, &wx1, &wy1);
-  float pixels = std::hypot(wx1 - wx0, wy1 - wy0);
-  int n = std::clamp(int(pixels * 2), 16, 720);
+  // Two points a window pixel of the radius, 16 to 720, bounded as a float: a circle far
+  // larger than the window, or of no number, would overflow the conversion.
+  const float wanted = std::hypot(wx1 - wx0, wy1 - wy0) * 2;
+  const int n = wanted >= 720 ? 720 : wanted > 16 ? int(wanted) : 16;
   std::vector<Vertex> v;
   v.reserve(size_t(n));
   for (int i = 0; i < n; ++i) {

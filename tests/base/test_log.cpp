@@ -19,6 +19,13 @@
 
 namespace {
 
+std::string fileText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 constexpr time_t Start = 1772600767;  // Wed Mar  4 05:06:07 2026 UTC
 time_t Now = Start;
 
@@ -37,12 +44,7 @@ class LogFile : public ::testing::Test {
     LogUnInit();
     LogClock = [] { return time(nullptr); };
   }
-  static std::string contents() {
-    std::ifstream in(std::string(ZELKO_TEST_TMP) + "/.log");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::string contents() { return fileText(std::string(ZELKO_TEST_TMP) + "/.log"); }
   static std::string banner(const char* stamp, const char* when) {
     return std::string(stamp) + "\t" + ProgramTitle + "Version 4.0.2\n" + ProgramNotice +
            "\n\n" + stamp + "\tLOG START at " + when + "\n";
@@ -154,10 +156,7 @@ TEST_F(LogFile, LinkInPlaceOfTheLogIsRefused) {
     }
     ERROR_FatalFlag = 0;
     EXPECT_EQ(LogFd, nullptr);
-    std::ifstream in(target);
-    std::stringstream s;
-    s << in.rdbuf();
-    EXPECT_EQ(s.str(), "keep me\n") << "truncate " << truncate;
+    EXPECT_EQ(fileText(target), "keep me\n") << "truncate " << truncate;
   }
   unlink(log.c_str());
 }
@@ -187,13 +186,6 @@ class StartedAs {
   Started start_;
   bool ok_ = true;
 };
-
-std::string fileText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The log (and the message log) opened in a home the user may name: only the real user's own
 // file (any file, for root started as itself) with no second name is taken, and it is

@@ -42,14 +42,17 @@ class ClipEntryTest : public EntryFixture {
   }
   // Reopens the archive, selects the whole tree, loads and restores it with `reel`.
   // `before` runs while the archive is still open (clips on reel 18 live only while a holder
-  // such as their entry keeps them).
-  void restoreAll(MemArchivingDevice& device, int reel, const std::function<void()>& before = {}) {
+  // such as their entry keeps them). As a desktop file is restored at start-up, the catalogue
+  // itself is then unselected, its entries staying selected.
+  void restoreAll(MemArchivingDevice& device, int reel, const std::function<void()>& before = {},
+                  bool asDesktopFile = false) {
     Archive* arc = Archive::open(device, 64, 48, 3, 1);
     ASSERT_NE(arc, nullptr) << Archive::status.message.text();
     auto* root = dynamic_cast<CatalogEntry*>(arc->getRoot());
     ASSERT_NE(root, nullptr);
     root->catalogOf(arc);
     root->setSelectedFlag(1, 0);
+    if (asDesktopFile) root->setSelectedFlag(0, 1);
     {
       ArchiveCache cache(*arc);
       root->loadSelected(cache);
@@ -350,20 +353,7 @@ TEST_F(ClipEntryTest, ADesktopEntryRestoresChildrenThatAreNoReelEntries) {
       store(device, catalog, !kind.staysOnDesktop);
       warnings().clear();
       // Restored as the desktop file is at start-up: the catalog unselected, its entry selected.
-      Archive* arc = Archive::open(device, 64, 48, 3, 1);
-      ASSERT_NE(arc, nullptr) << Archive::status.message.text();
-      auto* root = dynamic_cast<CatalogEntry*>(arc->getRoot());
-      ASSERT_NE(root, nullptr);
-      root->catalogOf(arc);
-      root->setSelectedFlag(1, 0);
-      root->setSelectedFlag(0, 1);
-      {
-        ArchiveCache cache(*arc);
-        root->loadSelected(cache);
-        ASSERT_TRUE(cache.grab(nullptr).success) << Archive::status.message.text();
-      }
-      root->restoreSelected(reel, -1, 0);
-      delete arc;
+      restoreAll(device, reel, {}, true);
       const bool noReel = kind.ownReel < 0 && reel < 0;
       const int expected = kind.ownReel >= 0 ? kind.ownReel : noReel ? 0 : reel;
       EXPECT_EQ(desktopMap(), "c@" + std::to_string(expected));

@@ -110,9 +110,8 @@ class SurfaceDrawTest : public drawfix::DrawTest {
     }
     return out;
   }
-  // The first and last window columns of row y that are not black, after clearing the
-  // window and running the drawing under the camera; -1, -1 when none.
-  std::pair<int, int> litSpan(int y, const std::function<void()>& drawing) {
+  // Clears the window to black and runs the drawing under the camera.
+  void drawInClearedWindow(const std::function<void()>& drawing) {
     cpack(0xff000000);
     clear();
     zclear();
@@ -120,6 +119,11 @@ class SurfaceDrawTest : public drawfix::DrawTest {
     ChCameraSetup(camera_);
     drawing();
     popmatrix();
+  }
+  // The first and last window columns of row y that are not black, after clearing the
+  // window and running the drawing under the camera; -1, -1 when none.
+  std::pair<int, int> litSpan(int y, const std::function<void()>& drawing) {
+    drawInClearedWindow(drawing);
     uint32_t row[100] = {};
     lrectread(0, short(y), 99, short(y), row);
     int first = -1, last = -1;
@@ -133,13 +137,7 @@ class SurfaceDrawTest : public drawfix::DrawTest {
   // The pixels of the 100 x 100 window that are not black after the drawing: their count and
   // the first and last lit column and row, or only the count 0.
   std::vector<int> litArea(const std::function<void()>& drawing) {
-    cpack(0xff000000);
-    clear();
-    zclear();
-    pushmatrix();
-    ChCameraSetup(camera_);
-    drawing();
-    popmatrix();
+    drawInClearedWindow(drawing);
     std::vector<uint32_t> pixels(100 * 100);
     lrectread(0, 0, 99, 99, pixels.data());
     int lit = 0, x0 = 100, y0 = 100, x1 = -1, y1 = -1;

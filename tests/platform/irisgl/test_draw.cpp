@@ -53,6 +53,10 @@ TEST_F(Draw, PrimitivesCoverTheirPixels) {
        {{30, 24, true}, {34, 24, true}, {30, 19, true}, {37, 24, false}, {35, 29, false}}},
       {"circ draws only the ring", [] { circ(30, 24, 8.3f); },
        {{30, 24, false}, {38, 24, true}, {22, 24, true}, {30, 32, true}, {30, 16, true}}},
+      // A radius far beyond the window, or no number, still gives a defined circle of points.
+      {"circf of a huge radius covers its centre", [] { circf(30, 24, 3e10f); }, {{30, 24, true}}},
+      {"circf of no number draws nothing", [] { circf(30, 24, std::nanf("")); },
+       {{30, 24, false}, {0, 0, false}}},
       {"polf2 fills a triangle",
        [] {
          static const Coord tri[3][2] = {{2, 2}, {20, 2}, {2, 20}};
