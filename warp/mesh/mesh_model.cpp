@@ -289,6 +289,15 @@ void MeshFreeLiveElements(MeshMesh* mesh) {
 }
 
 void MeshFreeDeletedElements(MeshMesh* mesh) {
+  // A vertex made on a spline names it for the lookup of the vertex at a parameter; the name
+  // goes with the spline, so that a spline later allocated at the same address does not find
+  // the old vertex as its own.
+  for (MeshElement* e = mesh->vertices.Head; e != nullptr; e = e->next) {
+    auto* v = static_cast<MeshVertex*>(e);
+    for (MeshElement* s = mesh->splines.DeletedHead; s != nullptr && v->para_spline != nullptr;
+         s = s->next)
+      if (s == v->para_spline) v->para_spline = nullptr;
+  }
   for (int32_t kind : {MESH_VERTEX, MESH_TANGENT, MESH_SPLINE, MESH_EDGE, MESH_PATCH}) {
     MeshElementList& list = *MeshKindList(mesh, kind);
     FreeList(list.DeletedHead);

@@ -14,6 +14,7 @@
 #include "tests/warp/mesh/mesh_invariants.h"
 #include "tests/warp/mesh/mesh_rings.h"
 #include "tests/warp/mesh/mesh_test.h"
+#include "warp/mesh/mesh_backup.h"
 #include "warp/mesh/mesh_curve.h"
 #include "warp/mesh/mesh_delete.h"
 #include "warp/mesh/mesh_keys.h"
@@ -222,6 +223,44 @@ TEST_F(MeshSubdivideTest, LockedPairSplitsAtEqualParameters) {
   MeshVertex* va = Nth<MeshVertex>(a, MESH_VERTEX, Count(a, MESH_VERTEX));
   MeshVertex* vb = Nth<MeshVertex>(b, MESH_VERTEX, Count(b, MESH_VERTEX));
   EXPECT_NEAR(vb->Point[0], 3 * va->Point[0], 1e-3f);
+}
+
+// A vertex made on a spline names it only while the mesh holds it: once a backup frees the
+// retired spline, no vertex may name it, or a later spline allocated in the same block and
+// split at the same parameter would take that vertex instead of making its own.
+TEST_F(MeshSubdivideTest, BackupLeavesNoVertexNamingAFreedSpline) {
+  MeshMesh* mesh = Ring(1);
+  Quilt(mesh, 1, 1);
+  auto stale = [](MeshMesh* m) {
+    std::string out;
+    for (MeshElement* e = m->vertices.Head; e != nullptr; e = e->next) {
+      const MeshSpline* named = static_cast<MeshVertex*>(e)->para_spline;
+      if (named == nullptr) continue;
+      bool held = false;
+      for (MeshElement* head : {m->splines.Head, m->splines.DeletedHead})
+        for (MeshElement* s = head; s != nullptr && !held; s = s->next) held = s == named;
+      if (!held) out += "vertex " + std::to_string(e->index) + " ";
+    }
+    return out;
+  };
+  // Each round splits every spline the last round made at its middle, a backup after each.
+  std::vector<MeshSpline*> next = {SideSplines(Nth<MeshPatch>(mesh, MESH_PATCH, 1), HU).front()};
+  for (int round = 0; round < 3; ++round) {
+    std::vector<MeshSpline*> made;
+    for (MeshSpline* s : next) {
+      const int32_t before = Count(mesh, MESH_VERTEX);
+      ASSERT_EQ(MeshSplitSpline(s, 0.5f), 0);
+      ASSERT_EQ(Count(mesh, MESH_VERTEX), before + 1) << "round " << round;
+      ASSERT_EQ(MeshBackupMesh(mesh), 0);
+      EXPECT_EQ(stale(mesh), "") << "round " << round;
+      EXPECT_SOUND(mesh);
+      MeshVertex* v = Nth<MeshVertex>(mesh, MESH_VERTEX, Count(mesh, MESH_VERTEX));
+      ASSERT_TRUE(v->ParametricFlag);
+      made.insert(made.end(), {v->spline[PL], v->spline[PR]});
+    }
+    next = made;
+  }
+  EXPECT_EQ(Parametric(mesh), 7);
 }
 
 // The curve of four control points at t.
