@@ -62,6 +62,7 @@ class Builder {
     data_.insert(data_.end(), point, point + stride_);
     ++count_;
   }
+  int64_t Count() const { return count_; }
   // Null when the polyline has too many points for a cache or the cache cannot be allocated.
   CurveCache* Finish(float deviation) const {
     if (count_ > INT32_MAX) return nullptr;
@@ -90,12 +91,16 @@ CurveCache* ControlPoints(const CurveStruct* c) {
 // minutes or take gigabytes. A curve that would need more has no polyline.
 constexpr int64_t MaxSamples = int64_t(1) << 22;
 
+// Whether a polyline of this many points, or a walk of this many steps, is past MaxSamples.
+// Every sampler asks it, each as soon as it knows its count.
+bool PastSampleLimit(int64_t count) { return count > MaxSamples; }
+
 // Plain (withStraight false) or with straight segments.
 CurveCache* Steps(const CurveStruct* c, bool withStraight) {
   int64_t count = 1;
   for (int32_t s = 0; s < c->numSegments; ++s)
     count += withStraight && Straight(c, s) ? 1 : c->step;
-  if (count > MaxSamples) return nullptr;
+  if (PastSampleLimit(count)) return nullptr;
   Builder b(c->dimension);
   b.Reserve(count);
   Walk w;
@@ -176,7 +181,7 @@ CurveCache* Stride(const CurveStruct* c) {
     }
     int32_t k = StrideSteps(c->points[s].length * 10 / stride);
     sampled += k;
-    if (sampled > MaxSamples) return nullptr;
+    if (PastSampleLimit(sampled)) return nullptr;
     w.Start(c, s, k);
     if (keepStarts) {
       b.Append(w.p);
@@ -234,10 +239,18 @@ float ChordDistance2(const float* c, const float* a, const float* b, int32_t dim
 // refined to the end would start the next one at over a billion steps).
 constexpr int32_t kChordMostSteps = 3 << 18;
 
+// The points come as the tolerance asks, so their count is known only as they are made: one
+// that passes the sample limit ends the walk with no polyline. A tolerance below single
+// precision refines every segment to the bound above, and a curve of many segments would
+// otherwise keep growing its points without end.
 CurveCache* Chord(const CurveStruct* c) {
   const int32_t dim = c->dimension;
   const float tolerance2 = c->subFactor * c->subFactor;
   Builder b(dim);
+  auto append = [&b](const float* point) {
+    b.Append(point);
+    return !PastSampleLimit(b.Count());
+  };
   int32_t level = 0;
   float worst = 0;
   Walk w;
@@ -252,7 +265,7 @@ CurveCache* Chord(const CurveStruct* c) {
   for (int32_t s = 0; s < c->numSegments; ++s) {
     lastStraight = Straight(c, s);
     if (lastStraight) {
-      b.Append(Position(c, s));
+      if (!append(Position(c, s))) return nullptr;
       continue;
     }
     while (level > 0 && std::pow(3.0, level + 1) > double(kChordMostSteps)) --level;
@@ -262,7 +275,7 @@ CurveCache* Chord(const CurveStruct* c) {
     std::memcpy(start, w.p, sizeof start);
     oneStep(middle);
     twoSteps(end);
-    b.Append(w.p);
+    if (!append(w.p)) return nullptr;
     while (m >= 2) {
       float e = ChordDistance2(middle, start, end, dim);
       if (e >= tolerance2 && fineness <= kChordMostSteps / 2) {
@@ -299,7 +312,7 @@ CurveCache* Chord(const CurveStruct* c) {
           continue;
         }
       }
-      b.Append(middle);
+      if (!append(middle)) return nullptr;
       w.Advance();
       std::memcpy(start, middle, sizeof start);
       std::memcpy(middle, end, sizeof middle);
@@ -308,10 +321,10 @@ CurveCache* Chord(const CurveStruct* c) {
     }
   }
   if (lastStraight) {
-    b.Append(Position(c, c->numSegments));
+    if (!append(Position(c, c->numSegments))) return nullptr;
   } else {
     w.Advance();
-    b.Append(w.p);
+    if (!append(w.p)) return nullptr;
   }
   return b.Finish(float(std::sqrt(double(worst))));
 }

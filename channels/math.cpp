@@ -30,17 +30,30 @@ float Length(int32_t dim, const float* a, const float* b) {
   return MathSqrtf(s);
 }
 
-// The equivalent of angle (plus a multiple of 360) nearest the value held.
+// The equivalent of angle (plus a multiple of 360) nearest the value held. The multiple is
+// found in one step in double, since a held value from a file or the user may be any size:
+// stepping by 360 would take |held| / 360 turns and never end once a float step of 360 no
+// longer changes the angle. A difference of exactly 180 left over keeps the sign the angle
+// approached from (held - result in (-180, 180] coming from below the held value, [-180, 180)
+// from above). A held value that is not finite leaves the angle as it is; a result beyond
+// float precision is the float nearest it.
 float NearestTurn(float angle, float held) {
-  while (held - angle > 180) angle += 360;
-  while (held - angle < -180) angle -= 360;
-  return angle;
+  const double d = double(held) - angle;
+  if (!std::isfinite(held) || !std::isfinite(angle) || !(std::fabs(d) > 180)) return angle;
+  double left = std::remainder(d, 360.0);  // d less the nearest multiple of 360, exactly
+  if (left == -180 && d > 0) left = 180;
+  if (left == 180 && d < 0) left = -180;
+  return float(double(held) - left);
 }
 
+// The angle brought into [-180, 180] by whole turns: one above 180 ends in (-180, 180], one
+// below -180 in [-180, 180). Not a number, or infinite, it is returned as it is.
 float WrapHalfTurn(float angle) {
-  while (angle < -180) angle += 360;
-  while (angle > 180) angle -= 360;
-  return angle;
+  if (!std::isfinite(angle) || !(std::fabs(angle) > 180)) return angle;
+  double wrapped = std::remainder(double(angle), 360.0);
+  if (wrapped == -180 && angle > 0) wrapped = 180;
+  if (wrapped == 180 && angle < 0) wrapped = -180;
+  return float(wrapped);
 }
 
 }  // namespace
@@ -48,7 +61,7 @@ float WrapHalfTurn(float angle) {
 int32_t IntLimit(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (hi < v ? hi : v); }
 float FloatLimit(float v, float lo, float hi) { return v < lo ? lo : (hi < v ? hi : v); }
 int32_t int_lerp(int32_t a, int32_t b, float t) {
-  return int32_t(float(a) + t * float(b - a));
+  return MathTruncSaturated<int32_t>(float(a) + t * float(int64_t(b) - a));
 }
 float float_lerp(float a, float b, float t) { return (b - a) * t + a; }
 float flerp4(float a, float b, float c, float d, float u, float v) {

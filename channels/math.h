@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 struct MathVector {
   float x, y, z;
@@ -15,6 +16,16 @@ typedef float MathMatrix[4][4];
 constexpr float MathEpsilon = 0.0001f;
 
 extern const MathMatrix MathIdentityMatrix;
+
+// A value truncated toward zero into T: beyond T's range it stops at the nearer end, and one
+// of no number gives 0, so that the conversion is always defined.
+template <typename T>
+T MathTruncSaturated(double v) {
+  if (!(v == v)) return 0;
+  if (v <= double(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
+  if (v >= double(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+  return T(v);
+}
 
 // Scalars and interpolation.
 int32_t IntLimit(int32_t v, int32_t lo, int32_t hi);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "channels/math.h"
 #include "platform/irisgl/gl.h"
 
 namespace {
@@ -167,12 +168,12 @@ void viewport_to_normalized_vh3d(int16_t x, int16_t y, int32_t z, const float vp
 
 void vh3d_normalized_to_viewport(const H3D* h, const float vp[4], int32_t zMin, int32_t zMax,
                                  int16_t* x, int16_t* y, int32_t* z) {
-  *x = int16_t(std::trunc(double(h->x / h->w) * (double(vp[1]) - vp[0]) * 0.5 +
-                          (double(vp[1]) + vp[0]) * 0.5));
-  *y = int16_t(std::trunc(double(h->y / h->w) * (double(vp[3]) - vp[2]) * 0.5 +
-                          (double(vp[3]) + vp[2]) * 0.5));
-  *z = int32_t(std::trunc(double(h->z / h->w) * (double(zMax) - zMin) * 0.5 +
-                          (double(zMin) + zMax) * 0.5));
+  *x = MathTruncSaturated<int16_t>(double(h->x / h->w) * (double(vp[1]) - vp[0]) * 0.5 +
+                                   (double(vp[1]) + vp[0]) * 0.5);
+  *y = MathTruncSaturated<int16_t>(double(h->y / h->w) * (double(vp[3]) - vp[2]) * 0.5 +
+                                   (double(vp[3]) + vp[2]) * 0.5);
+  *z = MathTruncSaturated<int32_t>(double(h->z / h->w) * (double(zMax) - zMin) * 0.5 +
+                                   (double(zMin) + zMax) * 0.5);
 }
 
 void mh3d_gl_polarview(float distance, int32_t azimuth, int32_t incidence, int32_t twist,

@@ -97,6 +97,18 @@ TEST_F(Trackball, XRingDragTurnsAboutXOnly) {
   EXPECT_TRUE(MathMatrixIsIdentity(tb_->rotationMatrix));
 }
 
+// A rotation from a channel or a file may be of any size: a drag from it ends, and each angle
+// stays within half a turn of where it was.
+TEST_F(Trackball, DragFromALargeAngleReturns) {
+  const float held[3] = {1e10f, -3e9f, 0};
+  ChTrackballSetRotation(tb_, held[0], held[1], held[2]);
+  EXPECT_EQ(Drag({{120, 110, 1}, {125, 112, 1}, {130, 115, 1}, {130, 115, 0}}), 1);
+  for (int i = 0; i < 3; ++i) {
+    const float ulp = std::nextafter(std::fabs(held[i]), INFINITY) - std::fabs(held[i]);
+    EXPECT_LE(std::fabs(double(tb_->rotation[i]) - held[i]), 180 + ulp) << i;
+  }
+}
+
 // Under a father turned 90 degrees about Z, the object's own X axis is the world's Y axis:
 // the ring found at world x = 0 is the Y ring, and its drag changes only the Y angle.
 TEST_F(Trackball, FatherRotationTurnsAboutTheObjectsOwnAxis) {

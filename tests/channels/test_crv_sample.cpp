@@ -283,6 +283,46 @@ TEST(CrvSample, ChordStepsOfEverySegmentAreBounded) {
   EXPECT_LE(n, 2 * 3 * (1 << 18) + 1);
 }
 
+// A tolerance below what single precision resolves at the curve's scale, or one of 0 as a
+// geometry file may give, refines every segment to its most steps: past the sample limit the
+// curve has no polyline and is left free to edit, and a tolerance it can meet samples it again.
+TEST(CrvSample, ChordPolylinePastTheSampleLimitIsRefused) {
+  struct Case {
+    const char* name;
+    int32_t segments;
+    float origin, scale;  // point i at (origin + scale i, origin)
+    float tolerance;
+  } cases[] = {
+      {"tolerance 0 from a file", 20, 0, 1, 0},
+      {"tolerance 1e-5 at coordinates near 1000", 16, 1000, 100, 1e-5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TestPoint> points;
+    for (int32_t i = 0; i <= c.segments; ++i) {
+      const float x = c.origin + c.scale * float(i), y = c.origin, dx = 0.3f * c.scale;
+      points.push_back({{x, y, 0, 1}, {x - dx, y + c.scale / 2, 0, 1},
+                        {x + dx, y + c.scale / 2, 0, 1}});
+    }
+    CurvePtr curve = MakeCurve(BEZIER, 2, false, points);
+    ASSERT_EQ(curve->numSegments, c.segments);
+    if (c.tolerance > 0) {
+      ASSERT_EQ(CrvAdaptive(curve.get(), c.tolerance), 1);
+    } else {
+      ASSERT_EQ(CrvAdaptive(curve.get(), 1), 1);
+      curve->subFactor = c.tolerance;  // a file's factor is taken unchecked
+    }
+    if (CrvPolyBegin(curve.get()) != 0) {
+      ADD_FAILURE() << "sampled " << curve->cache->count << " points";
+      CrvPolyEnd(curve.get());
+    }
+    EXPECT_EQ(curve->flags & CHOPPING, 0);
+    EXPECT_EQ(CachePtr(CrvCache(curve.get())).get(), nullptr);
+    ASSERT_EQ(CrvAdaptive(curve.get(), 0.01f * c.scale), 1);
+    EXPECT_GT(Polyline(curve.get()).size(), size_t(c.segments));
+  }
+}
+
 TEST(CrvSample, PolylineReadingAndCaches) {
   CurvePtr empty(CrvBeginOpen(BEZIER, 2));
   EXPECT_EQ(CrvPolyBegin(empty.get()), 0);

@@ -4,6 +4,7 @@
 
 #include <Eigen/Dense>
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace {
@@ -165,6 +166,74 @@ TEST(Math, EulerAnglesAndContinuity) {
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) ASSERT_NEAR(rebuilt[i][j], m[i][j], 0.01) << trial;
   }
+}
+
+// Held and previous angles come from channels, files and the user, so they may be of any size
+// or none: each extraction returns, keeps every output within half a turn of what it held,
+// and a previous angle is read modulo 360.
+TEST(Math, EulerAnglesFromAnyHeldOrPreviousValue) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  MathMatrix m;
+  RotationXYZ(30, 20, 50, m);
+  struct Case {
+    float held, prevX;
+    float ex;  // the x written, when it is known exactly
+  } cases[] = {
+      // 570 and -510 are half a turn from two equivalents: the result keeps the side the
+      // angle approached the held value from.
+      {1000, 0, 1110},     {570, 0, 390},        {-510, 0, -330},
+      {1e9f, 0, nan},      {1e10f, 0, nan},      {1e12f, 0, nan},     {-1e10f, 0, nan},
+      {inf, 0, 30},        {-inf, 0, 30},        {nan, 0, 30},
+      {0, 1e10f, 30},      {0, -1e12f, 30},      {0, inf, nan},       {0, nan, nan},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "held " << c.held << " previous " << c.prevX);
+    float x = c.held, y = 0, z = 0;
+    MathMatrixExtractXYZRotation(m, c.prevX, 20, 50, &x, &y, &z);
+    if (!std::isnan(c.ex)) {
+      EXPECT_NEAR(x, c.ex, 1e-3);
+    }
+    if (std::isfinite(c.held)) {
+      const float ulp = std::nextafter(std::fabs(c.held), inf) - std::fabs(c.held);
+      EXPECT_LE(std::fabs(double(x) - c.held), 180 + ulp);
+    }
+    EXPECT_TRUE(std::isfinite(y) && std::isfinite(z));
+    if (std::fabs(x) < 1e6f) {  // either solution, a whole number of turns on
+      MathMatrix rebuilt;
+      RotationXYZ(std::remainder(x, 360.0f), y, z, rebuilt);
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(rebuilt[i][j], m[i][j], 0.01) << i << j;
+    }
+  }
+
+  // A previous x a whole number of turns from solution 2's picks it.
+  float x = 0, y = 0, z = 0;
+  MathMatrixExtractXYZRotation(m, -150 + 360 * 1000, 160, -130, &x, &y, &z);
+  EXPECT_NEAR(x, -150, 0.25);
+  EXPECT_NEAR(y, 160, 0.25);
+  EXPECT_NEAR(z, -130, 0.25);
+}
+
+// The interpolation is truncated toward zero; past the int range it stops at the end, and a
+// fraction of no number gives 0.
+TEST(Math, IntLerpSaturates) {
+  struct Case {
+    int32_t a, b;
+    float t;
+    int32_t expected;
+  } cases[] = {
+      {0, 10, 0.55f, 5},
+      {0, -10, 0.55f, -5},
+      {0, INT32_MAX, 1, INT32_MAX},
+      {INT32_MIN, INT32_MAX, 1, INT32_MAX},
+      {INT32_MAX, INT32_MIN, 1, INT32_MIN},
+      {0, 10, 1e10f, INT32_MAX},
+      {0, 10, -1e10f, INT32_MIN},
+      {0, 10, std::numeric_limits<float>::quiet_NaN(), 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(int_lerp(c.a, c.b, c.t), c.expected) << c.a << " " << c.b << " " << c.t;
 }
 
 TEST(Math, CubicsAndTangents) {

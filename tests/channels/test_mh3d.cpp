@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <functional>
+#include <limits>
 
 #include "platform/irisgl/gl.h"
 #include "platform/irisgl/internal.h"
@@ -114,4 +115,35 @@ TEST(Mh3d, ViewportRoundTripAndLookatStraightUp) {
   mh3d_gl_lookat(1, 2, 3, 1, 9, 3, 0, m);  // the first rotation is skipped
   EXPECT_NEAR(m[0][0], 1, 1e-6);
   EXPECT_NEAR(m[3][0], -1, 1e-6);
+}
+
+// A point far outside the view, on the eye plane (w 0) or of no number still converts: each
+// coordinate is truncated toward zero and stops at the end of its integer's range, and one of
+// no number gives 0.
+TEST(Mh3d, NormalizedToViewportSaturates) {
+  const float vp[4] = {0, 1919, 0, 1079};
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    H3D h;
+    int16_t x, y;
+    int32_t z;
+  } cases[] = {
+      {"inside", {-1.002f, 0, 0, 1}, -1, 539, 8388607},
+      {"far right", {40, 0, 0, 1}, INT16_MAX, 539, 8388607},
+      {"far left and below", {-40, -80, 0, 1}, INT16_MIN, INT16_MIN, 8388607},
+      {"on the eye plane", {0.5f, -0.5f, 0, 0}, INT16_MAX, INT16_MIN, 0},
+      {"deep", {0, 0, 1e4f, 1}, 959, 539, INT32_MAX},
+      {"behind", {0, 0, -1e4f, 1}, 959, 539, INT32_MIN},
+      {"no number", {nan, 0, 0, 1}, 0, 539, 8388607},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int16_t x = 7, y = 7;
+    int32_t z = 7;
+    vh3d_normalized_to_viewport(&c.h, vp, 0, 0xffffff, &x, &y, &z);
+    EXPECT_EQ(x, c.x);
+    EXPECT_EQ(y, c.y);
+    EXPECT_EQ(z, c.z);
+  }
 }
