@@ -120,7 +120,7 @@ void snapVector(MathVector* v) {
   *v = vec(p);
 }
 
-// A camera's state at the start of a drag, put back before each move.
+// A camera's state at the start of a drag, working plane included, put back before each move.
 struct SavedCamera {
   ChCameraStruct* camera;
   ChCameraStruct* copy = ChCameraAllocate();
@@ -298,8 +298,9 @@ void DveOrbit() {
   if (!throughDve()) return;
   ChCameraStruct* camera = DveCameras[0];
   CeBackupChannel(DveEditor);
-  const SavedCamera start(camera);
+  // Before the copy, so every restore keeps the plane the start was measured on.
   ChCameraSetAutoWorkingPlane(camera, &camera->interest, 0);
+  const SavedCamera start(camera);
   float from[3] = {};
   pointer(from);
   while (nextMove()) {
@@ -317,8 +318,9 @@ void DveOrbit() {
 void DvePan() {
   ChCameraStruct* camera = view();
   CeBackupChannel(DveEditor);
-  const SavedCamera start(camera);
+  // Before the copy, so every restore keeps the plane the start was measured on.
   ChCameraSetAutoWorkingPlane(camera, &camera->interest, 0);
+  const SavedCamera start(camera);
   float from[3] = {};
   pointer(from);
   while (nextMove()) {
@@ -344,8 +346,9 @@ void DveDolly() {
     if (std::sqrt(dx * dx + dy * dy + dz * dz) < 0.0001f) return;
   }
   CeBackupChannel(DveEditor);
-  const SavedCamera start(camera);
+  // Before the copy, so every restore keeps the plane the start was measured on.
   ChCameraSetAutoWorkingPlane(camera, &camera->interest, 0);
+  const SavedCamera start(camera);
   float from[3] = {};
   pointer(from);
   while (nextMove()) {

@@ -1,7 +1,7 @@
 // The DVE's 3D view under a scripted pointer: snapping, the kind of selection, presses the view
 // does not take, an axis dragged by its icon, the object's drag against GLU's unprojection of
-// the same matrices, pans in both kinds of view, and a camera path's key dragged through the
-// camera.
+// the same matrices, pans in both kinds of view, camera moves from a working plane left
+// elsewhere, and a camera path's key dragged through the camera.
 #include <GL/glu.h>
 
 #include <cmath>
@@ -225,6 +225,72 @@ TEST_F(DveViewPointerTest, PanMovesOnlyTheOrthographicViewButKeysTheDveCamera) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(eyeAfter[i] - eye[i], interestAfter[i] - interest[i], 1e-3) << i;
   EXPECT_EQ(ChPathGetSize(DveMotionPaths[1]), 1);
   EXPECT_EQ(ChPathGetSize(DveMotionPaths[2]), 1);
+}
+
+// The first small move of a camera drag stays small whatever working plane the camera was left
+// with: one measured on a plane other than the one through the interest point throws it.
+TEST_F(DveViewPointerTest, ACameraMoveOfTwoPixelsStaysSmallWhereverThePlaneWasLeft) {
+  enum Mode { Pan = 9, Dolly = 10, Orbit = 15 };
+  struct Case {
+    const char* what;
+    Mode mode;
+    int32_t cameraType;    // 0 through the DVE camera, 1 the front orthographic view
+    float objectZ;         // dragged first, leaving the view camera's plane through it
+    float interestZ;       // with no object drag: the plane is left at z = 0
+  } cases[] = {
+      {"pan after an object drag", Pan, 0, -100, 0},
+      {"orbit after an object drag", Orbit, 0, -100, 0},
+      {"dolly after an object drag", Dolly, 0, -100, 0},
+      {"pan with the interest off the plane", Pan, 0, 0, -300},
+      {"orbit with the interest off the plane", Orbit, 0, 0, -300},
+      {"dolly with the interest off the plane", Dolly, 0, 0, -300},
+      {"orthographic pan after an object drag", Pan, 1, -100, 0},
+  };
+  ChCameraStruct* saved[2] = {ChCameraAllocate(), ChCameraAllocate()};
+  for (int c = 0; c < 2; ++c) ChCameraCopy(DveCameras[c], saved[c]);
+  const auto distance = [](const MathVector& a, const MathVector& b) {
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    firstSettings();
+    for (int c = 0; c < 2; ++c) ChCameraCopy(saved[c], DveCameras[c]);
+    DveCameraType = k.cameraType;
+    DvePathModes[0] = 0;  // the object's path off: the drag sets translate itself
+    ChSetValue(channel("camera/interest/z"), k.interestZ);
+    DveSetupCamera(1);
+    ChCameraStruct* camera = DveCurrentCamera();
+    if (k.objectZ != 0) {
+      ChSetValue(channel("object/translate/z"), k.objectZ);
+      drag(320, 240, {{3, 0}}, [] { DveDragObject(); });
+    } else {
+      ChCameraSetWorkingPlane(camera, 0, 0, 1, 0);
+    }
+    CeSetEditMode(DveEditor, k.mode);
+    DveSetupCamera(1);
+    const MathVector eye = camera->eye, interest = camera->interest;
+    const float range = distance(eye, interest);
+    drag(300, 200, {{2, 0}}, [] { EXPECT_EQ(DveViewPointer(), 1); });
+    const MathVector eyeAfter = camera->eye, interestAfter = camera->interest;
+    const float moved = distance(eye, eyeAfter);
+    EXPECT_GT(moved, 0.01f) << "the camera follows the pointer";
+    EXPECT_LT(moved, 0.05f * range);
+    switch (k.mode) {
+      case Pan:
+        // Across the view only: neither end moves along the view axis.
+        EXPECT_NEAR(eyeAfter.z, eye.z, 1e-2);
+        EXPECT_NEAR(interestAfter.z, interest.z, 1e-2);
+        break;
+      case Orbit: EXPECT_NEAR(distance(eyeAfter, interestAfter), range, 1e-3f * range); break;
+      case Dolly: EXPECT_LT(eyeAfter.z, eye.z) << "the pointer's move to the right goes in"; break;
+    }
+    CeSetEditMode(DveEditor, 0);
+  }
+  DveCameraType = 0;
+  for (int c = 0; c < 2; ++c) {
+    ChCameraCopy(saved[c], DveCameras[c]);
+    ChCameraDispose(&saved[c]);
+  }
 }
 
 TEST_F(DveViewPointerTest, TheEyePathsKeyMovesThroughTheCameraWithoutTheCameraUntilRelease) {
