@@ -15,6 +15,7 @@
 #include "paint/stroke_list.h"
 #include "paint/stroke_params.h"
 #include "paint/stroke_shapes.h"
+#include "paint/stroke_undo.h"
 #include "paint/zoom.h"
 #include "text/gfont/textindirect.h"
 
@@ -231,6 +232,9 @@ void p_saveStrokeState(PaintStroke* s) {
   v.shapeCount = p_countShapes(v.shapes);
   v.shape_interp = s->shape_interp;
   paintStrokeStateSaved = 1;
+  // The snapshot starts the change Undo takes back next: the picture's undo copy (of a tack
+  // or a correction) no longer goes with it, and the tacked strokes stay painted.
+  geometryUndoBufferValid = 0;
 }
 
 void p_clearSaveStrokeState(PaintStroke* list) {

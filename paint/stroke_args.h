@@ -48,7 +48,8 @@ struct PaintStrokeArgs {
 void p_setStrokeArgs(PaintStroke* stroke, const PaintStrokeArgs* args);
 
 // Takes a snapshot of the stroke's settings, channel values, points and shapes into its saved
-// copy and sets paintStrokeStateSaved.
+// copy and sets paintStrokeStateSaved; clears geometryUndoBufferValid, as the snapshot starts
+// a new undoable change.
 void p_saveStrokeState(PaintStroke* stroke);
 // Clears the saved flag of every stroke of the list.
 void p_clearSaveStrokeState(PaintStroke* list);

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <utility>
 
+#include "channels/math.h"
 #include "paint/canvas.h"
 #include "paint/stroke_params.h"
 #include "paint/zoom.h"
@@ -49,22 +50,14 @@ void buildMatrix(PaintStroke* s, const Trans& t, float angle, float cx, float cy
   m[7] += cy + moveY;
 }
 
-// Truncates toward zero, saturating outside the int32 range.
-int32_t truncate(float v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483520.0f) return INT32_MAX;
-  if (v <= -2147483648.0f) return INT32_MIN;
-  return int32_t(v);
-}
-
 // Widens the stroke's transformed box, truncates it into the outputs, and clips it to the
 // inclusive rectangle; 0 when it lies wholly outside.
 int32_t clipBox(const float* box, float widen, int32_t* x0, int32_t* y0, int32_t* x1,
                 int32_t* y1, int32_t left, int32_t bottom, int32_t right, int32_t top) {
-  *x0 = truncate(box[0] - widen);
-  *y0 = truncate(box[1] - widen);
-  *x1 = truncate(box[2] + widen);
-  *y1 = truncate(box[3] + widen);
+  *x0 = p_truncateSaturated(box[0] - widen);
+  *y0 = p_truncateSaturated(box[1] - widen);
+  *x1 = p_truncateSaturated(box[2] + widen);
+  *y1 = p_truncateSaturated(box[3] + widen);
   if ((*x0 < left && *x1 < left) || (*x0 > right && *x1 > right) ||
       (*y0 < bottom && *y1 < bottom) || (*y0 > top && *y1 > top))
     return 0;
@@ -226,6 +219,8 @@ void p_printMatrix(const float* m) {
   for (int i = 0; i < 3; ++i) std::printf("%g %g %g\n", double(m[i * 3]), double(m[i * 3 + 1]), double(m[i * 3 + 2]));
   std::printf("\n");
 }
+
+int32_t p_truncateSaturated(float v) { return MathTruncSaturated<int32_t>(v); }
 
 int32_t p_screenPixel(float v) {
   constexpr float Limit = 1e9f;

@@ -29,6 +29,8 @@ int32_t p_inverseMatrix(const float* matrix, float* result);
 // Mode 1: the row vector (x, y, 1) times the matrix; any other mode: column order,
 // x' = x m0 + y m1 + m2, y' = x m3 + y m4 + m5.
 void p_transformPoint(const float* matrix, float* x, float* y, int32_t mode);
+// Truncates toward zero, saturating outside the int32 range; NaN gives 0.
+int32_t p_truncateSaturated(float v);
 // A transformed coordinate as a whole screen or image pixel, truncated toward zero. Points from
 // a file or a channel may lie anywhere: beyond +-1e9 the value stops there, and NaN goes to the
 // low end, so that it stays off any screen and every integer conversion of it is defined.

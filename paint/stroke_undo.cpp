@@ -70,8 +70,6 @@ void unparkChannels(PaintStroke* s, int first, int count) {
   }
 }
 
-int32_t truncated(float v) { return int32_t(v); }
-
 }  // namespace
 
 PaintStroke* p_lastStroke(PaintStroke* list) {
@@ -112,8 +110,12 @@ PaintStroke* p_getUndoStrokes() { return undoStrokes; }
 void p_undoStroke(PaintStroke** list) {
   if (!list) return;
   if (paintStrokeStateSaved == 1) {
+    // The swap exchanges points, shapes and the attributes the box depends on, not the box.
     for (PaintStroke* s = *list; s; s = s->next)
-      if (s->savedFlag) p_swapStrokeState(s);
+      if (s->savedFlag) {
+        p_swapStrokeState(s);
+        p_findOneStrokeBBox(s);
+      }
     return;
   }
   if (undoStrokes) {
@@ -200,8 +202,8 @@ int32_t p_boxInBox(int32_t ax0, int32_t ay0, int32_t ax1, int32_t ay1, int32_t b
 
 int32_t p_strokeInBox(PaintStroke* list, float x0, float y0, float x1, float y1,
                       int32_t selectedOnly) {
-  const int32_t bx0 = truncated(x0), by0 = truncated(y0), bx1 = truncated(x1),
-                by1 = truncated(y1);
+  const int32_t bx0 = p_truncateSaturated(x0), by0 = p_truncateSaturated(y0),
+                bx1 = p_truncateSaturated(x1), by1 = p_truncateSaturated(y1);
   for (PaintStroke* s = list; s; s = s->next) {
     if (!acts(s, selectedOnly)) continue;
     if (s->type == 3) return 1;
@@ -210,8 +212,8 @@ int32_t p_strokeInBox(PaintStroke* list, float x0, float y0, float x1, float y1,
     float matrix[9];
     p_genMatrix(s, matrix);
     p_transformBBox(box, matrix);
-    if (p_boxInBox(truncated(box[0]), truncated(box[1]), truncated(box[2]), truncated(box[3]),
-                   bx0, by0, bx1, by1))
+    if (p_boxInBox(p_truncateSaturated(box[0]), p_truncateSaturated(box[1]),
+                   p_truncateSaturated(box[2]), p_truncateSaturated(box[3]), bx0, by0, bx1, by1))
       return 1;
   }
   return 0;

@@ -19,9 +19,13 @@
 #include "paint/entry.h"
 #include "paint/geometry_mode.h"
 #include "paint/modes.h"
+#include "paint/stroke_args.h"
 #include "paint/stroke_channels.h"
 #include "paint/stroke_list.h"
+#include "paint/stroke_shapes.h"
+#include "paint/stroke_transform.h"
 #include "paint/stroke_undo.h"
+#include "paint/stroke_update.h"
 #include "paint/undo.h"
 #include "paint/zoom.h"
 #include "shell/tile.h"
@@ -225,6 +229,36 @@ TEST_F(GeometryMode, QuarterTilesOfALargeFramePanAndFindTheirStrokes) {
   }
 }
 
+// A box reaching beyond the integer range (a point from a file, an unclipped transform leaf)
+// stops at the range's end: a stroke running from the lower left far to the right is still in
+// the lower right quarter, and one moved wholly off is in none.
+TEST_F(GeometryMode, StrokesReachingBeyondTheIntegerRangeAreInTheTilesTheyCross) {
+  FrameWidth = 2048, FrameHeight = 1556;
+  struct Case {
+    const char* what;
+    int32_t type;
+    std::vector<float> points;
+    float sx, tx;
+    bool in[4];  // tiles 3, 4, 5, 6
+  };
+  const Case cases[] = {
+      {"a corner at x 3e9", 4, {100, 100, 3e9f, 100, 100, 700}, 1, 0, {true, true, false, false}},
+      {"scaled by 1e8 about its centre", 0, {100, 100, 200, 200}, 1e8f, 0, {true, true, false, false}},
+      {"moved 3e9 right", 0, {100, 100, 200, 200}, 1, 3e9f, {false, false, false, false}},
+      {"moved 3e9 left", 0, {100, 100, 200, 200}, 1, -3e9f, {false, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PaintStroke* list = nullptr;
+    PaintStroke* s = appendNew(&list, "s", c.type, c.points);
+    ChSetValue(s->chSX, c.sx), ChSetValue(s->chTX, c.tx);
+    ChSetValue(s->chCX, 150), ChSetValue(s->chCY, 150);
+    for (int32_t tile = 3; tile <= 6; ++tile)
+      EXPECT_EQ(p_setTilePan(list, tile, 0), c.in[tile - 3] ? 1 : 0) << "tile " << tile;
+    p_disposeAllStrokes(&list, 0);
+  }
+}
+
 TEST_F(GeometryMode, TackingPaintsSelectedStrokesOrAllAndRemovesThem) {
   struct Case {
     const char* what;
@@ -269,7 +303,7 @@ TEST_F(GeometryMode, TackingPaintsSelectedStrokesOrAllAndRemovesThem) {
 // draws the mask alone takes no copy of the picture, yet undo with Paint Both swaps it back.
 class TackUndo : public GeometryMode {
  protected:
-  Keep<int32_t> kboth{PaintBoth}, kmode{MaskMode};
+  Keep<int32_t> kboth{PaintBoth}, kmode{MaskMode}, kdraw{paintGeometryDrawType};
   Bytes picture_, mask_;
 
   void SetUp() override {
@@ -311,6 +345,26 @@ class TackUndo : public GeometryMode {
     }
     paintStrokes = geometry_;
     return s;
+  }
+  Bytes picture() const { return Bytes(PaintDestination, PaintDestination + picture_.size()); }
+  // Bytes of the picture that differ from `from`.
+  static size_t differing(const Bytes& from) {
+    size_t n = 0;
+    for (size_t i = 0; i < from.size(); ++i) n += PaintDestination[i] != from[i];
+    return n;
+  }
+  void tackAll() {
+    paintGeometryAll = 1;
+    p_tackGeometry();
+    geometry_ = paintStrokes;
+  }
+  // The Edit mode's point drag: the Cancel state taken, the points moved, the box measured.
+  static void drag(PaintStroke* s, float dx, float dy) {
+    p_clearSaveStrokeState(paintStrokes);
+    p_saveStrokeState(s);
+    float* p = static_cast<float*>(s->data_points);
+    for (int32_t i = 0; i < s->pointCount; ++i) p[i * s->data_points_size] += dx, p[i * s->data_points_size + 1] += dy;
+    p_findOneStrokeBBox(s);
   }
   void expectRestored() const {
     size_t picture = 0, mask = 0;
@@ -366,6 +420,115 @@ TEST_F(TackUndo, AMaskRedrawWithAFillKeepsThePicturesUndoCopy) {
   PaintUndo();
   expectRestored();
   geometry_ = paintStrokes;
+}
+
+// Undo of a point drag or a settings change measures the stroke's box again, so that a tack
+// after it paints the whole stroke where it was: only a stroke with shape keys is measured by
+// the shape evaluation that follows.
+TEST_F(TackUndo, UndoOfAStrokeChangeMeasuresItsBoxAgain) {
+  enum Keys { None, Deleted, Kept };
+  struct Case {
+    const char* what;
+    std::vector<float> points;
+    Keys keys;
+    bool toSolid;  // else a drag
+  };
+  const Case cases[] = {
+      {"a point drag, no shape keys", {10, 10, 20, 20}, None, false},
+      {"wire 16 to solid, the only shape key deleted", {15, 15, 35, 30}, Deleted, true},
+      {"a point drag, a shape key", {10, 10, 20, 20}, Kept, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto make = [&] {
+      PaintStroke* s = add("s", 0, c.points);
+      s->selected = 1;
+      if (c.toSolid) s->draw_type1 = 1, ChSetValue(s->chWireWidth, 16);
+      if (c.keys != None) p_addShape(s, 1);
+      if (c.keys == Deleted) p_deleteShape(s, 1);
+      p_findOneStrokeBBox(s);
+      return s;
+    };
+    load();
+    const PaintStroke* unchanged = make();
+    const std::vector<float> box(unchanged->bbox, unchanged->bbox + 4);
+    tackAll();
+    const Bytes expected = picture();
+    ASSERT_GT(differing(picture_), 0u) << "the stroke never changed paints";
+
+    load();
+    PaintStroke* s = make();
+    ASSERT_EQ(s->shapes != nullptr, c.keys == Kept);
+    if (c.toSolid) {
+      paintGeometryType = 0, paintGeometryDrawType = 0;
+      p_updateStroke(37, 0, 1, 0);
+      ASSERT_EQ(s->draw_type1, 0);
+    } else {
+      drag(s, 30, 16);
+    }
+    PaintUndo();
+    ASSERT_EQ(paintStrokes, s);
+    EXPECT_EQ(stroke_list_test::points(s), c.points);
+    EXPECT_EQ(std::vector<float>(s->bbox, s->bbox + 4), box);
+    tackAll();
+    EXPECT_EQ(differing(expected), 0u) << "bytes that differ from a tack of the stroke never changed";
+  }
+}
+
+// After a tack, a change of a stroke left in the list is the last thing done: Undo takes back
+// that change alone and the tacked strokes stay painted; a second Undo does the change again.
+TEST_F(TackUndo, UndoAfterATackAndAChangeTakesBackTheChangeAlone) {
+  enum Change { Setting, Drag, MaskModeAgain };
+  const struct {
+    const char* what;
+    Change change;
+  } cases[] = {{"a draw type change", Setting}, {"a point drag", Drag}, {"the mask mode applied again", MaskModeAgain}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    load();
+    PaintStroke* a = add("A", 0, {10, 10, 20, 20});
+    PaintStroke* b = add("B", 0, {40, 26, 50, 36});
+    a->selected = 1;
+    p_findAllStrokeBBox(paintStrokes);
+    paintGeometryAll = 0, MaskMode = 0, PaintBoth = 0;
+    p_tackGeometry();
+    geometry_ = paintStrokes;
+    ASSERT_EQ(paintStrokes, b);
+    const Bytes tacked = picture();
+    ASSERT_GT(differing(picture_), 0u) << "A painted";
+    const std::vector<float> points = stroke_list_test::points(b);
+    const uint8_t drawType = b->draw_type1;
+    switch (c.change) {
+      case Setting:
+        b->selected = 1;
+        paintGeometryType = 0, paintGeometryDrawType = 1;
+        p_updateStroke(37, 0, 1, 0);
+        ASSERT_EQ(b->draw_type1, 1);
+        break;
+      case Drag:
+        drag(b, 5, 3);
+        break;
+      case MaskModeAgain:
+        p_updateStroke(20, 0, 0, 0);
+        break;
+    }
+    const std::vector<float> changedPoints = stroke_list_test::points(b);
+    const uint8_t changedType = b->draw_type1;
+    PaintUndo();
+    EXPECT_EQ(differing(tacked), 0u) << "bytes of the tacked picture that Undo changed";
+    ASSERT_EQ(paintStrokes, b);
+    EXPECT_EQ(countOf(paintStrokes), 1);
+    EXPECT_EQ(p_getUndoStrokes(), a) << "A stays in the undo copy";
+    EXPECT_EQ(countOf(p_getUndoStrokes()), 1);
+    EXPECT_EQ(stroke_list_test::points(b), points);
+    EXPECT_EQ(b->draw_type1, drawType);
+    PaintUndo();
+    EXPECT_EQ(differing(tacked), 0u) << "bytes of the tacked picture that a second Undo changed";
+    EXPECT_EQ(stroke_list_test::points(b), changedPoints);
+    EXPECT_EQ(b->draw_type1, changedType);
+    paintStrokes = nullptr;
+    p_disposeAllStrokes(&geometry_, 0);
+  }
 }
 
 // The bounding box of the pixels that differ between two 24-bit frames.
