@@ -60,6 +60,24 @@ TEST(AllocPool, RefusesARequestBeyondTheBlockSize) {
   EXPECT_EQ(pool.First(), nullptr);
 }
 
+TEST(AllocPool, RefusesWhatWouldTakeItPastItsBudgetWithOneMessage) {
+  // Each block counts with its record.
+  const size_t one = 100 + sizeof(MemBlock);
+  AllocPool pool(2 * one);
+  ASSERT_NE(pool.Alloc(100), nullptr);
+  EXPECT_EQ(pool.Held(), one);
+  EXPECT_FALSE(pool.OverBudget());
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(pool.Alloc(101), nullptr);
+  EXPECT_EQ(pool.Alloc(size_t(UINT32_MAX)), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Font interpreter: Memory allocation error\n");
+  EXPECT_TRUE(pool.OverBudget());
+  EXPECT_EQ(Blocks(pool).size(), 1u);
+  // A request that meets the budget exactly is still granted.
+  EXPECT_NE(pool.Alloc(100), nullptr);
+  EXPECT_EQ(pool.Held(), 2 * one);
+}
+
 TEST(MemBlock, SetNextAndSetPrevGiveTheFormerLinks) {
   char a[8], b[8], c[8];
   MemBlock x(8, a), y(8, b), z(8, c);

@@ -87,6 +87,10 @@ INSTANTIATE_TEST_SUITE_P(Tokens, Programs, testing::Values(
          T + " <<OtherSubrs=[{} {} {} {}]>>", "systemdict userdict <<OtherSubrs=[{} {} {} {}]>>",
          "<<OtherSubrs=[{} {} {} {}]>>"},
     Case{"/OtherSubrs 5 /x", T + " /OtherSubrs [{} {} {} {}] /x"},
+    // Comment lines between the name and its array are skipped with it.
+    Case{"1 dict begin /OtherSubrs\n% a comment\n% another\n[ { 1 } { [ 2 ] } ] def currentdict",
+         T + " <<OtherSubrs=[{} {} {} {}]>>", "systemdict userdict <<OtherSubrs=[{} {} {} {}]>>",
+         "<<OtherSubrs=[{} {} {} {}]>>"},
     Case{"/pop { 9 } def 1 pop", T + " 1 9"},
     Case{"/twice { dup } def 4 twice", T + " 4 4"},
     Case{"/x { true { 7 } if { 8 } } def x", T + " 7 {8}"},
@@ -149,6 +153,39 @@ INSTANTIATE_TEST_SUITE_P(BadPrograms, Refused, testing::Values(
     Failure{"[ 1 2 ] exec", "Font interpreter: Unknowed token! <exec>\n"},
     Failure{"/a [ 1 ] def a", "a Not implemented yet\n"},
     Failure{"/m mark def m", "m Not implemented yet\n"}));
+
+// A few bytes of program that would pile up objects without end: the pool's budget refuses
+// them, with one message, before the pool holds more than its budget.
+struct Runaway {
+  const char* what;
+  std::string program;
+};
+
+class RunawayPrograms : public InterpreterTest, public testing::WithParamInterface<Runaway> {};
+
+TEST_P(RunawayPrograms, AreRefusedWithinThePoolsBudget) {
+  EXPECT_EQ(Run(GetParam().program), 0);
+  EXPECT_EQ(said, "Font interpreter: Memory allocation error\n");
+  size_t held = 0;
+  for (MemBlock* b = allocPool->First(); b; b = b->GetNext()) held += b->GetSize();
+  EXPECT_LE(held, size_t{64} << 20);
+  EXPECT_EQ(in->fontFile, nullptr);
+}
+
+std::string HexText(size_t digits) {
+  std::string text = "<";
+  for (size_t i = 0; i < digits; i += 64) text += std::string(64, 'a') + "\n";
+  return text + "> pop";
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RunawayPrograms, testing::Values(
+    Runaway{"GrowingOperandStack", "0 1 99999 { } for"},
+    Runaway{"LoopOverEveryInteger", "0 1 2147483647 { pop } for"},
+    Runaway{"StringEachTurn", "0 1 99999 { 65535 string pop } for"},
+    Runaway{"NestedLoops", "0 1 9999 { 0 1 9999 { pop } for pop } for"},
+    Runaway{"LongString", "(" + std::string(200000, 'a') + ") pop"},
+    Runaway{"LongHexString", HexText(200000)}),
+    [](const testing::TestParamInfo<Runaway>& info) { return std::string(info.param.what); });
 
 TEST_F(InterpreterTest, ARadixNumberTakesTheBasesTwoToThirtySix) {
   EXPECT_EQ(in->processToken("0#12"), 0);

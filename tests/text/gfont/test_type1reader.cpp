@@ -207,7 +207,7 @@ TEST_F(CornerFont, GlyphsEqualFreeTypesOutlinesWhereBothDrawThem) {
   // The open last contour is left out.
   ASSERT_TRUE(glyphs.byName.count("C"));
   EXPECT_EQ(glyphs.byName["C"]->curveCount, 1);
-  // An unknown command, subroutines twelve deep, 1001 path entries and 49 operands each fail
+  // An unknown command, subroutines twelve deep, 1001 path entries and 513 operands each fail
   // their glyph.
   EXPECT_FALSE(glyphs.byName.count("D"));
   EXPECT_FALSE(glyphs.byName.count("J"));
@@ -227,6 +227,66 @@ TEST_F(CornerFont, ANegativeLenIVReadsPlainCharstrings) {
   ASSERT_NE(glyph, nullptr);
   EXPECT_EQ(OutlineOf(*glyph), (Outline{{{20, 0, true}, {120, 0, true}, {120, 100, true}}}));
   EXPECT_EQ(OutlineOf(*glyph), Reference("G"));
+  FreeGlyph(glyph);
+  EXPECT_EQ(AdobeType1Close(font), 1);
+}
+
+// Counter hints (other-subroutines 12 and 13, up to 22 values a call) leave their values on
+// the operand stack for the rest of the glyph; the glyph is drawn all the same.
+TEST_F(CornerFont, CounterHintsOfManyValuesLeaveTheGlyphAsItIs) {
+  const Outline plain = Reference("A");
+  for (int values : {0, 22, 44, 66}) {
+    SCOPED_TRACE(values);
+    std::string hints;
+    for (int left = values; left > 0; left -= 22) {
+      const int call = left > 22 ? 22 : left;
+      hints += "\t";
+      for (int i = 0; i < call; ++i) hints += std::to_string(10 * i + 5) + " ";
+      hints += std::to_string(call) + (left > 22 ? " 13" : " 12") + " callothersubr\n";
+    }
+    std::string file = AssembleCorners("counters" + std::to_string(values),
+                                       "/A {\n\t20 600 hsbw\n", "/A {\n\t20 600 hsbw\n" + hints);
+    ASSERT_FALSE(file.empty());
+    Type1FontHandle* font = AdobeType1Open(file.c_str(), EncodingStandard);
+    ASSERT_NE(font, nullptr);
+    font->nextCode = 'A';
+    GFontChar* glyph = AdobeType1NextGlyphs(font);
+    EXPECT_NE(glyph, nullptr);
+    if (glyph) {
+      EXPECT_EQ(OutlineOf(*glyph), plain);
+      EXPECT_EQ(glyph->advanceX, 600.0f);
+      FreeGlyph(glyph);
+    }
+    EXPECT_EQ(AdobeType1Close(font), 1);
+  }
+}
+
+// Font editors write comment lines between /OtherSubrs and its array; the array is skipped,
+// comments and all, and the font reads as without it.
+TEST_F(CornerFont, CommentedOtherSubrsAreSkippedWithTheirComments) {
+  std::string file = AssembleCorners(
+      "othersubrs", "/Subrs 19 array",
+      "/OtherSubrs\n"
+      "% Flex and hint replacement.\n"
+      "% Version 1.1\n"
+      "[ systemdict /internaldict known\n"
+      "{ 1183615869 systemdict /internaldict get exec /FlxProc known { save true } { false } ifelse }\n"
+      "{ userdict /internaldict known not { userdict /internaldict { count 0 eq\n"
+      "% a comment inside the array\n"
+      "{ /internaldict errordict /invalidaccess get exec } if } executeonly put } if } ifelse\n"
+      "[ 100 dict /begin cvx /mtx matrix /def cvx ] cvx bind\n"
+      "{ } { } { } ] noaccess def\n"
+      "/Subrs 19 array");
+  ASSERT_FALSE(file.empty());
+  testing::internal::CaptureStdout();
+  Type1FontHandle* font = AdobeType1Open(file.c_str(), EncodingStandard);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(AdobeType1NGlyphs(font), reference->face->num_glyphs);
+  font->nextCode = 'A';
+  GFontChar* glyph = AdobeType1NextGlyphs(font);
+  ASSERT_NE(glyph, nullptr);
+  EXPECT_EQ(OutlineOf(*glyph), Reference("A"));
   FreeGlyph(glyph);
   EXPECT_EQ(AdobeType1Close(font), 1);
 }

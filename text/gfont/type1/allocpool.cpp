@@ -40,7 +40,7 @@ MemBlock* MemBlock::SetPrev(MemBlock* b) {
   return former;
 }
 
-AllocPool::AllocPool() : first(nullptr), last(nullptr) {}
+AllocPool::AllocPool(size_t limit) : first(nullptr), last(nullptr), budget(limit) {}
 
 AllocPool::~AllocPool() {
   while (last) {
@@ -55,6 +55,13 @@ AllocPool::~AllocPool() {
 void* AllocPool::Alloc(size_t size) {
   if (size > UINT32_MAX) {
     ReportAllocationError();
+    return nullptr;
+  }
+  const size_t charge = size + sizeof(MemBlock);
+  if (charge > budget || held > budget - charge) {
+    // Every later request of a font program that ran this far is refused too: one message.
+    if (!overBudget) ReportAllocationError();
+    overBudget = true;
     return nullptr;
   }
   MemBlock* b = new (std::nothrow) MemBlock(static_cast<uint32_t>(size));
@@ -73,6 +80,7 @@ void* AllocPool::Alloc(size_t size) {
     first = b;
   }
   last = b;
+  held += charge;
   return b->GetTheBlock();
 }
 

@@ -36,23 +36,36 @@ class MemBlock {
 
 class AllocPool {
  public:
-  AllocPool();
+  // The bytes a pool may hold, its blocks' records included. Nothing is freed before the pool
+  // goes, so a few bytes of font program that loop or grow a stack or string would otherwise
+  // take all the memory there is. A real font, its glyphs decoded, holds a few megabytes.
+  static constexpr size_t DefaultBudget = size_t{64} << 20;
+
+  explicit AllocPool(size_t budget = DefaultBudget);
   // Destroys the blocks from the last to the first; the current pool stops being current.
   ~AllocPool();
   AllocPool(const AllocPool&) = delete;
   AllocPool& operator=(const AllocPool&) = delete;
 
-  // A block of exactly size bytes appended after the last one; none when the allocator fails
-  // or the size does not fit the block's 32-bit size.
+  // A block of exactly size bytes appended after the last one; none when the allocator fails,
+  // the size does not fit the block's 32-bit size, or the block would take the pool past its
+  // budget (the allocation message is printed for the first such request only).
   void* Alloc(size_t size);
   void DeAlloc(void* memory);  // nothing: the memory returns with the pool
 
   MemBlock* First() const { return first; }
   MemBlock* Last() const { return last; }
+  // The bytes counted against the budget: every block and its record.
+  size_t Held() const { return held; }
+  // Whether a request was refused for the budget; it stays set until the pool goes.
+  bool OverBudget() const { return overBudget; }
 
  private:
   MemBlock* first;
   MemBlock* last;
+  size_t budget;
+  size_t held = 0;
+  bool overBudget = false;
 };
 
 // The current pool; every allocation below goes to it.

@@ -42,8 +42,11 @@ class CharStringDecoder {
   static constexpr int32_t MaxFlexPoints = 7;
   // The Type 1 format allows subroutines to nest ten deep.
   static constexpr int32_t MaxSubrDepth = 10;
-  // The Type 1 format allows 24 operands; a glyph that piles up more fails.
-  static constexpr int32_t MaxOperands = 48;
+  // The operands one glyph may pile up; a glyph that piles up more fails. The arguments of
+  // other-subroutines other than 0 to 3 stay on the stack for the rest of the glyph (counter
+  // hints leave up to 22 a call), so this lies far above the 24 that the Type 1 format allows
+  // at once.
+  static constexpr int32_t MaxOperands = 512;
   // Bytes one glyph may run, subroutines and seac components included: subroutines that call
   // one another many times over, ten deep, would otherwise run without end.
   static constexpr int32_t MaxRunBytes = 1 << 20;

@@ -148,7 +148,9 @@ int FontInterpreter::RunFontProgram(const char* path) {
       break;
     }
     if (fontFile->eof()) break;
-    if (!processToken(token)) {
+    // A token whose objects the pool's budget refused is refused even where its operator
+    // goes on without them (a string read short, say).
+    if (!processToken(token) || (pool && pool->OverBudget())) {
       ran = 0;
       break;
     }
@@ -191,7 +193,9 @@ TokenKind FontInterpreter::TokenType(const char* token) {
 
 int FontInterpreter::processToken(const char* token) {
   if (otherSubrsSkip) {
-    DoWorkAround(token);
+    // A comment is no token of the skipped value: font editors write comment lines between
+    // the name and its array.
+    if (TokenType(token) != TokenKind::Comment) DoWorkAround(token);
     return 1;
   }
   int accepted = 1;
