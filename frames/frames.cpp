@@ -249,9 +249,11 @@ void FramesNoFrameHandler() {
 }
 
 // The frame's contents are gone: its identity goes with them (the identities exist once the
-// clip libraries have started).
+// clip libraries have started), and so does its remembered cell image, the slot being handed
+// out again.
 void FramesFrameFreedHandler(int32_t frame) {
   if (frame >= 0 && frame < getFrameIdMapSize()) resetFrameId(frame);
+  if (frame == CurrentKelmariProxy) CurrentKelmariProxy = -1;
 }
 
 void FramesSetGeometry(int afterStartUp) {
@@ -351,6 +353,11 @@ void ComputePartition(VKPartitionTable* entry, VKPtype type, const char* name, u
   if (ComputePartitionL(entry, type, name, path.c_str(), nblks, firstlbn, uint32_t(width), uint32_t(height),
                         uint32_t(depth), aspect, proxyRatio, proxyDepth, 0) != 0)
     storeFailed();
+}
+
+int32_t OpenableFrames(const VKPartitionTable& entry) {
+  if (entry.proxy == 1 && (entry.proxywidth <= 0 || entry.proxyheight <= 0)) return 0;
+  return entry.frames;
 }
 
 void CreatePartition(int index, VKPtype type, const char* name, uint32_t nblks, uint32_t firstlbn, int32_t width,

@@ -56,6 +56,9 @@ void WriteVolumeHeader();
 void ComputePartition(VKPartitionTable* entry, VKPtype type, const char* name, uint32_t nblks, uint32_t firstlbn,
                       int32_t width, int32_t height, int32_t depth, float aspect, float proxyRatio,
                       int16_t proxyDepth);
+// The frame slots of an entry the store will open: none when it has proxies of no pixels
+// (a proxy size too small for its frame).
+int32_t OpenableFrames(const VKPartitionTable& entry);
 void CreatePartition(int index, VKPtype type, const char* name, uint32_t nblks, uint32_t firstlbn, int32_t width,
                      int32_t height, int32_t depth, float aspect, float proxyRatio, int16_t proxyDepth,
                      int32_t regenerate, int initialise);
@@ -156,8 +159,8 @@ void TestDisks();
 // The first frame of pass `pass` of `passes` of `frames` frames over `total` frames, kept
 // inside the partition.
 int32_t TestDisksStart(int32_t mode, int32_t pass, int32_t total, int32_t frames, int32_t passes);
-// The passes from or into buffer; ends early, that pass not counted, once pressed() is true.
-// Returns the passes counted.
+// The passes from or into buffer, of at most FramesTotal frames each; ends early, that pass
+// not counted, once pressed() is true. Returns the passes counted.
 int32_t TestDisksRunPasses(const TestDisksLayout& layout, int32_t write, int32_t mode, int32_t passes,
                            int32_t frames, void* buffer, int (*pressed)());
 // The rates of `passes` passes of `frames` frames of `blocks` blocks in `seconds`, as IEEE

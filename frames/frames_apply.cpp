@@ -57,6 +57,9 @@ void checkFrames(const char* name, int32_t frames) {
   if (frames <= FramesDataFrames) Error(119, name, int(frames));
 }
 
+// An entry about to be written must open: one whose proxies have no pixels holds no frames.
+void checkEntry(const char* name, const VKPartitionTable& entry) { checkFrames(name, OpenableFrames(entry)); }
+
 void confirm(int message, const std::string& name) {
   MessageDisplay(message, name.c_str());
   if (!SetupConfirm()) Error(10);
@@ -108,7 +111,7 @@ void change(const VKVolumeHeader& L, int c) {
   const VKPartitionTable& old = L.partitions[c];
   if (S.frames <= 0) return;
   const std::string newName = SetupPartitionSelectedNameString;
-  checkFrames(newName.c_str(), S.frames);
+  checkEntry(newName.c_str(), S);
   const int32_t F0 = FramesTotal;
   bool destructive = old.width != S.width || old.height != S.height || old.depth != S.depth ||
                      std::strncmp(old.name, S.name, VK_NAME_SIZE) != 0;
@@ -235,7 +238,7 @@ void add(const VKVolumeHeader& L) {
   if (i == -1) Error(291);
   const VKPartitionTable& S = SetupVolumeHeader.partitions[i];
   if (S.frames <= 0) return;
-  checkFrames(SetupPartitionAddNameString, S.frames);
+  checkEntry(SetupPartitionAddNameString, S);
   checkName(L, SetupPartitionAddNameString, -1, true);
   uint32_t size = 0;
   const uint32_t start = VolumeFindFreeBlocks(&size);

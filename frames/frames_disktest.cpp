@@ -48,6 +48,8 @@ int32_t TestDisksStart(int32_t mode, int32_t pass, int32_t total, int32_t frames
 
 int32_t TestDisksRunPasses(const TestDisksLayout& layout, int32_t write, int32_t mode, int32_t passes,
                            int32_t frames, void* buffer, int (*pressed)()) {
+  // A pass never reaches past the partition's last slot (frame and proxy areas hold as many).
+  if (frames > FramesTotal) frames = FramesTotal;
   int32_t i = 0;
   for (; i < passes; ++i) {
     if (i % 10 == 0) CursorBusy();
@@ -91,8 +93,9 @@ void TestDisks() {
   TestDisksLayout layout;
   if (TestDisksFrameProxy) layout = {ProxyStepSize, ProxyBlockSizeIO, ProxyByteSizeIO, ProxyStartBlock};
   else layout = {FrameStepSize, FrameBlockSizeIO, FrameByteSizeIO, FrameStartBlock};
-  // The transfers use the whole pool from FrameA.
-  const int64_t fit = layout.bytes > 0 ? int64_t(MemoryTotalBuffers) * FramePageSize / layout.bytes : 0;
+  // The transfers use the whole pool from FrameA, and a pass stays inside the partition.
+  int64_t fit = layout.bytes > 0 ? int64_t(MemoryTotalBuffers) * FramePageSize / layout.bytes : 0;
+  if (fit > FramesTotal) fit = FramesTotal;
   if (TestDisksFrames.Value > fit) {
     TestDisksFrames.Value = int32_t(fit);
     MenuUpdate(&TestDisksFrames, 1);

@@ -41,9 +41,9 @@ void* proxyWorkArea() {
   return own.data();
 }
 
-void proxyWritten() {
-  if (Proxys) CurrentKelmariProxy = -1;
-}
+// A written frame or proxy makes the remembered cell image stale: without proxies a cell is
+// made from the frame itself.
+void proxyWritten() { CurrentKelmariProxy = -1; }
 
 }  // namespace
 

@@ -86,6 +86,12 @@ VKVolumeHeader liveHeader() {
 
 uint32_t headerBlocks() { return uint32_t(GetVolumeHeaderDiskBlockSize()); }
 
+// The block after the volume's last, as a 32-bit block number: a header written when a
+// larger device was counted to 2^32 - 1 volume blocks ends at block 2^32 - 1.
+uint32_t volumeEnd(const VKVolumeHeader& h) {
+  return uint32_t(std::min<uint64_t>(uint64_t(headerBlocks()) + h.volumeblocks, UINT32_MAX));
+}
+
 int32_t depthOf(int32_t choice) { return choice == 0 ? 3 : choice == 1 ? 4 : 8; }
 int32_t choiceOf(int32_t depth) { return depth == 3 ? 0 : 1; }
 int32_t picturesOf(int32_t frames) { return frames - FramesDataFrames > 0 ? frames - FramesDataFrames : 0; }
@@ -145,7 +151,7 @@ uint32_t VolumeGetUsed() {
 }
 
 uint32_t VolumeGetFree() {
-  const uint32_t end = headerBlocks() + liveHeader().volumeblocks;
+  const uint32_t end = volumeEnd(liveHeader());
   const uint32_t used = VolumeGetUsed();
   return end > used ? end - used : 0;
 }
@@ -169,7 +175,7 @@ uint32_t VolumeFindFreeBlocks(uint32_t* size) {
         changed = true;
       }
   }
-  uint64_t limit = H + h.volumeblocks;
+  uint64_t limit = volumeEnd(h);
   for (int k = 0; k < VK_NPARTAB; ++k)
     if (start[k] > c && start[k] < limit) limit = start[k];
   if (c >= UINT32_MAX) {
@@ -219,7 +225,7 @@ void SetupActionSC() {
   }
   LastSelectedPartition = CurrentPartition;
   copyName(SetupPartitionSelectedNameString, SetupVolumeHeader.partitions[CurrentPartition]);
-  const uint32_t end = headerBlocks() + live.volumeblocks;
+  const uint32_t end = volumeEnd(live);
   switch (SetupPartitionAction) {
     case 0:
       SetupChangePreview();
@@ -251,7 +257,7 @@ void SetupChangePreview() {
   ChangeProxySizeNumeric.FloatValue = t.proxyratio;
   ChangeFrameDepth = choiceOf(t.depth);
   ChangeProxyDepth = choiceOf(t.proxydepth);
-  SetupFrames = picturesOf(t.frames);
+  SetupFrames = picturesOf(OpenableFrames(t));
   MenuUpdate(&SetupFrames, 0);
   MenuUpdate(&ChangeFrameWidthNumeric, 0);
   MenuUpdate(&ChangeFrameHeightNumeric, 0);
@@ -270,7 +276,7 @@ void SetupAddPreview() {
                    AddProxySizeNumeric.FloatValue, int16_t(depthOf(AddProxyDepth)));
   AddFrameDepth = choiceOf(t.depth);
   AddProxyDepth = choiceOf(t.proxydepth);
-  AddFrames = picturesOf(t.frames);
+  AddFrames = picturesOf(OpenableFrames(t));
   MenuUpdate(&AddFrames, 0);
 }
 

@@ -175,8 +175,10 @@ int VolumeHeader::_Create(FSDevice* device, SharedArena* arena) {
   uint64_t capacity = device->GetCapacity();
   uint64_t headerBlocks = headerSize / device->GetBlockSize();
   uint64_t blocks = capacity > headerBlocks ? capacity - headerBlocks : 0;
-  // The field is 32 bits: a larger device is used up to the first 2^32 - 1 blocks.
-  h.volumeblocks = blocks > UINT32_MAX ? UINT32_MAX : uint32_t(blocks);
+  // Block numbers are 32 bits: a larger device is used up to block 2^32 - 1, so that the end
+  // of the volume (header and volume blocks) is still a block number.
+  const uint64_t most = UINT32_MAX - headerBlocks;
+  h.volumeblocks = uint32_t(blocks > most ? most : blocks);
   putField(h.devicename, VK_NAME_SIZE, device->GetDeviceName());
   putField(h.volumename, VK_NAME_SIZE, "Untitled");
   for (auto& e : h.partitions) ComputePartition(&e, -1, "", "", 0, 0, 0, 0, 0, 0, 0, 0, 0, device);

@@ -19,6 +19,7 @@
 #include "platform/irisgl/gl.h"
 #include "shell/graphics.h"
 #include "tests/support/png.h"
+#include "zevezazave/frameRefMap.h"
 #include "frames/frames.h"
 #include "tests/support/frame_screen.h"
 
@@ -290,6 +291,62 @@ TEST_F(FramesCellCache, ACellDrawnTwiceReadsOnceAndAWriteBetweenForcesARead) {
     EXPECT_EQ(draw(2), 0) << state;
   }
   EXPECT_EQ(CurrentKelmariProxy, entries[0].No);
+}
+
+// The remembered cell image belongs to one frame: rewriting that frame, or freeing it, makes
+// the next draw read again, on a partition with proxies and on one without (where the cell is
+// made from the frame itself).
+class FramesCellRewrite : public VolumeFixture {};
+
+TEST_F(FramesCellRewrite, ARewriteOrAFreeingOfTheCellsFrameForcesARead) {
+  if (readCalls() < 0) GTEST_SKIP() << "no read counts";
+  instFrameRefMapFrameFreedHandler(FramesFrameFreedHandler);
+  std::vector<uint8_t> pool, cell(720 * 288 * 4, 0), frame;
+  ProxyBuffer = cell.data();
+  ProxyAspectEnable = 0;
+  ClipFrame entry{};
+  ClipRecord clip{};
+  clip.Frames = 1, clip.Frame = &entry;
+  auto draw = [&clip] {
+    const long calibrate = readCalls();
+    const long idle = readCalls() - calibrate;
+    const long before = readCalls();
+    FramesKelmariDisplay(&clip, 0, 0, 0, 1.0f, 100, 100, 0, 0);
+    return readCalls() - before - idle;
+  };
+  for (const float ratio : {0.5f, 1.0f}) {
+    const std::string name = ratio == 1.0f ? "without proxies" : "with proxies";
+    const std::string volume = dir.path + "/volume" + std::to_string(int(ratio * 10));
+    ASSERT_EQ(OpenVolume(volume.c_str(), uint64_t(16) << 20, 1, 1), 0) << name;
+    ASSERT_EQ(CreatePartitionL(0, 0, "Main", (dir.path + "/clips").c_str(), 60 * 40,
+                               uint32_t(GetVolumeHeaderDiskBlockSize()), 64, 48, 3, 1.0f, ratio, 3, 0),
+              0);
+    ASSERT_EQ(OpenPartition(0), 0) << name;
+    FrameStoreScreen();
+    FramesSetGeometry(1);
+    ASSERT_EQ(Proxys, ratio != 1.0f ? 1 : 0) << name;
+    pool.assign(size_t(FramePageSize), 0);
+    IP_Buffer = pool.data();
+    frame.assign(size_t(FramePageSize), 40);
+    entry.No = allocFreeFrame();
+    WriteFrame(entry.No, frame.data());
+    EXPECT_EQ(draw(), 1) << name;
+    EXPECT_EQ(cell[0], 40) << name;
+    EXPECT_EQ(draw(), 0) << name << ": the cell image is kept";
+
+    std::fill(frame.begin(), frame.end(), uint8_t(200));
+    WriteFrame(entry.No, frame.data());
+    EXPECT_EQ(draw(), 1) << name << ": the rewritten frame is read again";
+    EXPECT_EQ(cell[0], 200) << name << ": the cell shows the picture from before the write";
+
+    // Freed, the slot goes to another frame: its cell is no longer the one remembered.
+    EXPECT_EQ(decFrameRef(entry.No), 0) << name;
+    EXPECT_EQ(draw(), 1) << name << ": the freed frame's cell image is kept";
+    IP_Buffer = nullptr;
+    CloseVolume();
+  }
+  ProxyBuffer = nullptr;
+  instFrameRefMapFrameFreedHandler(nullptr);
 }
 
 // Without proxies a cell is made from the frame at the frame's own width: a 4-byte frame

@@ -1,5 +1,6 @@
 // The disk speed test: where its passes start, how a pen press ends it, and its rates.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -83,6 +84,60 @@ TEST_F(FramesDiskRun, APenPressInTheSixthPassCountsFivePasses) {
   EXPECT_EQ(back[0], 0x5A);
   Presses = 0;
   EXPECT_EQ(TestDisksRunPasses(layout, 0, 2, 20, 10, buffer.data(), [] { return 0; }), 20);
+}
+
+// Passes longer than the partition are cut to it: in every mode and over frames or proxies,
+// a write test of a 20-frame partition counts its passes and leaves the blocks after the
+// partition as they were. A pass that left it would stop the process (the store's range
+// check), which the child's exit status shows.
+TEST_F(FramesDiskRun, PassesLongerThanASmallPartitionStayInsideIt) {
+  device = dir.path + "/volume";
+  clips = dir.path + "/clips";
+  ASSERT_EQ(OpenVolume(device.c_str(), uint64_t(4) << 20, 1, 1), 0);
+  const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize());
+  // 20 frames of 19 blocks and their proxies of 5 blocks.
+  ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), 20 * (19 + 5), first, 64, 48, 3, 1.0f, 0.5f, 3, 0), 0);
+  ASSERT_EQ(OpenPartition(0), 0);
+  ScreenMAX_X = 1280;
+  ScreenMAX_Y = 1024;
+  MenuFrameCenterX = 640;
+  MenuFrameCenterY = 512;
+  Tiles = 0;
+  ZevezAzavePartition = 0;
+  FramesSetGeometry(1);
+  ASSERT_EQ(FramesTotal, 20);
+  ASSERT_EQ(Proxys, 1);
+  const uint64_t end = uint64_t(first) + 20 * (19 + 5);
+  // What follows the partition on the volume.
+  const int fd = open(device.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  const std::vector<uint8_t> after(512 * 64, 0xC3);
+  ASSERT_EQ(pwrite(fd, after.data(), after.size(), off_t(end * 512)), ssize_t(after.size()));
+
+  const TestDisksLayout layouts[] = {{FrameStepSize, FrameBlockSizeIO, FrameByteSizeIO, FrameStartBlock},
+                                     {ProxyStepSize, ProxyBlockSizeIO, ProxyByteSizeIO, ProxyStartBlock}};
+  std::vector<uint8_t> buffer(size_t(FrameByteSizeIO) * 50, 0x5A);
+  for (int kind = 0; kind < 2; ++kind)
+    for (int32_t mode = 0; mode < 3; ++mode)
+      for (int32_t frames : {10, 20, 50}) {
+        const std::string name = std::string(kind ? "proxies" : "frames") + ", mode " + std::to_string(mode) +
+                                 ", " + std::to_string(frames) + " a pass";
+        EXPECT_EXIT(_exit(TestDisksRunPasses(layouts[kind], 1, mode, 3, frames, buffer.data(), nullptr)),
+                    testing::ExitedWithCode(3), "")
+            << name;
+        std::vector<uint8_t> back(after.size(), 0);
+        ASSERT_EQ(pread(fd, back.data(), back.size(), off_t(end * 512)), ssize_t(back.size()));
+        EXPECT_EQ(back, after) << name << ": the blocks after the partition were written";
+      }
+  // A pass cut to the partition still reaches its last slot.
+  std::vector<uint8_t> last(size_t(FrameByteSizeIO), 0);
+  const int32_t lastBlock = FrameStartBlock + 19 * FrameBlockSizeIO;
+  ASSERT_EQ(FramesBlockWrite(0, FrameStepSize, last.data(), lastBlock, FrameBlockSizeIO), 0);
+  EXPECT_EXIT(_exit(TestDisksRunPasses(layouts[0], 1, 0, 1, 50, buffer.data(), nullptr)), testing::ExitedWithCode(1),
+              "");
+  ASSERT_EQ(FramesBlockRead(0, FrameStepSize, last.data(), lastBlock, FrameBlockSizeIO), 0);
+  EXPECT_EQ(last[0], 0x5A);
+  close(fd);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -540,6 +541,141 @@ TEST_F(Setup, AddTakesTheFreeStretchAndTurnsBackToChangeWhenFull) {
   apply(3, 0);
   EXPECT_EQ(live().partitions[2].type, -1);
   checkTable();
+}
+
+// A proxy size too small for the frame gives proxies of no lines or no pixels, which the
+// store cannot open: the previews show no pictures and the apply refuses the entry (119)
+// before anything is written, for a change of another partition, an add and a change of the
+// open one. A size that gives one line is applied and opens.
+TEST_F(Setup, ProxiesOfNoPixelsAreRefusedBeforeTheHeaderIsWritten) {
+  make(1, "Other", 100, H + 100 * kFrame);
+  std::snprintf(SetupPartitionAddNameString, SetupNameSize, "Extra");
+  auto header = [this] {
+    std::vector<uint8_t> bytes(VK_HEADER_SIZE);
+    live().encode(bytes.data());
+    return bytes;
+  };
+  struct Case {
+    int32_t width, height;
+    float ratio;
+    bool opens;
+  } cases[] = {
+      {64, 48, 0.01f, false},   // neither a line nor a pixel
+      {20, 486, 0.01f, false},  // lines of no pixels
+      {100, 99, 0.01f, false},  // no line
+      {100, 100, 0.01f, true},  // one line of 4 pixels
+  };
+  for (const Case& k : cases) {
+    const std::string what = std::to_string(k.width) + " x " + std::to_string(k.height);
+    // Another partition, then an add, then the open partition.
+    for (const int32_t target : {1, 2, 0}) {
+      const std::string where = what + (target == 0 ? ", open partition" : target == 1 ? ", other" : ", add");
+      SetupVolumeHeader = live();
+      if (target == 2) {
+        CurrentPartition = 0;
+        SetupPartitionAction = 3;
+        AddFrameWidthNumeric.Value = k.width;
+        AddFrameHeightNumeric.Value = k.height;
+        AddFrameDepth = AddProxyDepth = 0;
+        AddAspectRatioNumeric.FloatValue = 1.0f;
+        AddProxySizeNumeric.FloatValue = k.ratio;
+        SetupMenuSC();
+        EXPECT_EQ(AddFrames > 0, k.opens) << where;
+      } else {
+        CurrentPartition = target;
+        SetupPartitionAction = 0;
+        SetupMenuSC();
+        std::snprintf(SetupPartitionSelectedNameString, SetupNameSize, "%s", target == 0 ? "Main" : "Other");
+        ChangeFrameWidthNumeric.Value = k.width;
+        ChangeFrameHeightNumeric.Value = k.height;
+        ChangeProxySizeNumeric.FloatValue = k.ratio;
+        SetupChangePreview();
+        EXPECT_EQ(SetupFrames > 0, k.opens) << where;
+      }
+      const std::vector<uint8_t> before = header();
+      const int32_t e = errorOf(SetupPartitionApply);
+      if (!k.opens) {
+        EXPECT_EQ(e, 119) << where;
+        EXPECT_TRUE(header() == before) << where << ": the header was written";
+        continue;
+      }
+      ASSERT_EQ(e, 0) << where;
+      const VKPartitionTable t = live().partitions[target];
+      EXPECT_EQ(t.width, k.width) << where;
+      EXPECT_EQ(t.proxywidth, 4) << where;
+      EXPECT_EQ(t.proxyheight, 1) << where;
+      EXPECT_EQ(OpenPartition(target), 0) << where;
+      ASSERT_EQ(OpenPartition(0), 0) << where;
+    }
+  }
+  checkTable();
+}
+
+// A volume on a device of more blocks than 32 bits count: the free size is what the
+// partitions leave of the volume, the length of the free stretch, and add is offered only
+// while some is left; also on a volume whose header counted 2^32 - 1 volume blocks.
+class SetupLargeVolume : public VolumeFixture {};
+
+TEST_F(SetupLargeVolume, TheFreeSizeIsWhatThePartitionsLeave) {
+  device = dir.path + "/volume";
+  clips = dir.path + "/clips";
+  const uint64_t bytes = ((uint64_t(1) << 32) + 4096) * 512;
+  if (OpenVolume(device.c_str(), bytes, 1, 1) != 0) GTEST_SKIP() << "no sparse 2 TiB file here";
+  std::snprintf(ZevezAzaveName, sizeof ZevezAzaveName, "%s", device.c_str());
+  std::snprintf(ClipBaseDirectory, sizeof ClipBaseDirectory, "%s", (dir.path + "/cb").c_str());
+  const uint64_t H = uint64_t(GetVolumeHeaderDiskBlockSize());
+  const uint64_t B = UINT32_MAX - H;  // the blocks after the header up to block 2^32 - 1
+  AddFrameWidthNumeric.Value = 64;
+  AddFrameHeightNumeric.Value = 48;
+  AddFrameDepth = AddProxyDepth = 0;
+  AddProxySizeNumeric.FloatValue = 1.0f;
+  for (const bool earlier : {false, true}) {
+    if (earlier) {
+      // The header as a volume made before kept it: 2^32 - 1 volume blocks.
+      CloseVolume();
+      const int fd = open(device.c_str(), O_RDWR);
+      ASSERT_GE(fd, 0);
+      const uint8_t all[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+      ASSERT_EQ(pwrite(fd, all, 4, 268), 4);
+      close(fd);
+      ASSERT_EQ(OpenVolume(device.c_str(), bytes, 1, 0), 0);
+      ASSERT_EQ(ReadVolumeHeaderL(), 0);
+    }
+    VKVolumeHeader h;
+    ASSERT_EQ(GetVolumeParameters(&h), 0);
+    EXPECT_EQ(h.volumeblocks, earlier ? UINT32_MAX : B);
+    const struct {
+      const char* what;
+      uint64_t partition;
+    } cases[] = {{"empty", 0}, {"half used", B / 2}, {"full", B}};
+    for (const auto& c : cases) {
+      const std::string what = std::string(c.what) + (earlier ? ", earlier header" : "");
+      if (c.partition) {
+        ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), uint32_t(c.partition), uint32_t(H), 64, 48, 3, 1.0f,
+                                   1.0f, 3, 0),
+                  0)
+            << what;
+      } else {
+        ASSERT_EQ(CreatePartitionL(0, -1, "", "", 0, 0, 0, 0, 0, 1.0f, 1.0f, 3, 0), 0);
+      }
+      EXPECT_EQ(VolumeGetUsed(), H + c.partition) << what;
+      EXPECT_EQ(VolumeGetFree(), B - c.partition) << what;
+      uint32_t size = 0;
+      const uint32_t start = VolumeFindFreeBlocks(&size);
+      if (c.partition < B) {
+        EXPECT_EQ(start, H + c.partition) << what;
+      }
+      EXPECT_EQ(size, B - c.partition) << what;
+      if (c.partition) {
+        ASSERT_EQ(GetVolumeParameters(&SetupVolumeHeader), 0);
+        CurrentPartition = 0;
+        SetupPartitionAction = 3;
+        SetupActionSC();
+        EXPECT_EQ(SetupPartitionAddEnable, c.partition < B ? 1 : 0) << what;
+      }
+    }
+  }
+  SetupPartitionAction = 0;
 }
 
 // What the display functions draw, through two recording buttons: the text of every title

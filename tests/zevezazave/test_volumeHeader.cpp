@@ -56,6 +56,35 @@ TEST_F(VolumeHeaderTest, NewHeaderHasTheGoldenBytes) {
   ASSERT_EQ(std::vector<uint8_t>(dev.data.begin(), dev.data.begin() + expect.size()), expect);
 }
 
+// A device of more blocks than 32 bits count is used up to block 2^32 - 1: the end of the
+// volume, header and volume blocks, is still a 32-bit block number.
+TEST_F(VolumeHeaderTest, ANewHeaderEndsWithinThirtyTwoBitBlockNumbers) {
+  struct LargeDevice : MemDevice {
+    explicit LargeDevice(uint64_t blocks) : MemDevice(39), blocks(blocks) {}
+    uint64_t GetCapacity() override { return blocks; }
+    uint64_t blocks;
+  };
+  const uint64_t most = uint64_t(UINT32_MAX) - 39;
+  const struct {
+    uint64_t capacity, volumeBlocks;
+  } cases[] = {
+      {100000, 100000 - 39},
+      {uint64_t(UINT32_MAX), most},            // ends at block 2^32 - 1
+      {uint64_t(UINT32_MAX) + 39, most},       // 2^32 - 1 blocks after the header
+      {uint64_t(1) << 41, most},               // 1 PiB
+  };
+  for (const auto& c : cases) {
+    SharedArena own(arenaName(("/dev/large" + std::to_string(c.capacity)).c_str()).c_str());
+    LargeDevice dev(c.capacity);
+    VolumeHeader* vh = own.GetVolumeHeader(&dev, 1);
+    ASSERT_NE(vh, nullptr) << c.capacity;
+    VKVolumeHeader h;
+    ASSERT_EQ(vh->GetVolumeParameters(&h), 0) << c.capacity;
+    EXPECT_EQ(h.volumeblocks, c.volumeBlocks) << c.capacity;
+    EXPECT_EQ(be::get32(&dev.data[268]), c.volumeBlocks) << c.capacity << ": the header written";
+  }
+}
+
 TEST_F(VolumeHeaderTest, UsedEntryHasTheGoldenBytes) {
   // The 4-disk example: every field at its offset, big-endian, reserved bytes zero.
   MemDevice array4(1, 4);
