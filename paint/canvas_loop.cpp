@@ -68,30 +68,65 @@ void fillBrush(uint32_t colour) {
   glcompat(GLC_OLDPOLYGON, 1);
 }
 
+// IP_Buffer holds the show image of the image rectangle for the stroke: the reveal of the show
+// image reads nothing else.
+bool showImageHeld = false;
+
+// Pixels IP_Buffer holds: a frame's, or while paint runs with the wide block, the block's (the
+// canvas rectangle's).
+size_t ipBufferPixels() {
+  size_t n = framePixels();
+  if (PaintIP_Buffer && IP_Buffer == PaintIP_Buffer && PaintFrameBufferWidth > 0 && PaintFrameBufferHeight > 0)
+    n = std::max(n, size_t(PaintFrameBufferWidth) * size_t(PaintFrameBufferHeight));
+  return n;
+}
+
 // The show image at screen resolution in IP_Buffer, placed as on the screen.
 void showImageToScreen() {
+  showImageHeld = false;
   uint8_t* ip = static_cast<uint8_t*>(IP_Buffer);
   if (!ip || !PaintShowBuffer) return;
   if (PaintZoomNumeric.Value == 1 && Tiles == 0) {
     std::memcpy(ip, PaintShowBuffer, size_t(FrameWidth) * size_t(FrameHeight) * 4);
+    showImageHeld = true;
     return;
   }
+  const ScreenRect image{PaintImageBufferX, PaintImageBufferY, PaintImageBufferXX, PaintImageBufferYY};
+  if (image.empty() || image.pixels() > ipBufferPixels()) return;
   const int32_t tile = TileCurrent & 0xFFFF;
+  // The show image is drawn at the canvas zoom over the image rectangle, and on a wide screen
+  // or tile 2 the canvas around it is cleared: that part of the back plane is kept at screen
+  // resolution (a frame-sized copy cannot hold a magnified image).
+  const ScreenRect drawn = PaintWideScreen || TileCurrent == 2
+                               ? p_clipToCanvas(PaintFrameBufferX, PaintFrameBufferY, PaintFrameBufferXX, PaintFrameBufferYY)
+                               : p_clipToCanvas(image.x1, image.y1, image.x2, image.y2);
+  uint32_t* kept = nullptr;
+  if (!GraphicsAcbuf && !drawn.empty() && !(kept = p_dabScratch(2, PaintTmp2, drawn.pixels()))) return;
   p_backbufferActive();
   readsource(SRC_BACK);
   wmpack(Colour);
   if (GraphicsAcbuf)
     acbuf(AC_CLEAR_ACCUMULATE, 1.0f);
-  else
-    PaintReadBuffer(PaintTmp2, tile, 32, SRC_BACK, 1, 1);
-  PaintDisplayBuffer(PaintShowBuffer, tile, 32, 1, 1);
-  if (p_rectFitsFrame(PaintImageBufferX, PaintImageBufferY, PaintImageBufferXX, PaintImageBufferYY))
-    lrectread(PaintImageBufferX, PaintImageBufferY, PaintImageBufferXX, PaintImageBufferYY,
-              reinterpret_cast<uint32_t*>(ip));
-  if (GraphicsAcbuf)
+  else if (kept)
+    drawn.read(kept);
+  // The zoomed draw makes the main window current again; colour-index graphics paint in a
+  // window of their own.
+  const int32_t window = winget();
+  PaintDisplayBuffer(PaintShowBuffer, tile, 32, 0, 1);
+  if (window > 0 && winget() != window) winset(window);
+  p_backbufferActive();
+  readsource(SRC_BACK);
+  wmpack(Colour);
+  lrectread(Screencoord(image.x1), Screencoord(image.y1), Screencoord(image.x2), Screencoord(image.y2),
+            reinterpret_cast<uint32_t*>(ip));
+  showImageHeld = true;
+  if (GraphicsAcbuf) {
     acbuf(AC_RETURN, 1.0f);
-  else
-    PaintDisplayBuffer(PaintTmp2, tile, 32, 1, 1);
+  } else if (kept) {
+    scrmask(Screencoord(drawn.x1), Screencoord(drawn.x2), Screencoord(drawn.y1), Screencoord(drawn.y2));
+    drawn.write(kept);
+    PaintGraphicsFrameMask();
+  }
 }
 
 FILE* openLog() {
@@ -153,6 +188,7 @@ void PaintCanvasNow() {
   }
   PaintGraphicsFrameMask();
   zbuffer(0);
+  showImageHeld = false;
   if (PaintShow == 1 && MaskMode != 1) showImageToScreen();
   if (MaskMode >= 0 && MaskMode <= 2) {
     if (MaskMode != 1) CanvasModified = 1;
@@ -202,7 +238,9 @@ void p_showBrushArea() {
   if (PaintShowSource == 0) {
     blendfunction(BF_DA, BF_MDA);
     fillBrush(MaskColor);
-  } else if (uint32_t* out = overlapsImage() && IP_Buffer && !r.empty() ? p_dabScratch(1, PaintDestMaskBuffer, r.pixels()) : nullptr) {
+  } else if (uint32_t* out = showImageHeld && overlapsImage() && IP_Buffer && !r.empty()
+                                   ? p_dabScratch(1, PaintDestMaskBuffer, r.pixels())
+                                   : nullptr) {
     const auto* show = static_cast<const uint32_t*>(IP_Buffer);
     const int32_t w = r.x2 - r.x1 + 1;
     for (int32_t y = r.y1; y <= r.y2; ++y) {

@@ -16,7 +16,8 @@ extern long (*PaintCanvasNap)(long ticks);
 // installed in PointerFlowFunction.
 void PaintCanvasNow();
 // Show mode: the dab rectangle of the back plane with the reveal, copied to the front plane;
-// the back plane is left as it was.
+// the back plane is left as it was. The show image is revealed only when the start of the
+// stroke could hold it at screen resolution.
 void p_showBrushArea();
 // Mask mode 1: the mask store (back plane red) of the dab rectangle shown over the picture
 // in the front plane; the store is left as it was.

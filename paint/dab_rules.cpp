@@ -23,6 +23,7 @@
 #include "paint/modes.h"
 #include "paint/paint.h"
 #include "paint/palette.h"
+#include "paint/prepare.h"
 #include "paint/show.h"
 #include "platform/irisgl/gl.h"
 #include "shell/graphics.h"
@@ -214,7 +215,7 @@ void impressionTarget(int32_t maskMode, float target[3]) {
     readsource(SRC_BACK);
     lrectread(PointerX, PointerY, PointerX, PointerY, &p);
     const float r = float(px::load32(reinterpret_cast<const uint8_t*>(&p)) & 0xFF);
-    const float m = float(int32_t(float(PaintMaskNumeric.Value) * 2.55f + 0.5f));
+    const float m = float(p_maskValueByte(PaintMaskNumeric.Value));
     target[0] = (float(BrushColorNumeric.Value) * r + m * float(100 - BrushColorNumeric.Value)) / 100.0f;
     target[1] = target[2] = 0;
     return;
@@ -544,7 +545,10 @@ void mediumSetup2() {
   replace();
   pixmode(PM_SHIFT, 24);
   if (PaintBoth != 1 && PaintShow == 1) {
-    PaintDisplayBuffer(PaintMask, TileCurrent & 0xFFFF, 32, 1, 1);
+    // At the canvas zoom and pan, where the dabs and the z plane's picture lie.
+    const int32_t window = winget();
+    PaintDisplayBuffer(PaintMask, TileCurrent & 0xFFFF, 32, 0, 1);
+    if (window > 0 && winget() != window) winset(window);
     pixmode(PM_SHIFT, 0);
     if (dre()) {
       p_zbufferActive();

@@ -59,7 +59,7 @@ int64_t PaintTileOrigin(int32_t tile, int32_t width, int32_t height, int32_t byt
   }
 }
 
-uint32_t WipeColor = 0, OldPaintColor = 0x00FFFFFF, PaintColorYuv = 0;
+uint32_t WipeColor = 0x00FFFFFF, OldPaintColor = 0x00FFFFFF, PaintColorYuv = 0xFF00;
 int16_t PaintColorLeft = 0, PaintColorRight = 0, PaintColorBottom = 0, PaintColorTop = 0;
 int32_t PaletteType = 0;
 int32_t PaletteGraduatedBoxItem = 0;

@@ -20,6 +20,7 @@
 #include "paint/parked.h"
 #include "paint/paint.h"
 #include "paint/save_buffers.h"
+#include "paint/shape_passes.h"
 #include "paint/show.h"
 #include "paint/undo.h"
 #include "paint/unzoom.h"
@@ -108,8 +109,26 @@ void protect(const uint8_t* k, const uint8_t* s) {
 struct Prep {
   uint8_t *t, *k, *c, *kc;
   int32_t n, a, m;
+  PaintStroke* stroke;
   bool mixes() const { return n != 100; }
+  // Solid paint lays the stroke's gradient where it lays the flat colour.
+  bool gradient() const { return PaintMedium == 0 && stroke && stroke->gradient_type != 0; }
 };
+
+// The stroke's gradient into the plane and channels in force: on tile 2 at the display's zoom
+// and pan, otherwise at frame resolution over the current tile's part of the frame.
+void drawGradient(PaintStroke* s) {
+  if (tile() == 2) {
+    p_setImageBufferCoord();
+    p_paintDrawGradientReveal(s, PaintZoomNumeric.Value, TilePanX, TilePanY);
+    return;
+  }
+  p_setResetFrameBufferCoord(1, 0, 0, 1, 1);
+  PaintGraphicsFrameMask();
+  p_paintDrawGradientReveal(s, 1, Tiles ? TilePanX : int16_t(0), Tiles ? TilePanY : int16_t(0));
+  p_setResetFrameBufferCoord(0, 0, 0, 1, 1);
+  PaintGraphicsFrameMask();
+}
 
 // The wash or shade of the frame `from` (which may be PaintZBuffer) into PaintZBuffer.
 void washShadeBuffer(const void* from) {
@@ -354,7 +373,7 @@ void maskModeNone(const Prep& p) {
   // Solid paint and the plain media mixed with the target are computed in PaintZBuffer and
   // drawn once; the state is left as the screen form leaves it.
   const bool plainMix = medium == 0 || medium == 2 || (medium >= 5 && medium <= 10 && medium != 8);
-  const TileView view = plainMix && p.mixes() ? tileView() : TileView{};
+  const TileView view = plainMix && p.mixes() && !p.gradient() ? tileView() : TileView{};
   if (view.known) {
     PaintZDisplay = PaintZBuffer;
     replace();
@@ -375,6 +394,7 @@ void maskModeNone(const Prep& p) {
       case 0:
         drawInto(Plane::Z);
         clearTo(All, PaintColor);
+        if (p.gradient()) drawGradient(p.stroke);
         mix(Colour, false);
         readPlane(Plane::Z, PaintZBuffer);
         break;
@@ -684,7 +704,7 @@ void maskModeDraw(const Prep& p) {
     // state is left as the screen form leaves it.
     const bool plainDraw = medium == 0 || medium == 2 || (medium >= 5 && medium != 8) ||
                            ((medium == 3 || medium == 4) && !GraphicsAcbuf);
-    const TileView back = plainDraw ? tileView() : TileView{};
+    const TileView back = plainDraw && !p.gradient() ? tileView() : TileView{};
     const TileView clone = medium == 1 && (!PaintFilter || !p.mixes()) ? tileView() : TileView{};
     if (back.known && (medium == 3 || medium == 4)) {
       // The grey picture of KC washed in PaintZBuffer, its monochrome in PaintBackBuffer, and
@@ -717,6 +737,7 @@ void maskModeDraw(const Prep& p) {
         break;
       case 0:
         clearTo(Green, uint32_t(p.m) << 8);
+        if (p.gradient()) drawGradient(p.stroke);
         mix(false);
         load(p.k, Red);
         break;
@@ -878,7 +899,8 @@ void maskModeUse(const Prep& p) {
     wmpack(All);
     const bool plainUse = medium == 0 || medium == 2 || !GraphicsAcbuf;
     const TileView view =
-        medium != 1 && plainUse && (!PaintFilter || !p.mixes()) ? tileView() : TileView{};
+        medium != 1 && plainUse && (!PaintFilter || !p.mixes()) && !p.gradient() ? tileView()
+                                                                                 : TileView{};
     const TileView clone = medium == 1 && (!PaintFilter || !p.mixes()) ? tileView() : TileView{};
     if (view.known) {
       // Solid paint, the paint source and the wash or shade of it (PaintZBuffer holds it)
@@ -903,11 +925,15 @@ void maskModeUse(const Prep& p) {
           load(p.k, Alpha, 24);
           blendfunction(BF_MDA, BF_DA);
           wmpack(Colour);
-          cpack(PaintColor);
-          glcompat(GLC_OLDPOLYGON, 0);
-          rectfi(PaintImageBufferX, PaintImageBufferY, PaintImageBufferXX + 1,
-                 PaintImageBufferYY + 1);
-          glcompat(GLC_OLDPOLYGON, 1);
+          if (p.gradient()) {
+            drawGradient(p.stroke);
+          } else {
+            cpack(PaintColor);
+            glcompat(GLC_OLDPOLYGON, 0);
+            rectfi(PaintImageBufferX, PaintImageBufferY, PaintImageBufferXX + 1,
+                   PaintImageBufferYY + 1);
+            glcompat(GLC_OLDPOLYGON, 1);
+          }
           replace();
           break;
         case 1:
@@ -1030,8 +1056,8 @@ void p_doPrepareBuffers(uint8_t* target, uint8_t* mask, PaintStroke* stroke, int
   MakePrepareBuffers(target, mask, stroke);
 }
 
-void MakePrepareBuffers(uint8_t* target, uint8_t* mask, PaintStroke*) {
-  Prep p{target, mask, target, mask, 0, 0, 0};
+void MakePrepareBuffers(uint8_t* target, uint8_t* mask, PaintStroke* stroke) {
+  Prep p{target, mask, target, mask, 0, 0, 0, stroke};
   switch (BrushColorSource) {
     case 4: p.c = PaintFront; break;
     case 5: p.c = PaintBack; break;

@@ -23,7 +23,8 @@ extern void (*PaintPrepareShowLoad)();
 // planes for the whole frame. A value passed by a caller is ignored.
 void PrepareBuffers(int32_t ignored = 0);
 // Prepares the planes from `target` and `mask` (frame-sized packed images) for `stroke`
-// (null: none); the rectangle is accepted and not used: the whole frame is prepared.
+// (null: none; solid paint lays the gradient of a stroke that has one); the rectangle is
+// accepted and not used: the whole frame is prepared.
 void p_doPrepareBuffers(uint8_t* target, uint8_t* mask, PaintStroke* stroke, int32_t x1,
                         int32_t x2, int32_t y1, int32_t y2);
 void MakePrepareBuffers(uint8_t* target, uint8_t* mask, PaintStroke* stroke);

@@ -653,6 +653,24 @@ TEST_F(CanvasMedia, TheImpressionRampFollowsTheTargetOneSamplingPeriodLate) {
   }
 }
 
+// With colour amount 0 the mask drawing impression lays the mask value alone: the value the
+// preparation lays for the same setting (50 gives 127, 90 gives 229).
+TEST_F(CanvasMedia, TheImpressionMaskValueIsThePreparationsMaskValue) {
+  Keep<int32_t> kmn{PaintMaskNumeric.Value};
+  BrushColorNumeric.Value = 0;
+  struct Case {
+    int32_t percent, value;
+  } cases[] = {{50, 127}, {90, 229}, {10, 26}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.percent);
+    PaintMaskNumeric.Value = c.percent;
+    graded();
+    samples = {{64, 50, 0}};
+    stroke(8, 1);
+    EXPECT_EQ(Planes::at(at(SRC_BACK, 64, 50), 0), c.value);
+  }
+}
+
 TEST_F(CanvasMedia, ADragOfChangingSizeWritesTheGrabResampled) {
   BrushSizeSource = 2;  // the size follows the pressure
   SetDrawBrushFunctions();
@@ -749,6 +767,161 @@ TEST_F(CanvasMedia, HugeDabsAndDabsPastTheScreenEdgesStayInTheirBuffers) {
         }
 }
 
+
+// Show mode on a magnified or reduced canvas. The viewer is larger than the 40 x 30 frame, so
+// paint runs with the wide block (the canvas rectangle's pixels) as IP_Buffer. The show image
+// numbers its pixels: red x + 1, green y + 1.
+class CanvasShowZoom : public CanvasMedia {
+ protected:
+  Keep<uint8_t*> ksb{PaintShowBuffer}, kpip{PaintIP_Buffer}, kmk{PaintMask}, kfb{PaintFilterBuffer},
+      kdm{PaintDestMaskBuffer};
+  Keep<int32_t> kst{PaintShowTransp}, kac{GraphicsAcbuf}, kv{GraphicsVersion}, kcs{BrushColorSource};
+  std::vector<uint32_t> show_, mask_, fb_, dm_;
+
+  void SetUp() override {
+    CanvasMedia::SetUp();
+    FramePixelSize = 40 * 30;
+    show_.resize(size_t(FramePixelSize)), mask_.resize(size_t(FramePixelSize));
+    fb_.resize(size_t(SW) * SH), dm_.resize(size_t(SW) * SH);
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) px::store32(reinterpret_cast<uint8_t*>(&show_[size_t(y) * 40 + x]), showPixel(x, y));
+    PaintShowBuffer = reinterpret_cast<uint8_t*>(show_.data());
+    PaintMask = reinterpret_cast<uint8_t*>(mask_.data());
+    PaintFilterBuffer = reinterpret_cast<uint8_t*>(fb_.data());
+    PaintDestMaskBuffer = reinterpret_cast<uint8_t*>(dm_.data());
+    PaintIP_Buffer = ip_.data();
+    PaintShow = 1, PaintShowSource = 1, PaintShowTransp = 0, GraphicsAcbuf = 0, GraphicsVersion = 0;
+    BrushColorSource = 0;
+    BrushPressureNumeric.Value = 100;
+  }
+  static uint32_t showPixel(int x, int y) { return uint32_t(x + 1) | uint32_t(y + 1) << 8 | 0x00800000u; }
+  // The show image's pixel the canvas shows at screen (x, y).
+  static uint32_t shownAt(int x, int y) {
+    const int32_t z = PaintZoomNumeric.Value;
+    const float f = p_getZfactor(z);
+    const int px0 = z >= 1 ? TilePanX : 0, py0 = z >= 1 ? TilePanY : 0;
+    return showPixel(px0 + int(float(x - PaintImageBufferX) / f), py0 + int(float(y - PaintImageBufferY) / f));
+  }
+  struct View {
+    int32_t zoom, tiles, wide;
+    int16_t panX, panY;
+    bool wideBlock;  // IP_Buffer is the wide block; otherwise a frame's pixels
+  };
+  void view(const View& v) {
+    setZoom(v.zoom);
+    Tiles = v.tiles, PaintWideScreen = v.wide;
+    TilePanX = v.panX, TilePanY = v.panY;
+    p_setImageBufferCoord();
+    PaintIP_Buffer = v.wideBlock ? ip_.data() : nullptr;
+  }
+  static std::string name(const View& v) {
+    return "zoom " + std::to_string(v.zoom) + " tiles " + std::to_string(v.tiles) + " wide " + std::to_string(v.wide) +
+           " pan " + std::to_string(v.panX) + "," + std::to_string(v.panY) + (v.wideBlock ? "" : " frame-sized IP_Buffer");
+  }
+};
+
+// The start of a show stroke: IP_Buffer holds the show image as the canvas shows it (nothing
+// is read when the image rectangle does not fit it), and the back plane, the canvas being
+// painted, is left as it was.
+TEST_F(CanvasShowZoom, TheShowImageIsHeldAsTheCanvasShowsItAndTheCanvasIsKept) {
+  const View views[] = {{1, 0, 0, 0, 0, true},  {0, 0, 0, 0, 0, true},  {-1, 0, 0, 0, 0, true},
+                        {2, 0, 0, 0, 0, true},  {3, 0, 0, 0, 0, true},  {2, 0, 1, 0, 0, true},
+                        {8, 0, 0, 12, 8, true}, {1, 1, 0, 0, 0, true},  {2, 0, 0, 0, 0, false}};
+  const std::vector<uint8_t> canvas = canvas_test::randomPixels(size_t(SW) * SH, 5);
+  for (const View& v : views) {
+    SCOPED_TRACE(name(v));
+    view(v);
+    MaskMode = 3;  // no dab: the start of the stroke alone
+    scrmask(0, SW - 1, 0, SH - 1);
+    p_backbufferActive();
+    wmpack(0xFFFFFFFF);
+    lrectwrite(0, 0, SW - 1, SH - 1, reinterpret_cast<const uint32_t*>(canvas.data()));
+    p_frontbufferActive();
+    std::fill(ip_.begin(), ip_.end(), uint8_t(0));
+    PaintCanvasNow();
+    int wrong = 0;
+    const int w = PaintImageBufferWidth, h = PaintImageBufferHeight;
+    for (int r = 0; r < h; ++r)
+      for (int c = 0; c < w; ++c) {
+        const uint32_t got = px::load32(&ip_[(size_t(r) * size_t(w) + size_t(c)) * 4]) & 0xFFFFFF;
+        const uint32_t want = v.wideBlock ? shownAt(PaintImageBufferX + c, PaintImageBufferY + r) : 0;
+        if (got != want && wrong++ < 3)
+          ADD_FAILURE() << "image pixel " << c << "," << r << ": " << std::hex << got << " want " << want;
+      }
+    EXPECT_EQ(wrong, 0);
+    std::vector<uint32_t> back;
+    screenMemory(SRC_BACK, back);
+    int changed = 0;
+    for (size_t i = 0; i < back.size(); ++i)
+      if (((px::load32(reinterpret_cast<const uint8_t*>(&back[i])) ^ px::load32(&canvas[i * 4])) & 0xFFFFFF) &&
+          changed++ < 3)
+        ADD_FAILURE() << "back plane " << i % SW << "," << i / SW << " changed";
+    EXPECT_EQ(changed, 0);
+  }
+}
+
+// A full-pressure dab in show mode with a full reveal shows the show image as the canvas shows
+// it; when IP_Buffer cannot hold the image rectangle, no reveal: the dab shows the canvas.
+TEST_F(CanvasShowZoom, AZoomedDabRevealsTheShowImageAsTheCanvasShowsIt) {
+  const View views[] = {{2, 0, 0, 0, 0, true}, {3, 0, 0, 0, 0, true}, {8, 0, 0, 12, 8, true}, {2, 0, 0, 0, 0, false}};
+  for (const View& v : views) {
+    SCOPED_TRACE(name(v));
+    view(v);
+    planes(0, 0xFF0000FF, 0xFF2040C0);  // front; z: the paint; back: the canvas, reveal full
+    samples = {{80, 60, 0}};
+    stroke(0, 0);
+    const auto front = plane(SRC_FRONT), back = plane(SRC_BACK);
+    int wrong = 0, n = 0;
+    for (int y = std::max(BrushY, PaintImageBufferY); y <= std::min(BrushYY, PaintImageBufferYY); ++y)
+      for (int x = std::max(BrushX, PaintImageBufferX); x <= std::min(BrushXX, PaintImageBufferXX); ++x, ++n) {
+        const uint32_t want = v.wideBlock ? shownAt(x, y) : back[Planes::i(x, y)] & 0xFFFFFF;
+        const uint32_t got = front[Planes::i(x, y)] & 0xFFFFFF;
+        if (got != want && wrong++ < 3) ADD_FAILURE() << x << "," << y << ": " << std::hex << got << " want " << want;
+      }
+    EXPECT_EQ(n, 64);
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// Mask use in show mode with the media that put the protected picture back after each dab:
+// the mask set over the left half of the frame keeps the z plane's picture on the canvas there
+// and only there, at every zoom, wherever in the image the dab lies.
+TEST_F(CanvasShowZoom, MaskUseKeepsTheProtectedPictureWhereTheMaskIsSetAtEveryZoom) {
+  constexpr uint32_t Canvas = 0x00AA0000, Protected = 0x00112233;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) px::store32(reinterpret_cast<uint8_t*>(&mask_[size_t(y) * 40 + x]), x < 20 ? 0xFFu : 0u);
+  PaintShowSource = 0;
+  PaintColor = 0x000000FF;
+  planes(0x0000FF00, 0x00FF00FF, 0x00FF0000);
+  ASSERT_EQ(PaintLoadStampImage(80, 60), 1);
+  const char* names[] = {"", "", "", "", "", "smear", "", "", "impression", "", "stamp"};
+  for (int32_t zoom : {1, 2, 3, 0})
+    for (int32_t medium : {8, 5, 10}) {
+      setZoom(zoom);
+      const int x1 = PaintImageBufferX, x2 = PaintImageBufferXX, y1 = PaintImageBufferY, y2 = PaintImageBufferYY;
+      const int mid = (y1 + y2) / 2, w = x2 - x1 + 1;
+      struct Place {
+        int16_t x, y;
+        bool masked;
+      } places[] = {{int16_t(x1 + 4), int16_t(y1 + 4), true},
+                    {int16_t(x1 + w / 4), int16_t(mid), true},
+                    {int16_t(x2 - 3), int16_t(y2 - 3), false},
+                    {int16_t(x2 - w / 4), int16_t(mid), false}};
+      for (const Place& at : places) {
+        SCOPED_TRACE("zoom " + std::to_string(zoom) + " " + names[medium] + " dab at " + std::to_string(at.x) + "," +
+                     std::to_string(at.y));
+        planes(0, Protected, Canvas);  // front; z: the protected picture S; back: the canvas
+        samples = {{at.x, at.y, 0}};
+        stroke(medium, 2);
+        const auto back = plane(SRC_BACK);
+        int wrong = 0;
+        for (int y = at.y - 4; y <= at.y + 3; ++y)
+          for (int x = at.x - 4; x <= at.x + 3; ++x)
+            wrong += ((back[Planes::i(x, y)] & 0xFFFFFF) == Protected) != at.masked;
+        EXPECT_EQ(wrong, 0) << "pixels " << (at.masked ? "not kept" : "put back");
+      }
+    }
+}
 
 // Three strokes on a frame as the operator sees them: a solid stroke, a clone of the picture
 // moved by the clone offset, and a smear pulling the picture along; the brush is the square

@@ -25,6 +25,21 @@
 
 namespace {
 
+// The colours as the program starts, read before any test changes them: these globals are
+// constant-initialised, so this dynamic initialiser sees their start values.
+struct StartColours {
+  uint32_t paint = PaintColor, old = OldPaintColor, yuv = PaintColorYuv, wipe = WipeColor;
+} const startColours;
+
+// A fresh session starts as a reset one does: the wipe colour, which fills the blank frame of a
+// paint without a clip and the wipe, is white, and the paint colour's luminance form matches it.
+TEST(PaletteStart, TheWipeColourIsWhiteAndTheLuminanceFormMatchesThePaintColour) {
+  EXPECT_EQ(startColours.paint, 0x00FFFFFFu);
+  EXPECT_EQ(startColours.old, 0x00FFFFFFu);
+  EXPECT_EQ(startColours.wipe, 0x00FFFFFFu);
+  EXPECT_EQ(startColours.yuv, RgbToYuvPack(startColours.paint));
+}
+
 using paint_test::Keep;
 using paint_test::ScriptedPen;
 using frame_screen::Bytes;

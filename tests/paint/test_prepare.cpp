@@ -9,14 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "channels/channel.h"
 #include "effects/filter.h"
 #include "frames/memory.h"
 #include "imgproc/ip.h"
 #include "paint/zoom.h"
 #include "platform/irisgl/calllog.h"
+#include "paint/paintgrad.h"
 #include "platform/process/lanes.h"
 #include "shell/cursor.h"
+#include "shell/graphics.h"
 #include "tests/paint/prepare_fixture.h"
+#include "tests/paint/stroke_fixture.h"
 
 namespace {
 
@@ -743,6 +747,74 @@ TEST_F(PrepareTiled, TheMemoryFormsLeaveTheBytesOfTheGraphicsPath) {
         ASSERT_TRUE(memory.zPlane == screen.zPlane) << "z plane";
         ASSERT_TRUE(memory.backPlane == screen.backPlane) << "back plane";
       }
+}
+
+// A solid stroke with a gradient lays the gradient where solid paint lays the paint colour:
+// the z plane in mask modes 0 and 2 (kept out of the mask in 2), the mask value in mask mode
+// 1 (the gradient's alpha as grey); mixed with the target as the colour would be. The gradient
+// runs along x from red to cyan, and in alpha from 0 to full.
+class PrepareGradient : public PrepareScreen {
+ protected:
+  PrepareGradient() : PrepareScreen(64, 8) {}
+};
+
+TEST_F(PrepareGradient, ASolidStrokeWithAGradientLaysTheGradient) {
+  Keep<int32_t> kin{paintPrepareInMemory};
+  GraphicsScreen();  // the paint window's view, as the strokes are drawn in
+  TestStroke s("gradient", 0);
+  ChSetValue(s->chGradStartX, 0), ChSetValue(s->chGradStartY, 4);
+  ChSetValue(s->chGradEndX, float(W - 1)), ChSetValue(s->chGradEndY, 4);
+  ChSetValue(s->chGradStartR, 100), ChSetValue(s->chGradStartG, 0), ChSetValue(s->chGradStartB, 0);
+  ChSetValue(s->chGradEndR, 0), ChSetValue(s->chGradEndG, 100), ChSetValue(s->chGradEndB, 100);
+  ChSetValue(s->chGradStartA, 0), ChSetValue(s->chGradEndA, 100);  // mask drawing: grey alpha
+  // The mask is set on row 6 only.
+  for (size_t i = 0; i < pixels(); ++i) k_[i * 4 + 3] = i / size_t(W) == 6 ? 255 : 0;
+  struct Case {
+    int32_t mode, inMemory, amount, zoom, type;
+  } cases[] = {{0, 0, 100, 1, GRADIENT_LINEAR}, {0, 1, 100, 1, GRADIENT_LINEAR},
+               {0, 0, 50, 1, GRADIENT_LINEAR},  {0, 1, 50, 1, GRADIENT_LINEAR},
+               {0, 1, 100, 2, GRADIENT_LINEAR}, {1, 0, 100, 1, GRADIENT_LINEAR},
+               {1, 1, 100, 1, GRADIENT_LINEAR}, {1, 1, 50, 1, GRADIENT_LINEAR},
+               {2, 0, 100, 1, GRADIENT_LINEAR}, {2, 1, 100, 1, GRADIENT_LINEAR},
+               {2, 1, 50, 1, GRADIENT_LINEAR},  {0, 1, 50, 1, GRADIENT_OFF},
+               {2, 1, 100, 1, GRADIENT_OFF}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mask mode " + std::to_string(c.mode) + " in memory " + std::to_string(c.inMemory) +
+                 " amount " + std::to_string(c.amount) + " zoom " + std::to_string(c.zoom) + " type " +
+                 std::to_string(c.type));
+    s->gradient_type = c.type;
+    paintPrepareInMemory = c.inMemory;
+    PaintZoomNumeric.Value = c.zoom;
+    p_setImageBufferCoord();
+    MaskMode = c.mode, PaintMedium = 0, BrushColorNumeric.Value = c.amount, PaintFilter = 0;
+    p_doPrepareBuffers(t_.data(), k_.data(), s.get(), 0, W - 1, 0, H - 1);
+    const double a = p_colourAmountByte(c.amount);
+    const bool mixes = c.amount != 100;
+    // Mask mode 1 lays into the green of PaintBackBuffer, the others into PaintZBuffer.
+    const Bytes& got = c.mode == 1 ? bb_ : z_;
+    double worst = 0;
+    for (size_t i = 0; i < pixels() && worst <= 4; ++i) {
+      const double t = double(i % size_t(W)) / double(W - 1);
+      const double g[3] = {255 * (1 - t), 255 * t, 255 * t};
+      for (int ch = 0; ch < 3; ++ch) {
+        if (c.mode == 1 && ch != 1) continue;
+        const double paint = c.type ? g[ch] : channel(pc_, ch);
+        double want = 0;
+        if (c.mode == 0) {
+          want = mixes ? blend(channel(px(t_, i), ch), paint, a) : paint;
+        } else if (c.mode == 1) {
+          want = mixes ? blend(channel(px(k_, i), 0), paint, a) : paint;
+        } else {
+          const double kept = blend(paint, channel(px(s_, i), ch), channel(px(k_, i), 0));
+          want = mixes ? blend(channel(px(s_, i), ch), kept, a) : kept;
+        }
+        const double off = std::abs(channel(px(got, i), ch) - want);
+        if (off > worst) worst = off;
+        EXPECT_LE(off, 4) << "pixel " << i % size_t(W) << "," << i / size_t(W) << " channel " << ch << " is "
+                          << channel(px(got, i), ch) << ", want " << want;
+      }
+    }
+  }
 }
 
 }  // namespace
