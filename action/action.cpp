@@ -201,8 +201,12 @@ void ActionInit() {
   ActionTextBevelInit();
 }
 
-// The editor and its scene live with the program.
+// The editor and its scene live with the program. An edit for another module may still be
+// open at shut-down: its setup stays the caller's, which frees it, and the module's own state
+// comes back first so that its own layer list is the one freed.
 void ActionUnInit() {
+  ActionIndirectForget();
+  while (ActionStateDepth() > 0) ActionStatePop();
   ActionUnloadIcons();
   ActionLayersUnInit(&ActionLayers);
   CoIntListDispose(&ActionLayersUsed);

@@ -204,6 +204,15 @@ void ActionIndirectEnd() {
   }
 }
 
+ActionTotalSetup* ActionIndirectSetup() { return IndirectSetup; }
+
+void ActionIndirectForget() {
+  IndirectSetup = nullptr;
+  EndCallback = nullptr;
+  ActionBackSource = nullptr;
+  ActionCalledIndirect = 0;
+}
+
 void ActionIndirectInit() {
   BatchActionIndirect.loadSetup = ActionIndirectLoadSetup;
   BatchActionIndirect.processBuffer = BatchProcessBuffer;

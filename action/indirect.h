@@ -52,6 +52,12 @@ int32_t ActionIndirectCall(ActionTotalSetup* setup, ActionBackSourceFunction bac
 // Ends an edit: the end callback runs, the caller's setup is freed and the module's own state
 // comes back. Without an edit in progress it only forgets the back source.
 void ActionIndirectEnd();
+// The caller's setup of the edit in progress, or null outside an edit.
+ActionTotalSetup* ActionIndirectSetup();
+// Forgets the edit in progress without ending it: no end callback runs, the setup is left to
+// its caller (which frees it) and the back source is dropped. The state stack is not touched.
+// The module's shut-down runs it.
+void ActionIndirectForget();
 
 // Gives Batch its way of rendering Action nodes; run once when the module starts.
 void ActionIndirectInit();

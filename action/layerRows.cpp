@@ -51,6 +51,13 @@ bool AltHeld() { return getbutton(LEFTALTKEY) || getbutton(RIGHTALTKEY); }
 
 void LoadBackAtCurrent() { ActionLayerLoadBack(nullptr, CurrentFrame(), 1, 0, 1); }
 
+// A caller's back source may work in the pool's frame buffers, which are also the layers'
+// pictures and caches: what they hold is not known any more, so every layer is read again.
+void ForgetLayerPictures(ActionLayerList* list) {
+  for (ActionLayer& layer : list->Layers)
+    for (ActionLayerClip* clip : {&layer.Front, &layer.Matte}) clip->CurrentFrame = clip->CachedFrame = -1;
+}
+
 }  // namespace
 
 // ---- row actions ----
@@ -226,6 +233,7 @@ int32_t ActionLayerLoadBack(uint8_t* buffer, int32_t frame, int32_t widen, int32
   // An outside back (a caller's, while Action runs for another module) comes from its source.
   const int32_t loaded = ActionLayerClipLoad(&target, &back, frame, useSlip, ActionBackSource);
   if (!own) back.CurrentFrame = held;
+  if (back.External && ActionBackSource != nullptr && target != nullptr) ForgetLayerPictures(list);
   if (!loaded || target == nullptr) return 0;
 
   if (!keepCorrection && list->BackCorrection != nullptr) {

@@ -14,6 +14,7 @@
 #include "action/actionEditor.h"
 #include "action/actionLayer.h"
 #include "action/actionLayerSetups.h"
+#include "action/indirect.h"
 #include "action/layerEdit.h"
 #include "action/layerImage.h"
 #include "action/oldSetup.h"
@@ -499,6 +500,9 @@ void ActionSaveAll(const char* name, int32_t ask) {
     errno = e;
     ErrorUnix("%s", path);
   }
+  // While Action edits a setup for another module, that setup takes the name it was saved
+  // under: the caller refers to this file once the edit ends.
+  ActionTotalSetupSetName(ActionIndirectSetup(), path);
   RemoveCompanion(path, ".nodes");
   RemoveCompanion(path, ".camera");
   const std::string base = ActionSetupBase(path);

@@ -1,7 +1,8 @@
 // Action on a caller's setups: the state stack and the module's own state coming back, the
 // render of one frame over the caller's back (what is copied, what the render sees, who frees
 // the setup), a refused or interrupted render, reading a setup file into a setup, the edit
-// from its opening to its end callback, a render during an edit, and Batch's hook.
+// from its opening to its end callback, a render during an edit, a save during an edit naming
+// the edited setup, shutting down with an edit open, and Batch's hook.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +11,10 @@
 
 #include "action/batch.h"
 #include "action/indirect.h"
+#include "action/layerDisplay.h"
 #include "action/layerRows.h"
+#include "scene/coIntList.h"
+#include "shell/menu_dispatch.h"
 #include "tests/action/setupFile_fixture.h"
 
 namespace {
@@ -287,6 +291,94 @@ TEST_F(ActionIndirect, EndingWithoutAnEditOrThroughAFailingCallbackKeepsTheStack
   ActionIndirectEnd();
   EXPECT_EQ(ActionStateDepth(), 0) << "the callback ran once";
   ActionCalledIndirect = 0;
+}
+
+// A save while Action edits a setup for another module gives that setup the path saved to,
+// which the caller takes over when the edit ends; a save the overwrite question refuses
+// names nothing.
+TEST_F(ActionIndirect, ASaveDuringAnEditNamesTheEditedSetup) {
+  const struct Case {
+    int32_t mode;
+    bool existing;  // a file of that name is there, and the overwrite is declined
+  } cases[] = {{0, false}, {1, false}, {0, true}};
+  const auto pick = MenuDispatch.pick;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.existing ? ", declined" : ""));
+    const std::string path = Path("shotA");
+    std::remove(path.c_str());
+    if (c.existing) WriteText(path, "kept");
+    std::vector<uint8_t> setupBack;
+    static std::string named;
+    named = "<not ended>";
+    ASSERT_EQ(ActionIndirectCall(Caller(setupBack), Source,
+                                 [](int32_t, ActionTotalSetup* s) { named = s != nullptr ? s->Name : "<none>"; }, 1,
+                                 10),
+              1);
+    EXPECT_EQ(ActionIndirectSetup()->Name[0], '\0');
+    ActionSetupMode = c.mode;
+    // The question waits for a press, which picks no item: declined.
+    MenuDispatch.pick = [] { return int16_t(-1); };
+    ActionPen::samples = {{0, 0, 0}, {0, 0, 1018}};
+    char name[] = "shotA";
+    ActionSaveLibrary(name);
+    MenuDispatch.pick = pick;
+    ActionIndirectEnd();
+    ActionCalledIndirect = 0;
+    EXPECT_EQ(ActionIndirectSetup(), nullptr);
+    if (c.existing) {
+      EXPECT_EQ(ReadText(path), "kept");
+      EXPECT_EQ(named, "");
+    } else {
+      EXPECT_NE(ReadText(path).find("Module Action"), std::string::npos);
+      EXPECT_EQ(named, path);
+    }
+  }
+  // Outside an edit there is no setup to name.
+  ActionSaveAll("alone", 0);
+  EXPECT_TRUE(Exists(Path("alone")));
+}
+
+// The program shut down with an edit open, in the edit and with a call of the caller's
+// parked on top of it: the module's own state comes back and its own layer list is the one
+// freed, while the caller's setup is left whole to the caller, which frees it (ASan reports
+// a list freed twice).
+TEST_F(ActionIndirect, ShuttingDownDuringAnEditFreesOnlyTheModulesOwnState) {
+  for (const bool parked : {false, true}) {
+    SCOPED_TRACE(parked ? "a second state parked" : "in the edit");
+    CoEditor* const editor = ActionEditor;
+    ChannelEditorStruct* const channelEditor = ActionChannelEditor;
+    ChannelStruct* const root = CoNodeGetChannel(CoEditorGetRoot(editor));
+    ASSERT_EQ(ChGetFromFullName(root, "layers"), ActionLayers->channel) << "the module's own list";
+    std::vector<uint8_t> setupBack, otherBack;
+    ActionTotalSetup*& setup = Kept(Caller(setupBack));
+    static int32_t ends;
+    ends = 0;
+    ASSERT_EQ(ActionIndirectCall(setup, Source, [](int32_t, ActionTotalSetup*) { ++ends; }, 1, 10), 1);
+    if (parked) {
+      ActionTotalSetup* other = Kept(Caller(otherBack));
+      ASSERT_EQ(ActionStatePush(), 1);
+      ActionLayers = other->Layers, ActionEditor = other->Editor, ActionChannelEditor = other->ChannelEditor;
+    }
+
+    ActionUnInit();
+    EXPECT_EQ(ActionStateDepth(), 0);
+    EXPECT_EQ(ActionEditor, editor);
+    EXPECT_EQ(ActionChannelEditor, channelEditor);
+    EXPECT_EQ(ActionLayers, nullptr);
+    EXPECT_EQ(ChGetFromFullName(root, "layers"), nullptr) << "the module's own list was freed";
+    EXPECT_EQ(ActionIndirectSetup(), nullptr);
+    EXPECT_EQ(ActionBackSource, nullptr);
+    EXPECT_EQ(ActionCalledIndirect, 0);
+    EXPECT_EQ(setup->Layers->Back.External, 1) << "the caller's list is whole";
+    ActionIndirectEnd();
+    EXPECT_EQ(ends, 0) << "the edit was forgotten, not ended";
+    EXPECT_EQ(ActionStateDepth(), 0);
+
+    // The module as start-up leaves it, for what follows.
+    ModuleLayers();
+    ActionLayersUsed = CoIntListAllocate(16);
+    ActionLoadIcons();
+  }
 }
 
 TEST_F(ActionIndirect, BatchRendersItsActionNodesThroughTheInterface) {

@@ -1,12 +1,14 @@
 // Loading layer pictures from a file-backed frame store: which clip frame a lock and a slip
 // show, reading a frame once, the one-frame cache, external sources, the modes, the per-layer
-// update with its keying and correcting, and the reloads that animated keyers and live
-// correction edits force.
+// update with its keying and correcting, the reloads that animated keyers and live
+// correction edits force, and a caller's back source working in the layers' buffers.
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "action/indirect.h"
 #include "action/layerImage.h"
+#include "action/layerRows.h"
 #include "colour/corr.h"
 #include "frames/frames.h"
 #include "keyer/keyInstance.h"
@@ -41,6 +43,7 @@ class LayerLoad : public VolumeFixture, protected LayerPictures {
     calls.clear();
   }
   void TearDown() override {
+    ActionBackSource = nullptr;
     stop();
     VolumeFixture::TearDown();
   }
@@ -292,6 +295,44 @@ TEST_F(LayerLoad, LoadingALoadedLayerStillRebuildsItsPicture) {
   EXPECT_EQ(layer->FrontBuffer32[0], 0) << "cropped";
   EXPECT_EQ(layer->FrontBuffer32[2 * 4], mark(1, 1));
   ActionFrameNumeric.Value = current;
+}
+
+// A caller's back source (Batch processing its graph for the edited setup's back) works in the
+// pool's buffers, the layers' own among them. A layer whose clip frame stays the same from one
+// frame to the next is read again all the same, and its picture built from it.
+TEST_F(LayerLoad, ALayerIsReadAgainAfterTheCallersBackSourceUsedThePool) {
+  const struct Case {
+    const char* what;
+    int32_t lock, index;  // index: the clip frame both frames show
+    bool still;
+    int32_t frame;        // loaded, then the next
+  } cases[] = {{"a one-frame clip", -1, 4, true, 1}, {"a locked clip", 3, 2, false, 1},
+               {"past the clip's end", -1, ClipFrames - 1, false, 12}};
+  static int32_t backs;
+  ActionBackSource = [](int32_t, void* buffer) {
+    for (uint8_t* work : {FrameC, FrameD, FrameE, FrameF, FrameG, FrameH, FrameI}) std::memset(work, 0xEE, BufferBytes);
+    std::memset(buffer, 0x40, size_t(FrameByteSize));
+    ++backs;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.still)
+      layer = present(0, clip(1, {stored[0]->Frame[c.index].No}), clip(1, {stored[1]->Frame[c.index].No}));
+    else
+      layer = present(0, stored[0], stored[1]);
+    layer->Front.Lock = layer->Matte.Lock = c.lock;
+    ActionLayers->Back.External = 1;
+    backs = 0;
+    for (int32_t frame : {c.frame, c.frame + 1}) {
+      SCOPED_TRACE(frame);
+      ActionLayersLoadFrame(frame, 1);
+      EXPECT_EQ(backs, frame - c.frame + 1);
+      EXPECT_EQ(ActionLayers->Back.Buffer[0], 0x40);
+      EXPECT_EQ(shown(layer->Front.Buffer, 0), c.index);
+      EXPECT_EQ(shown(layer->Matte.Buffer, 1), c.index);
+      EXPECT_EQ(layer->FrontBuffer32[0], mark(1, c.index)) << "the picture built from them";
+    }
+  }
 }
 
 }  // namespace
