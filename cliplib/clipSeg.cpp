@@ -17,6 +17,7 @@
 #include "cliplib/clipLibDevice.h"
 #include "cliplib/deviceDataVideo.h"
 #include "cliplib/slate.h"
+#include "model/clip_desktop.h"
 #include "platform/bytes/bigendian.h"
 #include "base/library_path.h"
 #include "zevezazave/frameGeometry.h"
@@ -84,7 +85,10 @@ std::vector<int32_t> pictureFrames(const FrameRefMapSA* map, const int32_t* fram
   good.reserve(size_t(n > 0 ? n : 0));
   for (int32_t i = 0; frames && i < n; ++i) {
     if (frames[i] >= FramesDataFrames && frames[i] < total) good.push_back(frames[i]);
-    else std::fprintf(stderr, "initPartitionFrameRefMap : frame %d of \"%s\" is outside the partition, skipped.\n",
+    // The two black frames are every partition's and hold no count: an entry of one (a black
+    // leader, gap or tail) is no fault.
+    else if (frames[i] != FrameBlack && frames[i] != FrameBlackSecond)
+      std::fprintf(stderr, "initPartitionFrameRefMap : frame %d of \"%s\" is outside the partition, skipped.\n",
                       int(frames[i]), path);
   }
   return good;

@@ -51,9 +51,16 @@ int absorbClipFiles(const char* libraryPath) {
     SetAbbreviatedClipName(clip);
     // The clip takes over the reference the file's frames hold; a frame outside the
     // partition is left out, and so is one that holds no reference (the file's were never
-    // counted): the library would keep a free frame, which the next recording takes.
+    // counted): the library would keep a free frame, which the next recording takes. The
+    // two black frames are every partition's and hold no count: their entries (black
+    // leader, gaps, tails) are kept as they are.
     for (int32_t i = 0; i < info->nbFrames; ++i) {
       const int32_t frame = info->frames[i];
+      if (frame == FrameBlack || frame == FrameBlackSecond) {
+        ClipAllocateFrames(clip, 1);
+        ClipFramePtr->No = frame;
+        continue;
+      }
       if (frame < FramesDataFrames || frame >= FramesTotal) {
         std::fprintf(stderr, "absorbClipFiles : frame %d of \"%s\" is outside the partition, skipped.\n", int(frame),
                      path.c_str());

@@ -481,11 +481,20 @@ void TapeLoadInto(int16_t reel, int16_t position) {
   t->loadRecordSize = h.recordSize;
   t->format = h.format;
   t->fileFormat = h.fileFormat;
+  // "Frames All" stands for the rest of the file from the start frame. The count stays the
+  // tape's load frames and is shown, so that the next load does what the menu says; a
+  // refused load changes no setting.
+  const int32_t setFrames = t->loadFrames;
   if (t->loadFrames == 0) t->loadFrames = t->storedFrames - t->loadStart;
   if (t->loadStart < 0 || t->loadStart >= t->storedFrames || t->loadFrames <= 0 ||
       int64_t(t->loadStart) + t->loadFrames > t->storedFrames) {
+    t->loadFrames = setFrames;
     closeFd(t->loadFd);
     Error(642, int(t->storedFrames));
+  }
+  if (t == &Tape[tapeCurDev] && TapeLoadFramesNumeric.Value != t->loadFrames) {
+    TapeLoadFramesNumeric.Value = t->loadFrames;
+    MenuUpdate(&TapeLoadFramesNumeric, 0);
   }
   freeBuffer(t->resizeBuffer, t->resizeBufferSize);
   freeBuffer(t->readBuffer, t->readBufferSize);

@@ -238,7 +238,7 @@ TEST_F(ClipSegTest, ClipSegmentFilesAreOnlyMadeNewInTheLibrarysDirectory) {
 
 // A new map of the partition counted from its clip files: a reference for every frame of a
 // clip library (".library" too) and of a clip segment file, a shield for the desktop's; frame
-// numbers outside the partition are skipped.
+// numbers outside the partition are skipped, and said, except the black frames' entries.
 TEST_F(ClipSegTest, TheReferenceRebuildCountsLibrariesAndClipFilesAndShieldsTheDesktop) {
   clipMgtInit(2);
   MoVSource* def = video("def", 2, 1);
@@ -252,7 +252,7 @@ TEST_F(ClipSegTest, TheReferenceRebuildCountsLibrariesAndClipFilesAndShieldsTheD
   std::vector<int32_t> segFrames = {FramesTotal - 1, FramesTotal - 2};
   VideoSegInfo info = record("Lib.library", "seg", 9, segFrames);
   ASSERT_EQ(writeClipFile(&info), 0);
-  handMade(clips + "/Lib.library@bad@1.clipseg", ClipSegMagic, "bad", 2, {3, FramesTotal});
+  handMade(clips + "/Lib.library@bad@1.clipseg", ClipSegMagic, "bad", 4, {FrameBlack, 3, FramesTotal, FrameBlackSecond});
 
   SharedArena* arena = getCurrentVolumeManager()->GetArena();
   FrameRefMapSA* map = FrameRefMapSA::initMap(FramesTotal, arena);
@@ -263,6 +263,8 @@ TEST_F(ClipSegTest, TheReferenceRebuildCountsLibrariesAndClipFilesAndShieldsTheD
   EXPECT_EQ(result, 0);
   EXPECT_NE(report.find("frame 3 of"), std::string::npos) << report;
   EXPECT_NE(report.find("frame " + std::to_string(FramesTotal) + " of"), std::string::npos) << report;
+  EXPECT_EQ(report.find("frame " + std::to_string(FrameBlack) + " of"), std::string::npos) << report;
+  EXPECT_EQ(report.find("frame " + std::to_string(FrameBlackSecond) + " of"), std::string::npos) << report;
 
   std::set<int32_t> counted;
   for (int32_t f : defFrames) EXPECT_EQ(map->getRef(f), 1) << "\".library\" frame " << f;
@@ -505,6 +507,43 @@ TEST_F(ClipSegTest, AbsorbingLeavesOutFreeFrames) {
   ASSERT_EQ(getVideoSegInfo((clips + "/Lib.library@mixed").c_str(), info), 0);
   EXPECT_EQ(std::vector<int32_t>(info->frames, info->frames + info->nbFrames), std::vector<int32_t>{held});
   deleteVideoSegInfo(info);
+}
+
+// The two black frames are entries like any other (a black clip a clip tool wrote into,
+// leaders, gaps): absorbing keeps them where they are, without a word and without a count.
+TEST_F(ClipSegTest, AbsorbingKeepsBlackEntries) {
+  clipMgtInit(2);
+  clipMgtAddLibrary("Lib");
+  constexpr int32_t P = -1;  // a new picture frame, whose one reference is the file's
+  const struct {
+    const char* name;
+    std::vector<int32_t> frames;
+  } cases[] = {
+      {"framed", {FrameBlack, P, FrameBlackSecond}},
+      {"gaps", {FrameBlack, FrameBlack, P, P, FrameBlackSecond}},
+      {"plain", {P}},
+      {"black", {FrameBlackSecond, FrameBlack}},
+  };
+  int32_t date = 50, seed = 1;
+  for (const auto& c : cases) {
+    std::vector<int32_t> frames = c.frames;
+    for (int32_t& f : frames)
+      if (f == P) f = newFrame(seed++);
+    VideoSegInfo file = record("Lib.library", c.name, date++, frames);
+    ASSERT_EQ(writeClipFile(&file), 0) << c.name;
+    const std::vector<int32_t> before = counts();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(absorbClipFiles((clips + "/Lib.library").c_str()), 0) << c.name;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+    EXPECT_TRUE(clipFiles().empty()) << c.name;
+    EXPECT_EQ(Reel[17].ClipCount, 0) << c.name;
+    EXPECT_EQ(counts(), before) << c.name << ": the library holds the references the file held";
+    resetDevice(ClipMgtLibraryContext);
+    VideoSegInfo* info = nullptr;
+    ASSERT_EQ(getVideoSegInfo((clips + "/Lib.library@" + c.name).c_str(), info), 0) << c.name;
+    EXPECT_EQ(std::vector<int32_t>(info->frames, info->frames + info->nbFrames), frames) << c.name;
+    deleteVideoSegInfo(info);
+  }
 }
 
 }  // namespace

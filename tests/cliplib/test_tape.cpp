@@ -463,6 +463,38 @@ TEST_F(TapeTransfer, OtherFrameSizesAreFittedAndBadHeadersRefused) {
   EXPECT_EQ(Reel[3].ClipCount, 1) << "no clip was made";
 }
 
+// "Frames All" becomes the count it stood for, and the menu shows it: a second file on the
+// same tape then loads what the menu says. A load refused for its range changes no
+// setting, so the right file then loads with the same settings.
+TEST_F(TapeTransfer, TheMenuShowsWhatTheNextLoadTakes) {
+  const struct {
+    int32_t first, start, firstError, second, next;
+  } cases[] = {
+      {4, 1, 0, 8, 4},     // the first load's four stay the setting
+      {3, 6, 642, 10, 5},  // refused: "All" stays, and is 5 frames of the 10
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << " frames from " << c.start);
+    TapeLoadStartFrameNumeric.Value = c.start;
+    TapeLoadFramesNumeric.Value = 0;
+    TapeSetParameters();
+    save(clipOf(c.first, 1));
+    EXPECT_EQ(ErrorOf([] { TapeLoadInto(3, -1); }), c.firstError);
+    finish(true);
+    EXPECT_EQ(TapeLoadFramesNumeric.Value, Tape[0].loadFrames) << "the menu shows the tape's setting";
+    save(clipOf(c.second, 50));
+    const int16_t clips = Reel[3].ClipCount;
+    ASSERT_EQ(ErrorOf([] { TapeLoadInto(3, -1); }), 0);
+    finish(true);
+    ASSERT_EQ(Reel[3].ClipCount, clips + 1);
+    const ClipRecord* l = Clip[3][clips];
+    ASSERT_EQ(l->Frames, c.next);
+    EXPECT_EQ(TapeLoadFramesNumeric.Value, c.next);
+    EXPECT_EQ(read(l->Frame[0].No), picture(50 + c.start - 1));
+    EXPECT_EQ(read(l->Frame[c.next - 1].No), picture(50 + c.start - 1 + c.next - 1));
+  }
+}
+
 TEST_F(TapeTransfer, AnAbortKeepsTheLoadedFramesAndFreesTheOthers) {
   // A file of ten frames cut after its third record: the load stops there, and the abort
   // that follows keeps the three loaded frames and gives the other seven back.
