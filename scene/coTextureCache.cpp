@@ -12,7 +12,7 @@
 #include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
 
-float texture_offset = -0.5f;
+float texture_offset = 0.0f;
 int texture_pref_width = 1;
 
 namespace {
@@ -231,12 +231,16 @@ void CoTextureInitializeFor(const char* version, int32_t frameWidth, int32_t fra
   S.frameHeight = frameHeight;
   S.hardwareLoad = 0;
   S.texelBudget = kStartBudget;
-  texture_offset = -0.5f;
+  // The version string names the board family, but the graphics layer underneath samples
+  // every texture at texel centres (i + 0.5) / size, as the texture-loading board does. The
+  // drawers already add the half texel, so the offset is that board's 0 for every family: the
+  // edge-sampling boards' -0.5 would cancel the half texel and blur each pixel with its
+  // neighbours.
+  texture_offset = 0.0f;
   if (version && std::strncmp(version, "GL4DVGX", 7) == 0) {
     S.hardwareKind = 1;
   } else if (version && std::strncmp(version, "GL4DRE", 6) == 0) {
     S.hardwareKind = 2;
-    texture_offset = 0.0f;
     S.hardwareLoad = 1;
   } else {
     S.hardwareKind = 0;

@@ -74,7 +74,8 @@ struct CoTextureState {
   int16_t traversalMaxWidth, traversalMaxHeight;
 };
 
-// Texel-centre offset added to pixel positions when texture coordinates are computed.
+// Texel-centre offset added to pixel positions when texture coordinates are computed: 0, as
+// the graphics layer samples texel centres and the drawers add the half texel themselves.
 extern float texture_offset;
 // When non-zero, a region cut into pieces keeps its texture width up to 1024 and shrinks
 // the height first.

@@ -389,6 +389,59 @@ TEST_F(SurfaceDrawTest, TheOffsetMovesPictureOutlineAndWireFrameTogether) {
   }
 }
 
+// At 1:1 the texture of a flat square samples each picture pixel at its texel's centre, so
+// the textured render shows the picture unchanged: neither shifted nor blended with its
+// neighbours. Unlit the texture goes as one polygon, lit as strips with normals.
+TEST_F(SurfaceDrawTest, ATexturedSquareAtOneToOneRendersItsPictureUnchanged) {
+  CoTextureInitializeFor("GL4DVGX-5.0", Width, Height);  // what the platform answers
+  // Memory bytes alpha, blue, green, red.
+  auto colour = [](uint8_t r, uint8_t g, uint8_t b) {
+    return uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | 0xffu;
+  };
+  const uint32_t black = colour(0, 0, 0), white = colour(255, 255, 255), red = colour(255, 0, 0),
+                 green = colour(0, 255, 0), blue = colour(0, 0, 255);
+  struct Pattern {
+    const char* name;
+    std::function<uint32_t(int x, int y)> pixel;
+  } patterns[] = {
+      {"alternating columns", [&](int x, int) { return x & 1 ? green : red; }},
+      {"alternating rows", [&](int, int y) { return y & 1 ? blue : red; }},
+      {"one white pixel", [&](int x, int y) { return x == 20 && y == 15 ? white : black; }},
+  };
+  auto render = [&](int32_t lit) {
+    drawInClearedWindow([&] { CoDrawAll(db_, 1, lit, 0, 0, -1); });
+    std::vector<uint32_t> window(100 * 100);
+    lrectread(0, 0, 99, 99, window.data());
+    return window;
+  };
+  CoNode* node = surface();
+  // Without a specular highlight, lit colours are the picture's under the light along +Z.
+  CoSurface* s = CoSurfaceGet(node);
+  for (int32_t code : {SURFACE_SPECULAR_RED, SURFACE_SPECULAR_GREEN, SURFACE_SPECULAR_BLUE})
+    CoSurfaceSetAttribute(s, code, 0, 0, 0);
+  for (const Pattern& p : patterns) {
+    for (int y = 0; y < Height; ++y)
+      for (int x = 0; x < Width; ++x) picture_[size_t(y) * Width + x] = p.pixel(x, y);
+    for (int32_t lit : {0, 1}) {
+      SCOPED_TRACE(std::string(p.name) + (lit ? ", lit" : ", unlit"));
+      CoNodeUnFlag(node, CoSurfaceTextured);
+      const auto plain = render(lit);
+      CoNodeFlag(node, CoSurfaceTextured);
+      s->imageReload = -1;  // the new pattern
+      const auto textured = render(lit);
+      // The picture covers window columns 30..69 and rows 35..64.
+      EXPECT_EQ(plain[50 * 100 + 50], p.pixel(20, 15));
+      int differ = 0, first = -1;
+      for (int i = 0; i < 100 * 100; ++i)
+        if (plain[size_t(i)] != textured[size_t(i)] && ++differ == 1) first = i;
+      EXPECT_EQ(differ, 0) << "first at column " << first % 100 << " row " << first / 100 << std::hex
+                           << ": " << plain[size_t(std::max(first, 0))] << " plain, "
+                           << textured[size_t(std::max(first, 0))] << " textured";
+    }
+  }
+  CoPatchSetTransparency(0);
+}
+
 TEST_F(SurfaceDrawTest, HandlesAndNetOnlyInHandleModes) {
   CoNode* node = surface(CO_SURFACE_BICUBIC);
   drawLogged(node, 2);

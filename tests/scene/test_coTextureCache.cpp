@@ -85,8 +85,8 @@ TEST_F(TextureCache, TheProbeSetsSizesMemoryAndCapabilitiesByBoard) {
       {"test size 0.5", "GL4DRE-2", 16777216, "0.5", 2, 1, 512, 512, 4194304, 262144, 7, 0.0f},
       {"test size 0 is ignored", "GL4DRE-2", 16777216, "0", 2, 1, 1024, 1024, 4194304, 2097152, 7, 0.0f},
       {"test size above 1 is ignored", "GL4DRE-2", 16777216, "1.5", 2, 1, 1024, 1024, 4194304, 2097152, 7, 0.0f},
-      {"first family: the frame", "GL4DVGX-5.0", 16777216, "0.5", 1, 0, 720, 486, 349920, 262144, 0, -0.5f},
-      {"other board", "GL4DXG", 16777216, nullptr, 0, 0, 720, 486, 349920, 262144, 0, -0.5f},
+      {"first family: the frame", "GL4DVGX-5.0", 16777216, "0.5", 1, 0, 720, 486, 349920, 262144, 0, 0.0f},
+      {"other board", "GL4DXG", 16777216, nullptr, 0, 0, 720, 486, 349920, 262144, 0, 0.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -167,9 +167,9 @@ TEST_F(TextureCache, MemoryDefinitionsHoldWholeLinesWithMargins) {
   float so, ss, to, ts;
   CoTextureGetCoords(e, &so, &ss, &to, &ts);
   EXPECT_FLOAT_EQ(ss, 1.0f / 64);
-  EXPECT_FLOAT_EQ(so, -0.5f / 64);
+  EXPECT_FLOAT_EQ(so, 0.0f);  // the region starts at column 0
   EXPECT_FLOAT_EQ(ts, 1.0f / 15);
-  EXPECT_FLOAT_EQ(to, -8.5f / 15);
+  EXPECT_FLOAT_EQ(to, -8.0f / 15);  // and at line 8
   auto defs = named("texdef2d");
   ASSERT_EQ(defs.size(), 1u);
   EXPECT_EQ(defs[0].args, (std::vector<double>{1, 4, 64, 15, 1, 256, 544, 512, 544, 768, 770, 0}));
