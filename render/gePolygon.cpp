@@ -121,7 +121,9 @@ int32_t gePolygonChkConcave(const gePolygon* polygon, const MathVector* vertices
     MathVector cross;
     VctCross(&in, &out, &cross);
     if (i > 0 && VctDot(&cross, &previous) < 0) return 1;
-    previous = cross;
+    // A straight or repeated corner turns neither way: the corners either side of it are
+    // compared with each other, so a reflex corner between two straight ones is still seen.
+    if (cross.x != 0 || cross.y != 0 || cross.z != 0) previous = cross;
   }
   return 0;
 }
@@ -300,14 +302,28 @@ int32_t gePolygonToConvex(const gePolygon* polygon, const MathVector* vertices,
   const auto allShort = [](const MathVector& v) {
     return v.x < 1e-6f && v.y < 1e-6f && v.z < 1e-6f;
   };
-  for (int32_t k = 1; allShort(d) && k + 1 < outerEnd; ++k) {
-    const MathVector more = absDiff(k, k + 1);
+  int32_t last = 1;  // the corner the edges making up d reach
+  for (; allShort(d) && last + 1 < outerEnd; ++last) {
+    const MathVector more = absDiff(last, last + 1);
     d = {d.x + more.x, d.y + more.y, d.z + more.z};
   }
-  const float length = MathSqrtf(d.x * d.x + d.y * d.y + d.z * d.z);
-  if (length > 1e-4f) d = {d.x / length, d.y / length, d.z / length};
+  const auto normalise = [](MathVector& v) {
+    const float length = MathSqrtf(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (length > 1e-4f) v = {v.x / length, v.y / length, v.z / length};
+  };
+  normalise(d);
   MathVector e;
   VctCross(&d, &polygon->normal, &e);
+  // The absolute differences leave the plane when the edge's components differ in sign; on
+  // planes such as x + y = c or y + z = c they can point along the normal, and every corner
+  // would project onto one point. Then the signed edges themselves give the first axis.
+  if (VctDot(&e, &e) < 1e-6f * VctDot(&d, &d) * VctDot(&polygon->normal, &polygon->normal)) {
+    const MathVector& a = vertices[polygon->vertexIdx[0]];
+    const MathVector& b = vertices[polygon->vertexIdx[last]];
+    d = {b.x - a.x, b.y - a.y, b.z - a.z};
+    normalise(d);
+    VctCross(&d, &polygon->normal, &e);
+  }
   fixDirections(&d, &e);
 
   // Room for the outer ring, every hole with its two bridge points and the closing point.
@@ -342,7 +358,17 @@ int32_t gePolygonToConvex(const gePolygon* polygon, const MathVector* vertices,
     const PolyRing* later = waiting.data() + h + 1;
     const int32_t numLater = int32_t(waiting.size() - h - 1);
     int32_t start = 0, insertPos = -1;
-    for (; start < holeCount; ++start) {
+    // A hole that touches the ring is joined where it touches: a bridge from elsewhere would
+    // leave the touching point as a pinch that no diagonal may cut through.
+    for (int32_t k = 0; k < holeCount && insertPos < 0; ++k)
+      for (int32_t o = 0; o < count; ++o)
+        if (std::fabs(ring[size_t(o)].x - hole[size_t(k)].x) < 1e-6f &&
+            std::fabs(ring[size_t(o)].y - hole[size_t(k)].y) < 1e-6f) {
+          start = k;
+          insertPos = o;
+          break;
+        }
+    for (; insertPos < 0 && start < holeCount; ++start) {
       insertPos = findClosest(ring.data(), count, &hole[size_t(start)], hole.data(), holeCount,
                               later, numLater);
       if (insertPos >= 0) break;

@@ -243,6 +243,12 @@ int32_t legalSplitLine(const PolyPoint* ring, int32_t n, int32_t s, int32_t e) {
     geDebugPrint(1, "legalSplitLine: start.i %d == end.i %d\n", ring[s].i, ring[e].i);
     return 0;
   }
+  // Two visits of one spot (a hole touching the outline there, or the outline touching
+  // itself) are no diagonal: cutting there would make a piece of the loop between them.
+  if (std::fabs(ring[s].x - ring[e].x) < 1e-6f && std::fabs(ring[s].y - ring[e].y) < 1e-6f) {
+    geDebugPrint(1, "legalSplitLine: start %d and end %d coincide\n", s, e);
+    return 0;
+  }
   const PolyPoint middle = {(ring[s].x + ring[e].x) / 2, (ring[s].y + ring[e].y) / 2, 0, 0};
   return pointInPolyPoints(ring, n, &middle);
 }

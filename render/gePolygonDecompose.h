@@ -43,6 +43,8 @@ int32_t countChanges(const PolyPoint* ring, int32_t n, int32_t* first);
 int32_t pointInPolyPoints(const PolyPoint* ring, int32_t n, const PolyPoint* p);
 int32_t lineCrossesPolyPoints(const PolyPoint* ring, int32_t n, const PolyPoint* a,
                               const PolyPoint* b, int32_t strict);
+// 1 when s-e may be a diagonal: the points are not neighbours, not two copies of one corner
+// or two visits of one spot, and the diagonal's midpoint lies inside the ring.
 int32_t legalSplitLine(const PolyPoint* ring, int32_t n, int32_t s, int32_t e);
 int32_t oppositeIndex(int32_t n, int32_t s);
 int32_t findSplitPartner(const PolyPoint* ring, int32_t n, int32_t s, int32_t lo, int32_t hi);

@@ -455,6 +455,78 @@ TEST(GePolygonToConvex, FortyHoles) {
   EXPECT_NEAR(PieceArea(polygon, pieces, 1), 80 * 50 - holes, 1e-6);
 }
 
+// Contours that touch at a corner: a hole on the L's reflex corner (starting there or
+// elsewhere) and an outline that passes one corner twice round a cell it leaves out, each
+// facing either way. A touching hole is joined where it touches; the pieces cover the polygon
+// and leave the cell out.
+TEST(GePolygonToConvex, ContoursTouchingAtACornerKeepTheirHoleOutOfThePieces) {
+  const Loop l = {{0, 0}, {4, 0}, {4, 2}, {2, 2}, {2, 4}, {0, 4}};
+  const Loop pinched = {{0, 0}, {4, 0}, {4, 2}, {3, 2}, {3, 1}, {2, 1},
+                        {2, 2}, {3, 2}, {3, 3}, {1, 3}, {1, 1}, {0, 1}};
+  struct Case {
+    const char* name;
+    std::vector<Loop> loops;
+    Point left;  // a point of the left-out cell
+    double area;
+  } cases[] = {
+      {"hole starting at the touching corner",
+       {l, {{2, 2}, {2, 1}, {1, 1}, {1, 2}}}, {1.5, 1.5}, 11},
+      {"hole starting elsewhere", {l, {{2, 1}, {1, 1}, {1, 2}, {2, 2}}}, {1.5, 1.5}, 11},
+      {"pinched outline", {pinched}, {2.5, 1.5}, 8},
+  };
+  for (const Case& c : cases)
+    for (const double facing : {1.0, -1.0}) {
+      // Facing the other way: the same contours mirrored in y.
+      std::vector<Loop> loops = c.loops;
+      for (Loop& loop : loops)
+        for (Point& p : loop) p.y *= facing;
+      SCOPED_TRACE(std::string(c.name) + (facing > 0 ? ", facing +z" : ", facing -z"));
+      PlanarPolygon polygon(loops);
+      Pieces pieces;
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(
+          gePolygonToConvex(polygon.polygon, polygon.vertices.data(), &Pieces::Collect, &pieces),
+          1);
+      testing::internal::GetCapturedStderr();
+      EXPECT_NEAR(PieceArea(polygon, pieces, facing), c.area, 1e-3);
+      for (const auto& piece : pieces.indices)
+        EXPECT_FALSE(InsideConvex(polygon.Piece(piece), {c.left.x, c.left.y * facing}, facing));
+    }
+}
+
+// The L on vertical walls and on a 45-degree roof, its first edge along the wall or down the
+// slope: on the walls along (1, -1, 0) and on the roof the first edge's absolute components
+// point along the normal, and the projection frame must still lie in the plane.
+TEST(GePolygonToConvex, LOnWallsAndRoofsAtAnyAngleSplitsIntoItsArea) {
+  const float r = std::sqrt(0.5f);
+  struct Case {
+    const char* name;
+    MathVector u, v;
+    Loop outline;
+  } cases[] = {
+      {"wall along x", {1, 0, 0}, {0, 0, 1}, kL},
+      {"wall along (1, 1, 0)", {r, r, 0}, {0, 0, 1}, kL},
+      {"wall along (1, -1, 0)", {r, -r, 0}, {0, 0, 1}, kL},
+      {"wall along (1, -1, 0), seen from behind", {r, -r, 0}, {0, 0, -1}, kL},
+      {"wall along (2, -1, 0)", {2 / std::sqrt(5.0f), -1 / std::sqrt(5.0f), 0}, {0, 0, 1}, kL},
+      {"roof, first edge down the slope", {0, r, -r}, {1, 0, 0}, kL},
+      // The first edge too short to count: the frame comes from the edges after it.
+      {"wall along (1, -1, 0), short first edge", {r, -r, 0}, {0, 0, 1},
+       {{0, 0}, {5e-7, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlanarPolygon polygon({c.outline}, {1, 2, 3}, c.u, c.v);
+    Pieces pieces;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(
+        gePolygonToConvex(polygon.polygon, polygon.vertices.data(), &Pieces::Collect, &pieces), 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_GE(pieces.indices.size(), 2u);
+    EXPECT_NEAR(PieceArea(polygon, pieces, 1), 3, 1e-4);
+  }
+}
+
 // Seeded random simple polygons with up to three holes, in random planes and either winding:
 // convex pieces of the outer winding that tile the polygon, its area by the shoelace formula
 // and by GLU's tessellation, and the polygon left as it was.

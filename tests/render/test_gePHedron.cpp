@@ -293,6 +293,66 @@ TEST(GePHedron, EndNewSplitsTheLHexagonWithTheFirstPieceInItsSlot) {
   }
 }
 
+// Polygons added with a shape hint, as the file readers add them: the concavity test must
+// find the L's reflex corner whatever straight points stand beside it, so that the split
+// leaves pieces whose fans (what a convex polygon is filled as) cover exactly the L.
+TEST(GePHedron, EndNewSplitsAnLWithStraightPointsBesideItsReflexCorner) {
+  SavedSettings saved;
+  decomposeConcave = 1;
+  struct Case {
+    const char* name;
+    std::vector<MathVector> outline;
+    int32_t concave;
+    double area;
+  } cases[] = {
+      {"L", {{2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}, {0, 0, 0}, {2, 0, 0}}, 1, 3},
+      {"L, midpoint before the corner",
+       {{2, 1, 0}, {1.5, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}, {0, 0, 0}, {2, 0, 0}}, 1, 3},
+      {"L, midpoints both sides",
+       {{2, 1, 0}, {1.5, 1, 0}, {1, 1, 0}, {1, 1.5, 0}, {1, 2, 0}, {0, 2, 0}, {0, 0, 0}, {2, 0, 0}},
+       1, 3},
+      {"L, midpoints both sides, from the corner",
+       {{1, 1, 0}, {1, 1.5, 0}, {1, 2, 0}, {0, 2, 0}, {0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1.5, 1, 0}},
+       1, 3},
+      {"L, midpoints both sides and on the long sides",
+       {{2, 1, 0}, {1.5, 1, 0}, {1, 1, 0}, {1, 1.5, 0}, {1, 2, 0}, {0, 2, 0}, {0, 1, 0}, {0, 0, 0},
+        {1, 0, 0}, {2, 0, 0}},
+       1, 3},
+      {"square, midpoint on every side",
+       {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}, {0, 2, 0}, {0, 1, 0}},
+       0, 4},
+      {"square, repeated corner", {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t n = int32_t(c.outline.size());
+    gePHedron* ph = gePHedronBeginNew();
+    gePHedronAddVertices(ph, n, c.outline.data());
+    std::vector<int32_t> indices(c.outline.size());
+    for (int32_t k = 0; k < n; ++k) indices[size_t(k)] = k;
+    gePHedronIndexAddPolygon(ph, n, indices.data(), nullptr, nullptr, -1, 1);
+    ASSERT_EQ(ph->numPolygons, 1);
+    EXPECT_EQ(gePolygonChkConcave(ph->polygons[0], ph->vertices), c.concave);
+    testing::internal::CaptureStderr();
+    gePHedronEndNew(ph);
+    testing::internal::GetCapturedStderr();
+    double fans = 0;
+    for (int32_t i = 0; i < ph->numPolygons; ++i) {
+      const gePolygon* p = ph->polygons[i];
+      const MathVector& o = ph->vertices[p->vertexIdx[0]];
+      for (int32_t k = 1; k + 1 < p->outNvert; ++k) {
+        const MathVector& a = ph->vertices[p->vertexIdx[k]];
+        const MathVector& b = ph->vertices[p->vertexIdx[k + 1]];
+        fans += std::fabs((double(a.x) - o.x) * (double(b.y) - o.y) -
+                          (double(a.y) - o.y) * (double(b.x) - o.x)) / 2;
+      }
+    }
+    EXPECT_NEAR(fans, c.area, 1e-5);
+    EXPECT_EQ(ph->numPolygons > 1, c.concave == 1);
+    gePHedronDispose(ph);
+  }
+}
+
 TEST(GePHedron, FlagsNormalUsageAndMaterials) {
   gePHedron* ph = Cube();
   gePHedronSetNormalUsage(ph, USE_VERTEX_NORMALS);
