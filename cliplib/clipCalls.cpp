@@ -107,11 +107,12 @@ bool openCallsVolume(const std::string& device) {
   SetPartitionRefCounter(initPartitionFrameRefMap);
   bool opened = OpenVolume(device.c_str(), 0, 0, 0) == 0;
   // A volume file is sparse and may be shorter than the volume: its length alone would leave
-  // the frames past its end out of reach, so it is opened again with the header's size.
+  // the frames past its end out of reach, so it is opened again with the volume's size, its
+  // header's blocks and the blocks after them.
   VKVolumeHeader header;
   struct stat st;
   if (opened && GetVolumeParameters(&header) != 0) opened = false;
-  const uint64_t volumeBytes = uint64_t(header.volumeblocks) * FS_BLOCK_SIZE;
+  const uint64_t volumeBytes = (uint64_t(GetVolumeHeaderDiskBlockSize()) + header.volumeblocks) * FS_BLOCK_SIZE;
   if (opened && stat(device.c_str(), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) < volumeBytes &&
       OpenVolume(device.c_str(), volumeBytes, 0, 0) != 0)
     opened = false;

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -51,6 +53,18 @@ SharedArenaHead* headOf(usptr_t* u, bool& bad) {
     return nullptr;
   }
   return static_cast<SharedArenaHead*>(whole);
+}
+
+// This process's registered attachments, each with the id it registered under: a child made
+// by fork inherits the list but none of the slots.
+struct Attachment {
+  const SharedArena* arena;
+  pid_t pid;
+};
+std::mutex attachmentsLock;
+std::vector<Attachment>& attachments() {
+  static auto* list = new std::vector<Attachment>;
+  return *list;
 }
 
 }  // namespace
@@ -177,6 +191,22 @@ void releaseHead(SharedArena* arena, SharedArenaHead* h) {
 
 }  // namespace
 
+uint32_t SharedArena::heldHere() const {
+  if (!usnamed(usptr, name.c_str())) return 0;
+  std::lock_guard<std::mutex> hold(attachmentsLock);
+  uint32_t n = 0;
+  for (const Attachment& a : attachments())
+    if (a.arena != this && a.pid == getpid() && a.arena->name == name && usnamed(a.arena->usptr, name.c_str())) ++n;
+  return n;
+}
+
+bool SharedArena::registerIn(SharedArenaHead* h) {
+  if (h->registry.RegisterPid(heldHere()) != 0) return false;
+  std::lock_guard<std::mutex> hold(attachmentsLock);
+  attachments().push_back({this, getpid()});
+  return true;
+}
+
 void SharedArena::attach(FSDevice** device, const char* deviceName, uint64_t deviceSize, int create) {
   // A failed attach also removes the arena file it made, unless another process has meanwhile
   // installed a head in it; a file it joined belongs to the processes using it. A process may
@@ -208,6 +238,9 @@ void SharedArena::attach(FSDevice** device, const char* deviceName, uint64_t dev
     }
     unmap();
   };
+  // The name the arena file's name was made from, for the head to tell this device from the
+  // others that share the file name.
+  const std::string canonical = device ? canonicalDevice(deviceName) : std::string();
   // A head found unlinked belongs to a file its last user has just removed: the next usinit
   // makes a fresh arena file.
   for (int attempt = 20; attempt > 0; --attempt) {
@@ -232,7 +265,7 @@ void SharedArena::attach(FSDevice** device, const char* deviceName, uint64_t dev
       }
       IoClearError();
       auto* mine = new (block) SharedArenaHead(this);
-      if (!mine->registry.IsAllocated()) {
+      if (!mine->registry.IsAllocated() || (device && !mine->SetDevice(this, canonical))) {
         IO_SET_ERROR(9, ENOMEM);
       } else if (device) {
         void* vb = Malloc(sizeof(VolumeHeader));
@@ -256,7 +289,7 @@ void SharedArena::attach(FSDevice** device, const char* deviceName, uint64_t dev
       }
       if (uscasinfo(usptr, nullptr, mine)) {
         head = mine;
-        registered = head->registry.RegisterPid() == 0;
+        registered = registerIn(head);
         head->lock.Unlock();
         if (!registered) IO_SET_ERROR(10, 0);
         return;
@@ -279,8 +312,15 @@ void SharedArena::attach(FSDevice** device, const char* deviceName, uint64_t dev
       dropDevice();
       continue;
     }
+    if (device && !h->IsForDevice(canonical)) {
+      // Another device's arena: its file is left to it.
+      h->lock.Unlock();
+      IO_SET_ERROR(8, EEXIST);
+      dropDevice();
+      return;
+    }
     head = h;
-    registered = head->registry.RegisterPid() == 0;
+    registered = registerIn(head);
     head->lock.Unlock();
     if (!registered) IO_SET_ERROR(10, 0);
     return;
@@ -292,7 +332,18 @@ SharedArena::~SharedArena() {
   if (!usptr) return;
   if (head) {
     head->lock.Lock();
-    if (registered) head->registry.DeregisterPid();
+    if (registered) {
+      {
+        std::lock_guard<std::mutex> hold(attachmentsLock);
+        auto& list = attachments();
+        for (auto it = list.begin(); it != list.end(); ++it)
+          if (it->arena == this) {
+            list.erase(it);
+            break;
+          }
+      }
+      head->registry.DeregisterPid();
+    }
     registered = false;
     if (!head->registry.IsAnyPidRegistered()) {
       if (usnamed(usptr, name.c_str())) std::remove(name.c_str());
@@ -327,6 +378,25 @@ void SharedArenaHead::FreeArena(SharedArena* arena) {
   lock.FreeArena(arena);
   registry.FreeArena(arena);
   freeVolumeHeader(arena);
+  if (char* name = device.get()) arena->Free(name);
+  device.set(nullptr);
+  deviceLength = 0;
+}
+
+bool SharedArenaHead::SetDevice(SharedArena* arena, const std::string& name) {
+  if (name.size() >= UINT32_MAX) return false;
+  auto* copy = static_cast<char*>(arena->Malloc(name.size() + 1));
+  if (!copy) return false;
+  std::memcpy(copy, name.c_str(), name.size() + 1);
+  device.set(copy);
+  deviceLength = uint32_t(name.size());
+  return true;
+}
+
+bool SharedArenaHead::IsForDevice(const std::string& name) const {
+  if (!device) return true;
+  const char* mine = device.get(size_t(deviceLength) + 1);
+  return name.size() == deviceLength && std::memcmp(mine, name.data(), deviceLength) == 0;
 }
 
 VolumeHeader* SharedArenaHead::getVolumeHeader() const { return volumeHeader.get(); }
@@ -352,20 +422,24 @@ void ProcessRegistry::FreeArena(SharedArena* arena) {
   maxUsers = 0;
 }
 
-void ProcessRegistry::_removeDeadProcess() {
+void ProcessRegistry::_removeDeadProcess(uint32_t ownHeld) {
   int32_t* t = pids.get(maxUsers);
+  const int32_t me = int32_t(getpid());
+  uint32_t own = 0;
   for (uint32_t i = 0; t && i < maxUsers; ++i) {
     // Only a process that is known to be gone leaves; one this process may not signal (a
-    // master of another user) is alive.
-    if (t[i] != 0 && kill(pid_t(t[i]), 0) != 0 && errno == ESRCH) {
+    // master of another user) is alive. The null signal finds this process's own id alive:
+    // slots with it beyond those this process holds are a dead predecessor's.
+    const bool gone = t[i] == me ? ++own > ownHeld : t[i] != 0 && kill(pid_t(t[i]), 0) != 0 && errno == ESRCH;
+    if (gone) {
       std::fprintf(stderr, "Libvexa : Process PID %d died unexpectedly\n", int(t[i]));
       t[i] = 0;
     }
   }
 }
 
-int ProcessRegistry::RegisterPid() {
-  _removeDeadProcess();
+int ProcessRegistry::RegisterPid(uint32_t held) {
+  _removeDeadProcess(held);
   int32_t* t = pids.get(maxUsers);
   for (uint32_t i = 0; t && i < maxUsers; ++i) {
     if (t[i] == 0) {

@@ -21,14 +21,18 @@ class ProcessRegistry {
   explicit ProcessRegistry(SharedArena* arena);
   void FreeArena(SharedArena* arena);
   bool IsAllocated() const { return bool(pids); }
-  // 0 when this process got a slot, -1 when the table is full.
-  int RegisterPid();
+  // 0 when this process got a slot, -1 when the table is full. `held` is the number of slots
+  // this process's other attachments of the arena hold: a slot with this process's id beyond
+  // those was left by a process that died and had the same id, and is freed.
+  int RegisterPid(uint32_t held = 0);
   void DeregisterPid();
   int IsAnyPidRegistered();
   uint32_t GetMaxUsers() const { return maxUsers; }
 
  private:
-  void _removeDeadProcess();
+  // Frees the slots of processes that are gone, and the slots with this process's id beyond
+  // the first `ownHeld`.
+  void _removeDeadProcess(uint32_t ownHeld = UINT32_MAX);
   uint32_t maxUsers = 0;
   ArenaPtr<int32_t> pids;
 };
@@ -36,20 +40,28 @@ class ProcessRegistry {
 // The arena's head, found through the arena's info value: its lock (attach, detach and the
 // registry), the registry, the unlinked mark set when the last process left and removed the
 // file, the identity clock that keeps frame identities of all attached processes distinct,
-// and the shared volume header.
+// the shared volume header, and the canonical name of the device it was made for.
 struct SharedArenaHead {
   SharedArenaHead(SharedArena* arena) : lock(arena), registry(arena) {}
-  // Frees the lock, the registry table and the volume header in the arena.
+  // Frees the lock, the registry table, the volume header and the device name in the arena.
   void FreeArena(SharedArena* arena);
   void SetUnlinked(SharedArena* arena);
   int IsUnlinked() const { return unlinked; }
   VolumeHeader* getVolumeHeader() const;
+  // Keeps a copy of `name` in the arena; false when there is no room.
+  bool SetDevice(SharedArena* arena, const std::string& name);
+  // Whether a process opening the device `name` belongs here: an arena file name stands for
+  // several devices, whose names differ in characters other than letters and digits. A head
+  // made without a device accepts every name.
+  bool IsForDevice(const std::string& name) const;
 
   SpinLock lock;
   ProcessRegistry registry;
   int32_t unlinked = 0;
   FrameIdClock idClock;
   ArenaPtr<VolumeHeader> volumeHeader;
+  uint32_t deviceLength = 0;
+  ArenaPtr<char> device;
 
  private:
   void freeVolumeHeader(SharedArena* arena);
@@ -82,8 +94,9 @@ class SharedArena {
   explicit SharedArena(const char* name);
   // Attaches as above and creates this process's device object into `device` (null on
   // failure); the first attacher builds the volume header in the head, reading it from the
-  // device or, when `create` is non-zero, creating and writing it. 20 heads in a row found
-  // unlinked by their last user give error 8.
+  // device or, when `create` is non-zero, creating and writing it, and records the device's
+  // canonical name there. A head recorded for another device, or 20 heads in a row found
+  // unlinked by their last user, give error 8.
   SharedArena(const char* name, FSDevice*& device, const char* deviceName, uint64_t deviceSize, int create);
   // Deregisters; the last registered process removes the arena file and releases the volume
   // header, so that the next attach reads it from disk again.
@@ -118,6 +131,10 @@ class SharedArena {
 
  private:
   void attach(FSDevice** device, const char* deviceName, uint64_t deviceSize, int create);
+  // Registers this process in the head, which is locked; true when it got a slot.
+  bool registerIn(SharedArenaHead* h);
+  // The registry slots this process's other attachments of the same arena file hold.
+  uint32_t heldHere() const;
   int mapArena();
   void unmap();
   bool registered = false;

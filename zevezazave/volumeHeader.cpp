@@ -493,12 +493,15 @@ int probe(pid_t pid) {
 
 int VolumeHeader::RegisterMasterPid() {
   lock.Lock();
+  dropOwnStale();
   int r = 0;
   if (masterPid == 0) {
     masterPid = getpid();
     nbUsers += 1;
   } else {
-    switch (probe(masterPid)) {
+    // The null signal finds this process's own id alive; but a process that registers is
+    // not registered yet, so its id left as the master's is a dead predecessor's.
+    switch (masterPid == getpid() ? 0 : probe(masterPid)) {
       case 1: r = -1; break;
       case 0:
         std::fprintf(stderr, "Libvexa : Process Zevezazave Master, PID %d died unexpectedly\n", int(masterPid));
@@ -532,6 +535,7 @@ void VolumeHeader::UnregisterMasterPid() {
 
 void VolumeHeader::RegisterSlavePid() {
   lock.Lock();
+  dropOwnStale();
   nbUsers += 1;
   for (int32_t& slot : slavePids) {
     if (slot == 0) {
@@ -554,6 +558,17 @@ void VolumeHeader::UnregisterSlavePid() {
   }
   lock.Unlock();
   ZV_ASSERT(some);
+}
+
+void VolumeHeader::dropOwnStale() {
+  const int32_t me = int32_t(getpid());
+  for (int32_t& slot : slavePids) {
+    if (slot == me) {
+      std::fprintf(stderr, "Libvexa : Process PID %d died unexpectedly\n", int(slot));
+      slot = 0;
+      if (nbUsers > 0) nbUsers -= 1;
+    }
+  }
 }
 
 void VolumeHeader::dropDeadSlaves() {

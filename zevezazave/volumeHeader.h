@@ -157,6 +157,10 @@ class VolumeHeader {
   bool IsAlone();
   bool IsMasterAndAlone();
   void dropDeadSlaves();
+  // At a registration: this process is not registered yet (a volume is closed before it is
+  // opened again), so slave slots with its id were left by a process that died with the same
+  // id, and are dropped.
+  void dropOwnStale();
   uint8_t* Buffer() const { return header.get(headerSize); }
 
   SpinLock lock;

@@ -186,6 +186,23 @@ TEST_F(SharedArenaTest, TwoAttachmentsShareOneHead) {
   EXPECT_EQ(usoffset(a.Handle(), a.Head()), usoffset(b.Handle(), b.Head()));
 }
 
+// Each attachment a process holds keeps its registry slot, though a slot with the process's
+// own id is also what a dead process of the same id leaves: the file stays until both leave.
+TEST_F(SharedArenaTest, EachAttachmentOfOneProcessKeepsItsSlot) {
+  std::string name = arenaName();
+  struct stat st;
+  testing::internal::CaptureStderr();
+  auto* a = new SharedArena(name.c_str());
+  {
+    SharedArena b(name.c_str());
+    EXPECT_TRUE(a->IsRegistered() && b.IsRegistered());
+  }
+  EXPECT_EQ(stat(name.c_str(), &st), 0) << "the first attachment is registered still";
+  delete a;
+  EXPECT_EQ(stat(name.c_str(), &st), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST_F(SharedArenaTest, HeadThatDoesNotFitTheArenaIsRefused) {
   std::string name = arenaName();
   SharedArena a(name.c_str());

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "fixtures.h"
 #include "zevezazave/frameRefMap.h"
@@ -56,11 +60,44 @@ pid_t holder(const std::string& device, int master, bool lock, Gate* g) {
   return p;
 }
 
+std::string contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 void killAndReap(pid_t p) {
   kill(p, SIGKILL);
   int st;
   waitpid(p, &st, 0);
 }
+
+// This program started again in a process that keeps its id (exec): with ZV_REOPEN_DEVICE
+// set, it opens that volume (as master when ZV_REOPEN_MASTER is 1) in the arena directory
+// ZV_REOPEN_ARENA, and leaves it open by starting again while ZV_REOPEN_EXECS counts down, so
+// that its id stays registered as that of a process that died. The last start writes "result
+// error users" of its opening into ZV_REOPEN_REPORT, closes the volume and exits; no test runs.
+struct Reopen : testing::Environment {
+  void SetUp() override {
+    const char* device = std::getenv("ZV_REOPEN_DEVICE");
+    if (!device) return;
+    SharedArena::SetArenaDirectory(std::getenv("ZV_REOPEN_ARENA"));
+    SharedArena::ConfigFile = std::string(std::getenv("ZV_REOPEN_ARENA")) + "/none.cfg";
+    IoClearError();
+    const int r = OpenVolume(device, 4 << 20, std::atoi(std::getenv("ZV_REOPEN_MASTER")), 0);
+    const int execs = std::atoi(std::getenv("ZV_REOPEN_EXECS"));
+    if (r == 0 && execs > 0) {
+      setenv("ZV_REOPEN_EXECS", std::to_string(execs - 1).c_str(), 1);
+      execl("/proc/self/exe", "/proc/self/exe", static_cast<char*>(nullptr));
+      _exit(90);
+    }
+    const int users = getCurrentVolumeManager() ? getCurrentVolumeManager()->GetVolumeHeader()->GetNbUsers() : -1;
+    std::ofstream(std::getenv("ZV_REOPEN_REPORT")) << r << " " << IoGetError() << " " << users << "\n";
+    CloseVolume();
+    std::fflush(nullptr);
+    _exit(0);
+  }
+};
+testing::Environment* const Reopened = testing::AddGlobalTestEnvironment(new Reopen);
 
 TEST_F(VolumeManagerTest, RacingFirstAttachersShareOneHead) {
   ScratchDir vol;
@@ -329,6 +366,128 @@ TEST_F(VolumeManagerTest, SlaveOfAnotherUserLeavesARootMasterRegistered) {
   master.Head()->lock.Lock();
   EXPECT_EQ(master.Head()->registry.IsAnyPidRegistered(), 1);
   master.Head()->lock.Unlock();
+}
+
+// Devices whose names differ only in characters other than letters and digits have one arena
+// file name: the arena is the device's its head was made for, and a process that opens the
+// other device is refused instead of being handed that volume. One device spelled the same
+// still meets in one head.
+TEST_F(VolumeManagerTest, AnArenaFileOfAnotherDeviceIsRefused) {
+  struct Case {
+    const char* running;
+    const char* opened;
+  };
+  const Case cases[] = {{"vol-a", "vol_a"}, {"vol.a", "vol_a"}, {"v/a", "v_a"}, {"vol-a", "vol-a"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.running) + " running, " + c.opened + " opened");
+    ScratchDir vol;
+    mkdir((vol.path + "/v").c_str(), 0700);
+    const std::string running = vol.path + "/" + c.running, opened = vol.path + "/" + c.opened;
+    ASSERT_EQ(SharedArena::ArenaFileName(running.c_str()), SharedArena::ArenaFileName(opened.c_str()));
+    ASSERT_EQ(getCurrentVolumeManager(), nullptr);
+    int up[2], down[2];
+    ASSERT_EQ(pipe(up), 0);
+    ASSERT_EQ(pipe(down), 0);
+    pid_t p = fork();
+    if (p == 0) {
+      // The running volume's master: sends its head's offset, and once told, whether it is
+      // its volume's only user again.
+      uint64_t offset = 0;
+      if (OpenVolume(running.c_str(), 4 << 20, 1, 1) == 0)
+        offset = usoffset(getCurrentVolumeManager()->GetArena()->Handle(), getCurrentVolumeManager()->GetArena()->Head());
+      char go = 0;
+      if (write(up[1], &offset, sizeof offset) != ssize_t(sizeof offset) || read(down[0], &go, 1) != 1) _exit(2);
+      _exit(offset && getCurrentVolumeManager()->GetVolumeHeader()->GetNbUsers() == 1 ? 0 : 1);
+    }
+    close(up[1]);
+    close(down[0]);
+    uint64_t offset = 0;
+    ASSERT_EQ(read(up[0], &offset, sizeof offset), ssize_t(sizeof offset));
+    close(up[0]);
+    EXPECT_NE(offset, 0u) << "the running master opened its volume";
+
+    testing::internal::CaptureStderr();
+    IoClearError();
+    const int asMaster = OpenVolume(opened.c_str(), 4 << 20, 1, 1);
+    const int masterError = IoGetError();
+    CloseVolume();
+    IoClearError();
+    const int asSlave = OpenVolume(opened.c_str(), 4 << 20, 0, 0);
+    const int slaveError = IoGetError();
+    const uint64_t joined =
+        asSlave == 0 ? usoffset(getCurrentVolumeManager()->GetArena()->Handle(), getCurrentVolumeManager()->GetArena()->Head())
+                     : 0;
+    CloseVolume();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(write(down[1], "x", 1), 1);
+    close(down[1]);
+    int st = 0;
+    waitpid(p, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "the running volume has its master alone";
+
+    EXPECT_EQ(asMaster, -1);
+    if (running == opened) {
+      EXPECT_EQ(masterError, 14) << "the running master is this volume's";
+      EXPECT_EQ(asSlave, 0);
+      EXPECT_EQ(joined, offset) << "one head";
+    } else {
+      EXPECT_EQ(masterError, 8);
+      EXPECT_EQ(asSlave, -1);
+      EXPECT_EQ(slaveError, 8);
+    }
+  }
+}
+
+// A process given the id of one that died registered: the null signal finds the id alive, but
+// a process that registers is not registered yet. As master it takes over the dead master's
+// registration and count; as slave the stale slave slot is dropped; and the arena's registry
+// drops the stale slot, so that the last process to close removes the arena file.
+TEST_F(VolumeManagerTest, AProcessWithTheIdOfADeadOneTakesItsPlace) {
+  openVolume();
+  CloseVolume();
+  const std::string name = arenaName(device.c_str()), report = dir.path + "/report", err = dir.path + "/err";
+  struct Case {
+    int master;
+    const char* report;  // the second opening's result, error and users
+  };
+  const Case cases[] = {{1, "0 0 1\n"}, {0, "0 0 2\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.master ? "master" : "slave");
+    std::remove(report.c_str());
+    // A slave beside this process as master.
+    if (!c.master) {
+      ASSERT_EQ(OpenVolume(device.c_str(), 4 << 20, 1, 0), 0);
+    }
+    pid_t p = fork();
+    if (p == 0) {
+      const int out = open("/dev/null", O_WRONLY), e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (out < 0 || e < 0 || dup2(out, 1) < 0 || dup2(e, 2) < 0) _exit(91);
+      setenv("ZV_REOPEN_DEVICE", device.c_str(), 1);
+      setenv("ZV_REOPEN_ARENA", SharedArena::ArenaDirectory().c_str(), 1);
+      setenv("ZV_REOPEN_MASTER", c.master ? "1" : "0", 1);
+      setenv("ZV_REOPEN_EXECS", "1", 1);
+      setenv("ZV_REOPEN_REPORT", report.c_str(), 1);
+      execl("/proc/self/exe", "/proc/self/exe", static_cast<char*>(nullptr));
+      _exit(90);
+    }
+    int st = 0;
+    waitpid(p, &st, 0);
+    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+    const std::string said = contents(err);
+    EXPECT_EQ(contents(report), c.report) << said;
+    char line[128];
+    std::snprintf(line, sizeof line, "Libvexa : Process PID %d died unexpectedly\n", int(p));
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    std::snprintf(line, sizeof line, "Libvexa : Process Zevezazave Master, PID %d died unexpectedly\n", int(p));
+    EXPECT_EQ(said.find(line) != std::string::npos, c.master == 1) << said;
+    struct stat at;
+    if (c.master) {
+      EXPECT_EQ(stat(name.c_str(), &at), -1) << "the last to close removed the arena file";
+    } else {
+      EXPECT_EQ(getCurrentVolumeManager()->GetVolumeHeader()->GetNbUsers(), 1) << "the slave has left";
+      CloseVolume();
+    }
+  }
 }
 
 }  // namespace

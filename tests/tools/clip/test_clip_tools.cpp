@@ -1,10 +1,13 @@
 // clipsend and clipfetch run as programs against clips of a real clip library on this
 // process's volume, through a stand-in for ssh that runs the remote command here (so the
 // remote side is OpenSSH's own scp, or a scripted peer), with the retry pause let pass at
-// once; and the clip calls' busy answer while a holder keeps the volume lock.
+// once; the clip calls' busy answer while a holder keeps the volume lock; and their reach to
+// the end of the volume.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -318,6 +321,133 @@ TEST_F(ClipToolsTest, AFrameOfThePartitionsDataIsNotReadAsAPicture) {
   EXPECT_TRUE(frame == picture(1));
   EXPECT_EQ(ClipReadFrame(&d, 2, frame.data()), -1) << "frame 4 holds the partition's data";
   EXPECT_EQ(ClipClose(&d), 0);
+}
+
+// Partition 0 fills the volume, to its last block: its last frame slots lie in the volume's
+// last blocks, as many as the volume header has.
+class ClipCallsVolumeEndTest : public ClipToolsTest {
+ protected:
+  static constexpr uint64_t VolumeBytes = uint64_t(8) << 20;
+  void openTestVolume() override {
+    device = dir.path + "/volume";
+    clips = dir.path + "/clips";
+    mkdir(clips.c_str(), 0700);
+    ASSERT_EQ(OpenVolume(device.c_str(), VolumeBytes, 1, 1), 0);
+    VKVolumeHeader h;
+    ASSERT_EQ(GetVolumeParameters(&h), 0);
+    ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), h.volumeblocks, uint32_t(GetVolumeHeaderDiskBlockSize()), 64,
+                               48, 3, 1.0f, 1.0f, 3, 0),
+              0);
+    ASSERT_EQ(WriteVolumeHeaderL(), 0);
+    ASSERT_EQ(OpenPartition(0), 0);
+  }
+  void TearDown() override {
+    if (!getCurrentVolumeManager()) {
+      EXPECT_EQ(OpenVolume(device.c_str(), VolumeBytes, 1, 0), 0);
+      EXPECT_EQ(OpenPartition(0), 0);
+      EXPECT_EQ(initFrameIdMap(FramesTotal), 0);
+    }
+    ClipToolsTest::TearDown();
+  }
+  // This process lets go of the volume, as a clip tool has none of its own.
+  void leaveVolume() {
+    clearDesktop();
+    resetDevice(ClipMgtArchiveContext);
+    resetDevice(ClipMgtLibraryContext);
+    resetDevice(ClipMgtDesktopContext);
+    CloseVolume();
+  }
+};
+
+// A clip tool opens the volume up to its end, header blocks included, whatever the volume
+// file's length then: the main program's frames in the last slot and the one two before it,
+// written after the tool opened the volume, are read as written. The file is shorter than
+// the blocks after the header, or as long as they are but short of the last slot.
+TEST_F(ClipCallsVolumeEndTest, FramesUpToTheVolumesEndAreRead) {
+  VKVolumeHeader h;
+  VKPartitionTable t;
+  ASSERT_EQ(GetVolumeParameters(&h), 0);
+  ASSERT_EQ(GetPartitionParameters(0, &t), 0);
+  const int32_t last = t.frames - 1;
+  const uint64_t lastSlot = t.firstlbn + uint64_t(last) * t.frameblocksize;
+  ASSERT_GT(lastSlot, uint64_t(h.volumeblocks)) << "the last slot lies in the volume's last blocks";
+  ASSERT_LE(lastSlot + t.frameblocksize, VolumeBytes / FS_BLOCK_SIZE);
+  const size_t slotBytes = size_t(t.frameblocksize) * FS_BLOCK_SIZE;
+
+  // The clip "end" of the last frame and the one two before it, taken as new frames are: the
+  // frames handed out before them are given back.
+  auto* end = new DatedSource;
+  ClipRecord* rec = end->allocateClip(2, 2, -1, 1);
+  for (int i = 0; i < 2; ++i) {
+    int32_t f = allocFreeFrame();
+    for (int32_t n = 0; f >= 0 && f != last - 2 + 2 * i && n < t.frames; ++n, f = allocFreeFrame()) decFrameRef(f);
+    ASSERT_EQ(f, last - 2 + 2 * i);
+    rec->Frame[i].No = f;
+  }
+  end->rename("end");
+  end->setDate(1000);
+  clipMgtSaveClipToLibrary(end);
+  resetDevice(ClipMgtLibraryContext);
+  leaveVolume();
+  struct stat st;
+  ASSERT_EQ(stat(device.c_str(), &st), 0);
+  const off_t written = st.st_size;
+  ASSERT_LT(uint64_t(written), uint64_t(h.volumeblocks) * FS_BLOCK_SIZE);
+
+  const off_t lengths[] = {written, off_t(h.volumeblocks + 1) * FS_BLOCK_SIZE};
+  for (size_t row = 0; row < 2; ++row) {
+    SCOPED_TRACE("volume file of " + std::to_string(lengths[row]) + " bytes");
+    // The last row's frames are gone, and the file is as long as the row asks.
+    ASSERT_EQ(truncate(device.c_str(), lengths[row]), 0);
+    const int seed = 20 + 2 * int(row);
+    int up[2], down[2];
+    ASSERT_EQ(pipe(up), 0);
+    ASSERT_EQ(pipe(down), 0);
+    const pid_t p = fork();
+    if (p == 0) {
+      // The main program: opens the volume, its map counted from the clip files, and once the
+      // tool has opened it too, writes the two frames.
+      char c = 0;
+      SetPartitionRefCounter(initPartitionFrameRefMap);
+      int r = OpenVolume(device.c_str(), VolumeBytes, 1, 0) == 0 && OpenPartition(0) == 0 ? 0 : 1;
+      if (::write(up[1], "r", 1) != 1 || ::read(down[0], &c, 1) != 1) _exit(2);
+      for (int i = 0; r == 0 && i < 2; ++i) {
+        std::vector<uint8_t> slot(slotBytes, 0);
+        const std::vector<uint8_t> pixels = picture(seed + i);
+        std::copy(pixels.begin(), pixels.end(), slot.begin());
+        // A frame is written while its writer holds it.
+        incFrameRef(last - 2 + 2 * i);
+        if (WriteVideoFrame(slot.data(), last - 2 + 2 * i, 0, nullptr) != 0) r = 3;
+        decFrameRef(last - 2 + 2 * i);
+      }
+      if (::write(up[1], "w", 1) != 1 || ::read(down[0], &c, 1) != 1) _exit(2);
+      CloseVolume();
+      _exit(r);
+    }
+    close(up[1]);
+    close(down[0]);
+    char c = 0;
+    EXPECT_EQ(::read(up[0], &c, 1), 1);
+    ClipDescriptor d;
+    const int opened = ClipOpen(&d, (lib + "@end").c_str(), "r");
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(::write(down[1], "o", 1), 1);
+    EXPECT_EQ(::read(up[0], &c, 1), 1);
+    std::vector<uint8_t> frame(picture(0).size());
+    for (int32_t n = 1; opened == 0 && n <= 2; ++n) {
+      EXPECT_EQ(ClipReadFrame(&d, n, frame.data()), 0) << "frame " << last - 4 + 2 * n;
+      EXPECT_TRUE(frame == picture(seed + n - 1)) << "frame " << last - 4 + 2 * n;
+    }
+    if (opened == 0) {
+      EXPECT_EQ(ClipClose(&d), 0);
+    }
+    EXPECT_EQ(::write(down[1], "q", 1), 1);
+    close(up[0]);
+    close(down[1]);
+    int status = 0;
+    waitpid(p, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
 }
 
 }  // namespace
