@@ -4,6 +4,7 @@
 #include "desktop/editing.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -84,6 +85,9 @@ void normal() { CursorChange(0); }
 void saveDesktop() { NeighbourCall(ShellNeighbours.clipMgtSaveDesktop); }
 
 MoClip* softOf(ClipStruct* rec) { return rec ? rec->SoftClip : nullptr; }
+
+// The number of frames of a clip: a reversed timewarp's length is negative.
+long frameCount(MoClip* clip) { return std::labs(softGetLength(clip)); }
 
 // A transfer reading or writing a clip holds its record: an edit that takes the clip off the
 // desktop would free the record under it. Refused as deleting the clip is.
@@ -448,7 +452,7 @@ MoClip* EditingSwapShotBuild(MoClip* destination, long destinationFrame, int des
     long in = 0, out = 0;
     montageGetShotAt(source, sourceFrame, sourceSyntax, &sourceShot, &in, &out, &sourceOffset);
   }
-  long destinationIn = 0, destinationOut = softGetLength(destination) - 1, destinationOffset = destinationFrame;
+  long destinationIn = 0, destinationOut = frameCount(destination) - 1, destinationOffset = destinationFrame;
   long shotIndex = 0;
   const bool montage = objIsA(destination, MontageClass);
   if (montage) {
@@ -459,8 +463,8 @@ MoClip* EditingSwapShotBuild(MoClip* destination, long destinationFrame, int des
   if (!sourceShot) return nullptr;
   const long in = sourceOffset - destinationOffset + destinationIn;
   const long out = destinationOut - destinationOffset + sourceOffset;
-  if (in < 0 || out >= softGetLength(sourceShot)) return nullptr;
-  MoClip* result = montage ? softDup(destination, 1) : montageView(destination, 0, softGetLength(destination) - 1);
+  if (in < 0 || out >= frameCount(sourceShot)) return nullptr;
+  MoClip* result = montage ? softDup(destination, 1) : montageView(destination, 0, frameCount(destination) - 1);
   if (!result) return nullptr;
   montageSetShotAt(result, shotIndex, softDup(sourceShot, 1), in, out);
   return result;
@@ -571,7 +575,7 @@ void EditingDissolve() {
 MoClip* EditingDissolveCreate(DissolveParamsStruct* r) {
   if (!r || !r->OutClip || !r->InClip) return nullptr;
   // The length may have been changed since the plan was checked (the curve editor's Done).
-  checkDissolveRoom(softGetLength(r->OutClip), r->OutFrame, r->InFrame, r->InLast, r->Length);
+  checkDissolveRoom(frameCount(r->OutClip), r->OutFrame, r->InFrame, r->InLast, r->Length);
   if (DissolveMode == 1) {
     refuseBusy(r->OutClip);
     refuseBusy(r->InClip);
@@ -697,7 +701,7 @@ void EditingRepeat() {
 }
 
 void EditingRemoveFrame(MoClip* clip, int16_t reel, int16_t position, int32_t frame) {
-  const long last = softGetLength(clip) - 1;
+  const long last = frameCount(clip) - 1;
   if (frame > 0 && frame < last) {
     if (MoClip* result = montageSplice(clip, 0, frame - 1, clip, frame + 1, last))
       place(result, COMPUTE_LAYOUT, reel, position);

@@ -4,6 +4,7 @@
 #include "desktop/softedit.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "desktop/editing.h"
@@ -75,6 +76,9 @@ ClipStruct* editedRecord() {
 }
 
 int32_t currentFrame() { return PlayFrameNumeric.Value; }
+
+// The number of frames of a clip: a reversed timewarp's length is negative.
+long frameCount(MoClip* clip) { return std::labs(softGetLength(clip)); }
 
 void SoftEditResetOffsets() {
   SoftEditOutClipOffset.Value = SoftEditInClipOffset.Value = SoftEditScrollIn.Value = SoftEditScrollOut.Value = 0;
@@ -250,7 +254,7 @@ void SoftEditLoadReel() {
   while (Reel[SoftEditReel].ClipCount) ClipDelete(SoftEditReel, int16_t(Reel[SoftEditReel].ClipCount - 1));
   MoClip* soft = edited->SoftClip;
   const bool fromMontage = objIsA(soft, MontageClass);
-  MoClip* montage = fromMontage ? softDup(soft, 1) : montageView(soft, 0, softGetLength(soft) - 1);
+  MoClip* montage = fromMontage ? softDup(soft, 1) : montageView(soft, 0, frameCount(soft) - 1);
   EditingHold held(montage);
   if (!fromMontage || !softGetCoordinates(montage, nullptr, nullptr))
     softRender(montage, ComputeModes(GlobalComputeMode));
@@ -612,9 +616,9 @@ void SoftEditShotLengthText(int32_t row, char* text, int32_t size) {
       if (!shot) return;
       if (objIsA(shot, TimewarpClass)) {
         MoClip* input = softGetInputClipAt(shot, 0, nullptr);
-        length = input ? softGetLength(input) : 0;
+        length = input ? frameCount(input) : 0;
       } else {
-        length = softGetLength(shot);
+        length = frameCount(shot);
       }
       break;
     case 2: {

@@ -11,8 +11,7 @@ using namespace clipstore;
 namespace {
 
 constexpr int MessageDissolveProgress = 250;
-// The most frames a stored dissolve may claim: its entries are allocated before its montage
-// can check the length against the shots.
+// The most frames a stored dissolve may claim.
 constexpr int32_t MaxStoredTransitionLength = 1 << 22;
 
 }  // namespace
@@ -117,6 +116,7 @@ MoDissolve::MoDissolve(const MoDissolve& o)
     : MoTransition(o), type(o.type), renderMode(o.renderMode), length(o.length), setupName(o.setupName) {
   curve = MoCurveCopy(o.curve);
   curveLoadTried = o.curveLoadTried;
+  if (!o.frames) return;
   frames = new ClipFrame[size_t(length)];
   for (int32_t j = 0; j < length; ++j) {
     frames[j] = o.frames[j];
@@ -139,7 +139,13 @@ void MoDissolve::allocateBlack(long n) {
   length = int32_t(n);
 }
 
+ClipFrame* MoDissolve::entries() {
+  if (!frames) allocateBlack(length);
+  return frames;
+}
+
 void MoDissolve::releaseFrames() {
+  if (!frames) return;
   for (int32_t j = 0; j < length; ++j) {
     decFrameRef(frames[j].No);
     frames[j] = ClipFrame{};
@@ -184,7 +190,8 @@ PbError MoDissolve::read(PoInput& in) {
   renderMode = RenderingModes(m);
   releaseFrames();
   delete[] frames;
-  allocateBlack(n);
+  frames = nullptr;
+  length = int32_t(n);
   MoCurveDispose(curve);
   curveLoadTried = false;
   return 0;
@@ -192,6 +199,12 @@ PbError MoDissolve::read(PoInput& in) {
 
 void MoDissolve::setLength(const long& n) {
   if (n == length || n < 0) return;
+  if (!frames) {
+    // All black and unreferenced: the new length is all there is to change.
+    length = int32_t(n);
+    setMustRecompute();
+    return;
+  }
   ClipFrame* old = frames;
   int32_t oldLength = length;
   allocateBlack(n);
@@ -214,6 +227,7 @@ int MoDissolve::mustRecompute() {
 
 void MoDissolve::setFrames(const long* numbers) {
   if (!numbers) return;
+  entries();
   for (int32_t j = 0; j < length; ++j) {
     decFrameRef(frames[j].No);
     frames[j].No = int32_t(numbers[j]);
@@ -284,6 +298,7 @@ void MoDissolve::recompute(ComputeModes mode) {
     MoClipPointer p = s->clip;
     if (p) p->render(mode);
   }
+  entries();
   ProcessTimer timer;
   ProcessTimerStart(&timer, length);
   MessageDisplay(MessageDissolveProgress, int(length), 0, 0, 0);

@@ -120,7 +120,7 @@ class MoDissolve : public MoTransition {
   void recompute(ComputeModes mode) override;
   ClipFrame* getFrames(long& count) override {
     count = length;
-    return frames;
+    return entries();
   }
   // The frames' references pass to the dissolve.
   void setFrames(const long* numbers) override;
@@ -138,6 +138,9 @@ class MoDissolve : public MoTransition {
 
  private:
   void allocateBlack(long n);
+  // The entries, allocated black on first use: a dissolve read from a stream holds only its
+  // length until its frames are restored, rendered or asked for.
+  ClipFrame* entries();
   void releaseFrames();
   void keepCurve(ChannelStruct* c);
   void weights(long j, float* first, float* second);
@@ -145,7 +148,7 @@ class MoDissolve : public MoTransition {
   ClipFrame* outgoingEntry(long j);
   ClipFrame* incomingEntry(long j);
 
-  ClipFrame* frames = nullptr;
+  ClipFrame* frames = nullptr;  // null: `length` black entries not yet allocated
   ChannelStruct* curve = nullptr;
   PoString setupName;
   bool curveLoadTried = false;

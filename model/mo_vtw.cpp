@@ -151,7 +151,8 @@ ClipFrame* MoVTW::GetInfoOnFrame(long frame, int* info) {
 int MoVTW::cut(MoClipPointer& left, MoClipPointer& right, long cutAt) {
   CLIP_ASSERT(cutAt >= 0, "cutAt >= 0", Source);
   left = MoClipPointer(MoMontage::view(this, 0, cutAt - 1));
-  right = MoClipPointer(MoMontage::view(this, cutAt, GetLength() - 1));
+  // A reversed timewarp's length is negative; its frames run to |length| - 1.
+  right = MoClipPointer(MoMontage::view(this, cutAt, std::labs(GetLength()) - 1));
   return 1;
 }
 

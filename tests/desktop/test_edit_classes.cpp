@@ -1,3 +1,6 @@
+#include <unistd.h>
+
+#include <cstdio>
 #include <sstream>
 
 #include "edit_fixture.h"
@@ -388,6 +391,58 @@ TEST_F(EditClassTest, AMontageReadsBackAndDamagedCountsAreRefused) {
   MoClipPointer::setServer(nullptr);
   a->unref();
   b->unref();
+  expectNothingReferenced();
+}
+
+// The resident memory of the process in bytes.
+size_t residentBytes() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+// Dissolves stored with the longest length a stream may give (2^22 frames, 80 MB of entries
+// each) between shots that claim room for them: the montage reads back as stored without
+// taking their entries' memory, which comes only when the entries are used.
+TEST_F(EditClassTest, AStoredMontageTakesNoMemoryForItsDissolvesUntilTheyAreUsed) {
+  constexpr long Claimed = 1L << 22, Dissolves = 3;
+  MoMontage* m = new MoMontage;
+  m->ref();
+  MoDissolve d(2, DISSOLVE_BLEND, RENDER_FRAMES, nullptr);
+  m->addShot(MoShot(MoClipPointer(), 0, (1L << 24) - 1), nullptr);
+  for (long i = 0; i < Dissolves; ++i) m->addShot(MoShot(MoClipPointer(), 0, (1L << 24) - 1), &d);
+  Bytes stored = streamOf(m);
+  m->unref();
+  // Each dissolve's length (2) follows its nested MoTransition record.
+  long patched = 0;
+  for (size_t at = find32(stored, poMagicOf(ClassIdMoTransition)); at < stored.size();
+       at = find32(stored, poMagicOf(ClassIdMoTransition), at + 4), ++patched) {
+    size_t lengthAt = at + (size_t(stored[at + 6]) << 8 | stored[at + 7]);
+    ASSERT_EQ(stored[lengthAt + 3], 2);
+    put32(stored, lengthAt, uint32_t(Claimed));
+  }
+  ASSERT_EQ(patched, Dissolves);
+
+  const size_t before = residentBytes();
+  bool corrupt = true;
+  auto* back = dynamic_cast<MoMontage*>(readBack(stored, &corrupt));
+  const size_t grown = residentBytes() - std::min(before, residentBytes());
+  EXPECT_FALSE(corrupt);
+  ASSERT_NE(back, nullptr);
+  EXPECT_LT(grown, size_t(16) << 20) << "bytes taken by the read";
+  ASSERT_EQ(back->getNbShots(), Dissolves + 1);
+  for (long i = 1; i <= Dissolves; ++i) EXPECT_EQ(back->getTrxLength(i), Claimed) << i;
+  EXPECT_EQ(back->GetLength(), formulaLength(back));
+  // Used, a dissolve's entries are there, black until computed.
+  long n = 0;
+  ClipFrame* f = back->getTrx(2)->getFrames(n);
+  ASSERT_EQ(n, Claimed);
+  EXPECT_EQ(f[0].No, FrameBlack);
+  EXPECT_EQ(f[n - 1].No, FrameBlack);
+  back->unref();
   expectNothingReferenced();
 }
 

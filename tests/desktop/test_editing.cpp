@@ -555,6 +555,74 @@ TEST_F(EditingTest, CopiesAndMovedFramesGoWhereTheyArePicked) {
   expectNothingReferenced();
 }
 
+// A reversed timewarp (A9 ... A0) has a negative length but ten frames: every edit of it
+// works on those ten. B is on reel 1.
+TEST_F(EditingTest, EditsOfAReversedTimewarpTakeAllItsFrames) {
+  ModelNeighbours.TimewarpDoProcess = [](ClipRecord* in, ClipRecord* out, long, float, RenderingModes, ChannelStruct*,
+                                         long) {
+    for (int32_t i = 0; i < out->Frames; ++i) {
+      out->Frame[i].No = in->Frame[in->Frames - 1 - i].No;
+      map->incRef(out->Frame[i].No);
+    }
+    return 1;
+  };
+  auto matte = [](int16_t reel, int16_t clip) {
+    MatteReel = reel, MatteClip = clip, MatteFrame = 0, MatteClipPtr = Clip[reel][clip];
+  };
+  struct Case {
+    const char* what;
+    std::function<void(MoClip* warp, MoClip* b)> act;
+    const char *reel0, *reel1;
+  } cases[] = {
+      {"delete frame 0", [](MoClip*, MoClip*) { DeleteMode = 1, front(0, 0, 0), EditingDoDelete(); },
+       "A8 A7 A6 A5 A4 A3 A2 A1 A0|", "B0 B1 B2 B3 B4 B5 B6 B7 B8 B9|"},
+      {"delete frame 5", [](MoClip*, MoClip*) { DeleteMode = 1, front(0, 0, 5), EditingDoDelete(); },
+       "A9 A8 A7 A6 A5 A3 A2 A1 A0|", "B0 B1 B2 B3 B4 B5 B6 B7 B8 B9|"},
+      {"delete the last frame", [](MoClip*, MoClip*) { DeleteMode = 1, front(0, 0, 9), EditingDoDelete(); },
+       "A9 A8 A7 A6 A5 A4 A3 A2 A1|", "B0 B1 B2 B3 B4 B5 B6 B7 B8 B9|"},
+      {"move frame 5 to reel 1",
+       [](MoClip*, MoClip*) {
+         MoveMode = 1, front(0, 0, 5), DestinationReel = 1, DestinationClip = 0;
+         EditingDoMove();
+       },
+       "A9 A8 A7 A6 A5 A3 A2 A1 A0|", "B0 B1 B2 B3 B4 B5 B6 B7 B8 B9|A4|"},
+      {"cut after frame 3", [](MoClip*, MoClip*) { front(0, 0, 3), EditingDoCut(); },
+       "A9 A8 A7 A6|A5 A4 A3 A2 A1 A0|", "B0 B1 B2 B3 B4 B5 B6 B7 B8 B9|"},
+      {"dissolve from it",
+       [](MoClip* warp, MoClip* b) {
+         DissolveDestinationClip = 0;
+         DissolveParamsStruct r{warp, 0, 7, b, 2, 9, 3, DISSOLVE_BLEND, RENDER_FRAMES, 0, 1, nullptr, 0};
+         EditingDissolveCreate(&r);
+       },
+       "A9 A8 A7 A6 A5 A4 A3 A2 A1 A0|", "B0 B1 B2 B3 B4 B5 B6 B7 B8 B9|A9 A8 A7 A6 A5 T T T B5 B6 B7 B8 B9|"},
+      {"swap a shot onto it", [&](MoClip*, MoClip*) { matte(0, 0), front(1, 0, 0), EditingDoSwapShot(); },
+       "B0 B1 B2 B3 B4 B5 B6 B7 B8 B9|", "B0 B1 B2 B3 B4 B5 B6 B7 B8 B9|"},
+      {"swap it onto a clip", [&](MoClip*, MoClip*) { matte(1, 0), front(0, 0, 0), EditingDoSwapShot(); },
+       "A9 A8 A7 A6 A5 A4 A3 A2 A1 A0|", "A9 A8 A7 A6 A5 A4 A3 A2 A1 A0|"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    MoClip* warp = timewarpCreate(source('A', 10), 0.0f, RENDER_FRAMES, -10, nullptr, 0);
+    softRender(warp, COMPUTE_MISSING);
+    softMove(warp, 0, -1);
+    MoVSource* b = source('B', 10);
+    softMove(b, 1, -1);
+    ASSERT_EQ(softGetLength(warp), -10);
+    ASSERT_EQ(reelOrder(0), "A9 A8 A7 A6 A5 A4 A3 A2 A1 A0|");
+    k.act(warp, b);
+    DeleteMode = 2, MoveMode = 2;
+    EXPECT_EQ(reelOrder(0), k.reel0);
+    EXPECT_EQ(reelOrder(1), k.reel1);
+    std::vector<MoMontage*> montages;
+    for (int16_t r : {0, 1})
+      for (int16_t c = 0; c < Reel[r].ClipCount; ++c)
+        if (auto* m = dynamic_cast<MoMontage*>(Clip[r][c]->SoftClip)) montages.push_back(m);
+    expectCountsMatchAllHolders(montages);
+    clearDesktop();
+  }
+  expectNothingReferenced();
+}
+
 // A repeat past what a record holds is refused before any clip is made.
 TEST_F(EditingTest, ARepeatPastARecordChangesNothing) {
   ClipStruct* big = ReelDoAllocateClip(0, 2147484, -1);  // entries of the black frame

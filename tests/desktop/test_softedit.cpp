@@ -1,6 +1,8 @@
 // The soft edit over a montage of three shots joined by two dissolves, built through the clip
 // model and placed on reel 0 between two other clips.
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -320,6 +322,53 @@ TEST_F(SoftEditTest, LocateTransitionAndShotLength) {
   EXPECT_STREQ(text, "Src Len:   20");
   SoftEditShotLengthText(2, text, sizeof text);
   EXPECT_STREQ(text, "");  // no transition at frame 0
+}
+
+// A reversed timewarp has a negative length: loaded, it is a working montage of all its
+// frames, and the length rows count frames, also for a timewarp over a reversed one.
+TEST_F(SoftEditTest, AReversedTimewarpLoadsWithAllItsFrames) {
+  ModelNeighbours.TimewarpDoProcess = [](ClipRecord* in, ClipRecord* out, long length, float, RenderingModes,
+                                         ChannelStruct*, long) {
+    for (int32_t i = 0; i < out->Frames; ++i) {
+      int32_t j = int32_t(long(i) * in->Frames / std::labs(length));
+      if (length < 0) j = in->Frames - 1 - j;
+      out->Frame[i].No = in->Frame[j].No;
+      map->incRef(out->Frame[i].No);
+    }
+    return 1;
+  };
+  SoftEditCommitMontage();
+  auto reversed = [this] { return timewarpCreate(c, 0.0f, RENDER_FRAMES, -10, nullptr, 0); };
+  struct Case {
+    const char* what;
+    std::function<MoClip*()> make;
+    const char* source;
+  } cases[] = {
+      {"reversed timewarp", reversed, "Src Len:   20"},
+      {"timewarp over a reversed one", [&] { return timewarpCreate(reversed(), 0.0f, RENDER_FRAMES, 10, nullptr, 0); },
+       "Src Len:   10"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    MoClip* warp = k.make();
+    softRender(warp, COMPUTE_MISSING);
+    softMove(warp, 0, 0);
+    ASSERT_EQ(Clip[0][1]->SoftClip, warp);
+    OriginalClip = 1;
+    SoftEditLoadReel();
+    ASSERT_EQ(SoftEditLoaded, 1);
+    EXPECT_EQ(frames(SoftEditMontage), "C19 C17 C15 C13 C11 C9 C7 C5 C3 C1");
+    PlayFrameNumeric.Value = 0;
+    SoftEditUpdateMenus();
+    char text[64];
+    SoftEditShotLengthText(0, text, sizeof text);
+    EXPECT_STREQ(text, "Shot Len: 10");
+    SoftEditShotLengthText(1, text, sizeof text);
+    EXPECT_STREQ(text, k.source);
+    SoftEditCommitMontage();
+    EXPECT_EQ(Clip[0][1]->Frames, 10);
+    SoftClipRemoveFromDesktop(Clip[0][1]->SoftClip);
+  }
 }
 
 // A clip a transfer still reads or writes is not loaded; one that became busy while loaded
