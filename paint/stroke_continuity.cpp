@@ -14,6 +14,7 @@
 #include "paint/stroke_params.h"
 #include "paint/stroke_points.h"
 #include "paint/stroke_undo.h"
+#include "paint/text_stroke.h"
 #include "paint/zoom.h"
 #include "shell/tile.h"
 #include "text/gfont/gfpath.h"
@@ -116,10 +117,8 @@ PaintStroke* newAutoPaintStroke(PaintStroke** head) {
 
 void convertText(PaintStroke* s, float step, PaintStroke** head) {
   if (!s->data_points || s->pointCount < 1 || s->data_points_type != 0) return;
-  if (!s->textOutline)
-    s->textOutline = TextIndirectGetSegments(s->text_string, int32_t(p_getTextSize(s)),
-                                             int32_t(p_getTextKern(s)),
-                                             int32_t(p_getTextItalize(s)), 0);
+  // In the stroke's own font, as it is drawn.
+  if (!s->textOutline) p_getTextOutline(s, 0);
   const TextSegments* text = s->textOutline;
   if (!text) return;
   const float* p0 = static_cast<const float*>(s->data_points);

@@ -15,6 +15,7 @@
 #include "paint/stroke_params.h"
 #include "paint/stroke_points.h"
 #include "paint/stroke_shapes.h"
+#include "paint/text_stroke.h"
 #include "text/gfont/textindirect.h"
 
 void p_addPointDelta(float* points, float dx, float dy, int32_t count, int32_t pointSize) {
@@ -281,10 +282,9 @@ void p_findOneStrokeBBox(PaintStroke* s) {
       }
       case 7: {
         m += 4;
-        if (!s->textOutline)
-          s->textOutline =
-              TextIndirectGetSegments(s->text_string, int32_t(p_getTextSize(s)),
-                                      int32_t(p_getTextKern(s)), int32_t(p_getTextItalize(s)), 0);
+        // Made as a draw makes it, in the stroke's own font and with its cache key, so that
+        // the box and the drawn text agree on one outline.
+        if (!s->textOutline) p_getTextOutline(s, 0);
         if (!s->textOutline) break;
         const float* b = s->textOutline->bbox;
         const float cx = (b[0] + b[2]) / 2, cy = (b[1] + b[3]) / 2;

@@ -1,6 +1,7 @@
 // Text strokes: when the cached outline is kept and when it is remade, the fill meshes read
 // from their byte stream, the wire limit, strokes that draw nothing, the fonts a stroke may
-// name, and a filled string in a real face against FreeType's rendering of it.
+// name, a filled string in a real face against FreeType's rendering of it, and a stroke in one
+// of two fonts boxed and drawn in its own after an edit.
 #include <gtest/gtest.h>
 
 #include <ft2build.h>
@@ -14,11 +15,16 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "channels/channel.h"
 #include "paint/alloc.h"
 #include "paint/render_stroke.h"
+#include "paint/stroke_args.h"
+#include "paint/stroke_continuity.h"
+#include "paint/stroke_list.h"
+#include "paint/stroke_transform.h"
 #include "paint/text_stroke.h"
 #include "tests/paint/gl_calls.h"
 #include "tests/paint/shape_screen.h"
@@ -325,6 +331,67 @@ TEST_F(RealFace, FilledStringHasTheInkBoxOfFreeTypesRendering) {
   TextIndirectFreeSegments(s->textOutline);
   s->textOutline = nullptr;
   s->data_points = nullptr;
+}
+
+// Two wire strokes in two library fonts, drawn and boxed until their boxes settle, the second
+// one last so that its font is current; then the first one's text is edited and it is boxed
+// and drawn again. The outline its box makes is the one a draw makes, in its own font, so box
+// and drawing stay as they were; at 10 the other font's outline would have been kept for
+// drawing, at 20 and 30 it would have made the box. Converted to paint strokes after an edit,
+// it is traced in its own font as well.
+TEST_F(RealFace, AnEditedStrokeIsBoxedAndDrawnInItsOwnFont) {
+  if (!install("NimbusRoman-Regular", "Times-Roman") || !install("NimbusSans-Regular", "Helvetica"))
+    GTEST_SKIP() << "fonts-urw-base35 or t1ascii is missing";
+  auto width = [](const TextSegments* t) { return t ? t->bbox[2] - t->bbox[0] : -1.0f; };
+  auto bbox = [](const PaintStroke* s) { return std::vector<float>(s->bbox, s->bbox + 4); };
+  for (float size : {10.0f, 20.0f, 30.0f}) {
+    SCOPED_TRACE(testing::Message() << "text size " << size);
+    TestStroke times("times", 7), helvetica("helvetica", 7);
+    float pointTimes[2] = {100, 100}, pointHelvetica[2] = {300, 100};
+    for (auto [s, point, font] : {std::tuple{times.get(), pointTimes, "Times-Roman"},
+                                  {helvetica.get(), pointHelvetica, "Helvetica"}}) {
+      s->data_points_size = 2, s->pointCount = 1, s->data_points = point;
+      s->draw_type1 = 1;
+      std::strcpy(s->text_string, "Sample");
+      std::strcpy(s->text_font, font);
+      s->bbox[0] = 0, s->bbox[1] = 90, s->bbox[2] = 319, s->bbox[3] = 150;
+      ChSetValue(s->chTextSize, size);
+    }
+    for (int round = 0; round < 3; ++round)
+      for (PaintStroke* s : {times.get(), helvetica.get()}) {
+        p_getTextOutline(s, 0);
+        p_findOneStrokeBBox(s);
+      }
+    const float ownWidth = width(p_getTextOutline(times.get(), 0));
+    ASSERT_GT(std::fabs(width(p_getTextOutline(helvetica.get(), 0)) - ownWidth), 1)
+        << "the two fonts set the text to different widths";
+    const std::vector<float> ownBox = bbox(times.get());
+
+    PaintStrokeArgs edit{};
+    edit.code = 68;
+    std::strcpy(edit.textString, "Sample");
+    p_setStrokeArgs(times.get(), &edit);
+    EXPECT_EQ(times->textOutline, nullptr) << "the edit frees the outline";
+    p_findOneStrokeBBox(times.get());
+    EXPECT_EQ(bbox(times.get()), ownBox);
+    EXPECT_FLOAT_EQ(width(p_getTextOutline(times.get(), 0)), ownWidth);
+
+    p_setStrokeArgs(times.get(), &edit);
+    p_setStrokeArgs(helvetica.get(), &edit);
+    p_getTextOutline(helvetica.get(), 0);  // its font current again
+    times->selected = 1;
+    PaintStroke* traced = nullptr;
+    p_doConvertPrimitiveToAutoPaint(times.get(), &traced);
+    EXPECT_NE(traced, nullptr);
+    EXPECT_FLOAT_EQ(width(times->textOutline), ownWidth);
+    p_disposeAllStrokes(&traced, 0);
+
+    for (PaintStroke* s : {times.get(), helvetica.get()}) {
+      TextIndirectFreeSegments(s->textOutline);
+      s->textOutline = nullptr;
+      s->data_points = nullptr;
+    }
+  }
 }
 
 }  // namespace

@@ -86,7 +86,10 @@ void OnError(const char*) {
 float Jitter() { return (float(GfRandom()) / 32767.0f - 0.5f) * 0.05f; }
 
 // Triangulates the loops of tmppoly, sizes in loopSizes, with up to `tries` attempts, every
-// one after the first with the points moved a little; 1 when an attempt succeeded.
+// one after the first with the points moved a little; 1 when an attempt succeeded. A loop is
+// handed over without its closing repeat of the first point and without any point equal to the
+// one before it: the triangulator takes such a zero-length edge for a degenerate outline, and
+// the jittered copies of a repeated point may cross each other's edges.
 int32_t TriangulateLoops(const std::vector<int32_t>& loopSizes, int32_t tries) {
   Triangulator* t = GfTriangulator();
   // Every point handed over must have an index below the limit.
@@ -99,26 +102,44 @@ int32_t TriangulateLoops(const std::vector<int32_t>& loopSizes, int32_t tries) {
     }
     index += size;
   }
+  // The points of each loop as handed over, as pointers into tmppoly, loop after loop.
+  std::vector<float*> points;
+  std::vector<size_t> loopEnds;
+  size_t at = 0;
+  for (int32_t size : loopSizes) {
+    const size_t start = points.size();
+    for (int32_t k = 0; k < size; ++k) {
+      float* point = &tmppoly[at + 2 * size_t(k)];
+      if (points.size() > start && point[0] == points.back()[0] && point[1] == points.back()[1])
+        continue;
+      points.push_back(point);
+    }
+    while (points.size() > start + 1 && points.back()[0] == points[start][0] &&
+           points.back()[1] == points[start][1])
+      points.pop_back();
+    if (points.size() - start < 3)
+      points.resize(start);
+    else
+      loopEnds.push_back(points.size());
+    at += 2 * size_t(size);
+  }
   for (int32_t attempt = 0; attempt < tries; ++attempt) {
     DropMesh();
     triError = 0;
     in_bgnpoly(t, 0);
-    size_t at = 0;
-    for (int32_t size : loopSizes) {
-      if (size >= 3) {
-        in_bgnloop(t, 4);
-        for (int32_t k = 0; k < size; ++k) {
-          float* point = &tmppoly[at + 2 * size_t(k)];
-          float x = point[0], y = point[1];
-          if (attempt > 0) {
-            x += Jitter();
-            y += Jitter();
-          }
-          in_vertex(t, x, y, point);
+    size_t k = 0;
+    for (size_t end : loopEnds) {
+      in_bgnloop(t, 4);
+      for (; k < end; ++k) {
+        float* point = points[k];
+        float x = point[0], y = point[1];
+        if (attempt > 0) {
+          x += Jitter();
+          y += Jitter();
         }
-        in_endloop(t);
+        in_vertex(t, x, y, point);
       }
-      at += 2 * size_t(size);
+      in_endloop(t);
     }
     in_endpoly(t);
     if (!triError) break;

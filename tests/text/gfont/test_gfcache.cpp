@@ -218,6 +218,54 @@ TEST_F(GlyphCache, AttemptsAreFiftyOrAThousandAndAFailedCacheIsNotTriedAgain) {
   EXPECT_EQ(triNMesh, 0);
 }
 
+// A chevron whose loop starts at its sharp notch, as the resolved '<' of a bold face does.
+const Poly Chevron{{278, 271}, {526, 389}, {565, 434}, {502, 488},
+                   {15, 272},  {502, 51},  {565, 104}, {525, 150}};
+
+// Loops closed by repetition, or holding a point twice in a row, are filled as the loops
+// they enclose on the first attempt: no jitter is drawn from the generator, whose moved
+// copies of a repeated notch point could otherwise cross and fill the notch's hull.
+TEST_F(GlyphCache, RepeatedPointsAreFilledAsTheLoopTheyCloseWithoutJitter) {
+  Poly closed = Chevron;
+  closed.push_back(Chevron.front());
+  Poly doubled = closed;
+  doubled.insert(doubled.begin() + 5, doubled[4]);
+  doubled.push_back(Chevron.front());
+  const Poly square{{700, 100}, {800, 101}, {799, 201}, {699, 200}, {700, 100}};
+  const double area = std::fabs(SignedArea(Chevron));
+  struct Case {
+    const char* name;
+    std::vector<Poly> loops;
+    bool asGlyph;  // through the glyph's curves and GfTriChar, else a path list and GfTriPath
+    double enclosed;
+  } cases[] = {
+      {"open path", {Chevron}, false, area},
+      {"path closed by repetition", {closed}, false, area},
+      {"path with a doubled point and a doubled closing", {doubled}, false, area},
+      {"two closed paths", {closed, square}, false, area + 100 * 100},
+      {"glyph", {Chevron}, true, area},
+  };
+  for (const Case& c : cases) {
+    for (uint32_t seed = 1; seed <= 200; ++seed) {
+      SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed);
+      GfSeedRandom(seed);
+      const int32_t first = GfRandom();
+      GfSeedRandom(seed);
+      if (c.asGlyph) {
+        Glyph glyph(c.loops);
+        ASSERT_EQ(GfTriChar(&glyph.g, 50), 1);
+      } else {
+        GfPath* list = PathList(c.loops);
+        const int32_t made = GfTriPath(list);
+        freePath(list);
+        ASSERT_EQ(made, 1);
+      }
+      ASSERT_NEAR(MeshArea(triMesh, triNMesh), c.enclosed, c.enclosed * 0.005);
+      ASSERT_EQ(GfRandom(), first) << "the first attempt succeeded";
+    }
+  }
+}
+
 TEST_F(GlyphCache, TheTriangulatedOutlineHoldsFewerThan65535Points) {
   for (int32_t points : {65535, 65536}) {
     std::vector<Poly> polys(1);
