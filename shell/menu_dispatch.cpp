@@ -517,6 +517,12 @@ void MenuSwipeYDisplay() { MenuSwipeYEnable = 1; }
 namespace {
 
 int32_t confirm(void (*fn)(), bool only) {
+  // A press during the wait may run an action that asks its own confirmation: that one's
+  // "Confirm" is not this wait's, so each wait gives the caller's pressed state back.
+  struct RestorePressed {
+    int32_t saved = MenuConfirmPressedFlag;
+    ~RestorePressed() { MenuConfirmPressedFlag = saved; }
+  } restorePressed;
   MenuConfirmFlag = 1;
   MenuConfirmPressedFlag = 0;
   MenuConfirmFunction = fn;
@@ -532,7 +538,8 @@ int32_t confirm(void (*fn)(), bool only) {
   MenuConfirmFlag = 0;
   if (ShellNeighbours.ClipClearSelectedFrames) ShellNeighbours.ClipClearSelectedFrames();
   MenuDisplay();
-  return MenuConfirmPressedFlag;
+  const int32_t pressed = MenuConfirmPressedFlag;
+  return pressed;
 }
 
 }  // namespace

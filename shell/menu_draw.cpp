@@ -107,6 +107,15 @@ bool valueTitle(MenuItemRecord* item, char* out) {
   }
 }
 
+// An item drawn without a title still gives its display function its own rectangle as the
+// canvas, not the one of the item drawn before it.
+void setItemCanvas(const MenuItemRecord* item) {
+  ButtonCanvasLeft = item->ScreenX;
+  ButtonCanvasRight = int16_t(item->ScreenX + item->Width - 1);
+  ButtonCanvasBottom = item->ScreenY;
+  ButtonCanvasTop = int16_t(item->ScreenY + item->Height - 1);
+}
+
 // Draws one item of a walk: state rule, title by kind, then the display function, after which
 // the walk's drawing state is restored unless `restore` is false (MenuUpdate's mode 2 draws
 // every item with the buffers as its caller set them).
@@ -114,12 +123,7 @@ void drawItem(MenuItemRecord* item, Walk walk, bool restore = true) {
   MenuFunctionRecord* row = item->Function;
   MenuItem = item;
   MenuFunction = row;
-  // An item drawn without a title still gives its display function its own rectangle as the
-  // canvas, not the one of the item drawn before it.
-  ButtonCanvasLeft = item->ScreenX;
-  ButtonCanvasRight = int16_t(item->ScreenX + item->Width - 1);
-  ButtonCanvasBottom = item->ScreenY;
-  ButtonCanvasTop = int16_t(item->ScreenY + item->Height - 1);
+  setItemCanvas(item);
   if (MenuKindIsValue(row->Kind)) MenuItemState(item, true);
   char title[MenuTitleSize];
   if (row->Attributes & ATTR_TITLE) {
@@ -547,6 +551,7 @@ void MenuUpdateItem(MenuItemRecord* item, int32_t mode) {
     if (row->Attributes & ATTR_TITLE) {
       drawItem(item, Walk::Update);
     } else if (row->Display) {
+      setItemCanvas(item);
       row->Display();
       backState();
     }

@@ -119,7 +119,9 @@ void DisplayReels() {
 
 void DisplayLoadTitleImage() {
   // Every redraw of the start screen shows the picture: it is decoded again only when its
-  // file or the inverse gamma ramps changed. A row that cannot be read ends the picture.
+  // file, the inverse gamma ramps or its place on the screen changed. Only the part that lands
+  // on the screen is kept, so the memory follows the screen and not the sizes the file's
+  // header claims. A row that cannot be read ends the picture.
   struct Title {
     std::string path;
     dev_t device = 0;
@@ -127,7 +129,9 @@ void DisplayLoadTitleImage() {
     off_t size = -1;
     timespec modified{}, changed{};
     int16_t ramps[3][256] = {};
-    uint32_t width = 0, rows = 0;
+    int32_t centerX = 0, centerY = 0, maxX = -1, maxY = -1;
+    int32_t x = 0, y = 0;          // lower left corner of the part kept
+    uint32_t width = 0, rows = 0;  // its width, and the rows read
     std::vector<uint32_t> pixels;  // frame-buffer memory, rows bottom first
   };
   static Title cached;
@@ -141,7 +145,9 @@ void DisplayLoadTitleImage() {
   };
   bool current = cached.path == path && cached.device == st.st_dev &&
                  cached.inode == st.st_ino && cached.size == st.st_size &&
-                 same(cached.modified, st.st_mtim) && same(cached.changed, st.st_ctim);
+                 same(cached.modified, st.st_mtim) && same(cached.changed, st.st_ctim) &&
+                 cached.centerX == MenuFrameCenterX && cached.centerY == MenuFrameCenterY &&
+                 cached.maxX == GraphicsMaxX && cached.maxY == GraphicsMaxY;
   for (int c = 0; c < 3 && current; ++c)
     current = std::equal(ramps[c], ramps[c] + 256, cached.ramps[c]);
   if (!current) {
@@ -152,32 +158,49 @@ void DisplayLoadTitleImage() {
     cached.size = st.st_size;
     cached.modified = st.st_mtim;
     cached.changed = st.st_ctim;
+    cached.centerX = MenuFrameCenterX;
+    cached.centerY = MenuFrameCenterY;
+    cached.maxX = GraphicsMaxX;
+    cached.maxY = GraphicsMaxY;
     for (int c = 0; c < 3; ++c) std::copy(ramps[c], ramps[c] + 256, cached.ramps[c]);
     SgiImage title;
     if (title.open(path) == SgiStatus::Ok && title.channels() == 3) {
-      size_t width = title.width();
-      std::vector<uint8_t> red(width), green(width), blue(width);
-      cached.width = title.width();
-      cached.pixels.resize(width * title.height());
-      uint8_t* bytes = reinterpret_cast<uint8_t*>(cached.pixels.data());
-      for (uint32_t r = 0; r < title.height(); ++r) {
-        if (title.readRow(r, 0, red.data()) != SgiStatus::Ok ||
-            title.readRow(r, 1, green.data()) != SgiStatus::Ok ||
-            title.readRow(r, 2, blue.data()) != SgiStatus::Ok)
-          break;
-        uint8_t* row = bytes + 4 * width * r;
-        for (size_t i = 0; i < width; ++i)
-          px::store32(row + 4 * i, px::pack(uint8_t(GraphicsGammaRampInverseR[red[i]]),
-                                            uint8_t(GraphicsGammaRampInverseG[green[i]]),
-                                            uint8_t(GraphicsGammaRampInverseB[blue[i]])));
-        cached.rows = r + 1;
+      // The picture is placed by its full size; the columns and rows kept are those between
+      // the screen's edges.
+      const int64_t width = title.width(), height = title.height();
+      const int64_t x = MenuFrameCenterX - int32_t(width / 2);
+      const int64_t y = MenuFrameCenterY - int32_t(height / 2);
+      const int64_t left = std::max<int64_t>(0, -x);
+      const int64_t right = std::min<int64_t>(width, int64_t(GraphicsMaxX) + 1 - x);
+      const int64_t bottom = std::max<int64_t>(0, -y);
+      const int64_t top = std::min<int64_t>(height, int64_t(GraphicsMaxY) + 1 - y);
+      if (left < right && bottom < top) {
+        std::vector<uint8_t> red(width), green(width), blue(width);
+        const size_t kept = size_t(right - left);
+        cached.x = int32_t(x + left);
+        cached.y = int32_t(y + bottom);
+        cached.width = uint32_t(kept);
+        cached.pixels.resize(kept * size_t(top - bottom));
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(cached.pixels.data());
+        for (int64_t r = bottom; r < top; ++r) {
+          if (title.readRow(uint32_t(r), 0, red.data()) != SgiStatus::Ok ||
+              title.readRow(uint32_t(r), 1, green.data()) != SgiStatus::Ok ||
+              title.readRow(uint32_t(r), 2, blue.data()) != SgiStatus::Ok)
+            break;
+          uint8_t* row = bytes + 4 * kept * size_t(r - bottom);
+          for (size_t i = 0; i < kept; ++i) {
+            const size_t c = size_t(left) + i;
+            px::store32(row + 4 * i, px::pack(uint8_t(GraphicsGammaRampInverseR[red[c]]),
+                                              uint8_t(GraphicsGammaRampInverseG[green[c]]),
+                                              uint8_t(GraphicsGammaRampInverseB[blue[c]])));
+          }
+          cached.rows = uint32_t(r - bottom + 1);
+        }
       }
     }
   }
   if (cached.rows == 0 || cached.width == 0) return;
-  // The picture is placed by its full height, whatever number of its rows could be read.
-  Screencoord x = Screencoord(MenuFrameCenterX - int32_t(cached.width) / 2);
-  Screencoord y = Screencoord(MenuFrameCenterY - int32_t(cached.pixels.size() / cached.width) / 2);
-  lrectwrite(x, y, Screencoord(x + int32_t(cached.width) - 1),
-             Screencoord(y + int32_t(cached.rows) - 1), cached.pixels.data());
+  lrectwrite(Screencoord(cached.x), Screencoord(cached.y),
+             Screencoord(cached.x + int32_t(cached.width) - 1),
+             Screencoord(cached.y + int32_t(cached.rows) - 1), cached.pixels.data());
 }

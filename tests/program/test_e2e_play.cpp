@@ -82,7 +82,7 @@ TEST_F(Player, PlaysAFiftyFrameClipBothWaysAndStopsOnItsEnds) {
 // once left the drawing in the pop-up planes, and every later menu showed in their colours.
 TEST_F(Player, PlayResultOpensThePlayMenuOnTheLatestResult) {
   const std::string BlackClip = Click(535, 197) + Click(750, 187) + Click(640, 875) + Click(1160, 37);
-  const std::string PlayResult = Click(135, 257);
+  const std::string PlayResult = Click(135, 117);
   const std::string script = "idle\n" + ToDesktop + BlackClip + PlayResult + Shot("result.png") + ClosePlayer +
                              Shot("desktop.png") + ExitHotKey;
   const Outcome run = Start({}, script);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "action/action.h"
 #include "base/error.h"
@@ -14,6 +15,7 @@
 #include "program/program.h"
 #include "shell/library.h"
 #include "shell/menu.h"
+#include "shell/menu_dispatch.h"
 #include "tests/shell/menu_dump.h"
 #include "cliplib/cliplib.h"
 #include "dve/composite.h"
@@ -204,6 +206,79 @@ TEST(ShippedMenus, EverySetupRowOpensABrowser) {
     });
   }
   EXPECT_GT(rows, 20);
+}
+
+
+// A press is dispatched on every pass of the main loop while it is held: an item that opens or
+// goes back to a menu without waiting for the release must not lie over anything that menu
+// picks, or the same press runs that item too.
+TEST(ShippedMenus, AHeldPressRunsNothingInTheMenuItOpens) {
+  ReadShippedMenus();
+  MenuWireEngineRows();
+  auto describe = [](int menu, int n) {
+    const MenuItemRecord& item = MenuItems[n];
+    return std::string(MenuList[menu].Name ? MenuList[menu].Name : "?") + ": " + item.Function->Name +
+           " (" + (item.TitleCount ? item.Titles[0] : "") + ")";
+  };
+  // The items a menu shows (and picks) when it is opened, in the state the reading left.
+  auto shown = [](int menu) {
+    std::vector<int> out;
+    MenuWalk(menu, false, [&](int n) {
+      MenuItemRecord* item = &MenuItems[n];
+      if (MenuKindIsValue(item->Function->Kind)) MenuItemState(item, false);
+      out.push_back(n);
+      return true;
+    });
+    return out;
+  };
+  // "Confirm" is picked only while a confirmation waits, when no menu is opened.
+  auto pickable = [](MenuItemRecord* item) {
+    const MenuFunctionRecord* row = item->Function;
+    if (!row->Pick || row->Pick == MenuPickConfirm || row->Kind == MENU_VIDEO) return false;
+    if (!MenuKindIsValue(row->Kind)) return true;
+    if (item->Status == 0 && (row->Attributes & ATTR_ACTIVE_ONLY)) return false;
+    return row->Kind == MENU_MASK || !(item->Bits & ITEM_NO_TITLE);
+  };
+  // A label ("Box" without a menu to open) takes a press and does nothing with it.
+  auto acts = [](const MenuItemRecord& item) {
+    const MenuFunctionRecord* row = item.Function;
+    return row->Action || row->SecondAction || row->Data || item.TitleCount > 1 ||
+           (item.Bits & (ITEM_PUSH | ITEM_POP | ITEM_CONDITIONAL)) || (row->Kind == MENU_CHANGE && item.SubMenu);
+  };
+  auto overlap = [](const MenuItemRecord& a, const MenuItemRecord& b) {
+    return a.ScreenX < b.ScreenX + b.Width && b.ScreenX < a.ScreenX + a.Width &&
+           a.ScreenY < b.ScreenY + b.Height && b.ScreenY < a.ScreenY + a.Height;
+  };
+  std::vector<std::vector<int>> items(FlexMenuListCount);
+  for (int m = 1; m < FlexMenuListCount; m++) items[m] = shown(m);
+  // The menus that push each menu: where its items that go back lead.
+  std::vector<std::set<int>> callers(FlexMenuListCount);
+  for (int m = 1; m < FlexMenuListCount; m++)
+    for (int n : items[m])
+      if ((MenuItems[n].Bits & ITEM_PUSH) && MenuItems[n].SubMenuPush > 0 &&
+          MenuItems[n].SubMenuPush < FlexMenuListCount)
+        callers[MenuItems[n].SubMenuPush].insert(m);
+  std::set<std::string> found;
+  for (int m = 1; m < FlexMenuListCount; m++)
+    for (int n : items[m]) {
+      MenuItemRecord& item = MenuItems[n];
+      const MenuFunctionRecord* row = item.Function;
+      if ((row->Attributes & ATTR_WAIT_RELEASE) || !pickable(&item)) continue;
+      std::set<int> targets;
+      const bool pushes = row->Kind == MENU_BUTTON || row->Kind == MENU_TEXT ||
+                          row->Kind == MENU_STRING || row->Kind == MENU_TOGGLE || row->Kind == MENU_MASK;
+      if (pushes && (item.Bits & ITEM_PUSH)) targets.insert(item.SubMenuPush);
+      if (row->Kind == MENU_CHANGE && item.SubMenu) targets.insert(item.SubMenu);
+      if ((item.Bits & ITEM_POP) && row->Kind != MENU_CHANGE) targets.insert(callers[m].begin(), callers[m].end());
+      for (int t : targets) {
+        if (t < 1 || t >= FlexMenuListCount || t == m) continue;
+        for (int k : items[t]) {
+          if (!pickable(&MenuItems[k]) || !acts(MenuItems[k]) || !overlap(item, MenuItems[k])) continue;
+          found.insert(describe(m, n) + " opens " + describe(t, k));
+        }
+      }
+    }
+  for (const std::string& f : found) ADD_FAILURE() << f;
 }
 
 }  // namespace

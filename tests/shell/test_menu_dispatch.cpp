@@ -4,18 +4,22 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/irisgl/gl.h"
 #include "base/error.h"
 #include "base/numeric_record.h"
+#include "platform/process/process.h"
 #include "shell/graphics.h"
 #include "shell/keyboard.h"
 #include "shell/menu.h"
 #include "shell/menu_dispatch.h"
 #include "shell/menu_window.h"
 #include "shell/numeric.h"
+#include "shell/pointer.h"
 #include "tests/shell/menu_stack.h"
 
 namespace {
@@ -336,6 +340,92 @@ TEST_F(Dispatch, ConfirmRowCountsOnlyWhenAConfirmationIsPending) {
   EXPECT_EQ(MenuConfirmPressedFlag, 1);
   EXPECT_EQ(MenuConfirmFlag, 0);
   EXPECT_EQ(MenuConfirmFunction, nullptr);
+}
+
+
+// The confirmation waits on a pen that reads as its script says, then stays lifted; what each
+// press picks comes from the test.
+std::deque<int16_t> PickQueue;
+std::deque<bool> PenDown;
+class ScriptedPen : public PointerTablet {
+ public:
+  const char* name() const override { return "Scripted pen"; }
+  int16_t maxPressure() override { return 1023; }
+  bool data(int16_t* x, int16_t* y, int16_t* pressure) override {
+    bool down = false;
+    if (!PenDown.empty()) down = PenDown.front(), PenDown.pop_front();
+    *x = 10, *y = 10, *pressure = down ? 1000 : 0;
+    return true;
+  }
+};
+
+int32_t InnerAnswer = -1;
+void AsksItsOwnConfirmation() { InnerAnswer = MenuCheckConfirm(nullptr); }
+
+class Confirmation : public Dispatch {
+ protected:
+  static constexpr int16_t Asks = Picks, Confirm = Other, Plain = 13;
+  MenuFunctionRecord plain_{"Plain", MENU_BUTTON, 0x202, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr};
+  void SetUp() override {
+    Dispatch::SetUp();
+    PointerTabletOpen = [](const char*) -> std::unique_ptr<PointerTablet> {
+      return std::make_unique<ScriptedPen>();
+    };
+    PointerDevice = -1;
+    PointerNap = [](long) { return sginap(0); };
+    PointerInit();
+    MenuWireEngineRows();
+    for (MenuFunctionRecord* r = MenuMenuFunctions; r->Name[0]; r++)
+      if (!strcmp(r->Name, "Confirm")) MenuItems[Confirm].Function = r;
+    ASSERT_NE(MenuItems[Confirm].Function, &row);
+    MenuItems[Confirm].Status = 0;
+    MenuItems[Plain].Function = &plain_;
+    row = MenuFunctionRecord{"Asks", MENU_BUTTON, 0x202, nullptr, AsksItsOwnConfirmation, nullptr, 0, nullptr, nullptr, nullptr};
+    MenuDispatch.pick = [] {
+      if (PickQueue.empty()) return int16_t(-1);
+      const int16_t n = PickQueue.front();
+      PickQueue.pop_front();
+      return n;
+    };
+    InnerAnswer = -1;
+  }
+  void TearDown() override {
+    PointerUnInit();
+    PointerTabletOpen = PointerTabletOpenDefault;
+    PointerNap = sginap;
+    PointerDevice = -1;
+    PickQueue.clear();
+    PenDown.clear();
+    Dispatch::TearDown();
+  }
+};
+
+// Only the wait's own "Confirm" confirms it: another item picked during the wait that asks and
+// gets its own confirmation leaves this one unconfirmed.
+TEST_F(Confirmation, OnlyItsOwnConfirmCounts) {
+  const struct {
+    const char* name;
+    std::deque<int16_t> picks;
+    int presses;
+    int32_t outer, inner;
+  } cases[] = {
+      {"Confirm picked", {Confirm}, 1, 1, -1},
+      {"another item confirmed", {Asks, Confirm}, 2, 0, 1},
+      {"another item not confirmed", {Asks, Plain}, 2, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PickQueue = c.picks;
+    // Each wait reads the pen lifted, then pressed.
+    PenDown.clear();
+    for (int i = 0; i < c.presses; i++) PenDown.insert(PenDown.end(), {false, true});
+    InnerAnswer = -1;
+    EXPECT_EQ(MenuCheckConfirm(nullptr), c.outer);
+    EXPECT_EQ(InnerAnswer, c.inner);
+    EXPECT_EQ(MenuConfirmFlag, 0);
+    EXPECT_TRUE(PickQueue.empty());
+    EXPECT_TRUE(PenDown.empty());
+  }
 }
 
 TEST_F(Dispatch, ModalFilterOnlyTakesItemsBoundToItsData) {

@@ -2,12 +2,14 @@
 // the item, the item's own colour, and the canvas the shape leaves for display functions.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
 #include "shell/graphics.h"
 #include "shell/menu.h"
+#include "shell/menu_dispatch.h"
 #include "shell/menu_draw.h"
 
 namespace {
@@ -125,6 +127,98 @@ TEST(Update, ModeTwoDrawsEveryBoundItemWithTheCallersBuffers) {
   MenuCurrent = 0;
   FlexMenuListCount = menus;
   winclose(gid);
+}
+
+
+// An item without a title (a channel editor, say) is drawn by its display function alone, in
+// the canvas it is given: its own rectangle whichever way it is redrawn, not the one of the
+// item drawn before it.
+struct Canvas {
+  int l, b, r, t;
+  bool operator==(const Canvas&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const Canvas& c) {
+    return out << "(" << c.l << ", " << c.b << ")-(" << c.r << ", " << c.t << ")";
+  }
+};
+std::vector<Canvas> CanvasSeen;
+void NoteCanvas() {
+  CanvasSeen.push_back({ButtonCanvasLeft, ButtonCanvasBottom, ButtonCanvasRight, ButtonCanvasTop});
+}
+void Pressed() {}
+
+class UntitledItem : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    prefposition(0, 639, 0, 479);
+    irisgl::setScreenSize(640, 480);
+    gid_ = winopen("untitled");
+    RGBmode();
+    doublebuffer();
+    gconfig();
+  }
+  static void TearDownTestSuite() { winclose(gid_); }
+  static inline int32_t gid_ = 0;
+
+  static constexpr int16_t Editor = 10, Titled = 11;
+  std::vector<int16_t> shape_ = {SHAPE_COLOR, 1, SHAPE_RECTF, 0, 0, -1, -1, SHAPE_END};
+  // Update item, redisplay, exclusive, wait release; no title. Drawn first, then the titled
+  // item, whose rectangle the last drawing leaves as the canvas.
+  MenuFunctionRecord editor_ = {"Editor", MENU_BUTTON, 0x298, nullptr, Pressed, nullptr, 0, NoteCanvas, nullptr, nullptr};
+  MenuFunctionRecord titled_ = {"Titled", MENU_BUTTON, 0x202, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr};
+  MenuFunctionRecord end_ = MENU_TABLE_END;
+  const int16_t menus_ = FlexMenuListCount;
+
+  void SetUp() override {
+    GraphicsMaxX = 639;
+    GraphicsMaxY = 479;
+    GraphicsInitFlag = 1;
+    GraphicsScreen();
+    GraphicsKnownState();
+    MenuButtons[8] = MenuButtonEntry{"Plain", shape_.data(), int32_t(shape_.size())};
+    MenuList[1] = MenuListEntry{Editor, 0, "M", nullptr, 0, 0, nullptr, 0};
+    FlexMenuListCount = 2;
+    MenuCurrent = 1;
+    for (int i = Editor; i <= Titled + 1; i++) MenuItems[i] = MenuItemRecord{};
+    MenuItemRecord& e = MenuItems[Editor];
+    e.Function = &editor_;
+    e.ScreenX = 20, e.ScreenY = 30, e.Width = 100, e.Height = 50;
+    MenuItemRecord& t = MenuItems[Titled];
+    t.Function = &titled_;
+    t.ScreenX = 300, t.ScreenY = 300, t.Width = 50, t.Height = 20;
+    t.InActiveButton = t.ActiveButton = 8;
+    MenuItems[Titled + 1].Function = &end_;
+    MenuDispatch.pick = [] { return Editor; };
+    MenuDispatch.redisplay = [] {};
+    MenuDispatch.waitOff = [] {};
+    MenuDispatch.log = [] {};
+  }
+  void TearDown() override {
+    MenuDispatch = MenuDispatchHooks();
+    for (int i = Editor; i <= Titled + 1; i++) MenuItems[i] = MenuItemRecord{};
+    MenuCurrent = 0;
+    FlexMenuListCount = menus_;
+    GraphicsInitFlag = 0;
+  }
+};
+
+TEST_F(UntitledItem, DisplayFunctionGetsItsOwnRectangleOnEveryRedraw) {
+  const struct {
+    const char* redraw;
+    void (*run)();
+  } cases[] = {
+      {"whole menu", [] { MenuDisplay(); }},
+      {"the item alone", [] { MenuUpdateItem(&MenuItems[Editor], 1); }},
+      {"a press on it", [] { EXPECT_EQ(MenuCheckCommon(0), MenuHandled); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.redraw);
+    MenuDisplay();
+    ASSERT_EQ(ButtonCanvasLeft, 300) << "the titled item is drawn last";
+    CanvasSeen.clear();
+    c.run();
+    ASSERT_EQ(CanvasSeen.size(), 1u);
+    EXPECT_EQ(CanvasSeen[0], (Canvas{20, 30, 119, 79}));
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // pictures that are not shown, and the choice of backgrounds.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -189,6 +190,54 @@ TEST_F(Screens, PicturesThatAreNotShown) {
     DisplayScreen(1);
     EXPECT_EQ(notBackground(back()), 0);
   }
+}
+
+// The resident memory of the process in bytes.
+size_t residentBytes() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+// What the title costs and shows follows the screen: a picture larger than the screen shows
+// its middle, and a small file whose header claims a huge picture takes no memory for it.
+TEST_F(Screens, TitleBeyondTheScreen) {
+  // 100 x 80 on the 64 x 48 screen: its lower left corner is (32 - 50, 24 - 40).
+  writeTitle(100, 80, 3);
+  DisplayScreen(1);
+  auto p = back();
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const int tx = x + 18, ty = y + 16;
+      ASSERT_EQ(p[y * W + x], px::pack(uint8_t(GraphicsGammaRampInverseR[uint8_t(12 * tx)]),
+                                       uint8_t(GraphicsGammaRampInverseG[uint8_t(25 * ty)]),
+                                       uint8_t(GraphicsGammaRampInverseB[uint8_t(255 - 9 * tx)])))
+          << x << "," << y;
+    }
+
+  // 65535 x 1024 pixels of three RLE channels (256 MB packed) in a file of 25 KB: its row
+  // tables point at no data.
+  const uint16_t w = 65535, h = 1024;
+  std::vector<uint8_t> f(512 + 8 * size_t(h) * 3, 0);
+  be::put16(f.data(), 474);
+  f[2] = 1;
+  f[3] = 1;
+  be::put16(&f[4], 3);
+  be::put16(&f[6], w);
+  be::put16(&f[8], h);
+  be::put16(&f[10], 3);
+  std::ofstream(Tmp + "/bin/res/title", std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
+  cpack(0x00FFFFFF);
+  clear();
+  const size_t before = residentBytes();
+  DisplayScreen(1);
+  const size_t after = residentBytes();
+  EXPECT_LT(after, before + (32u << 20)) << "resident before " << before << ", after " << after;
+  EXPECT_EQ(notBackground(back()), 0);
 }
 
 TEST_F(Screens, BackgroundsStayChosen) {
