@@ -225,27 +225,49 @@ void to32(uint8_t* buffer) {
 }
 
 // The three work buffers the colour menu may draw in. With colour-index graphics they are the
-// parked save, mask-save and mask buffers, written out first and read back by readWork; the
+// parked save, mask-save and mask buffers: each held in memory is written out first and read
+// back by readWork; one that is not holds no picture, and its frame keeps the parked one. The
 // mask source stands in for the one an edit shows, and the parked frame of that one keeps the
 // mask source meanwhile.
 struct WorkBuffers {
   uint8_t* at[3];
 };
+struct ParkedWork {
+  uint8_t** buffer;
+  int32_t* inMemory;
+  void (*write)(void*);
+  void (*read)(void*);
+};
+const ParkedWork parkedWork[3] = {
+    {&PaintSave, &PaintSaveInMemory, WriteSave, ReadSave},
+    {&PaintMaskSave, &PaintMaskSaveInMemory, WriteMaskSave, ReadMaskSave},
+    {&PaintMask, &PaintMaskInMemory, WriteMask, ReadMask},
+};
+// Which of the three writeWork wrote out.
+bool workWritten[3] = {};
+
+uint8_t* workBuffer(int i, const uint8_t* shown) {
+  uint8_t* buffer = *parkedWork[i].buffer;
+  return buffer == shown ? PaintMaskSource : buffer;
+}
 WorkBuffers writeWork(const uint8_t* shown) {
   if (GraphicsRGB) return {{PaintPrevious1, PaintPrevious2, PaintPrevious3}};
-  WorkBuffers w{{PaintSave == shown ? PaintMaskSource : PaintSave,
-                 PaintMaskSave == shown ? PaintMaskSource : PaintMaskSave,
-                 PaintMask == shown ? PaintMaskSource : PaintMask}};
-  WriteSave(w.at[0]);
-  WriteMaskSave(w.at[1]);
-  WriteMask(w.at[2]);
+  WorkBuffers w{};
+  for (int i = 0; i < 3; ++i) {
+    const ParkedWork& p = parkedWork[i];
+    w.at[i] = workBuffer(i, shown);
+    // The stand-in always: its frame is what brings the mask source back.
+    workWritten[i] = *p.inMemory || *p.buffer == shown;
+    if (workWritten[i]) p.write(w.at[i]);
+  }
   DisplayDestMaskModified = 1;
   return w;
 }
+void readWorkOne(int i, const uint8_t* shown) {
+  if (workWritten[i]) parkedWork[i].read(workBuffer(i, shown));
+}
 void readWork(const uint8_t* shown) {
-  ReadSave(PaintSave == shown ? PaintMaskSource : PaintSave);
-  ReadMaskSave(PaintMaskSave == shown ? PaintMaskSource : PaintMaskSave);
-  ReadMask(PaintMask == shown ? PaintMaskSource : PaintMask);
+  for (int i = 0; i < 3; ++i) readWorkOne(i, shown);
 }
 
 void openPaintWindow() {
@@ -482,6 +504,28 @@ void p_correctSave() { openBufferEdit(PaintCorrectSaveIndex); }
 void p_correctMaskSave() { openBufferEdit(PaintCorrectMaskSaveIndex); }
 
 namespace {
+// Whether an edit's buffer is a picture of the paint frame, which the colour menu's frame
+// loader replaces by the frame it moves to: the destination, the front and the back, and the
+// mask of a matte mode.
+bool ofPaintFrame(int32_t index) {
+  if (index == PaintCorrectMaskIndex)
+    return PaintClipSelect == PAINT_FRONT_MATTE_CLIP || PaintClipSelect == PAINT_FRONT_BACK_MATTE_CLIP;
+  return index == PaintCorrectDestIndex || index == PaintCorrectFrontIndex || index == PaintCorrectBackIndex;
+}
+
+// The paint frame's picture of an edited buffer read again at 32 bits from its clip (the
+// destination's as the edit stored it when it opened).
+void reloadPaintFrame(int32_t index) {
+  const int32_t frame = PaintFrameNumeric.Value;
+  switch (index) {
+    case PaintCorrectDestIndex: p_loadDestFrame(frame, PaintDestination, 32); return;
+    case PaintCorrectFrontIndex: p_loadFrontFrame(frame, PaintFront, 32); return;
+    case PaintCorrectBackIndex: p_loadBackFrame(frame, PaintBack, 32); return;
+    case PaintCorrectMaskIndex: p_loadMaskFrame(frame, PaintMask, 32); return;
+    default: return;
+  }
+}
+
 // The end of a buffer edit once the buffer is back at 32 bits: the work buffers read back, the
 // setup applied, the canvas redrawn and the paint window and cursor back.
 void finishBufferEdit(int32_t frame, int32_t index, uint8_t* buffer) {
@@ -572,6 +616,12 @@ void p_correctBufferExit(int32_t frame, char* name) {
   restoreView();
   CursorChange(0);
   to32(buffer);
+  // Left on another frame, the buffer holds that frame: the setup is applied to the paint
+  // frame's picture, at the paint frame, and only that is stored.
+  if (frame != PaintFrameNumeric.Value && ofPaintFrame(index)) {
+    frame = PaintFrameNumeric.Value;
+    reloadPaintFrame(index);
+  }
   char path[LibraryPathSize];
   int failed = 0;
   if (name) {
@@ -633,9 +683,9 @@ void p_correctPaste() {
 
 void p_correctPasteExit(int32_t, char* name) {
   restoreView();
-  // With colour-index graphics the parked save was the menu's work buffer and is read back;
-  // otherwise it was never written out, and the frame store may hold an older save.
-  if (!GraphicsRGB) ReadSave(PaintSave);
+  // With colour-index graphics the parked save was the menu's work buffer and is read back
+  // when it was written out; otherwise the frame store may hold an older save.
+  if (!GraphicsRGB) readWorkOne(0, nullptr);
   char path[LibraryPathSize];
   int failed = 0;
   if (name) {
@@ -654,8 +704,8 @@ void p_correctPasteExit(int32_t, char* name) {
   }
   if (!GraphicsRGB) {
     openPaintWindow();
-    ReadMaskSave(PaintMaskSave);
-    ReadMask(PaintMask);
+    readWorkOne(1, nullptr);
+    readWorkOne(2, nullptr);
     DisplayDestMaskModified = 1;
   }
   namePasteStrokes();

@@ -239,6 +239,13 @@ void PaintIndirect(uint8_t* buffer, void* /*spare*/, int32_t frame, int32_t fram
   DdrProcessBegin();
 }
 
+void p_parkAndReleaseBuffers() {
+  if (PaintSaveInMemory) WriteSave(PaintSave);
+  if (PaintMaskSaveInMemory) WriteMaskSave(PaintMaskSave);
+  if (PaintMaskInMemory) WriteMask(PaintMask);
+  PaintReleaseBuffers();
+}
+
 void PaintEnd() { p_paintEnd(PickItem); }
 
 void p_paintEnd(MenuItemRecord* item) {
@@ -288,12 +295,9 @@ void p_paintEnd(MenuItemRecord* item) {
       break;
     }
   }
-  PaintReleaseBuffers();
+  p_parkAndReleaseBuffers();
   if (PaintSet >= 1 && PaintSet <= PaintSets) p_getPaintContext(&gPaintContext[PaintSet - 1]);
   if (item) item->TitleCurrent = PaintEndStore;
-  if (PaintSaveInMemory) WriteSave(PaintSave);
-  if (PaintMaskSaveInMemory) WriteMaskSave(PaintMaskSave);
-  if (PaintMaskInMemory) WriteMask(PaintMask);
   KeyboardClear();
   CursorFunction = nullptr;
   MenuGhostFunction = nullptr;

@@ -59,3 +59,7 @@ void PaintEnd();
 // title back to store. Paint stays on when a confirmation is declined or the store finds too
 // few free frames (error 398).
 void p_paintEnd(MenuItemRecord* item);
+// The end of a stay's buffers: the parked pictures held in memory written to their frames,
+// then the canvas buffers released (the saved mask and the show buffer may lie in the wide
+// block the release frees).
+void p_parkAndReleaseBuffers();

@@ -8,6 +8,7 @@
 #include "imgproc/ip_colour.h"
 #include "paint/canvas.h"
 #include "paint/entry.h"
+#include "paint/runs.h"
 #include "paint/save_buffers.h"
 #include "paint/show.h"
 #include "paint/unzoom.h"
@@ -80,7 +81,8 @@ void GrabPicture() {
   } else {
     PaintReadBuffer(PaintDestination, tile(), 32, SRC_FRONT, 0, 1);
   }
-  // The brush-loop buffers are prepared again by the canvas preparation once it is built.
+  // The brush-loop planes were made from the canvas before the grab.
+  PaintPrepareNow();
 }
 
 void GrabMask() {
@@ -88,6 +90,8 @@ void GrabMask() {
   PaintReadBuffer(IP_Buffer, tile(), 32, SRC_FRONT, 0, 1);
   IP_Monochrome_Buffer32(IP_Buffer, PaintMask);
   PaintMaskInMemory = 1;
+  // The brush-loop planes were made from the mask before the grab.
+  PaintPrepareNow();
 }
 
 void GrabCutout() {}

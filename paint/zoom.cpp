@@ -10,6 +10,7 @@
 #include "paint/modes.h"
 #include "paint/paint.h"
 #include "paint/rubber.h"
+#include "paint/save_buffers.h"
 #include "paint/show.h"
 #include "paint/unzoom.h"
 #include "platform/bytes/pixel.h"
@@ -52,6 +53,12 @@ void recentre() {
   TilePanY = int16_t(LastPaintY - (PaintImageBufferHeight / z) / 2);
   p_getViewCentre(&LastPaintX, &LastPaintY);
   TileCurrent = 1;
+}
+
+// The start of every zoom and pan off the graphics page: the strokes painted on the screen
+// since the last read-back go into the memory canvases, which the redisplay shows.
+void saveScreen() {
+  if (PaintMenu != 1) PaintSaveBuffers();
 }
 
 // The end of every zoom and pan: the canvas shown at its new view.
@@ -103,6 +110,7 @@ int32_t p_canPan() {
 void PaintZoomIn() {
   if (zoomCode() >= PaintZoomNumeric.Max) return;
   RemovePaintCursor();
+  saveScreen();
   ++zoomCode();
   p_setImageBufferCoord();
   recentre();
@@ -114,6 +122,7 @@ void PaintZoomIn() {
 void PaintZoomOut() {
   if (zoomCode() <= PaintZoomMinimum) return;
   RemovePaintCursor();
+  saveScreen();
   if (zoomCode() == 1) {
     PaintGraphicsFrameMask();
     if (PaintMenu == 1) {
@@ -146,6 +155,7 @@ void PaintZoomOut() {
 
 void PaintZoomHome() {
   RemovePaintCursor();
+  saveScreen();
   if (saveHomeValid == 1) {
     zoomCode() = savedHomeZoom;
     p_setImageBufferCoord();
@@ -179,6 +189,7 @@ void PaintZoomHome() {
 }
 
 void PaintPan() {
+  saveScreen();
   while (p_panCanvas(1, 0) == 1) {
   }
 }
@@ -188,6 +199,7 @@ int32_t p_panCanvas(int32_t waitPress, int32_t redrawMenus) {
   RemovePaintCursor();
   const int32_t cursorEnabled = p_getCursorEnable();
   p_setCursorEnable(0);
+  saveScreen();
   PaintGraphicsFrameMask();
   p_backbufferActive();
   readsource(SRC_AUTO);

@@ -2,6 +2,7 @@
 // redraw with its crop outline, and the back-buffer and z-buffer planes.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "paint/display.h"
 #include "paint/palette.h"
 #include "paint/runs.h"
+#include "paint/save_buffers.h"
 #include "paint/show.h"
 #include "platform/irisgl/calllog.h"
 #include "imgproc/colorspace.h"
@@ -17,6 +19,7 @@
 #include "shell/menu_draw.h"
 #include "tests/channels/golden.h"
 #include "tests/paint/canvas_screen.h"
+#include "tests/paint/pen_fixture.h"
 
 namespace {
 
@@ -172,6 +175,64 @@ TEST_F(CanvasView, HomeBackToAReducedViewKeepsTheLastPaintPoint) {
   EXPECT_EQ(TileCurrent, 2);
   EXPECT_EQ(LastPaintX, 33);
   EXPECT_EQ(LastPaintY, 4);
+}
+
+// A stroke is on the screen only until the canvas is read back into memory: every zoom step
+// and pan reads it back before it redraws the canvas from memory.
+class ViewChangeAfterAStroke : public CanvasView {
+ protected:
+  Keep<uint8_t*> kundo{PaintUndoSave};
+  Keep<int32_t> kscreen{ScreenModified}, kboth{PaintBoth}, ksavemode{SaveBuffersMaskMode};
+  std::vector<uint8_t> undo_;
+  void SetUp() override {
+    CanvasView::SetUp();
+    undo_.assign(frame_.size(), 0);
+    PaintUndoSave = undo_.data();
+    PaintBoth = PaintShow = MaskMode = SaveBuffersMaskMode = 0;
+    paint_test::UseScriptedPen();
+    PointerInit();
+  }
+  void TearDown() override {
+    paint_test::ScriptedPen::script.clear();
+    PointerUnInit();
+    PointerNap = sginap;
+    CanvasView::TearDown();
+  }
+};
+
+TEST_F(ViewChangeAfterAStroke, TheStrokeIsInTheCanvasAfterTheStep) {
+  struct Case {
+    const char* what;
+    int32_t zoom;
+    void (*steps)();
+    std::deque<paint_test::PenSample> pen;
+  };
+  const Case cases[] = {
+      {"in, then out", 1, [] { PaintZoomIn(), PaintZoomOut(); }, {}},
+      {"home, then back", 3, [] { PaintZoomHome(), PaintZoomHome(); }, {}},
+      // Dragged inside the image, released, then pressed outside it.
+      {"a pan", 2, PaintPan, {{70, 50, 0}, {70, 50, 1000}, {73, 52, 1000}, {73, 52, 0}, {0, 0, 0}, {0, 0, 1000}, {0, 0, 1000}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    frame_ = randomPixels(40 * 30, 5);
+    PaintDestination = frame_.data();
+    setZoom(c.zoom);
+    TilePanX = TilePanY = 0;
+    saveHomeValid = 0;
+    // The strokes: the canvas on the screen shows a picture of its own, not yet in memory.
+    const std::vector<uint8_t> painted = randomPixels(40 * 30, 9);
+    PaintDisplayBuffer(painted.data(), TileCurrent, 32, 0, 1);
+    ScreenModified = 1;
+    paint_test::ScriptedPen::script = c.pen;
+    c.steps();
+    EXPECT_EQ(PaintZoomNumeric.Value, c.zoom);
+    PaintSaveBuffers();  // as storing the frame does
+    size_t lost = 0;
+    for (size_t i = 0; i < frame_.size() / 4; ++i)
+      lost += (px::load32(&frame_[i * 4]) & 0xffffff) != (px::load32(&painted[i * 4]) & 0xffffff);
+    EXPECT_EQ(lost, 0u) << "canvas pixels not as painted";
+  }
 }
 
 // The shell's frame-buffer rectangle follows the image rectangle while set and comes back

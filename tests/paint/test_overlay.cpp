@@ -10,10 +10,16 @@
 #include <vector>
 
 #include "imgproc/ip_colour.h"
+#include "paint/brushdab.h"
+#include "paint/brushes.h"
 #include "paint/buffers.h"
+#include "paint/controls.h"
+#include "paint/display.h"
 #include "paint/entry.h"
 #include "paint/lookup.h"
 #include "paint/parked.h"
+#include "paint/prepare.h"
+#include "paint/runs.h"
 #include "paint/save_buffers.h"
 #include "paint/show.h"
 #include "paint/undo.h"
@@ -272,10 +278,19 @@ class Pen : public PointerTablet {
   }
 };
 
-// Grabbing with no video board takes the picture on the screen when the pen goes down.
+// Grabbing with no video board takes the picture on the screen when the pen goes down. The
+// grab prepares the brush-loop planes again: the preparation's inputs are the test's, with the
+// parked pictures in memory.
 class Grab : public Canvases {
  protected:
   explicit Grab(int w = 64, int h = 48) : Canvases(w, h) {}
+  Keep<uint8_t*> kf{PaintFront}, kb{PaintBack}, ks{PaintSave}, kmsave{PaintMaskSave}, kz{PaintZBuffer},
+      kfb{PaintFilterBuffer}, kt2{PaintTmp2}, kzd{PaintZDisplay}, kbd{PaintBackDisplay};
+  Keep<int32_t> kmed{PaintMedium}, kcs{BrushColorSource}, kcn{BrushColorNumeric.Value}, kfil{PaintFilter},
+      kmn{PaintMaskNumeric.Value}, kacc{GraphicsAcbuf}, kws{paintWashShadeType}, kmim{PaintMaskInMemory},
+      ksim{PaintSaveInMemory}, kmsim{PaintMaskSaveInMemory}, kpend{PaintPreparePending};
+  Keep<void (*)()> kshl{PaintPrepareShowLoad};
+  Bytes front_, zplane_, filter_, tmp_, save_, maskSave_;
   static void SetUpTestSuite() {
     PointerTabletOpen = [](const char*) -> std::unique_ptr<PointerTablet> { return std::make_unique<Pen>(); };
     PointerDevice = -1;
@@ -284,6 +299,13 @@ class Grab : public Canvases {
   static void TearDownTestSuite() { PointerNap = sginap; }
   void SetUp() override {
     Canvases::SetUp();
+    front_ = frame(21), zplane_ = uniform(0), filter_ = uniform(0), tmp_ = uniform(0), save_ = frame(22),
+    maskSave_ = frame(23);
+    PaintFront = PaintBack = front_.data(), PaintZBuffer = zplane_.data(), PaintFilterBuffer = filter_.data();
+    PaintTmp2 = tmp_.data(), PaintSave = save_.data(), PaintMaskSave = maskSave_.data();
+    PaintMedium = 0, BrushColorSource = 4, BrushColorNumeric.Value = 50, PaintFilter = 0;
+    PaintMaskNumeric.Value = 50, GraphicsAcbuf = 0, paintWashShadeType = 0, PaintPrepareShowLoad = nullptr;
+    PaintMaskInMemory = PaintSaveInMemory = PaintMaskSaveInMemory = 1;
     PointerInit();
     Pen::script = {false, false, true};
   }
@@ -331,6 +353,38 @@ TEST_F(Grab, MaskIsTheGreyOfThePictureOnScreen) {
   IP_Monochrome_Buffer32(grabbed.data(), grey.data());
   for (int i = 0; i < W * H; ++i) ASSERT_EQ(at(mask_, size_t(i)) & 0xffffff, at(grey, size_t(i)) & 0xffffff) << i;
   EXPECT_EQ(PaintMaskInMemory, 1);
+}
+
+// What the brush loop paints against after a grab is prepared from the grabbed picture or mask:
+// the z plane equals what a preparation made afresh from them gives. The colour is half the
+// target's own (medium 2), so that the plane follows the picture; in mask mode 2 it follows
+// the mask as well.
+TEST_F(Grab, TheBrushPlanesArePreparedFromWhatWasGrabbed) {
+  struct Case {
+    const char* what;
+    void (*grab)();
+    int32_t maskMode;
+  } cases[] = {{"picture", GrabPicture, 0}, {"picture, mask in use", GrabPicture, 2}, {"mask", GrabMask, 2}};
+  uint32_t seed = 30;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fill();
+    std::memcpy(PaintMask, frame(seed++).data(), mask_.size());
+    MaskMode = c.maskMode, PaintMedium = 2, BrushColorSource = 7;
+    PaintPrepareNow();  // the planes of the canvas before the grab
+    const Bytes grabbed = frame(seed++);
+    fillPlane(SRC_BACK, grabbed);
+    fillPlane(SRC_FRONT, grabbed);
+    PaintPreparePending = 1;
+    Pen::script = {false, false, true};
+    c.grab();
+    EXPECT_EQ(PaintPreparePending, 0);
+    const Bytes afterGrab = zplane_;
+    PaintPrepareNow();
+    size_t stale = 0;
+    for (int i = 0; i < W * H; ++i) stale += (at(afterGrab, size_t(i)) & 0xffffff) != (at(zplane_, size_t(i)) & 0xffffff);
+    EXPECT_EQ(stale, 0u) << "z plane pixels still prepared from what was there before the grab";
+  }
 }
 
 // The grab of the mask from the simulated video board: a 525-line picture whose colours change

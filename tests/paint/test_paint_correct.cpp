@@ -1,6 +1,7 @@
 // Paint colour correction with the real colour module and a setup file that inverts red: the
 // buffers each setup applies to, the clip modes, a failed correction, grey masks, the library
-// callbacks with a setup that cannot be read, and a film frame against ImageMagick.
+// callbacks with a setup that cannot be read, a film frame against ImageMagick, the parked
+// pictures an edit lends the colour menu, and an edit left on another frame.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -37,7 +38,9 @@
 #include "shell/cursor.h"
 #include "shell/library.h"
 #include "shell/tile.h"
+#include "tests/support/offscreen.h"
 #include "tests/paint/canvas_screen.h"
+#include "tests/paint/clip_fixture.h"
 #include "tests/paint/keep.h"
 #include "tests/paint/menu_confirm.h"
 #include "tests/paint/pen_fixture.h"
@@ -903,5 +906,197 @@ TEST_F(PaintCorrectReload, AFrameChangeCorrectsTheNewFrame) {
   // The destination, read from the same clip, is not the front's to correct.
   EXPECT_EQ(PaintDestination[3], stored[1][2]);
 }
+
+// An edit on colour-index graphics lends the colour menu the parked save, saved-mask and mask
+// buffers; only those held in memory are parked first and read back. Here the save was never
+// read (its buffer holds another picture) and the saved mask is parked while its buffer holds
+// the show image: frames 0 and 1 must keep the save picture and the saved mask.
+class PaintCorrectParked : public VolumeFixture {
+ protected:
+  Keep<void*> kip{IP_Buffer};
+  Keep<int32_t> krgb{GraphicsRGB}, kwin{WindowGID}, kgid{PaintGID}, kmask{MaskMode}, kclips{PaintClipSelect},
+      kdepth{ColourStackDepth}, kframeno{PaintFrameNumeric.Value}, kframes{PaintFramesNumeric.Value},
+      kmenu{PaintMenu}, kshow{PaintShowSource}, ksave{PaintSaveInMemory}, kmasksave{PaintMaskSaveInMemory},
+      kmaskin{PaintMaskInMemory}, kmodified{CanvasModified}, kscreen{ScreenModified},
+      kindex{paintCorrectBufferIndex};
+  Keep<int32_t> kscreenX{ScreenMAX_X}, kscreenY{ScreenMAX_Y}, ktiles{Tiles};
+  Keep<int16_t> kcentreX{MenuFrameCenterX}, kcentreY{MenuFrameCenterY};
+  Keep<void (*)()> kcursorfn{CursorFunction};
+  Keep<PaintStroke*> kstrokes{paintStrokes};
+  static inline uint8_t** const Roles[] = {
+      &PaintDestination, &PaintFront, &PaintBack, &PaintMask, &PaintSave, &PaintMaskSave, &PaintUndoSave,
+      &PaintUndoMaskSave, &PaintTmp2, &PaintMaskSource, &PaintZBuffer, &PaintFilterBuffer, &PaintDestMaskBuffer,
+      &PaintPrevious1, &PaintPrevious2, &PaintPrevious3, &PaintBackBuffer, &PaintShowBuffer};
+  uint8_t* kept_[std::size(Roles)] = {};
+  std::vector<Bytes> buffers_;
+  Bytes ip_;
+  int32_t gid_ = 0;
+
+  void SetUp() override {
+    for (size_t i = 0; i < std::size(Roles); ++i) kept_[i] = *Roles[i];
+    VolumeFixture::SetUp();
+    openVolume(FramesDataFrames + 4);
+    if (HasFatalFailure()) return;
+    ZevezAzavePartition = 0;
+    FramesMainPid = getpid();
+    ScreenMAX_X = 1279, ScreenMAX_Y = 1023;
+    MenuFrameCenterX = 640, MenuFrameCenterY = 512;
+    Tiles = 0;
+    FramesSetGeometry(1);
+    gid_ = OffscreenWindowOpen(FrameWidth, FrameHeight, "parked");
+    ASSERT_GT(gid_, 0);
+    WindowGID = gid_;
+    GraphicsRGB = 0;
+    PaintGID = -1;
+    const size_t size = std::max(size_t(FramePageSize), FrameTransferSize());
+    buffers_.assign(std::size(Roles) - 1, Bytes(size, 0));
+    for (size_t i = 0; i + 1 < std::size(Roles); ++i) *Roles[i] = buffers_[i].data();
+    PaintShowBuffer = PaintMaskSave;  // one buffer, as the canvas set-up points them
+    ip_.assign(size, 0);
+    IP_Buffer = ip_.data();
+    startColour();
+    MaskMode = 3;  // the redraw prepares nothing
+    PaintMenu = 0;
+    PaintClipSelect = PAINT_NO_CLIP;
+    PaintFrameNumeric.Value = 1, PaintFramesNumeric.Value = 1;
+    CanvasModified = ScreenModified = 0;
+    paintStrokes = nullptr;
+    p_correctResetAll();
+  }
+  void TearDown() override {
+    p_correctResetAll();
+    if (PaintGID > 0 && PaintGID != gid_) winclose(PaintGID);
+    if (gid_ > 0) winclose(gid_);
+    for (size_t i = 0; i < std::size(Roles); ++i) *Roles[i] = kept_[i];
+    VolumeFixture::TearDown();
+  }
+  Bytes picture(uint8_t v) const {
+    Bytes p(static_cast<size_t>(FrameBufferSize));
+    for (size_t i = 0; i < p.size(); i += 4) p[i] = 0, p[i + 1] = p[i + 2] = p[i + 3] = uint8_t(v + i / 4 % 7);
+    return p;
+  }
+  bool sameColours(const uint8_t* a, const Bytes& b) const {
+    for (size_t i = 0; i < size_t(FramePixelSize); ++i)
+      if (std::memcmp(a + 4 * i + 1, &b[4 * i + 1], 3)) return false;
+    return true;
+  }
+};
+
+TEST_F(PaintCorrectParked, AnEditKeepsTheParkedPicturesThatAreNotInMemory) {
+  struct Case {
+    const char* what;
+    void (*open)();
+    bool taken;  // the colour module takes the edit; else it is refused and ends at once
+  } cases[] = {{"front, refused", p_correctFront, false},
+               {"destination, left", p_correctDest, true},
+               {"paste, refused", p_correctPaste, false}};
+  const Bytes save = picture(10), maskSave = picture(100), mask = picture(50), front = picture(200);
+  const int32_t depth = ColourStackDepth;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::memcpy(PaintSave, save.data(), save.size());
+    WriteSave(PaintSave);
+    std::memcpy(PaintMaskSave, maskSave.data(), maskSave.size());
+    WriteMaskSave(PaintMaskSave);
+    std::memcpy(PaintMask, mask.data(), mask.size());
+    PaintMaskInMemory = 1;
+    // As after entering paint: the save not read yet, its pool buffer holding something else.
+    PaintSaveInMemory = 0;
+    std::memset(PaintSave, 0xEE, size_t(FrameBufferSize));
+    // The show image of the front shown: the saved mask parked, its buffer the show image.
+    PaintMaskSaveInMemory = 1;
+    std::memcpy(PaintFront, front.data(), front.size());
+    PaintShowSource = 5;
+    PaintShowLoad();
+    ASSERT_EQ(PaintMaskSaveInMemory, 0);
+    ColourStackDepth = c.taken ? depth : ColourStackSize;
+
+    c.open();
+    if (c.taken) {
+      ASSERT_EQ(ColourIndirect, 1);
+      // Leaving stores the corrected destination into its clip, which this canvas lacks: the
+      // edit is left without its exit hook.
+      ColourCurrent.endCallback = nullptr;
+      ColourIndirectEnd();
+    }
+    EXPECT_EQ(ColourIndirect, 0);
+
+    EXPECT_EQ(PaintSaveInMemory, 0);
+    EXPECT_EQ(PaintMaskSaveInMemory, 0);
+    Bytes got(std::max(FrameTransferSize(), size_t(FrameBufferSize)));
+    ReadFrame(0, got.data());
+    Bytes want(static_cast<size_t>(FrameByteSize));
+    IP_PixSizeChange_Buffer(save.data(), want.data(), 32, 24);
+    EXPECT_EQ(0, std::memcmp(got.data(), want.data(), want.size())) << "frame 0 (the save picture) overwritten";
+    ReadFrame(1, got.data());
+    IP_PixSizeChange_Buffer(maskSave.data(), want.data(), 32, 24);
+    EXPECT_EQ(0, std::memcmp(got.data(), want.data(), want.size())) << "frame 1 (the saved mask) overwritten";
+    // The mask was in memory: lent and read back.
+    EXPECT_TRUE(sameColours(PaintMask, mask));
+  }
+}
+
+// Leaving an edit after the colour menu moved to another frame: the edited buffer holds that
+// frame, but what is corrected and kept is the paint frame's picture.
+struct MovedFrameCase {
+  const char* name;
+  int32_t mode;
+  void (*open)();
+  uint8_t** buffer;
+  ClipFrame** frames;  // the clip whose frame 1 the buffer must hold afterwards
+};
+void PrintTo(const MovedFrameCase& c, std::ostream* os) { *os << c.name; }
+
+class PaintCorrectMovedFrame : public paint_clips::PaintClipFixture,
+                               public ::testing::WithParamInterface<MovedFrameCase> {
+ protected:
+  Keep<int32_t> kindex{paintCorrectBufferIndex};
+  void SetUp() override {
+    PaintClipFixture::SetUp();
+    if (HasFatalFailure()) return;
+    startColour();
+    p_correctResetAll();
+  }
+  void TearDown() override {
+    p_correctResetAll();
+    PaintClipFixture::TearDown();
+  }
+};
+
+TEST_P(PaintCorrectMovedFrame, LeavingOnAnotherFrameKeepsThePaintFramesPicture) {
+  const MovedFrameCase& c = GetParam();
+  inputs(c.mode, 2, c.mode == PAINT_FRONT_MATTE_CLIP ? 2 : 0);
+  enter(1);
+  ASSERT_EQ(PaintFrameNumeric.Value, 1);
+  paintCanvas(0x40);
+  c.open();  // stores frame 1 first
+  ASSERT_EQ(ColourIndirect, 1);
+  ASSERT_TRUE(DestinationClipAllocated);
+  const Picture painted = stored(DestinationFramePtr[0].No);
+  ASSERT_EQ(painted[0], 0x40);
+  // The user looks at frame 2 in the menu, then leaves without saving the setup.
+  ColourFrame.Value = 2;
+  ColourGotoFrame();
+  answer(false);
+  ColourIndirectEnd();
+  ASSERT_EQ(ColourIndirect, 0);
+  EXPECT_EQ(PaintFrameNumeric.Value, 1);
+  const Picture after = stored(DestinationFramePtr[0].No);
+  EXPECT_TRUE(std::equal(painted.begin(), painted.begin() + std::ptrdiff_t(bytes()), after.begin()))
+      << "frame 1 of the result holds " << int(after[0]) << "," << int(after[1]) << "," << int(after[2]);
+  const Picture frame1 = stored((*c.frames)[0].No);
+  size_t wrong = 0;
+  for (size_t i = 0; i < size_t(FramePixelSize); ++i)
+    for (size_t k = 0; k < 3; ++k) wrong += (*c.buffer)[i * 4 + 1 + k] != frame1[i * 3 + k];
+  EXPECT_EQ(wrong, 0u) << "bytes of the edited buffer not frame 1's";
+}
+
+const MovedFrameCase MovedFrameCases[] = {
+    {"Destination", PAINT_FRONT_CLIP, p_correctDest, &PaintDestination, &DestinationFramePtr},
+    {"Front", PAINT_FRONT_CLIP, p_correctFront, &PaintFront, &FrontFramePtr},
+    {"MaskOfAMatteMode", PAINT_FRONT_MATTE_CLIP, p_correctMask, &PaintMask, &MatteFramePtr},
+};
+INSTANTIATE_TEST_SUITE_P(Paint, PaintCorrectMovedFrame, ::testing::ValuesIn(MovedFrameCases),
+                         [](const ::testing::TestParamInfo<MovedFrameCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The save picture, saved mask and mask parked in data frames 0, 1 and 2 of a file-backed
 // partition of 2048 x 1556 frames: what each operation reads and writes, the stored 24-bit
-// bytes and the flags.
+// bytes and the flags; and their write at the end of a stay with a wide canvas.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,11 +10,16 @@
 
 #include "base/eval.h"
 #include "frames/frames.h"
+#include "frames/memory.h"
 #include "imgproc/ip.h"
 #include "imgproc/ip_buffer.h"
 #include "paint/buffers.h"
+#include "paint/entry.h"
+#include "paint/paint.h"
 #include "paint/parked.h"
 #include "shell/graphics.h"
+#include "shell/viewer.h"
+#include "tests/paint/keep.h"
 #include "tests/zevezazave/fixtures.h"
 #include "zevezazave/frameGeometry.h"
 
@@ -163,6 +168,87 @@ TEST_F(ParkedFrames, EnsureReadsOnlyWhileTheFrameCopyIsCurrent) {
     p.ensure();
     EXPECT_EQ(buffer[0], 0x11);
     EXPECT_EQ(buffer[size_t(W) * H * 4 - 1], 0x11);
+  }
+}
+
+// The end of a stay writes the parked pictures held in memory. On colour-index graphics with a
+// viewer larger than the frame the saved mask lies in the wide block, here from the allocator
+// (no auxiliary pool), which the release frees: the pictures are written first.
+class ParkedAtTheEnd : public VolumeFixture {
+ protected:
+  template <typename T>
+  using Keep = paint_test::Keep<T>;
+  static inline uint8_t** const named_[] = {&FrameA, &FrameB, &FrameC, &FrameD, &FrameE, &FrameF,
+                                            &FrameG, &FrameH, &FrameI, &FrameJ, &FrameK, &FrameL,
+                                            &FrameM, &FrameN, &FrameO, &FrameP, &FrameQ};
+  Keep<uint8_t*> kA{FrameA}, kB{FrameB}, kC{FrameC}, kD{FrameD}, kE{FrameE}, kF{FrameF}, kG{FrameG}, kH{FrameH},
+      kI{FrameI}, kJ{FrameJ}, kK{FrameK}, kL{FrameL}, kM{FrameM}, kN{FrameN}, kO{FrameO}, kP{FrameP}, kQ{FrameQ};
+  Keep<uint8_t*> kd{PaintDestination}, kz{PaintZBuffer}, kbb{PaintBackBuffer}, kum{PaintUndoMaskSave},
+      ks{PaintSave}, km{PaintMask}, kms{PaintMaskSave}, ksh{PaintShowBuffer}, ksrc{PaintMaskSource},
+      ku{PaintUndoSave}, kdm{PaintDestMaskBuffer}, kt2{PaintTmp2}, kfb{PaintFilterBuffer}, kp1{PaintPrevious1},
+      kp2{PaintPrevious2}, kp3{PaintPrevious3};
+  Keep<uint8_t**> ktable{FrameBuffers};
+  Keep<void*> kip{IP_Buffer};
+  Keep<int16_t> kaux{MemoryAuxBuffers}, kvx{ViewingFrameBufferX}, kvxx{ViewingFrameBufferXX},
+      kvy{ViewingFrameBufferY}, kvyy{ViewingFrameBufferYY}, kcx{PaintFrameBufferX}, kcxx{PaintFrameBufferXX},
+      kcy{PaintFrameBufferY}, kcyy{PaintFrameBufferYY}, kcw{PaintFrameBufferWidth}, kch{PaintFrameBufferHeight},
+      kmcx{MenuFrameCenterX}, kmcy{MenuFrameCenterY};
+  Keep<int32_t> krgb{GraphicsRGB}, kwide{PaintWideScreen}, ksim{PaintSaveInMemory}, kmsim{PaintMaskSaveInMemory},
+      kmim{PaintMaskInMemory}, kscreenX{ScreenMAX_X}, kscreenY{ScreenMAX_Y}, ktiles{Tiles};
+  uint8_t* table_[MemoryNamedBuffers] = {};
+  std::vector<uint8_t> pool_, ip_;
+
+  void SetUp() override {
+    VolumeFixture::SetUp();
+    openVolume(FramesDataFrames + 2);
+    if (HasFatalFailure()) return;
+    ZevezAzavePartition = 0;
+    FramesMainPid = getpid();
+    ScreenMAX_X = 1279, ScreenMAX_Y = 1023;
+    MenuFrameCenterX = 640, MenuFrameCenterY = 512;
+    Tiles = 0;
+    FramesSetGeometry(1);
+    const size_t page = std::max(size_t(FramePageSize), FrameTransferSize());
+    pool_.assign(size_t(MemoryNamedBuffers) * page, 0);
+    for (int i = 0; i < MemoryNamedBuffers; ++i) *named_[i] = table_[i] = pool_.data() + size_t(i) * page;
+    FrameBuffers = table_;
+    MemoryAuxBuffers = 0;
+    ip_.assign(page, 0);
+    IP_Buffer = ip_.data();
+    // A viewer of twice the frame each way: a wide block of 16 canvas areas, large enough that
+    // the allocator returns it to the system when it is freed.
+    ViewingFrameBufferX = 0, ViewingFrameBufferXX = int16_t(2 * FrameWidth - 1);
+    ViewingFrameBufferY = 0, ViewingFrameBufferYY = int16_t(2 * FrameHeight);
+    GraphicsRGB = 0;
+  }
+  void TearDown() override {
+    if (PaintIP_Buffer) PaintReleaseBuffers();
+    VolumeFixture::TearDown();
+  }
+};
+
+TEST_F(ParkedAtTheEnd, ThePicturesAreWrittenBeforeTheWideBlockIsFreed) {
+  PaintSetupBuffers();
+  ASSERT_EQ(gPaintUseMallocBuffers, 1);
+  ASSERT_EQ(PaintMaskSave, PaintWideShowBuffer);
+  const size_t bytes = size_t(FramePixelSize) * 4;
+  std::vector<uint8_t> pictures[3];
+  uint8_t* const buffers[3] = {PaintSave, PaintMaskSave, PaintMask};
+  for (int k = 0; k < 3; ++k) {
+    pictures[k].resize(bytes);
+    for (size_t i = 0; i < bytes; ++i) pictures[k][i] = uint8_t(i * (k + 3) + i / 251 + 40 * k);
+    std::memcpy(buffers[k], pictures[k].data(), bytes);
+  }
+  PaintSaveInMemory = PaintMaskSaveInMemory = PaintMaskInMemory = 1;
+  p_parkAndReleaseBuffers();
+  EXPECT_EQ(PaintIP_Buffer, nullptr);
+  EXPECT_EQ(IP_Buffer, ip_.data());
+  std::vector<uint8_t> stored(ip_.size()), want(static_cast<size_t>(FrameByteSize));
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    ReadFrame(k, stored.data());
+    IP_PixSizeChange_Buffer(pictures[k].data(), want.data(), 32, 24);
+    EXPECT_EQ(std::memcmp(stored.data(), want.data(), want.size()), 0) << "frame " << k;
   }
 }
 
