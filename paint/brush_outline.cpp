@@ -98,11 +98,15 @@ int32_t startClippedLine(float x0, float y0, float x1, float y1, int16_t pressur
   return 0;
 }
 
+// The difference of two screen coordinates in whole pixels. Points from a file may lie anywhere:
+// each is saturated far beyond any screen, so that the truncation and the difference are defined.
+int64_t pixelStep(float to, float from) { return int64_t(p_screenPixel(to)) - p_screenPixel(from); }
+
 }  // namespace
 
-int32_t p_brushStepReached(int32_t dx, int32_t dy) {
-  const int32_t divisor = flowStep();
-  return (4 * std::abs(dx)) / divisor >= 1 || (4 * std::abs(dy)) / divisor >= 1;
+int32_t p_brushStepReached(int64_t dx, int64_t dy) {
+  const int64_t divisor = flowStep();
+  return (4 * std::llabs(dx)) / divisor >= 1 || (4 * std::llabs(dy)) / divisor >= 1;
 }
 
 void p_strokeBrushSegment(PaintStroke* s, float x0, float y0, float x1, float y1,
@@ -180,7 +184,7 @@ void p_brushEllipseOutline(PaintStroke* s, float cx, float cy, float rx, float r
   Last last = start;
   for (int32_t k = 1; k < CircleTableSize; ++k) {
     const Last p = at(k);
-    if (!p_brushStepReached(int32_t(p.x) - int32_t(last.x), int32_t(p.y) - int32_t(last.y)))
+    if (!p_brushStepReached(pixelStep(p.x, last.x), pixelStep(p.y, last.y)))
       continue;
     p_strokeBrushSegment(s, last.x, last.y, p.x, p.y, BrushOutlinePressure, 0, matrix, mode);
     last = p;
@@ -204,7 +208,7 @@ void p_brushPolygonOutline(PaintStroke* s, const float* matrix, int32_t mode) {
   Last last{xy[0], xy[1]};
   for (int32_t i = 0; i < count - 1; i += step) {
     const Last p{xy[(i + 1) * 2], xy[(i + 1) * 2 + 1]};
-    if (!p_brushStepReached(int32_t(p.x) - int32_t(last.x), int32_t(p.y) - int32_t(last.y)))
+    if (!p_brushStepReached(pixelStep(p.x, last.x), pixelStep(p.y, last.y)))
       continue;
     p_strokeBrushSegment(s, last.x, last.y, p.x, p.y, BrushOutlinePressure, 1, matrix, mode);
     Samples = 0;

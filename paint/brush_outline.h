@@ -12,7 +12,7 @@ constexpr int16_t BrushOutlinePressure = 50;
 
 // 1 when a point dx, dy pixels from the last accepted one is a brush step away:
 // 4 |d| / (104 - BrushRateNumeric) >= 1 in whole numbers, in x or in y.
-int32_t p_brushStepReached(int32_t dx, int32_t dy);
+int32_t p_brushStepReached(int64_t dx, int64_t dy);
 
 // One segment (screen units) at the pressure; a segment without a sample lays one dab at its
 // start when first is 1. The matrix places dabs on displays without GraphicsRGB.

@@ -155,6 +155,67 @@ Rect pasteRect(const PasteGeometry& g) {
                        float(g.paste->height) * 0.5f * g.zf + 1);
 }
 
+// The copies of a trail that can reach the screen. Copy k (k = 0 .. count - 1) lies at
+// (x1, y1) - k step (ux, uy), placed by the affine matrix m (rows as p_genScreenMatrix gives
+// them) after moving it by `shift`, and reaches at most `radius` pixels from there before m.
+// The copies wholly off the canvas, the screen and its mask draw nothing; a far point puts
+// billions of them there. Returns the first and last k that may reach any of them (first >
+// last when none); the distance is any double, so no integer conversion overflows.
+struct CopyRange {
+  int64_t first, last;
+};
+
+CopyRange visibleCopies(const float* m, float shift, double x1, double y1, double ux, double uy,
+                        double step, double count, double radius) {
+  if (!(count >= 1) || !std::isfinite(count) || !std::isfinite(x1) || !std::isfinite(y1) ||
+      !std::isfinite(ux) || !std::isfinite(uy))
+    return {0, -1};
+  const Rect c = canvasRect();
+  Screencoord ml, mr, mb, mt;
+  getscrmask(&ml, &mr, &mb, &mt);
+  const double reach = radius * std::sqrt(double(m[0]) * m[0] + double(m[1]) * m[1] +
+                                          double(m[3]) * m[3] + double(m[4]) * m[4]) + 4;
+  const double lo[2] = {std::min({double(c.x0), double(ml), 0.0}) - reach,
+                        std::min({double(c.y0), double(mb), 0.0}) - reach};
+  const double hi[2] = {std::max({double(c.x1), double(mr), double(GraphicsMaxX)}) + reach,
+                        std::max({double(c.y1), double(mt), double(GraphicsMaxY)}) + reach};
+  const double px = x1 + shift, py = y1 + shift;
+  const double at[2] = {px * m[0] + py * m[3] + m[6], px * m[1] + py * m[4] + m[7]};
+  const double by[2] = {-step * (ux * m[0] + uy * m[3]), -step * (ux * m[1] + uy * m[4])};
+  double k0 = 0, k1 = count - 1;
+  for (int i = 0; i < 2; ++i) {
+    if (by[i] == 0) {
+      if (at[i] < lo[i] || at[i] > hi[i]) return {0, -1};
+      continue;
+    }
+    const double a = (lo[i] - at[i]) / by[i], b = (hi[i] - at[i]) / by[i];
+    k0 = std::max(k0, std::min(a, b));
+    k1 = std::min(k1, std::max(a, b));
+  }
+  if (!(k0 <= k1)) return {0, -1};
+  // A copy either side for the float steps the walk takes.
+  k0 = std::max(0.0, std::ceil(k0) - 1);
+  k1 = std::min(count - 1, std::floor(k1) + 1);
+  // Only a transform squeezing the trail to nothing leaves more in view than this.
+  if (k1 - k0 > 1e8) k1 = k0 + 1e8;
+  return {int64_t(k0), int64_t(k1)};
+}
+
+// The trail's copies that can reach the screen, from S1 towards S0 on the step grid of the
+// whole trail (n image pixels, a copy while n > 0, n decreasing by step), the paste's pixels
+// reaching `radius` screen pixels from each before the matrix m. draw(x, y) draws one copy.
+template <typename Draw>
+void walkTrail(const float* m, float shift, float x0, float y0, float x1, float y1, double n,
+               int32_t step, double radius, Draw draw) {
+  if (!(n > 0)) return;
+  const float ux = (x1 - x0) / float(n), uy = (y1 - y0) / float(n);
+  const CopyRange k = visibleCopies(m, shift, x1, y1, ux, uy, step, std::ceil(n / step), radius);
+  if (k.first > k.last) return;
+  float x = float(double(x1) - double(k.first) * step * ux);
+  float y = float(double(y1) - double(k.first) * step * uy);
+  for (int64_t i = k.first; i <= k.last; ++i, x -= ux * float(step), y -= uy * float(step)) draw(x, y);
+}
+
 // The rectangle the shadow's shape at S1 can touch, under its scale and shear: the texture's
 // and the meshes' corners lie within half the paste and a pixel, plus the shear, of S1.
 Rect shadowRect(const PasteGeometry& g) {
@@ -1376,14 +1437,14 @@ void p_drawPaste(PaintStroke* s, PaintPaste* paste, int32_t shadow, uint32_t col
     if (shadow) {
       p_fastPaste(paste, g.x1, g.y1, 0, 1, colour, g.so, PaintMask);
     } else if (trail) {
-      int32_t n = int32_t(std::hypot(g.x1 - g.x0, g.y1 - g.y0));
-      if (n > 0) {
-        const float ux = (g.x1 - g.x0) / float(n), uy = (g.y1 - g.y0) / float(n);
-        const int32_t step = pasteStep();
-        float x = g.x1, y = g.y1;
-        for (; n > 0; n -= step, x -= ux * float(step), y -= uy * float(step))
-          p_fastPaste(paste, x, y, 0, trailSilhouette, colour, g.po, PaintMask);
-      }
+      // The pixels are written untransformed, within the paste's rectangle about each copy.
+      float identity[9];
+      p_identityMatrix(identity);
+      const double n = std::trunc(double(std::hypot(g.x1 - g.x0, g.y1 - g.y0)));
+      const double radius = std::hypot(double(paste->width), double(paste->height)) * 0.5 + 1;
+      walkTrail(identity, 0, g.x0, g.y0, g.x1, g.y1, n, pasteStep(), radius, [&](float x, float y) {
+        p_fastPaste(paste, x, y, 0, trailSilhouette, colour, g.po, PaintMask);
+      });
     }
     p_fastPaste(paste, g.x0, g.y0, 0, 0, colour, g.po, PaintMask);
     return;
@@ -1397,16 +1458,22 @@ void p_drawPaste(PaintStroke* s, PaintPaste* paste, int32_t shadow, uint32_t col
       p_drawPasteImage(paste, g.quick(), g.x1, g.y1, 1, colour, g.so, g.zf * g.shadowScaleX,
                        g.zf * g.shadowScaleY, g.shearX, g.shearY, 0);
   } else if (trail) {
-    int32_t n = int32_t(std::hypot(g.x1 - g.x0, g.y1 - g.y0));
-    if (zoom() > 0) n /= zoom();
+    // Image pixels of the trail: the screen distance in whole pixels over the zoom, in whole
+    // numbers.
+    double n = std::trunc(double(std::hypot(g.x1 - g.x0, g.y1 - g.y0)));
+    if (zoom() > 0) n = std::trunc(n / zoom());
     if (n > 0) {
-      const float ux = (g.x1 - g.x0) / float(n), uy = (g.y1 - g.y0) / float(n);
       const int32_t step = mode == 0 ? pasteStep() : 1;
       const int32_t corrected = mode == 0 ? 0 : p_correctPasteBuffer(s->colour_correct_name, paste);
-      float x = g.x1, y = g.y1;
-      for (; n > 0; n -= step, x -= ux * float(step), y -= uy * float(step))
+      float m[9];
+      p_genScreenMatrix(s, m);
+      const float shift = zoom() >= 2 ? 0.5f * float(zoom()) : 0.0f;
+      const double radius =
+          (std::hypot(double(paste->width), double(paste->height)) * 0.5 + 2) * std::fabs(g.zf);
+      walkTrail(m, shift, g.x0, g.y0, g.x1, g.y1, n, step, radius, [&](float x, float y) {
         p_drawPasteImage(paste, g.quick(), x, y, trailSilhouette, colour, g.po, g.zf, g.zf, 0, 0,
                          corrected);
+      });
     }
   }
   if (g.quick()) {

@@ -686,6 +686,60 @@ TEST_F(Trail, DirectPixelWriteOnlyWhenNothingTransformsThePaste) {
   }
 }
 
+// A second point far off the canvas: only the copies that can reach the screen are drawn,
+// each where the whole trail puts it (the same back plane as a trail from a nearer second
+// point on the same step grid), and no conversion of the distance overflows.
+TEST_F(Trail, FarSecondPointDrawsOnlyTheCopiesThatReachTheScreen) {
+  struct Mode {
+    int32_t mode, texture;
+    const char* call;
+    size_t control;  // copies of the 30-pixel trail and the paste
+  } modes[] = {
+      {2, 1, "bgnpolygon", 31},
+      {2, 0, "bgnqstrip", 31},  // the mesh
+      {0, 0, "lrectwrite", 7},  // the direct pixel write, spaced by the step
+  };
+  struct Far {
+    float x1;       // the second point (y 100), the first at (100, 100)
+    float nearer;   // on the same step grid, its trail also crossing the whole canvas; 0: none
+  } points[] = {{130, 130}, {20100, 600}, {-19900, -300}, {100 + 3e9f, 0}, {100 - 3e9f, 0}};
+  paste(8, 8, squarePaste(8, 8));
+  paintGeometryPasteStepNumeric.Value = 5;
+  for (const auto& m : modes) {
+    paintTextureCutPaste = m.texture;
+    size_t perCopy = 0;
+    for (const auto& p : points) {
+      SCOPED_TRACE("mode " + std::to_string(m.mode) + " texture " + std::to_string(m.texture) +
+                   " to " + std::to_string(p.x1));
+      const auto drawn = [&](float x1, size_t* count) {
+        fill(1, 0xFF000000u);
+        fill(2, 0);
+        PointStroke s({100, 100, x1, 100});
+        s->aux_draw_type = 5;
+        Calls calls;
+        render(s.get(), m.mode, 0x00FF00);
+        *count = calls.count(m.call);
+        return back();
+      };
+      size_t count = 0;
+      const auto got = drawn(p.x1, &count);
+      if (p.x1 == 130) {
+        ASSERT_EQ(count % m.control, 0u);
+        perCopy = count / m.control;
+        ASSERT_GT(perCopy, 0u);
+        continue;
+      }
+      // The copies over the canvas's width, those reaching it from either side, and the paste.
+      const size_t step = m.mode == 0 ? 5 : 1;
+      EXPECT_LE(count, (size_t(W) / step + 32) * perCopy);
+      if (p.nearer != 0) {
+        size_t nearer = 0;
+        EXPECT_EQ(got, drawn(p.nearer, &nearer));
+      }
+    }
+  }
+}
+
 // Each variant by the number and kind of pastes it draws; a stroke of one point puts shadow
 // and trail on its first point.
 TEST_F(Trail, AuxDrawTypeChoosesTheVariant) {

@@ -345,4 +345,49 @@ TEST_F(Primitives, BrushOutlinesReachingFarOffTheScreen) {
   }
 }
 
+// Circles, ellipses and polygons whose points lie far off the screen, as a geometry file may
+// hold them, in both brush draw types: the outline walk converts no coordinate out of range,
+// and the visible parts of the outline are laid as in view.
+TEST_F(Primitives, BrushOutlinesOfFarOffPoints) {
+  enum Check { Ring, NearlyFlat, NearEdge, Nothing };
+  struct Case {
+    const char* name;
+    uint8_t type;
+    std::vector<float> xy;
+    Check check;
+  } cases[] = {
+      {"circle", 1, {40, 40, 120, 100}, Ring},
+      {"circle far", 1, {40, 40, 3e9f, 100}, Nothing},
+      {"ellipse far", 2, {40, 40, 3e9f, 100, 40, 100}, NearlyFlat},
+      {"polygon", 5, {100, 100, 300, 100, 200, 200}, NearEdge},
+      {"polygon far", 5, {100, 100, 3e9f, 100, 200, 200}, NearEdge},
+      {"polygon 6e8", 5, {100, 100, 6e8f, 100, 200, 200}, NearEdge},
+  };
+  for (const auto& c : cases)
+    for (uint8_t drawType : {2, 3}) {
+      SCOPED_TRACE(std::string(c.name) + " draw type " + std::to_string(drawType));
+      PointStroke s(c.type, c.xy);
+      s->draw_type1 = drawType;
+      ChSetValue(s->chBrushRate, 100);
+      paint_test::Calls calls;
+      if (c.type == 1) p_paintDrawCircle(s.get(), 2, 1, 1, matrix, 0);
+      else if (c.type == 2) p_paintDrawEllipse(s.get(), 2, 1, 1, matrix, 0);
+      else p_paintDrawPolygon(s.get(), 2, 1, 1, matrix, 0);
+      const auto dabs = dabPlaces(calls);
+      std::set<std::pair<int, int>> at(dabs.begin(), dabs.end());
+      if (c.check == Ring) {
+        EXPECT_GE(dabs.size(), 100u);
+        for (const auto& d : dabs)
+          EXPECT_NEAR(std::hypot(d.first - 40.0, d.second - 40.0), 100.0, 3.0) << d.first << " " << d.second;
+      } else if (c.check == NearlyFlat) {
+        // Its top runs across the canvas within a few pixels below y 100.
+        size_t across = 0;
+        for (const auto& d : at) across += d.first >= 0 && d.first < W && d.second >= 95 && d.second <= 101;
+        EXPECT_GE(across, size_t(W) / 2);
+      } else if (c.check == NearEdge) {
+        for (int x = 101; x < W && x < c.xy[2]; ++x) EXPECT_TRUE(at.count({x, 100})) << x;
+      }
+    }
+}
+
 }  // namespace
