@@ -127,8 +127,23 @@ int read_data_fork(FILE* file, const AppleEntry* entry) {
 
 const char* Apple(const char* path) {
   AppleConverted = 0;
-  FILE* f = std::fopen(path, "rb");
-  if (!f) ErrorUnix("%s", path);
+  // Opened without waiting, so that a FIFO or a device named like a picture does not block
+  // the program for ever: anything but a plain file goes on as it is, for the image library
+  // to refuse.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) ErrorUnix("%s", path);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return path;
+  }
+  FILE* f = fdopen(fd, "rb");
+  if (!f) {
+    const int e = errno;
+    close(fd);
+    errno = e;
+    ErrorUnix("%s", path);
+  }
   AppleHeader header{};
   if (!read_as_header(f, &header) || header.magic != AppleMagic) {
     std::fclose(f);

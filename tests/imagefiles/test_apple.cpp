@@ -135,4 +135,21 @@ TEST(AppleSingle, PlainFilesPassUntouched) {
   EXPECT_THROW(Apple((Tmp + "/missing").c_str()), ErrorUnwind);
 }
 
+// Every import unwraps first: a FIFO, a directory or a device named like a picture passes as
+// it is, without waiting on a writer that never comes, for the image library to refuse. The
+// alarm ends the binary only if the open blocks.
+TEST(AppleSingle, WhatIsNoRegularFilePassesWithoutBlocking) {
+  const std::string fifo = Tmp + "/apple-fifo";
+  unlink(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, Tmp, std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    alarm(60);
+    EXPECT_STREQ(Apple(path.c_str()), path.c_str());
+    alarm(0);
+    EXPECT_EQ(AppleConverted, 0);
+  }
+  unlink(fifo.c_str());
+}
+
 }  // namespace
