@@ -30,7 +30,7 @@ void sendZero(int fd) { send(fd, "", 1); }
 struct Connection {
   EthernetA60State& s;
   ~Connection() {
-    if (s.socket > 0) {
+    if (s.socket >= 0) {
       shutdown(s.socket, SHUT_RDWR);
       close(s.socket);
     }

@@ -64,7 +64,7 @@ void answerLine(int fd, const char* host, char* line, size_t size) {
 struct Connection {
   EthernetA66State& s;
   ~Connection() {
-    if (s.socket > 0) {
+    if (s.socket >= 0) {
       shutdown(s.socket, SHUT_RDWR);
       close(s.socket);
     }

@@ -164,6 +164,12 @@ void qfEthrSOpen(const char* host, int32_t force) {
     }
     qfEthrControl = 0;
   }
+  // The session already open is logged out and closed first: a second opening does not leak
+  // it, and one that fails leaves no session, so no command goes to the recorder left.
+  if (const int older = qfEthrHandle.exchange(-1); older >= 0) {
+    writen(older, Logout, int(sizeof Logout - 1));
+    close(older);
+  }
   const int32_t port = EthernetServicePort("login");
   const EthernetAddress address = EthernetResolve(host, port);
   const int fd = EthernetSocket(address, "socket");

@@ -2,6 +2,11 @@
 // status right after the header: a connection for every frame both ways, "rcp -f" and
 // "rcp -t", and the recorder's failures.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "tests/ddr/ethernet_fixture.h"
 #include "tests/ddr/rsh_peer.h"
@@ -112,6 +117,52 @@ TEST_F(A60, RecorderFailuresEndTheFrame) {
     EXPECT_EQ(static_cast<EthernetA60State*>(record->state)->socket, -1);
   }
   EXPECT_EQ(ErrorOf([] { EthernetA60OpenSession("shell", "no-such-recorder.invalid"); }), 252);
+}
+
+// A frame's connection made on descriptor 0 (the program started without a standard input)
+// is closed with the frame, on the A60 and the A66 alike. The frame runs in a child whose
+// descriptor 0 is closed, so the test binary's own standard input stays as it is.
+TEST_F(A60, AFrameOnDescriptorZeroIsClosed) {
+  struct Case {
+    bool a60;
+    const char* address;
+  } cases[] = {{true, "127.60.28.1"}, {false, "127.60.29.1"}};
+  frameFiles(100, 1, 829440);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a60 ? "A60" : "A66");
+    RshPeer peer(c.address, dir.path, c.a60);
+    ASSERT_TRUE(peer.ok());
+    make(c.a60, c.address);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      // 0: closed with the frame; 1: still open; 2: the frame is wrong; 3: the frame failed.
+      int result = 3;
+      try {
+        close(0);
+        std::vector<uint8_t> buffer(829440 * 2);
+        if (c.a60) {
+          EthernetA60OpenRead(record, 100);
+          EthernetA60Read(record, 0, buffer.data());
+        } else {
+          EthernetA66OpenRead(record, 100);
+          EthernetA66Read(record, 0, buffer.data());
+        }
+        int type = 0;
+        socklen_t length = sizeof type;
+        const std::vector<uint8_t> frame = FrameBytes(100, 829440);
+        if (!std::equal(frame.begin(), frame.end(), buffer.begin())) result = 2;
+        else result = getsockopt(0, SOL_SOCKET, SO_TYPE, &type, &length) == 0 ? 1 : 0;
+      } catch (...) {
+      }
+      _exit(result);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(peer.settle(1));
+  }
 }
 
 }  // namespace

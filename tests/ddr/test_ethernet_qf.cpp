@@ -9,6 +9,7 @@
 
 #include "ddr/ddr_recorder.h"
 #include "ddr/ethernet.h"
+#include "tests/ddr/ddr_fixture.h"
 #include "tests/ddr/recorder_fixture.h"
 
 namespace {
@@ -169,6 +170,38 @@ TEST_F(Qf, SessionForceAndTheControlFlag) {
   qfEthrSOpen("127.63.5.1", 0);
   EXPECT_EQ(qfEthrControl.load(), 0);
   EXPECT_GT(qfGetHandle(), 0);
+}
+
+// An opening ends the session it finds, logged out, before it connects: a second session
+// leaves one connection, and one that fails leaves none, so no command reaches the recorder
+// the caller meant to leave.
+TEST_F(Qf, AnOpeningEndsTheSessionItFinds) {
+  struct Case {
+    const char* what;
+    const char* first;
+    const char* second;
+    bool opens;
+  } cases[] = {
+      {"again to the same recorder", "127.63.6.1", "127.63.6.1", true},
+      {"to a recorder where nothing listens", "127.63.7.1", "127.63.8.1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecorderPeer login(c.first, Kind::Login);
+    ASSERT_TRUE(login.ok());
+    qfEthrSOpen(c.first, 1);
+    ASSERT_EQ(ddr_test::SocketsTo(c.first), 1);
+    EXPECT_EQ(Raises([&] { qfEthrSOpen(c.second, 1); }), !c.opens);
+    EXPECT_EQ(ddr_test::SocketsTo(c.first), c.opens ? 1 : 0);
+    EXPECT_EQ(qfGetHandle() >= 0, c.opens);
+    EXPECT_EQ(Raises([] { qfEthrSCommand("play\n"); }), !c.opens);
+    qfEthrSClose(1);
+    ASSERT_TRUE(login.settle(c.opens ? 2 : 1));
+    EXPECT_EQ(login.linesOf(0), Strings{"logout\n"});
+    if (c.opens) {
+      EXPECT_EQ(login.linesOf(1), (Strings{"play\n", "logout\n"}));
+    }
+  }
 }
 
 }  // namespace
