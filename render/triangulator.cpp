@@ -754,6 +754,17 @@ void clear_triangulate(Triangulator* t) {
 void triangulateloop(Triangulator* t, TriVert* piece) {
   int32_t count = 1;
   for (TriVert* v = piece->next; v != piece; v = v->next) ++count;
+  // An x-monotone piece turns back at its leftmost vertex only. A loop that crosses itself
+  // can pass the shortcut's class test, or be left unsplit by the sweep, with several such
+  // turns; the stack walk would then fill area outside it. Equal neighbours never count,
+  // the order being strict.
+  int32_t leftmostTurns = 0;
+  TriVert* v = piece;
+  do {
+    leftmostTurns += Less(v, v->prev) && Less(v, v->next);
+    v = v->next;
+  } while (v != piece);
+  if (leftmostTurns > 1) in_error(t, "intersecting edges");
   triangulate(t, piece, count);
 }
 

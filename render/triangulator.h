@@ -119,6 +119,8 @@ void in_endpoly(Triangulator* t);
 [[noreturn]] void in_error(Triangulator* t, const char* message);
 TriVert* first_vert(TriVert* loop);
 TriVert* last_vert(TriVert* loop);
+// Triangulates one closed piece; a piece with more than one leftmost turn is not x-monotone
+// and fails with "intersecting edges".
 void triangulateloop(Triangulator* t, TriVert* piece);
 void triangulate(Triangulator* t, TriVert* piece, int32_t count);
 void init_triangulate(Triangulator* t, int32_t count);

@@ -425,3 +425,47 @@ TEST(Triangulator, RandomPolygonsTriangulateIntoTheirArea) {
   }
   freeTriangulator(t);
 }
+
+// A loop that crosses itself is refused whether it is alone (the single-loop shortcut) or has
+// a far-away second loop (the sweep), also when it turns back to the left without a split or
+// a merge vertex, or is one the sweep does not split. Simple loops fill exactly their area
+// both ways.
+TEST(Triangulator, CrossingLoopsFailAloneAndWithASecondLoop) {
+  const std::vector<Pt> far = Labelled({{1000, 1000}, {1001, 1000}, {1000, 1001}}, 91);
+  struct Case {
+    const char* name;
+    std::vector<Loop> loops;
+    double area;  // without the far loop; 0: refused
+  } cases[] = {
+      {"down and up twice",
+       {{4, Labelled({{3, 0}, {1, 5}, {6, 0}, {3, 2}, {0, 2}, {3, 9}, {7, 5}})}}, 0},
+      {"back to the left over its own edge",
+       {{4, Labelled({{0, 9}, {6, 1}, {5, 3}, {4, 0}, {7, 7}, {5, 6}, {4, 9}})}}, 0},
+      {"left whole by the sweep",
+       {{4, Labelled({{4.43f, 7.92f}, {2.69f, 4.42f}, {3.48f, 6.17f}, {7.88f, 5.58f},
+                      {7.63f, 0.99f}, {7.3f, 5.22f}, {9.46f, 3.79f}, {2.08f, 7.1f}})}},
+       0},
+      {"square traced twice",
+       {{4, Labelled({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {1, 0}, {1, 1}, {0, 1}})}}, 0},
+      {"convex", {{4, Labelled({{0, 0}, {2, -1}, {4, 0}, {3, 2}, {1, 2}})}}, 8},
+      {"concave", {{4, Labelled({{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 2.5}, {2, 2}, {0, 1.5}})}},
+       15},
+      {"with a hole", {{4, kOuter}, {4, Reversed(kHole)}}, 84},
+  };
+  for (const Case& c : cases)
+    for (int withFar = 0; withFar < 2; ++withFar) {
+      SCOPED_TRACE(std::string(c.name) + (withFar ? ", with a far loop" : ", alone"));
+      std::vector<Loop> loops = c.loops;
+      if (withFar) loops.push_back({4, far});
+      Recorder r;
+      Triangulate(loops, &r);
+      if (c.area == 0) {
+        EXPECT_EQ(r.errors, std::vector<std::string>{"intersecting edges"});
+        EXPECT_EQ(r.polygonEnds, 0);
+      } else {
+        EXPECT_TRUE(r.errors.empty());
+        EXPECT_EQ(r.polygonEnds, 1);
+        EXPECT_DOUBLE_EQ(Area(r), c.area + (withFar ? 0.5 : 0));
+      }
+    }
+}
