@@ -103,8 +103,8 @@ extern std::atomic<int32_t> PlayReadAheadDir;
 extern DissolveFrameInfoStruct* PlayDissolveSources;
 extern float* PlayMixA;
 extern float* PlayMixB;
-// Reads one list into its buffers and hands it over; null: the frame store
-// (ReadFrameList for full frames, ReadProxyList for proxies).
+// Reads one list into its buffers, which the read-ahead then hands over; null: the frame
+// store (ReadFrameList for full frames, ReadProxyList for proxies).
 extern void (*PlayReadListFunction)(PlayFrameList* list, int32_t hires);
 
 // Header words of the ring (in its first record).

@@ -80,7 +80,8 @@ void readList(PlayFrameList* list) {
   } else {
     ReadProxyList(list);
   }
-  // A reader that failed hands the list over all the same.
+  // The one hand-over of the list: the readers only read. A reader that failed hands the list
+  // over all the same.
   list->Loaded.store(1, std::memory_order_release);
   wakeHandOver();
 }
@@ -132,9 +133,14 @@ void rebuildTables(int32_t allowDissolves) {
     DissolveInfoStruct info{};
     dissolveGetInfo(dissolve, &info);
     if (int(info.type) != 0) continue;
-    dissolveGetInfoOnFrame(dissolve, offset, &PlayDissolveSources[k]);
-    PlayMixA[k] = PlayDissolveSources[k].first;
-    PlayMixB[k] = PlayDissolveSources[k].second;
+    DissolveFrameInfoStruct frame{};
+    dissolveGetInfoOnFrame(dissolve, offset, &frame);
+    // A shot that claims frames its clip lacks leaves a source out: the montage renders such
+    // a frame black, so it stays plain and the ring streams that rendered frame.
+    if (!frame.outgoing || !frame.incoming) continue;
+    PlayDissolveSources[k] = frame;
+    PlayMixA[k] = frame.first;
+    PlayMixB[k] = frame.second;
   }
 }
 

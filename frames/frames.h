@@ -110,6 +110,8 @@ struct PlayFrameList {
 };
 PlayFrameList** FramesAllocateFrameLists(int32_t bufferSize);
 void FramesFreeFrameLists(PlayFrameList*** lists);
+// Read the ring's frames (or proxies) in disk order; a failed read is printed and the
+// buffers keep what they held. The loaded flag is not touched: the caller hands the ring over.
 void ReadFrameList(PlayFrameList* ring);
 void ReadProxyList(PlayFrameList* ring);
 void ReadFrameReOrderList(PlayFrameList* ring);

@@ -246,7 +246,7 @@ void readList(PlayFrameList* ring, bool proxies) {
   const int r = proxies ? ReadProxyListL(list.data(), n) : ReadFrameListL(list.data(), n);
   if (r != 0) std::printf("Error reading frame list\n");
   ReadFrameOrderList(ring);
-  ring->Loaded.store(1, std::memory_order_release);
+  // The ring's loaded flag is left alone: its owner hands the ring over once, after the read.
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "desktop/play.h"
+#include "edit_fixture.h"
 #include "platform/process/process.h"
+#include "shell/graphics.h"
 #include "zevezazave/frameGeometry.h"
 #include "frames/memory.h"
 
@@ -243,6 +245,39 @@ TEST_F(ReadAhead, AReadAheadKilledDuringAWaitIsStartedAgain) {
   EXPECT_EQ(consume(30), expected(next, 1, 50, 30));
 }
 
+// The frame store's list read runs before the read-ahead hands the list over. A consumer that
+// takes the list at the end of that read, uses it up and hands it back must not find it ready
+// again: it would be shown a lap late, and its due frames skipped, in every lap after.
+TEST_F(ReadAhead, AListIsHandedOverOnceAfterTheFrameStoreRead) {
+  static std::atomic<int32_t> readyAfterRead{0};
+  static std::atomic<bool> holdFirst{true};
+  readyAfterRead = 0, holdFirst = true;
+  view(500);
+  PlayReadListFunction = [](PlayFrameList* list, int32_t hires) {
+    stampingReader(list, hires);
+    // The frame store's own read, with no volume open: it fails, prints, and leaves the
+    // buffers as they are.
+    if (hires) ReadFrameList(list);
+    else ReadProxyList(list);
+    if (!list->Loaded.load(std::memory_order_acquire)) return;
+    readyAfterRead.fetch_add(1);
+    // The read-ahead held here, as a pre-empted one is: the consumer takes the list it finds
+    // ready and hands it back before the read-ahead goes on.
+    if (list == PlayFrameLists[0] && holdFirst.exchange(false))
+      while (list->Loaded.load(std::memory_order_acquire)) sginap(0);
+  };
+  const int32_t n = PlayFrameLists[0]->Rings, s = PlayFrameLists[0]->Count;
+  PlayFrameNumeric.Value = 0;
+  testing::internal::CaptureStdout();
+  StartPlayReadAhead(1);
+  const std::vector<int32_t> seen = consume(3 * n * s);
+  KillPlayReadAhead();
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("Error reading frame list"), std::string::npos);
+  EXPECT_EQ(readyAfterRead.load(), 0) << "the list was ready before the read-ahead handed it over";
+  EXPECT_EQ(seen, expected(0, 1, 500, 3 * n * s));
+}
+
 TEST_F(ReadAhead, StepAccumulatorAdvancesAtLeastTheRatio) {
   double acc = 0;
   for (int i = 0; i < 8; ++i) EXPECT_EQ(PlayReadAheadStep(1.5, &acc), 2);
@@ -257,6 +292,119 @@ TEST_F(ReadAhead, StepAccumulatorAdvancesAtLeastTheRatio) {
     total += d;
   }
   EXPECT_GE(total, 120);
+}
+
+// A montage whose transition lacks a source picture for some frames (a shot claiming frames
+// its clip does not have, as a stored montage may): the model renders those frames black, and
+// the player must show that rendered frame rather than blend sources it does not have.
+class PlayMontage : public EditFixture {
+ protected:
+  std::vector<uint8_t> pool;
+  int16_t savedBuffers = 0;
+  int32_t savedPage = 0, savedProxy = 0, savedAlpha = 0;
+  uint8_t* savedFrameA = nullptr;
+
+  void SetUp() override {
+    EditFixture::SetUp();
+    savedBuffers = MemoryTotalBuffers, savedPage = FramePageSize, savedProxy = ProxyByteSizeIO;
+    savedFrameA = FrameA, savedAlpha = GraphicsAlpha;
+    MemoryTotalBuffers = 8, FramePageSize = 4096, ProxyByteSizeIO = 256;
+    pool.assign(size_t(MemoryTotalBuffers) * size_t(FramePageSize), 0);
+    FrameA = pool.data();
+    PlayReadListFunction = [](PlayFrameList* list, int32_t) {
+      ReadFrameReOrderList(list);
+      ReadFrameOrderList(list);
+    };
+    PlayHires = 0;
+    PlayEffectiveRate = PlayRefreshRate = 60;
+    GraphicsAlpha = 1;
+    ModelNeighbours.DissolveCompute = [](long j, long len, RenderingModes, ChannelStruct*, float* a, float* b) {
+      *b = float(j + 1) / float(len + 1);
+      *a = 1.0f - *b;
+    };
+  }
+  void TearDown() override {
+    KillPlayReadAhead();
+    FramesFreeFrameLists(&PlayFrameLists);
+    PlayReadListFunction = nullptr;
+    MemoryTotalBuffers = savedBuffers, FramePageSize = savedPage, ProxyByteSizeIO = savedProxy;
+    FrameA = savedFrameA, GraphicsAlpha = savedAlpha;
+    ViewClipPtr = nullptr, ViewFramePtr = nullptr, ViewFrames = nullptr;
+    EditFixture::TearDown();
+  }
+
+  // Plays `count` frames as a play loop does and returns their clip indices, checking that
+  // each slot asks for the frame-store frame the tables give.
+  std::vector<int32_t> consume(int32_t count) {
+    std::vector<int32_t> seen;
+    for (int32_t i = 0; i < count; ++i) {
+      PlayFrameList* list = PlayWaitCurrentList();
+      int32_t slot = PlayRingWord(PlayReadSlot);
+      const int32_t f = list->FrameNo[slot];
+      seen.push_back(f);
+      const DissolveFrameInfoStruct& e = PlayDissolveSources[f];
+      EXPECT_EQ(list->Frame[slot].Frame, e.outgoing->No) << "frame " << f;
+      if (PlayMixA[f] != 1.0f) {
+        PlayForwardsIncrement();
+        list = PlayWaitCurrentList();
+        slot = PlayRingWord(PlayReadSlot);
+        EXPECT_EQ(list->FrameNo[slot], f);
+        EXPECT_EQ(list->Frame[slot].Frame, e.incoming->No) << "frame " << f;
+      }
+      PlayForwardsIncrement();
+    }
+    return seen;
+  }
+};
+
+TEST_F(PlayMontage, ATransitionFrameWithoutASourcePlaysTheBlackTheModelRendered) {
+  struct Shot {
+    int clipFrames;
+    long in, out;
+  };
+  struct Case {
+    const char* name;
+    Shot outgoing, incoming;
+    const char* layout;
+    std::vector<int32_t> blended, missing;
+    int32_t start;
+  };
+  // Ten slots a list: from frame 2 the third row's frame 9 starts on the last slot.
+  for (const Case& c :
+       {Case{"OutgoingMissing", {4, 0, 5}, {4, 0, 3}, "A0 A1 A2 T K K B3", {3}, {4, 5}, 0},
+        Case{"IncomingMissing", {10, 0, 9}, {4, 2, 5}, "A0 A1 A2 A3 A4 A5 A6 T T K K", {7, 8}, {9}, 0},
+        Case{"IncomingMissingOnTheLastSlot", {10, 0, 9}, {4, 2, 5}, "A0 A1 A2 A3 A4 A5 A6 T T K K", {7, 8}, {9}, 2}}) {
+    SCOPED_TRACE(c.name);
+    MoVSource* a = source('A', c.outgoing.clipFrames);
+    MoVSource* b = source('B', c.incoming.clipFrames);
+    auto* m = new MoMontage;
+    m->ref();
+    m->addShot(MoShot(MoClipPointer(a), c.outgoing.in, c.outgoing.out), nullptr);
+    MoDissolve d(3, DISSOLVE_BLEND, RENDER_FRAMES, nullptr);
+    m->addShot(MoShot(MoClipPointer(b), c.incoming.in, c.incoming.out), &d);
+    ASSERT_EQ(frames(m), c.layout);
+    ClipRecord* rec = m->render(COMPUTE_MISSING);
+    ASSERT_EQ(rec->SoftClip, m);
+    ViewClipPtr = rec, ViewFramePtr = rec->Frame, ViewFrames = &rec->Frames;
+    InitPlayReadAhead(1);
+    for (int32_t k : c.blended) EXPECT_NE(PlayMixA[k], 1.0f) << "frame " << k << " still blends";
+    for (int32_t k : c.missing) {
+      EXPECT_EQ(PlayMixA[k], 1.0f) << "frame " << k;
+      EXPECT_EQ(PlayMixB[k], 1.0f) << "frame " << k;
+      EXPECT_EQ(PlayDissolveSources[k].outgoing, &rec->Frame[k]) << "frame " << k;
+      EXPECT_EQ(PlayDissolveSources[k].incoming, &rec->Frame[k]) << "frame " << k;
+      EXPECT_EQ(rec->Frame[k].No, FrameBlack) << "frame " << k;
+    }
+    ASSERT_EQ(PlayFrameLists[0]->Count, 10);
+    PlayFrameNumeric.Value = c.start;
+    StartPlayReadAhead(1);
+    std::vector<int32_t> inOrder;
+    for (int32_t i = 0; i < 3 * rec->Frames; ++i) inOrder.push_back((c.start + i) % rec->Frames);
+    EXPECT_EQ(consume(3 * rec->Frames), inOrder);
+    KillPlayReadAhead();
+    ViewClipPtr = nullptr, ViewFramePtr = nullptr, ViewFrames = nullptr;
+    m->unref();
+  }
 }
 
 }  // namespace

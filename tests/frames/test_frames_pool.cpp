@@ -369,7 +369,7 @@ TEST_F(FramesPool, ARingReachesTheDeviceAsRunsInDiskOrder) {
   if (before >= 0) {
     EXPECT_EQ(calls, 2) << "one request for 5-7, one for 9";
   }
-  EXPECT_EQ(ring.Loaded.load(std::memory_order_acquire), 1);
+  EXPECT_EQ(ring.Loaded.load(std::memory_order_acquire), 0) << "the ring's owner hands it over, not the read";
   for (int k = 0; k < 5; ++k) {
     EXPECT_EQ(entries[size_t(k)].Frame, play[k]) << "back in play order";
     const std::vector<uint8_t> want = pattern(play[k], size_t(FrameByteSize));
