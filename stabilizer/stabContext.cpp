@@ -91,10 +91,6 @@ void removeRefKey(StabStruct* ctx, int32_t tracker, int32_t frame, bool xAxis) {
 struct FilterTarget {
   ChannelStruct* tmp = ChAllocate("tmp");
   ~FilterTarget() { ChDispose(&tmp); }
-  void key(float frame, float value) {
-    ChSetValue(tmp, value);
-    ChKey(tmp, frame, 1);
-  }
   void replace(ChannelStruct* channel) {
     ChClear(channel);
     ChCopyKeys(tmp, channel, 0);
@@ -124,6 +120,9 @@ void smooth(ChannelStruct* channel, int32_t n, bool residual) {
   if (!lastKey) return;
   const float last = ChKeyGetFrame(lastKey);
   if (double(last) - double(first) >= double(ChMaxKeys)) return;
+  // From 2^24 up a float frame cannot step by one (f + 1 rounds back to f): keys there leave
+  // the channel as it is. Below it, with first >= 0, every frame of the walk is exact.
+  if (!(double(last) < 16777216.0)) return;
   // Collected in frame order and put in at once: keying them one at a time looks each place
   // up from the first key. Keys that cannot be had leave the channel as it is.
   std::vector<std::pair<float, float>> keys;
@@ -682,10 +681,28 @@ void stReverseChannel(ChannelStruct* channel) {
   float first = 0;
   if (!channel || !ChNextKey(channel, 0.0f, &first)) return;
   const int32_t k = channel->size;
-  FilterTarget target;
+  // The new frames k + 1 - f fall as f rises, so each key goes in front of those before it:
+  // collected in that order (the front last) and put in at once, the way keying them one at a
+  // time would leave them, a frame within the key spacing of the front key replacing it.
+  std::vector<std::pair<float, float>> keys;
+  keys.reserve(size_t(k));
   for (int32_t i = 0; i < k; ++i) {
     const float f = channel->keys[i].frame;
-    target.key(float(k + 1) - f, at(channel, f));
+    const float frame = float(k + 1) - f, value = at(channel, f);
+    if (!std::isfinite(frame) || !std::isfinite(value)) continue;
+    if (!keys.empty() && std::fabs(keys.back().first - frame) < ChKeySpacing)
+      keys.back() = {frame, value};
+    else
+      keys.emplace_back(frame, value);
+  }
+  FilterTarget target;
+  if (!keys.empty()) {
+    if (!ChKeyAllocate(target.tmp, int32_t(keys.size()))) return;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      ChKeyStruct* key = ChGetKeyFromIndex(target.tmp, int32_t(i));
+      ChKeySetFrame(key, keys[keys.size() - 1 - i].first);
+      ChKeySetValue(key, keys[keys.size() - 1 - i].second);
+    }
   }
   target.replace(channel);
 }

@@ -188,7 +188,8 @@ void stDrawEditor(ChannelEditorStruct* editor) {
 namespace {
 // Whether the back buffer must be refreshed before the editor draws during an edit.
 int32_t restoreBack = 1;
-NumericRecord keypadStep = {};
+// The record the editor's keypad opens with: its step follows the viewer zoom (stSetZoomStep).
+NumericRecord keypadStep = {{0}, {0}, {0}, 1.0f};
 }  // namespace
 
 void stRestoreFront(int32_t whole) {
@@ -233,7 +234,10 @@ void stEditorValueUpdate(ChannelEditorStruct* editor) {
     ChGetValueClipping(channel, &lo, &hi);
     StabilizerEditorValueField.FloatMin = lo;
     StabilizerEditorValueField.FloatMax = hi;
+    // The field gives the bounds; the step stays the zoom's.
+    const float step = keypadStep.Step;
     keypadStep = StabilizerEditorValueField;
+    keypadStep.Step = step;
     NumericInit(&StabilizerEditorValueField.FloatValue, MENU_FLOAT, nullptr, uiEditorKeypad, &keypadStep, 0);
     return;
   }

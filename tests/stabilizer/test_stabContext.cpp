@@ -3,6 +3,8 @@
 // flushes, the shift keys and the channel filters.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -434,6 +436,43 @@ TEST_F(StabContext, SmoothingAcrossTooManyFramesLeavesTheChannel) {
   keyAt(c, float(ChMaxKeys), 5.0f);
   stSmoothChannel(c, 1);
   EXPECT_EQ(c->size, ChMaxKeys) << "a span of as many frames as a channel holds keys is filtered";
+}
+
+// Near 2^24 a float frame stops stepping by one (16777216 + 1 rounds back): the filters walk
+// the frames below it one key a frame and leave keys at or beyond it as they are. A walk that
+// never ends would run until memory fails; the alarm ends the binary then.
+TEST_F(StabContext, SmoothingAtTheFloatFrameLimitEndsAndLeavesTheChannel) {
+  open(720, 486);
+  struct Case {
+    float first, last;
+    bool filtered;
+  } cases[] = {{100, 103, true},           {8388607, 8388610, true},   {16777215, 16777218, false},
+               {16777000, 16777300, false}, {16777216, 16777220, false}, {33554432, 33554440, false}};
+  ChannelStruct* c = ctx->trackers[0].shiftX;
+  for (const Case& k : cases) {
+    for (bool residual : {false, true}) {
+      SCOPED_TRACE(std::to_string(k.first) + " to " + std::to_string(k.last) + (residual ? " jitter" : " average"));
+      ChClear(c);
+      keyAt(c, k.first, 1.0f);
+      keyAt(c, k.last, 4.0f);
+      alarm(10);
+      if (residual)
+        stSmoothResidualChannel(c, 3);
+      else
+        stSmoothChannel(c, 3);
+      alarm(0);
+      if (k.filtered) {
+        ASSERT_EQ(c->size, int32_t(k.last - k.first) + 1);
+        for (int32_t i = 0; i < c->size; ++i) EXPECT_EQ(ChKeyGetFrame(ChGetKeyFromIndex(c, i)), k.first + float(i));
+      } else {
+        ASSERT_EQ(c->size, 2);
+        EXPECT_EQ(ChKeyGetFrame(ChGetKeyFromIndex(c, 0)), k.first);
+        EXPECT_EQ(ChKeyGetValue(ChGetKeyFromIndex(c, 0)), 1.0f);
+        EXPECT_EQ(ChKeyGetFrame(ChGetKeyFromIndex(c, 1)), k.last);
+        EXPECT_EQ(ChKeyGetValue(ChGetKeyFromIndex(c, 1)), 4.0f);
+      }
+    }
+  }
 }
 
 TEST(StabRound, HalvesGoAwayFromZero) {

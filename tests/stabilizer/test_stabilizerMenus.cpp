@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "channels/chEdit.h"
+#include "shell/numeric.h"
 #include "tests/stabilizer/module_fixture.h"
 
 namespace {
@@ -243,6 +245,26 @@ TEST_F(StabModule, FieldDragsKeyOnlyWithAutoKeyAndSaveOneUndoCopy) {
   fieldSteps("StabilizerOffsetX0", b.OffsetX, {4.5f});
   EXPECT_EQ(ChGetSize(t.offsetX), 1);
   EXPECT_EQ(ChGetInterpolatedValue(t.offsetX, 7), 4.5f);
+}
+
+// A click on the editor's value opens the keypad with the zoom's step, as the box fields have
+// it: 1 / zoom, or 2 - zoom for the negative zooms.
+TEST_F(StabModule, EditorValueKeypadStepsAsTheZoomGives) {
+  struct Case {
+    float zoom, step;
+  } cases[] = {{1, 1}, {4, 0.25f}, {0.5f, 2}, {-1, 3}, {1, 1}};
+  enterStabilising(20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zoom);
+    stSetZoomStep(c.zoom);
+    ASSERT_FLOAT_EQ(StabilizerTrackerFields[0].RefWidth.Step, c.step);
+    CeSetCurrentChannel(ctx->editor, ctx->trackers[0].refWidth);
+    stEditorValueUpdate(ctx->editor);
+    EXPECT_EQ(NumericActive, 1);
+    EXPECT_FLOAT_EQ(NumericIncrement, c.step);
+    NumericEnd();
+  }
+  CeSetCurrentChannel(ctx->editor, nullptr);
 }
 
 TEST_F(StabModule, EditingShiftXMovesTheSearchFieldToTheFoundPlace) {
