@@ -205,8 +205,21 @@ struct FrontEnd {
   void nameChanged() {
     Entry& e = cur();
     if (!e.valid) return;
+    if (e.kind != TransferNone) {
+      // The device stays registered busy under the name it had when the transfer began.
+      std::snprintf(text, TransferTextSize, "%s", e.name ? e.name : "");
+      refuseRunning(e);
+    }
     std::snprintf(e.name, TransferNameSize, "%s", text);
     std::snprintf(e.title, TransferNameSize, "%s : %s", driverName(e), e.name);
+  }
+
+  // An entry running a background transfer takes no other transfer: its count, clip,
+  // buffers and process are in use until the idle worker finishes it.
+  void refuseRunning(const Entry& e) const {
+    if (e.kind == TransferNone) return;
+    DeviceErrorIfBusy(e.name, d.label);
+    Error(750, d.label, e.name ? e.name : "", e.kind == TransferLoad ? d.loadOwner : d.saveOwner);
   }
 
   // A device with no driver behind it moves nothing: the request is refused rather than
@@ -223,6 +236,7 @@ struct FrontEnd {
     for (int32_t i = 0; name && i < total && !e; ++i)
       if (table[i].name && std::strcmp(table[i].name, name) == 0) e = &table[i];
     if (!e || !e->valid || emptyRecord(*e)) Error(d.errNoDevice, name ? name : "");
+    refuseRunning(*e);
     Record* r = e->record;
     if (r->op.OpenWrite) r->op.OpenWrite(r, d.recordAtZero ? 0 : frame);
     if (r->op.Write) r->op.Write(r, frame, buffer);
@@ -435,6 +449,7 @@ struct FrontEnd {
   int32_t transfer(bool load, ClipRecord* clip, int32_t address, int32_t n, int32_t total, int32_t first,
                    int32_t code) {
     if (int32_t refused = usable()) return refused;
+    refuseRunning(cur());
     if (!clip || n < 0 || first < 0) return load ? d.errLoadIncomplete : d.errSaveIncomplete;
     Entry& e = cur();
     e.deviceStart = address;
@@ -543,6 +558,7 @@ struct FrontEnd {
 
   // The checks every request makes first: not busy, a device behind the entry.
   void requestChecks() {
+    refuseRunning(cur());
     DeviceErrorIfBusy(cur().name, d.label);
     if (usable()) Error(d.errNoDevice, cur().name ? cur().name : "");
   }
@@ -593,6 +609,7 @@ struct FrontEnd {
 
   // ---- Background transfers ---------------------------------------------------------
   void backgroundStart(bool load, ClipRecord* clip, int32_t startFrame, int32_t count) {
+    refuseRunning(cur());
     CursorChange(0);
     Entry& e = cur();
     e.deviceStart = startFrame;
@@ -727,8 +744,10 @@ struct FrontEnd {
         e.clip = nullptr;
         freeBuffers(e);
         if (e.running) {
+          // Killed before it ended; a process killed after it set its own result (the
+          // watchdog's abort of a device that no longer answers) reports that result.
           e.running = 0;
-          if (report) Error(kind == TransferLoad ? d.errLoadIncomplete : d.errSaveIncomplete, e.name);
+          if (report && result == 0) Error(kind == TransferLoad ? d.errLoadIncomplete : d.errSaveIncomplete, e.name);
         }
         if (report && result < 0) Error(0);
         if (report && result > 0) Error(result, e.name);
@@ -888,10 +907,12 @@ void GioInit() {
 }
 void EthernetUnInit() { ethernet.unInit(); }
 void ScsiUnInit() { scsi.unInit(); }
+// The command buffer goes only once every GIO transfer has been aborted and waited for:
+// a device child's driver uses it for every frame.
 void GioUnInit() {
+  gio.unInit();
   std::free(giobuff);
   giobuff = nullptr;
-  gio.unInit();
 }
 
 int32_t EthernetGetId(const char* name) { return ethernet.getId(name); }

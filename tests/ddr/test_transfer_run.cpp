@@ -298,6 +298,61 @@ TEST_F(Transfers, BackgroundLoadAbortedAfterFortyKeepsForty) {
   EXPECT_EQ(ProcessChildren(), 0);
 }
 
+// While an entry runs a background transfer its device keeps the name it is registered busy
+// under, and nothing else starts on the entry: not after a rename, not by a deck's direct
+// transfer, not by a record of one frame.
+TEST_F(Transfers, AnEntryRunningABackgroundTransferRefusesRenamesAndOtherTransfers) {
+  EthernetSelectDevice(0);
+  ClipRecord* clip = destination(30);
+  DeviceA.stallAt = 10;
+  EthernetBackgroundLoadStart(clip, 0, 30);
+  ASSERT_TRUE(Until([] { return Ethernet[0].framesDone == 10; }));
+  const pid_t pid = Ethernet[0].pid;
+  static ClipRecord* other = nullptr;
+  other = destination(5);
+  static const auto typeName = [] {
+    std::snprintf(EthernetHostName, sizeof EthernetHostName, "hostX");
+    EthernetHostNameChanged();
+  };
+  static uint8_t record[64 * 48 * 4];
+  struct Attempt {
+    const char* what;
+    void (*run)();
+  } attempts[] = {
+      {"rename", [] { typeName(); }},
+      {"rename, then a background load", [] { ErrorOf(typeName); EthernetLoadFrames(4); }},
+      {"rename, then a foreground load", [] { ErrorOf(typeName); EthernetLoadFrames(2); }},
+      {"a deck's foreground read", [] { EthernetReadFrames(other, 0, 3, 3, 0, 381); }},
+      {"a direct background save", [] { EthernetBackgroundSaveStart(other, 0, 5); }},
+      {"a record of one frame", [] { EthernetProcessRecord("hostA", 0, record); }},
+  };
+  for (const Attempt& a : attempts) {
+    SCOPED_TRACE(a.what);
+    EthernetFrames.Value = 5;
+    EXPECT_EQ(ErrorOf(a.run), 750);
+    EXPECT_NE(std::string(ERROR_Buffer).find("hostA is busy with Ethernet Load"), std::string::npos)
+        << ERROR_Buffer;
+    EXPECT_STREQ(Ethernet[0].name, "hostA");
+    EXPECT_STREQ(EthernetHostName, "hostA") << "the field shows the name again";
+    EXPECT_EQ(Ethernet[0].pid, pid);
+    EXPECT_EQ(Ethernet[0].count, 30);
+    EXPECT_EQ(Ethernet[0].clip, clip);
+    EXPECT_EQ(Ethernet[0].kind, TransferLoad);
+  }
+  EXPECT_EQ(DeviceA.order.size(), 10u) << "the driver saw no other transfer";
+  DeviceA.release = true;
+  ASSERT_TRUE(Until([] { return ProcessChildren() == 0; }));
+  EXPECT_EQ(ErrorOf([] { EthernetIdleCheck(); }), 0);
+  EXPECT_EQ(DeviceBusyList, nullptr);
+  EXPECT_FALSE(ReelClipIsBusy(clip));
+  ASSERT_EQ(clip->Frames, 30);
+  for (int32_t i = 0; i < 30; ++i) ASSERT_EQ(Stored(clip->Frame[i].No), Loaded(i)) << i;
+  // Idle again: the name can change.
+  std::snprintf(EthernetHostName, sizeof EthernetHostName, "hostX");
+  EXPECT_EQ(ErrorOf([] { EthernetHostNameChanged(); }), 0);
+  EXPECT_STREQ(Ethernet[0].name, "hostX");
+}
+
 TEST_F(Transfers, BackgroundSaveCompletesAndIsReportedSilently) {
   GioSelectDevice(0);
   ClipRecord* source = sourceClip(12);
@@ -372,6 +427,56 @@ TEST_F(Transfers, TheWatchdogAbortsATransferWithoutProgress) {
   }
 }
 
+// A device that never answers again: the watchdog's abort waits its kill naps, then ends
+// the background process still waiting for its device child; the interrupted result the
+// process set is what is reported.
+TEST_F(Transfers, TheWatchdogReportsADeviceThatNeverAnswersAsInterrupted) {
+  struct Case {
+    bool scsi;
+    int32_t result;
+  } cases[] = {{true, 269}, {false, 249}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    FakeDevice& dev = c.scsi ? ScsiDevice : DeviceA;
+    dev.stallAt = 5;
+    PausedAt = -1;
+    ClipRecord* clip = destination(50);
+    if (c.scsi) {
+      ScsiSelectDevice(0);
+      ScsiBackgroundLoadStart(clip, 0, 50);
+    } else {
+      EthernetSelectDevice(0);
+      EthernetBackgroundLoadStart(clip, 0, 50);
+    }
+    std::atomic<int32_t>& done = c.scsi ? Scsi[0].framesDone : Ethernet[0].framesDone;
+    std::atomic<int32_t>& abort = c.scsi ? Scsi[0].abort : Ethernet[0].abort;
+    std::atomic<int32_t>& result = c.scsi ? Scsi[0].result : Ethernet[0].result;
+    std::atomic<int32_t>& running = c.scsi ? Scsi[0].running : Ethernet[0].running;
+    ASSERT_TRUE(Until([&] { return done == 5; }));
+    // The process notes the abort before the kill naps run out, however slowly it runs.
+    OnNap = [&] {
+      if (abort) Until([&] { return result != 0; });
+    };
+    void (*check)() = c.scsi ? ScsiIdleCheck : EthernetIdleCheck;
+    check();
+    int32_t passes = 0;
+    while (PausedAt < 0 && passes < 1000) {
+      Ticks += 100;
+      check();
+      ++passes;
+    }
+    ASSERT_GE(PausedAt.load(), 0);
+    ASSERT_TRUE(Until([] { return ProcessChildren() == 0; }));
+    EXPECT_EQ(running, 1) << "ended by the kill";
+    EXPECT_EQ(ErrorOf(check), c.result);
+    EXPECT_EQ(ErrorOf(check), 0) << "one report";
+    EXPECT_EQ(clip->Frames, 5);
+    EXPECT_EQ(DeviceBusyList, nullptr);
+    OnNap = nullptr;
+    dev.stallAt = -1;
+  }
+}
+
 TEST_F(Transfers, LeavingWithTwoRunningSavesAsksForEach) {
   DeviceA.stallAt = DeviceB.stallAt = 2;
   ClipRecord* source = sourceClip(10);
@@ -423,6 +528,37 @@ TEST_F(Transfers, ShutDownAbortsRunningTransfersWithoutAsking) {
   EXPECT_GE(GioDevice.closes, 2) << "GIO closes the read before waiting, then the child closes it";
   EXPECT_EQ(ProcessChildren(), 0);
   GioRecord.op.UnInit = nullptr;
+}
+
+// The GIO driver's device child writes each command into the command buffer and reads the
+// reply back into it: shut-down frees it only after the aborted transfer has ended.
+TEST_F(Transfers, ShutDownFreesTheGioCommandBufferAfterTheTransferEnds) {
+  static std::atomic<int32_t> live{-1};
+  live = -1;
+  struct Restore {
+    ~Restore() { GioRecord.op.Read = Driver<ScsiFunctionStruct>::read; }
+  } restore;
+  GioRecord.op.Read = [](ScsiFunctionStruct* r, int32_t index, uint8_t* buffer) -> int32_t {
+    if (index == 3) {
+      uint8_t* const reply = giobuff;
+      while (!GioDevice.release) sginap(1);  // the device answers during the abort
+      live = giobuff == reply && reply;
+      if (live) std::memset(reply, 0x5a, 4096);
+    }
+    return Driver<ScsiFunctionStruct>::read(r, index, buffer);
+  };
+  ClipRecord* clip = destination(30);
+  GioSelectDevice(0);
+  GioBackgroundLoadStart(clip, 0, 30);
+  ASSERT_TRUE(Until([] { return Gio[0].framesDone == 3; }));
+  OnNap = [] {
+    if (Gio[0].abort) GioDevice.release = true;
+  };
+  EXPECT_EQ(ErrorOf([] { GioUnInit(); }), 0);
+  EXPECT_EQ(live, 1) << "the reply came into a buffer already freed";
+  EXPECT_EQ(giobuff, nullptr);
+  EXPECT_EQ(clip->Frames, 3);
+  EXPECT_EQ(ProcessChildren(), 0);
 }
 
 TEST(GioConversion, RowsReverseAndByteZeroDrops) {
