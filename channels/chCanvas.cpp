@@ -1,6 +1,7 @@
 #include "channels/chCanvas.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -293,6 +294,13 @@ int16_t Short(float v) {
   return int16_t(v);
 }
 
+// A double as the nearest float, out-of-range magnitudes going to infinity.
+float ToFloat(double v) {
+  if (v > FLT_MAX) return INFINITY;
+  if (v < -FLT_MAX) return -INFINITY;
+  return float(v);
+}
+
 }  // namespace
 
 void CcScreenToWorld(CanvasStruct* c, int16_t x, int16_t y, float* wx, float* wy) {
@@ -320,9 +328,11 @@ void CcScreenToWorldDistance(CanvasStruct* c, int16_t dx, int16_t dy, float* wdx
   if (!c) return;
   float vw = float(c->viewportRight) - float(c->viewportLeft);
   float vh = float(c->viewportTop) - float(c->viewportBottom);
+  // In double: pixels times a span near the float limit overflow a float, although the
+  // distance itself does not.
   float fx = dx, fy = dy;
-  if (vw != 0) fx = fx * (c->worldRight - c->worldLeft) / vw;
-  if (vh != 0) fy = fy * (c->worldTop - c->worldBottom) / vh;
+  if (vw != 0) fx = ToFloat(double(dx) * (double(c->worldRight) - c->worldLeft) / vw);
+  if (vh != 0) fy = ToFloat(double(dy) * (double(c->worldTop) - c->worldBottom) / vh);
   if (wdx) *wdx = fx;
   if (wdy) *wdy = fy;
 }
@@ -333,8 +343,8 @@ void CcWorldToScreenDistance(CanvasStruct* c, float wdx, float wdy, int16_t* dx,
   float vh = float(c->viewportTop) - float(c->viewportBottom);
   float w = c->worldRight - c->worldLeft, h = c->worldTop - c->worldBottom;
   float fx = wdx, fy = wdy;
-  if (w != 0) fx = wdx * vw / w;
-  if (h != 0) fy = wdy * vh / h;
+  if (w != 0) fx = ToFloat(double(wdx) * vw / w);
+  if (h != 0) fy = ToFloat(double(wdy) * vh / h);
   if (dx) *dx = Short(fx);
   if (dy) *dy = Short(fy);
 }

@@ -110,7 +110,8 @@ void WriteLabel(ChannelEditorStruct* e, const char* text, float frame, float val
 }  // namespace
 
 bool ViewRangeUsable(float low, float high) {
-  return std::isfinite(low) && std::isfinite(high) && high - low >= LeastViewSpan(low, high);
+  return std::isfinite(low) && std::isfinite(high) && std::isfinite(high - low) &&
+         high - low >= LeastViewSpan(low, high);
 }
 
 void DrawFrameCursor(ChannelEditorStruct* e, CanvasStruct* c, bool picking) {

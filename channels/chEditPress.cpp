@@ -233,6 +233,9 @@ void Pan(ChannelEditorStruct* e) {
     if (!CeGetPointer(e, &x, &y)) continue;
     float dx = 0, dy = 0;
     CcScreenToWorldDistance(c, int16_t(-(x - px)), int16_t(-(y - py)), &dx, &dy);
+    float was[4], hw[4];
+    CcGetOrtho(c, &was[0], &was[1], &was[2], &was[3]);
+    CcGetOrtho(h, &hw[0], &hw[1], &hw[2], &hw[3]);
     CcOffsetOrtho(c, dx, dy);
     if (!e->currentView) {
       CcOffsetOrtho(h, 0, dy);
@@ -240,6 +243,13 @@ void Pan(ChannelEditorStruct* e) {
         CcSetOrthoBottomTop(h, c->viewportBottom, c->viewportTop);
         CcSetOrthoBottomTop(c, c->viewportBottom, c->viewportTop);
       }
+    }
+    // As in Zoom: a move that would leave a view less than its least size (past the float
+    // range, or its width no longer finite) keeps the range it had.
+    if (!ViewRangeUsable(c->worldLeft, c->worldRight) ||
+        !ViewRangeUsable(c->worldBottom, c->worldTop)) {
+      CcSetOrtho(c, was[0], was[1], was[2], was[3]);
+      if (!e->currentView) CcSetOrtho(h, hw[0], hw[1], hw[2], hw[3]);
     }
     Expose(e, 1, 0);
     px = x;
@@ -315,9 +325,13 @@ int32_t RubberBand(ChannelEditorStruct* e, float* rx0, float* ry0, float* rx1, f
 void ZoomRectangle(ChannelEditorStruct* e) {
   float x0, y0, x1, y1;
   if (RubberBand(e, &x0, &y0, &x1, &y1)) {
-    // A rectangle without height would leave the spline view no value range.
-    if (!e->currentView) CcSetOrthoLeftRight(e->trackCanvas, x0, x1);
-    else if (y1 > y0) CcSetOrtho(e->splineCanvas, x0, x1, y0, y1);
+    // A rectangle less than the view's least size (one without height, or a thin band of a
+    // few float steps, from which no zoom or pan leads back) leaves the view as it is.
+    if (!e->currentView) {
+      if (ViewRangeUsable(x0, x1)) CcSetOrthoLeftRight(e->trackCanvas, x0, x1);
+    } else if (ViewRangeUsable(x0, x1) && ViewRangeUsable(y0, y1)) {
+      CcSetOrtho(e->splineCanvas, x0, x1, y0, y1);
+    }
   }
   Expose(e, 1, 0);
 }

@@ -149,6 +149,23 @@ TEST_F(CanvasTest, ConversionsMapTheViewportOntoTheWorldRange) {
   EXPECT_EQ(y, 10);
 }
 
+// Pixels times a span near the float limit overflow a float; the distance itself does not.
+TEST_F(CanvasTest, DistancesInAViewNearTheFloatLimitStayFinite) {
+  CcSetViewport(canvas_, 0, 399, 0, 199);
+  CcSetOrtho(canvas_, -1.5e38f, 1.5e38f, 0, 2.8e37f);
+  float wx, wy;
+  CcScreenToWorldDistance(canvas_, 20, 13, &wx, &wy);
+  EXPECT_FLOAT_EQ(wx, 20 * (3e38f / 399));
+  EXPECT_FLOAT_EQ(wy, 13 * (2.8e37f / 199));
+  CcScreenToWorldDistance(canvas_, -20, -13, &wx, &wy);
+  EXPECT_FLOAT_EQ(wx, -20 * (3e38f / 399));
+  EXPECT_FLOAT_EQ(wy, -13 * (2.8e37f / 199));
+  int16_t x, y;
+  CcWorldToScreenDistance(canvas_, 1.5e38f, -1.4e37f, &x, &y);
+  EXPECT_EQ(x, 199);
+  EXPECT_EQ(y, -99);
+}
+
 TEST_F(CanvasTest, SnapRoundsToTheGridOrWithAltToUnitsAndTens) {
   EXPECT_EQ(CcSnapFloor(-1.0f), -2);
   EXPECT_EQ(CcSnapFloor(-0.5f), -1);

@@ -82,6 +82,29 @@ class EditorPressTest : public GlWindowTest {
     return SavedText(root, std::string(ZELKO_TEST_TMP) + "/press.channels");
   }
   void ExpectEdited() { EXPECT_EQ(Text(e_->root), Text(expected_)); }
+  // Zoom drags outwards until the view stops growing (not drawn: the widest views draw
+  // slowly).
+  void ZoomOutAllTheWay() {
+    CanvasStruct* s = CeGetSplineCanvas(e_);
+    CeSetExposeCallback(e_, [](ChannelEditorStruct*, int32_t, int32_t) {}, nullptr);
+    CeSetEditMode(e_, CeModeZoom);
+    for (int i = 0; i < 400; ++i) {
+      const float w = s->worldRight - s->worldLeft;
+      Drag({300, 100}, {160, 60});
+      if (s->worldRight - s->worldLeft == w) break;
+    }
+    CeSetExposeCallback(e_, nullptr, nullptr);
+  }
+  // Both axes of the spline view finite, and of its least size or more.
+  void ExpectUsableView(const char* what) {
+    CanvasStruct* s = CeGetSplineCanvas(e_);
+    EXPECT_TRUE(std::isfinite(s->worldRight - s->worldLeft) &&
+                ceinternal::ViewRangeUsable(s->worldLeft, s->worldRight))
+        << what << ": frames " << s->worldLeft << " to " << s->worldRight;
+    EXPECT_TRUE(std::isfinite(s->worldTop - s->worldBottom) &&
+                ceinternal::ViewRangeUsable(s->worldBottom, s->worldTop))
+        << what << ": values " << s->worldBottom << " to " << s->worldTop;
+  }
   ChannelEditorStruct* e_ = nullptr;
   EditorTree tree_, want_;
   ChannelStruct* expected_ = nullptr;
@@ -346,6 +369,21 @@ TEST_F(EditorPressTest, ZoomToARectangleWithoutHeightLeavesTheView) {
   Drag({101, 100}, {700, 100});
   CcGetOrtho(CeGetSplineCanvas(e_), &l, &r, &b, &t);
   EXPECT_NEAR(r - l, 29.9 * 0.001, 1e-4);
+  // Bands one pixel high, one after another, stop before the view is less than its least
+  // size, and a zoom out still widens it.
+  CeSetOrtho(e_, -2, 27.9f, -8, 11.9f);
+  CeSetEditMode(e_, CeModeZoomRect);
+  for (int i = 0; i < 3; ++i) {
+    Drag({150, 100}, {300, 101});
+    ExpectUsableView(("thin band " + std::to_string(i + 1)).c_str());
+  }
+  CcGetOrtho(CeGetSplineCanvas(e_), &l, &r, &b, &t);
+  CeSetEditMode(e_, CeModeZoom);
+  Drag({300, 100}, {110, 20});
+  float l2, r2, b2, t2;
+  CcGetOrtho(CeGetSplineCanvas(e_), &l2, &r2, &b2, &t2);
+  EXPECT_GT(r2 - l2, r - l);
+  EXPECT_GT(t2 - b2, t - b);
 }
 
 // Zooming in as far as a drag goes, again and again, leaves a view whose pixels still map
@@ -392,24 +430,97 @@ TEST_F(EditorPressTest, ZoomAndFramingKeepAViewOfSomeSize) {
   }
 }
 
-// Keys farther apart than the float range spans cannot be framed: the view stays as it was,
-// and drawing and keying in it go on as before.
+// Keys farther apart than the float range spans, or whose framing margins take the width past
+// it, cannot be framed: the view stays as it was, and drawing and keying in it go on as
+// before. Zooming out stops before the width leaves the float range.
 TEST_F(EditorPressTest, FramingKeysBeyondTheFloatRangeKeepsTheView) {
-  ChSetValue(tree_.gain, 1);
-  ChKey(tree_.gain, -3e38f, 1);
-  ChKey(tree_.gain, 3e38f, 1);
+  struct Case {
+    const char* name;
+    float from, to;  // key frames; none for a zoom out
+  } cases[] = {
+      {"keys at -3e38 and 3e38", -3e38f, 3e38f},
+      {"keys at -1.3e38 and 1.3e38", -1.3e38f, 1.3e38f},
+      {"zoomed out until the view stops growing", 0, 0},
+  };
   CanvasStruct* s = CeGetSplineCanvas(e_);
-  const float before[4] = {s->worldLeft, s->worldRight, s->worldBottom, s->worldTop};
-  CeFrameCanvas(e_, 0);
-  const float after[4] = {s->worldLeft, s->worldRight, s->worldBottom, s->worldTop};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(after[i], before[i]) << i;
-  CeDraw(e_);
-  CeSelectChannel(e_, tree_.gain);
-  CeSetEditMode(e_, CeModeAddKey);
-  Drag(ToPixel(5, 1), ToPixel(5, 1));
-  ASSERT_EQ(tree_.gain->size, ChGetSize(want_.gain) + 3);
-  for (int32_t i = 0; i < tree_.gain->size; ++i)
-    EXPECT_TRUE(std::isfinite(tree_.gain->keys[i].frame)) << i;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CeSetOrtho(e_, -2, 27.9f, -8, 11.9f);
+    if (c.from == c.to) {
+      ZoomOutAllTheWay();
+    } else {
+      ChClear(tree_.gain);
+      ChSetValue(tree_.gain, 1);
+      ChKey(tree_.gain, c.from, 1);
+      ChKey(tree_.gain, c.to, 1);
+      const float before[4] = {s->worldLeft, s->worldRight, s->worldBottom, s->worldTop};
+      CeFrameCanvas(e_, 0);
+      const float after[4] = {s->worldLeft, s->worldRight, s->worldBottom, s->worldTop};
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(after[i], before[i]) << i;
+      CeDraw(e_);
+      CeSelectChannel(e_, tree_.gain);
+      CeSetEditMode(e_, CeModeAddKey);
+      Drag(ToPixel(5, 1), ToPixel(5, 1));
+      ASSERT_EQ(tree_.gain->size, 3);
+      for (int32_t i = 0; i < tree_.gain->size; ++i)
+        EXPECT_TRUE(std::isfinite(tree_.gain->keys[i].frame)) << i;
+    }
+    EXPECT_TRUE(std::isfinite(s->worldRight - s->worldLeft));
+    EXPECT_TRUE(std::isfinite(s->worldTop - s->worldBottom));
+    float f0, f1, v;
+    CcScreenToWorld(s, 101, 100, &f0, &v);
+    CcScreenToWorld(s, 399, 100, &f1, &v);
+    EXPECT_TRUE(std::isfinite(f0) && std::isfinite(f1)) << f0 << " " << f1;
+    EXPECT_LT(f0, f1);
+  }
+}
+
+// A pan moves a view near the float limit by its true distance, and a pan that would take a
+// bound past the limit keeps the view as it was.
+TEST_F(EditorPressTest, PanningAViewNearTheFloatLimitKeepsItUsable) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    bool moves;  // whether the first, 20-pixel pan moves the view
+  } cases[] = {
+      {"framed keys valued -1e37 and 1e37",
+       [&] {
+         ChClear(e_->root);
+         ChSetValue(tree_.gain, -1e37f);
+         ChKey(tree_.gain, 0, 1);
+         ChSetValue(tree_.gain, 1e37f);
+         ChKey(tree_.gain, 20, 1);
+         CeFrameCanvas(e_, 0);
+       },
+       true},
+      {"a view 3e38 wide and high", [&] { CeSetOrtho(e_, -1.5e38f, 1.5e38f, -1.5e38f, 1.5e38f); },
+       true},
+      {"zoomed out until the view stops growing", [&] { ZoomOutAllTheWay(); }, false},
+  };
+  CanvasStruct* s = CeGetSplineCanvas(e_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CeSetOrtho(e_, -2, 27.9f, -8, 11.9f);
+    c.make();
+    CeSetExposeCallback(e_, [](ChannelEditorStruct*, int32_t, int32_t) {}, nullptr);
+    ExpectUsableView("before");
+    const float bottom = s->worldBottom, left = s->worldLeft;
+    CeSetEditMode(e_, CeModePan);
+    Drag({250, 100}, {250, 80}, 1);
+    ExpectUsableView("20 pixels down");
+    if (c.moves) {
+      EXPECT_GT(s->worldBottom, bottom);
+    }
+    Drag({250, 100}, {270, 100}, 1);
+    ExpectUsableView("20 pixels right");
+    if (c.moves) {
+      EXPECT_LT(s->worldLeft, left);
+    }
+    Drag({390, 100}, {210, 100}, 1);
+    ExpectUsableView("180 pixels left");
+    Drag({250, 10}, {250, 190}, 1);
+    ExpectUsableView("180 pixels up");
+  }
 }
 
 TEST_F(EditorPressTest, SelectBreakAndAutomaticTangent) {
