@@ -5,6 +5,7 @@
 
 #include "edit_fixture.h"
 #include "model/po_stream.h"
+#include "tests/support/resident_memory.h"
 
 namespace {
 
@@ -394,16 +395,6 @@ TEST_F(EditClassTest, AMontageReadsBackAndDamagedCountsAreRefused) {
   expectNothingReferenced();
 }
 
-// The resident memory of the process in bytes.
-size_t residentBytes() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
-}
-
 // Dissolves stored with the longest length a stream may give (2^22 frames, 80 MB of entries
 // each) between shots that claim room for them: the montage reads back as stored without
 // taking their entries' memory, which comes only when the entries are used.
@@ -426,10 +417,11 @@ TEST_F(EditClassTest, AStoredMontageTakesNoMemoryForItsDissolvesUntilTheyAreUsed
   }
   ASSERT_EQ(patched, Dissolves);
 
-  const size_t before = residentBytes();
+  const size_t before = test_support::ResidentBytes();
   bool corrupt = true;
   auto* back = dynamic_cast<MoMontage*>(readBack(stored, &corrupt));
-  const size_t grown = residentBytes() - std::min(before, residentBytes());
+  const size_t after = test_support::ResidentBytes();
+  const size_t grown = after > before ? after - before : 0;
   EXPECT_FALSE(corrupt);
   ASSERT_NE(back, nullptr);
   EXPECT_LT(grown, size_t(16) << 20) << "bytes taken by the read";

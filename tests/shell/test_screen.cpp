@@ -22,6 +22,7 @@
 #include "shell/menu.h"
 #include "shell/screen.h"
 #include "tests/support/png.h"
+#include "tests/support/resident_memory.h"
 
 namespace {
 
@@ -192,16 +193,6 @@ TEST_F(Screens, PicturesThatAreNotShown) {
   }
 }
 
-// The resident memory of the process in bytes.
-size_t residentBytes() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
-}
-
 // What the title costs and shows follows the screen: a picture larger than the screen shows
 // its middle, and a small file whose header claims a huge picture takes no memory for it.
 TEST_F(Screens, TitleBeyondTheScreen) {
@@ -233,9 +224,9 @@ TEST_F(Screens, TitleBeyondTheScreen) {
       .write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
   cpack(0x00FFFFFF);
   clear();
-  const size_t before = residentBytes();
+  const size_t before = test_support::ResidentBytes();
   DisplayScreen(1);
-  const size_t after = residentBytes();
+  const size_t after = test_support::ResidentBytes();
   EXPECT_LT(after, before + (32u << 20)) << "resident before " << before << ", after " << after;
   EXPECT_EQ(notBackground(back()), 0);
 }
