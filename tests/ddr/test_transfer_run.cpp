@@ -16,8 +16,6 @@ namespace {
 
 using namespace transfer_test;
 
-class Transfers : public TransferFixture {};
-
 int32_t storedCount(const ClipRecord* clip) {
   int32_t n = 0;
   for (int32_t i = 0; i < clip->Frames; ++i) n += (clip->Frame[i].State & FrameStateNoCopy) == 0;
@@ -33,6 +31,29 @@ ClipRecord* destination(int32_t n) {
   }
   return clip;
 }
+
+class Transfers : public TransferFixture {
+ protected:
+  // A background load of 50 frames whose device stalls after its fifth, started on the SCSI or
+  // the Ethernet front end and run until those five are done; null (with the failure noted)
+  // when they never come.
+  ClipRecord* stalledLoad(bool scsi) {
+    (scsi ? ScsiDevice : DeviceA).stallAt = 5;
+    PausedAt = -1;
+    ClipRecord* clip = destination(50);
+    if (scsi) {
+      ScsiSelectDevice(0);
+      ScsiBackgroundLoadStart(clip, 0, 50);
+    } else {
+      EthernetSelectDevice(0);
+      EthernetBackgroundLoadStart(clip, 0, 50);
+    }
+    std::atomic<int32_t>& done = scsi ? Scsi[0].framesDone : Ethernet[0].framesDone;
+    const bool started = Until([&] { return done == 5; });
+    EXPECT_TRUE(started) << "the first five frames";
+    return started ? clip : nullptr;
+  }
+};
 
 TEST_F(Transfers, APressKeepsTheFramesStoredAndDropsTheRest) {
   EthernetSelectDevice(0);
@@ -394,19 +415,9 @@ TEST_F(Transfers, TheWatchdogAbortsATransferWithoutProgress) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.timeout);
     FakeDevice& dev = c.scsi ? ScsiDevice : DeviceA;
-    dev.stallAt = 5;
     dev.release = false;
-    PausedAt = -1;
-    ClipRecord* clip = destination(50);
-    if (c.scsi) {
-      ScsiSelectDevice(0);
-      ScsiBackgroundLoadStart(clip, 0, 50);
-    } else {
-      EthernetSelectDevice(0);
-      EthernetBackgroundLoadStart(clip, 0, 50);
-    }
-    std::atomic<int32_t>& done = c.scsi ? Scsi[0].framesDone : Ethernet[0].framesDone;
-    ASSERT_TRUE(Until([&] { return done == 5; }));
+    ClipRecord* clip = stalledLoad(c.scsi);
+    if (!clip) return;
     void (*check)() = c.scsi ? ScsiIdleCheck : EthernetIdleCheck;
     check();  // notes the progress
     const int64_t progress = Ticks / 100;
@@ -438,21 +449,11 @@ TEST_F(Transfers, TheWatchdogReportsADeviceThatNeverAnswersAsInterrupted) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);
     FakeDevice& dev = c.scsi ? ScsiDevice : DeviceA;
-    dev.stallAt = 5;
-    PausedAt = -1;
-    ClipRecord* clip = destination(50);
-    if (c.scsi) {
-      ScsiSelectDevice(0);
-      ScsiBackgroundLoadStart(clip, 0, 50);
-    } else {
-      EthernetSelectDevice(0);
-      EthernetBackgroundLoadStart(clip, 0, 50);
-    }
-    std::atomic<int32_t>& done = c.scsi ? Scsi[0].framesDone : Ethernet[0].framesDone;
+    ClipRecord* clip = stalledLoad(c.scsi);
+    if (!clip) return;
     std::atomic<int32_t>& abort = c.scsi ? Scsi[0].abort : Ethernet[0].abort;
     std::atomic<int32_t>& result = c.scsi ? Scsi[0].result : Ethernet[0].result;
     std::atomic<int32_t>& running = c.scsi ? Scsi[0].running : Ethernet[0].running;
-    ASSERT_TRUE(Until([&] { return done == 5; }));
     // The process notes the abort before the kill naps run out, however slowly it runs.
     OnNap = [&] {
       if (abort) Until([&] { return result != 0; });

@@ -46,6 +46,7 @@
 #include "tests/paint/pen_fixture.h"
 #include "tests/support/run_program.h"
 #include "tests/zevezazave/fixtures.h"
+#include "tests/paint/paint_volume_screen.h"
 #include "zevezazave/frameRefMap.h"
 #include "zevezazave/frameGeometry.h"
 
@@ -813,12 +814,7 @@ class PaintCorrectReload : public VolumeFixture {
     VolumeFixture::SetUp();
     openVolume(FramesDataFrames + 4);
     if (HasFatalFailure()) return;
-    ZevezAzavePartition = 0;
-    FramesMainPid = getpid();
-    ScreenMAX_X = 1279, ScreenMAX_Y = 1023;
-    MenuFrameCenterX = 640, MenuFrameCenterY = 512;
-    Tiles = 0;
-    FramesSetGeometry(1);
+    paint_test::PaintVolumeScreen();
     ASSERT_EQ(FrameWidth, W);
     const size_t size = std::max(size_t(FramePageSize), FrameTransferSize());
     front_.assign(size, 0), tmp_.assign(size, 0), ip_.assign(size, 0);
@@ -937,12 +933,7 @@ class PaintCorrectParked : public VolumeFixture {
     VolumeFixture::SetUp();
     openVolume(FramesDataFrames + 4);
     if (HasFatalFailure()) return;
-    ZevezAzavePartition = 0;
-    FramesMainPid = getpid();
-    ScreenMAX_X = 1279, ScreenMAX_Y = 1023;
-    MenuFrameCenterX = 640, MenuFrameCenterY = 512;
-    Tiles = 0;
-    FramesSetGeometry(1);
+    paint_test::PaintVolumeScreen();
     gid_ = OffscreenWindowOpen(FrameWidth, FrameHeight, "parked");
     ASSERT_GT(gid_, 0);
     WindowGID = gid_;

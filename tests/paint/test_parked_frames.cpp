@@ -21,6 +21,7 @@
 #include "shell/viewer.h"
 #include "tests/paint/keep.h"
 #include "tests/zevezazave/fixtures.h"
+#include "tests/paint/paint_volume_screen.h"
 #include "zevezazave/frameGeometry.h"
 
 namespace {
@@ -202,12 +203,7 @@ class ParkedAtTheEnd : public VolumeFixture {
     VolumeFixture::SetUp();
     openVolume(FramesDataFrames + 2);
     if (HasFatalFailure()) return;
-    ZevezAzavePartition = 0;
-    FramesMainPid = getpid();
-    ScreenMAX_X = 1279, ScreenMAX_Y = 1023;
-    MenuFrameCenterX = 640, MenuFrameCenterY = 512;
-    Tiles = 0;
-    FramesSetGeometry(1);
+    paint_test::PaintVolumeScreen();
     const size_t page = std::max(size_t(FramePageSize), FrameTransferSize());
     pool_.assign(size_t(MemoryNamedBuffers) * page, 0);
     for (int i = 0; i < MemoryNamedBuffers; ++i) *named_[i] = table_[i] = pool_.data() + size_t(i) * page;
