@@ -360,10 +360,11 @@ int32_t BatchKeyerProcess(BNode* bnode, CoNode* node, int32_t frame) {
     return Keep(bnode, F());
   }
   KeyProcessMatte(key, G(), E(), I(), frame);
-  if (!BatchModule.blendingTables) {
-    IP_AllocBlendingTables();
-    BatchModule.blendingTables = 1;
-  }
+  // The tables are shared with the desktop composite and the plug-ins, which free them when
+  // they finish: whichever is missing is allocated again on every render. The flag says the
+  // module holds them, to be freed when it ends.
+  IP_AllocBlendingTables();
+  BatchModule.blendingTables = 1;
   const int32_t invert = key->invertOn == 0 ? 1 : 0;
   IP_MatteComputeTable(1.0f, 1.0f, invert, 0);
   const int32_t processed = KeyProcessFront(key, C(), E(), H(), I(), frame);

@@ -1,13 +1,16 @@
 // Batch processing over a real frame store of 8 x 6 frames: port frames taken from clips by
 // offset, fills for unfed ports, the pictures the kinds make, a node shared by two outputs,
 // whole runs into result clips with their ranges, failures, interrupts and a full store, the
-// frames given back when the module is left and what a preview reads after coming back, and
-// composite gains read from a file.
+// frames given back when the module is left and what a preview reads after coming back,
+// composite gains read from a file, and a Keyer composite after the shared blending tables
+// were freed elsewhere.
 #include <cstdio>
+#include <functional>
 
 #include "action/batch_block.h"
 #include "action/batch_edit.h"
 #include "ddr/ddr_process.h"
+#include "imgproc/ip_filters.h"
 #include "tests/action/batch_run_fixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -415,6 +418,47 @@ TEST_F(BatchRun, QuickCompositeGainsFromAFileAreKeptAndProcessWithinTheTables) {
     // The gains are kept as the file holds them; the composite's tables hold them to 16 bits.
     EXPECT_EQ(BatchProcessOne(qc, 1), nullptr);
     CoNodeDisposeBranch(&qc, 0);
+  }
+}
+
+// The blending tables are shared: the desktop composite frees them when it ends, and a
+// QuickComposite frees them and clears the module's flag. A Keyer composite after either
+// allocates them again, composites as before, and leaves them held for the module's end.
+TEST_F(BatchRun, AKeyerCompositeAfterTheTablesWereFreedElsewhereAllocatesThemAgain) {
+  Source("front", 1, [](int32_t) { return grey(200); });
+  Source("back", 1, [](int32_t) { return grey(50); });
+  Source("matte", 1, [](int32_t) { return grey(128); });
+  CoNode* k = Op(BATCH_KEYER, "key1");
+  B(k)->param.typed.Type = 1;
+  CoNode* qc = Op(BATCH_QUICK_COMPOSITE, "qcomp1");
+  for (CoNode* op : {k, qc}) {
+    Read(PortOf(op, BATCH_FRONT_CLIP), "front");
+    Read(PortOf(op, BATCH_BACK_CLIP), "back");
+    Read(PortOf(op, BATCH_MATTE_CLIP), "matte");
+  }
+  struct Case {
+    const char* between;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"the desktop composite",
+       [] {
+         IP_AllocBlendingTables();
+         IP_FreeBlendingTables();
+       }},
+      {"a quick composite", [&] { EXPECT_EQ(BatchProcessOne(qc, 1), nullptr); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.between);
+    BatchMarkDirty(k);
+    ASSERT_EQ(BatchProcessOne(k, 1), nullptr);
+    EXPECT_EQ(Look(Result(k)), "50,50,50");
+    c.run();
+    BatchMarkDirty(k);
+    ASSERT_EQ(BatchProcessOne(k, 1), nullptr);
+    EXPECT_EQ(Look(Result(k)), "50,50,50");
+    EXPECT_TRUE(AlphaF && AlphaB);
+    EXPECT_EQ(BatchModule.blendingTables, 1);
   }
 }
 
