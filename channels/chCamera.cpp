@@ -1,6 +1,7 @@
 #include "channels/chCamera.h"
 
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "base/eval.h"
@@ -11,6 +12,18 @@
 namespace {
 
 constexpr double DegreesToRadians = 3.14159265358979323846 / 180.0;
+
+// The roll as the GL's twist: tenths of a degree toward zero, as the float product gives
+// them, and NaN as 0. The twist is a short that lookat negates, so a roll past +-3276.7
+// degrees is first brought within one turn; a roll and that roll plus whole turns then turn
+// the view alike. fmod is exact; a roll whose product overflows is reduced in degrees.
+Angle RollTwist(float roll) {
+  const float tenths = roll * 10;
+  const int32_t twist = EvalToInt32(tenths);
+  if (twist >= -INT16_MAX && twist <= INT16_MAX) return Angle(twist);
+  const float turn = std::isinf(tenths) ? std::fmod(roll, 360.0f) * 10 : std::fmod(tenths, 3600.0f);
+  return Angle(EvalToInt32(turn));
+}
 
 float* AttributeField(ChCameraStruct* cam, int32_t code) {
   switch (code) {
@@ -257,7 +270,7 @@ void ChCameraSetup(ChCameraStruct* cam) {
     loadmatrix(MathIdentityMatrix);
   }
   lookat(cam->eye.x, cam->eye.y, cam->eye.z, cam->interest.x, cam->interest.y, cam->interest.z,
-         Angle(EvalToInt32(cam->roll * 10)));
+         RollTwist(cam->roll));
   MathMatrixGetCurrent(cam->matrix);
 }
 

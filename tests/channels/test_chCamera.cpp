@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -183,6 +185,35 @@ TEST_F(Headless, StoredMatrixEqualsBuildersAndMesa) {
     glMatrixMode(GL_MODELVIEW);
     ExpectNear(stored, mesa, 1e-5f * scale, c.what);
     ChCameraDispose(&cam);
+  }
+}
+
+// A roll and that roll plus whole turns store the same matrix, also past the +-3276.7
+// degrees the GL's twist holds in tenths, and when the roll times ten overflows a float.
+TEST_F(Headless, RollWholeTurnsGiveTheSameMatrix) {
+  const auto matrixFor = [](float roll, MathMatrix out) {
+    ChCameraStruct* cam = ChCameraAllocate();
+    ChCameraSetViewport(cam, 0, 199, 0, 199);
+    ChCameraSetPerspective(cam, 40, 1, 1, 10000);
+    const MathVector eye = {0, 0, 500}, interest = {0, 0, 0};
+    ChCameraSetLookat(cam, &eye, &interest, roll);
+    ChCameraSetup(cam);
+    ChCameraGetMatrix(cam, out);
+    ChCameraDispose(&cam);
+  };
+  const float rolls[][2] = {
+      {60, 420}, {60, -3180},                                 // within the twist's range
+      {60, 3300}, {10, 360010}, {0, 3600}, {36.7f, 3636.7f},  // beyond it
+      {36.8f, 3276.8f}, {37, 3277}, {-36.8f, -3276.8f},       // at its ends
+      {280, 1e9f}, {0, FLT_MAX}, {0, -FLT_MAX},               // huge, and ten times overflows
+  };
+  for (const auto& r : rolls) {
+    MathMatrix a, b;
+    matrixFor(r[0], a);
+    matrixFor(r[1], b);
+    char what[64];
+    std::snprintf(what, sizeof what, "%g and %g", r[0], r[1]);
+    ExpectNear(a, b, 1e-4f, what);
   }
 }
 
