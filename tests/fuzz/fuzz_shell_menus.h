@@ -120,13 +120,33 @@ inline void readBack(const char* base) {
   FuzzFail("a saved menu file set does not read back");
 }
 
+// A dump without the layout variables the writer does not write as numbers: the button and
+// colour variables come back only through the names of the buttons and colours, and one the
+// file assigned otherwise is lost (the next reading would stop at it, error 303).
+inline std::string writtenVariablesOnly(const std::string& dump) {
+  std::string kept;
+  size_t from = 0;
+  while (from < dump.size()) {
+    size_t end = dump.find('\n', from);
+    end = end == std::string::npos ? dump.size() : end + 1;
+    const std::string line = dump.substr(from, end - from);
+    bool drop = false;
+    for (const EvalSystemVariable* v = EvalSystemVariables; v->value && !drop; v++)
+      drop = !v->save && line.rfind(std::string("variable ") + v->name + " ", 0) == 0;
+    if (!drop) kept += line;
+    from = end;
+  }
+  return kept;
+}
+
 // Stops with the saved set and the first line that differs when the tables read back from
 // the set `base` are not `before`.
 inline void sameAfterSave(const char* base, const std::string& before, const std::string& after,
                           const char* what) {
-  if (before == after) return;
+  const std::string first = writtenVariablesOnly(before), second = writtenVariablesOnly(after);
+  if (first == second) return;
   fprintf(stderr, "%s", savedSet(base).c_str());
-  FuzzSame(before, after, what);
+  FuzzSame(first, second, what);
 }
 
 // The grid lines as the writer keeps them: a line at 0 snaps nothing and is not written, and
