@@ -7,8 +7,10 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "imagefiles/apple.h"
@@ -28,6 +30,32 @@ constexpr int ErrorPattern = 542;
 constexpr int ErrorLibrary = 549;
 constexpr int MessageUnCompress = 575;
 constexpr int MessageLutWarning = 576;
+
+// The program ignores SIGCHLD, and then the system reaps an ended child at once and its exit
+// status is lost to the wait. While one of these lives, SIGCHLD has its default action, so the
+// decompressor stays until its wait takes the status; the old action comes back afterwards.
+// Every other child of the program is waited for by whoever started it, so one that ends in
+// the meantime is reaped there. The lock keeps each save paired with its own restore.
+class ChildStatusKept {
+ public:
+  ChildStatusKept() : hold(lock()) {
+    struct sigaction wanted {};
+    wanted.sa_handler = SIG_DFL;
+    sigemptyset(&wanted.sa_mask);
+    sigaction(SIGCHLD, &wanted, &saved);
+  }
+  ~ChildStatusKept() { sigaction(SIGCHLD, &saved, nullptr); }
+  ChildStatusKept(const ChildStatusKept&) = delete;
+  ChildStatusKept& operator=(const ChildStatusKept&) = delete;
+
+ private:
+  static std::mutex& lock() {
+    static std::mutex m;
+    return m;
+  }
+  std::lock_guard<std::mutex> hold;
+  struct sigaction saved {};
+};
 
 // One parsed pattern: the literal text before and after its conversion and the conversion's
 // zero flag and width.
@@ -268,19 +296,28 @@ const char* UnCompress(const char* path) {
   char* argv[] = {arg0, arg1, argument.data(), nullptr};
   char env0[] = "PATH=/usr/bin:/bin";
   char* envp[] = {env0, nullptr};
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, UnCompressProgram, &actions, nullptr, argv, envp);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fd);
-  int status = 0;
-  if (rc == 0) {
-    while (ProcessWaitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  // 0 when the decompressor ran and exited with 0, otherwise the errno to report.
+  int failure = 0;
+  {
+    ChildStatusKept keep;
+    pid_t pid = 0;
+    failure = posix_spawn(&pid, UnCompressProgram, &actions, nullptr, argv, envp);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fd);
+    if (failure == 0) {
+      int status = 0;
+      pid_t got;
+      while ((got = ProcessWaitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+      }
+      // A wait that finds no child leaves the status unknown: that is a failure too.
+      if (got != pid)
+        failure = errno ? errno : ECHILD;
+      else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        failure = EIO;
     }
-  } else {
-    errno = rc;
   }
-  if (rc != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    if (rc == 0) errno = EIO;
+  if (failure != 0) {
+    errno = failure;
     ErrorUnix("%s -c %s", UnCompressProgram, argument.c_str());
   }
   return CompressFileName;

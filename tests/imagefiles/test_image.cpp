@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <array>
@@ -222,6 +223,43 @@ TEST(UnCompress, OnlyDotZNamesAndRefusesAPlantedLink) {
   EXPECT_THROW(UnCompress("-bad.Z"), ErrorUnwind);
   AppleUnInit();
   EXPECT_NE(access(CompressFileName, F_OK), 0);
+}
+
+// The program runs with SIGCHLD ignored, so the system reaps the decompressor itself; its
+// failure must still be reported under either setting, and a good archive still unpacked.
+TEST(UnCompress, ReportsTheDecompressorsFailureWhateverSigchldIsSetTo) {
+  std::string plain = Tmp + "/sigchld.raw", whole = Tmp + "/sigchld.raw.Z", cut = Tmp + "/cut.raw.Z",
+              notPacked = Tmp + "/plain.raw.Z";
+  std::string pixels;
+  uint32_t x = 1;
+  for (int i = 0; i < 200000; ++i) pixels += char((x = x * 1103515245u + 12345u) >> 24);
+  std::ofstream(plain, std::ios::binary) << pixels;
+  std::ofstream(notPacked) << "not compressed";
+  // The archives are made first: the shell's own wait cannot work with SIGCHLD ignored.
+  ASSERT_EQ(std::system(("gzip -c " + plain + " > " + whole).c_str()), 0);
+  ASSERT_EQ(std::system(("head -c 40000 " + whole + " > " + cut).c_str()), 0);
+
+  struct sigaction before {};
+  ASSERT_EQ(sigaction(SIGCHLD, nullptr, &before), 0);
+  for (auto disposition : {SIG_DFL, SIG_IGN}) {
+    const char* setting = disposition == SIG_IGN ? "ignored" : "default";
+    signal(SIGCHLD, disposition);
+    for (const std::string& bad : {cut, notPacked})
+      EXPECT_THROW(UnCompress(bad.c_str()), ErrorUnwind) << bad << ", SIGCHLD " << setting;
+    std::string got;
+    try {
+      std::ifstream in(UnCompress(whole.c_str()), std::ios::binary);
+      got.assign(std::istreambuf_iterator<char>(in), {});
+    } catch (const ErrorUnwind& e) {
+      ADD_FAILURE() << "error " << e.number << ", SIGCHLD " << setting;
+    }
+    EXPECT_TRUE(got == pixels) << got.size() << " bytes, SIGCHLD " << setting;
+    struct sigaction now {};
+    sigaction(SIGCHLD, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, disposition) << "the setting is put back";
+  }
+  sigaction(SIGCHLD, &before, nullptr);
+  AppleUnInit();
 }
 
 }  // namespace
