@@ -281,4 +281,91 @@ TEST(ShippedMenus, AHeldPressRunsNothingInTheMenuItOpens) {
   for (const std::string& f : found) ADD_FAILURE() << f;
 }
 
+// Two items of one menu that share pixels: the one drawn later covers part of the other, and a
+// press there lands in both. Each menu is walked as it opens after the reading; only items that
+// draw something count.
+TEST(ShippedMenus, NoTwoItemsOfAMenuOverlap) {
+  ReadShippedMenus();
+  MenuWireEngineRows();
+  // The clip list moves these to each line or tile while it draws or picks them: the file
+  // places them all at the list's origin.
+  const std::set<std::string> placedByTheList = {
+      "ClipMgtEntryBackground", "ClipMgtEntrySelectedFlag", "ClipMgtEntrySlate",
+      "ClipMgtEntryInfo",       "ClipMgtEntryName",         "ClipMgtEntryDescription",
+      "ClipMgtEntryCreationDate", "ClipMgtEntryPop",        "ClipMgtEntryOutline"};
+  // Layouts that overlap on purpose: an item of `under` with one of `over`, in `menu` (null:
+  // wherever they meet). Alternates must stand on exactly the same rectangle.
+  struct Overlap {
+    const char* menu;
+    std::set<std::string> under, over;
+    bool sameRectangle;
+  };
+  const std::set<std::string> slotRows = {"BrivoLoad", "BrivoSame", "BrivoEdit"};
+  const std::set<std::string> controlRows = {"BrivoPup",   "BrivoInt",     "BrivoFloat",
+                                             "BrivoColor", "BrivoBoolean", "BrivoString"};
+  const std::vector<Overlap> allowed = {
+      // A plug-in slot draws one of its setup buttons, by the slot's state.
+      {nullptr, slotRows, slotRows, true},
+      // A plug-in control draws the control of its parameter's type.
+      {nullptr, controlRows, controlRows, true},
+      // The scroll bar's slider is drawn on the bar.
+      {nullptr, {"ClipMgtScrollbar"}, {"ClipMgtScrollbarSlider"}, true},
+      // The right and bottom swipe strips meet in the corner.
+      {nullptr, {"MenuSwipeX"}, {"MenuSwipeY"}, false},
+      // The player's picture spans the screen's width, under the right swipe strip.
+      {"Play", {"PlayDisplay"}, {"MenuSwipeX"}, false},
+      // The canvas fills the page under the palette panel and its buttons.
+      {"Paint",
+       {"PaintCanvas"},
+       {"Palette", "PaletteBox", "PaletteGraduatedBox", "PaintColor", "WipeColor", "WipeMedium", "Wipe", "Cancell"},
+       false},
+      // The picture's item reaches down behind the show row: the picture is drawn well above
+      // it, and the row, listed first, is picked first.
+      {"MorphOptions",
+       {"MorfDisplay"},
+       {"MorfShowFront", "MorfShowBack", "MorfShowMatte", "MorfShowResult", "MorfShowMeshes", "MorfShowFrontSrc",
+        "MorfShowFrontDst", "MorfShowBackSrc", "MorfShowBackDst", "MorfShowAuto"},
+       false},
+  };
+  auto draws = [](const MenuItemRecord& item) {
+    const MenuFunctionRecord* row = item.Function;
+    if (row->Kind == MENU_VIDEO || row->Display) return true;
+    if (!(row->Attributes & ATTR_TITLE)) return false;
+    return !(MenuKindIsValue(row->Kind) && row->Kind != MENU_MASK && (item.Bits & ITEM_NO_TITLE));
+  };
+  auto describe = [](const MenuItemRecord& item) {
+    return std::string(item.Function->Name) + " (" + (item.TitleCount ? item.Titles[0] : "") + " " +
+           std::to_string(item.ScreenX) + "," + std::to_string(item.ScreenY) + " " + std::to_string(item.Width) +
+           "x" + std::to_string(item.Height) + ")";
+  };
+  std::set<std::string> found;
+  for (int m = 1; m < FlexMenuListCount; m++) {
+    const std::string menu = MenuList[m].Name ? MenuList[m].Name : "?";
+    std::vector<const MenuItemRecord*> items;
+    MenuWalk(m, false, [&](int n) {
+      MenuItemRecord* item = &MenuItems[n];
+      if (MenuKindIsValue(item->Function->Kind)) MenuItemState(item, false);
+      if (draws(*item) && item->Width > 0 && item->Height > 0 && !placedByTheList.count(item->Function->Name))
+        items.push_back(item);
+      return true;
+    });
+    for (size_t i = 0; i < items.size(); i++)
+      for (size_t j = i + 1; j < items.size(); j++) {
+        const MenuItemRecord &a = *items[i], &b = *items[j];
+        if (a.ScreenX >= b.ScreenX + b.Width || b.ScreenX >= a.ScreenX + a.Width || a.ScreenY >= b.ScreenY + b.Height ||
+            b.ScreenY >= a.ScreenY + a.Height)
+          continue;
+        const bool same =
+            a.ScreenX == b.ScreenX && a.ScreenY == b.ScreenY && a.Width == b.Width && a.Height == b.Height;
+        const std::string na = a.Function->Name, nb = b.Function->Name;
+        bool ok = false;
+        for (const Overlap& o : allowed)
+          ok = ok || ((!o.menu || menu == o.menu) && (!o.sameRectangle || same) &&
+                      ((o.under.count(na) && o.over.count(nb)) || (o.under.count(nb) && o.over.count(na))));
+        if (!ok) found.insert(menu + ": " + describe(a) + " and " + describe(b));
+      }
+  }
+  for (const std::string& f : found) ADD_FAILURE() << f;
+}
+
 }  // namespace
