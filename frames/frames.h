@@ -192,6 +192,9 @@ uint32_t VolumeGetUsed();
 uint32_t VolumeGetFree();
 uint32_t VolumeFindFreeBlocks(uint32_t* size);
 int32_t VolumeFindFreePartition();
+// Whether a tape or background transfer moves frames in a process of its own: what reopens
+// or reshapes the partition is then refused with error 121.
+bool SetupTransfersRunning();
 void Setup();
 void SetupExit();
 void SetupMenuSC();

@@ -262,6 +262,8 @@ void SetupPartitionApply() {
   if (c < 0 || c >= VK_NPARTAB) return;
   // With another process on the volume the header cannot be written: refused before acting.
   if (!IsVolumeSoleMaster()) Error(118);
+  // Every action may reopen the partition or empty the reels a transfer works from.
+  if (SetupTransfersRunning()) Error(121);
   VKVolumeHeader L;
   if (GetVolumeParameters(&L) != 0) ErrorFatal(116, "no volume");
   switch (SetupPartitionAction) {

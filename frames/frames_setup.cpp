@@ -331,9 +331,20 @@ void SetupAddPAL() {
 
 void PartitionSplitSC() { PartitionSplitNumeric.Value = 100 - PartitionSplitNumericNew.Value; }
 
+bool SetupTransfersRunning() {
+  const auto running = ShellNeighbours.FrameTransfersRunning;
+  return running && running() != 0;
+}
+
 void SetupVolumeNameEdit(char*) {
   // Another process on the volume would turn the header write into a fatal store error.
   if (!IsVolumeSoleMaster()) Error(118);
+  // The rename reopens the partition under the transfer; refused, the field shows the name
+  // the volume keeps.
+  if (SetupTransfersRunning()) {
+    std::memcpy(SetupVolumeHeader.volumename, liveHeader().volumename, sizeof SetupVolumeHeader.volumename);
+    Error(121);
+  }
   char name[VK_NAME_SIZE];
   std::snprintf(name, sizeof name, "%.*s", int(strnlen(SetupVolumeHeader.volumename, VK_NAME_SIZE - 1)),
                 SetupVolumeHeader.volumename);

@@ -201,6 +201,9 @@ void ProgramWireModules() {
   s.ReelsClear = ReelsClear;
   s.ReInitialise = ReInitialise;
   s.ProgramExit = ProgramExit;
+  // A background recorder transfer holds its device in the busy registry until the idle
+  // worker has seen its process end; a tape transfer keeps its tape open as long.
+  s.FrameTransfersRunning = [] { return int32_t(TapeCheckActive() || DeviceBusyList != nullptr); };
   s.ReelDisplayInit = ReelDisplayInit;
   s.CheckReel = CheckReel;
   s.SystemRestoreDisplayVariables = SystemRestoreDisplayVariables;

@@ -104,6 +104,9 @@ struct ShellNeighbourHooks {
   void (*ReelsClear)() = nullptr;
   void (*ReInitialise)() = nullptr;
   void (*ProgramExit)() = nullptr;
+  // Non-zero while a tape or background recorder transfer still moves frames in a process of
+  // its own: the set-up then refuses what would reopen the partition under it.
+  int32_t (*FrameTransfersRunning)() = nullptr;
 };
 extern ShellNeighbourHooks ShellNeighbours;
 

@@ -213,56 +213,61 @@ int GetPartitionParameters(int index, VKPartitionTable* out) {
   return currentVolume->GetPartitionParameters(index, out);
 }
 
-#define NEED_PARTITION() \
-  if (!currentPartition) return -1
+// Without a partition (none opened yet, or closed for a reopen) a transfer is refused with the
+// failed read or write, so that its caller finds a reason as for any other failure.
+#define NEED_PARTITION(code) \
+  if (!currentPartition) {   \
+    IO_SET_ERROR((code), 0); \
+    return -1;               \
+  }
 
 int ReadVideoFrame(void* buffer, int32_t frameNb) {
-  NEED_PARTITION();
+  NEED_PARTITION(IoFailedRead);
   return transferResult(currentPartition->ReadVideoFrame(buffer, frameNb));
 }
 
 int WriteVideoFrame(void* buffer, int32_t frameNb, int proxyType, void* proxyBuffer) {
-  NEED_PARTITION();
+  NEED_PARTITION(IoFailedWrite);
   return transferResult(currentPartition->WriteVideoFrame(buffer, frameNb, proxyType, proxyBuffer));
 }
 
 int ReadDataFrame(void* buffer, int32_t frameNb) {
-  NEED_PARTITION();
+  NEED_PARTITION(IoFailedRead);
   return transferResult(currentPartition->ReadDataFrame(buffer, frameNb));
 }
 
 int WriteDataFrame(void* buffer, int32_t frameNb) {
-  NEED_PARTITION();
+  NEED_PARTITION(IoFailedWrite);
   return transferResult(currentPartition->WriteDataFrame(buffer, frameNb));
 }
 
 int ReadProxyL(void* buffer, int32_t frameNb) {
-  NEED_PARTITION();
+  NEED_PARTITION(IoFailedRead);
   return transferResult(currentPartition->ReadProxy(buffer, frameNb));
 }
 
 int WriteProxyL(void* frame, int32_t frameNb, int proxyType, void* proxyBuffer) {
-  NEED_PARTITION();
+  NEED_PARTITION(IoFailedWrite);
   return transferResult(currentPartition->WriteProxy(frame, frameNb, proxyType, proxyBuffer));
 }
 
 int ReadFrameListL(FS_FrameList* list, int32_t count) {
-  NEED_PARTITION();
+  NEED_PARTITION(IoFailedRead);
   return transferResult(currentPartition->ReadFrameList(list, count));
 }
 
 int ReadProxyListL(FS_FrameList* list, int32_t count) {
-  NEED_PARTITION();
+  NEED_PARTITION(IoFailedRead);
   return transferResult(currentPartition->ReadProxyList(list, count));
 }
 
 int BlockRead(void* buffer, uint32_t startBlock, uint32_t blocks, uint32_t stepSize) {
-  NEED_PARTITION();
+  NEED_PARTITION(IoFailedRead);
   return currentPartition->BlockRead(buffer, startBlock, blocks, stepSize);
 }
 
 int BlockWrite(void* buffer, uint32_t startBlock, uint32_t blocks, uint32_t stepSize) {
-  NEED_PARTITION();
+  NEED_PARTITION(IoFailedWrite);
   return currentPartition->BlockWrite(buffer, startBlock, blocks, stepSize);
 }
 

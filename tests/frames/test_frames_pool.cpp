@@ -331,6 +331,33 @@ TEST_F(FramesPool, AFrameOutsideThePartitionIsTheStoresTransferError) {
   EXPECT_EQ(errorNumber([] { ReadFrame(bad, buffer.data()); }), 0);
 }
 
+// While no partition is open (closed for a reopen from the set-up menu) a transfer is the
+// store's failed read or write, fatal error 116 with its text, never an assertion.
+TEST_F(FramesPool, ATransferWithNoPartitionOpenIsTheStoresTransferError) {
+  partition(100);
+  static std::vector<uint8_t> buffer;
+  buffer.assign(FrameTransferSize(), 0);
+  static int32_t frame = 0;
+  frame = allocFreeFrame();
+  ASSERT_EQ(ClosePartition(), 0);
+  struct Case {
+    void (*transfer)();
+    int code;
+  } cases[] = {
+      {[] { ReadFrame(frame, buffer.data()); }, IoFailedRead},
+      {[] { WriteFrame(frame, buffer.data()); }, IoFailedWrite},
+      {[] { WriteFrame(0, buffer.data()); }, IoFailedWrite},
+      {[] { ReadProxy(frame, buffer.data()); }, IoFailedRead},
+  };
+  testing::internal::CaptureStderr();
+  for (const Case& c : cases) {
+    IoClearError();
+    EXPECT_EQ(errorNumber(c.transfer), 116) << c.code;
+    EXPECT_EQ(IoGetError(), c.code);
+  }
+  testing::internal::GetCapturedStderr();
+}
+
 // The number of read calls this process has made, taken with one read call of its own.
 long readCalls() {
   const int fd = open("/proc/self/io", O_RDONLY);

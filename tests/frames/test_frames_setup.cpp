@@ -905,6 +905,71 @@ TEST_F(Setup, WithASlaveAttachedEveryActionIsRefusedBeforeActing) {
   checkTable();
 }
 
+// Runs a set-up action and gives its error; `reopened` tells whether it opened the partition
+// again, which recomputes the geometry over a marked frame count.
+int32_t errorAndReopen(void (*fn)(), bool& reopened) {
+  const int32_t total = FramesTotal;
+  FramesTotal = -1;
+  const int32_t e = errorOf(fn);
+  reopened = FramesTotal != -1;
+  if (!reopened) FramesTotal = total;
+  return e;
+}
+
+// A tape or background transfer moves frames in a process of its own: a volume rename or a
+// partition action would reopen the partition (or empty the reels) under it. While one runs
+// both are refused with their message before anything is asked or written, the partition is
+// not reopened and the menu keeps its state; once none runs they go through.
+TEST_F(Setup, RenameAndApplyAreRefusedWhileATransferMovesFrames) {
+  ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
+  make(1, "Other", 40, H + 100 * kFrame);
+  static int32_t running = 0;
+  ShellNeighbours.FrameTransfersRunning = [] { return running; };
+  std::snprintf(SetupPartitionSplitNameString, SetupNameSize, "B");
+  std::snprintf(SetupPartitionAddNameString, SetupNameSize, "C");
+  AddFrameWidthNumeric.Value = 64;
+  AddFrameHeightNumeric.Value = 48;
+  AddFrameDepth = AddProxyDepth = 0;
+  AddProxySizeNumeric.FloatValue = 1.0f;
+  std::vector<uint8_t> before(VK_HEADER_SIZE), after(VK_HEADER_SIZE);
+  live().encode(before.data());
+  const std::string kept = live().volumename;
+  bool reopened = false;
+
+  running = 1;
+  SetupVolumeHeader = live();
+  std::snprintf(SetupVolumeHeader.volumename, VK_NAME_SIZE, "Renamed");
+  EXPECT_EQ(errorAndReopen([] { SetupVolumeNameEdit(SetupVolumeHeader.volumename); }, reopened), 121);
+  EXPECT_STREQ(ERROR_Buffer, ErrorText(121));
+  EXPECT_FALSE(reopened);
+  EXPECT_EQ(SetupVolumeHeader.volumename, kept) << "the field shows the name the volume keeps";
+  for (int32_t action = 0; action < 4; ++action) {
+    SetupVolumeHeader = live();
+    CurrentPartition = 0;
+    SetupPartitionAction = action;
+    SetupMenuSC();
+    ChangeFrameWidthNumeric.Value = 32;
+    SetupChangePreview();
+    EXPECT_EQ(errorAndReopen(SetupPartitionApply, reopened), 121) << "action " << action;
+    EXPECT_FALSE(reopened) << "action " << action;
+    EXPECT_EQ(SetupPartitionAction, action);
+  }
+  EXPECT_EQ(Asked, 0);
+  EXPECT_EQ(QuitOnExit, 0);
+  live().encode(after.data());
+  EXPECT_EQ(before, after);
+
+  running = 0;
+  std::snprintf(SetupVolumeHeader.volumename, VK_NAME_SIZE, "Renamed");
+  EXPECT_EQ(errorAndReopen([] { SetupVolumeNameEdit(SetupVolumeHeader.volumename); }, reopened), 0);
+  EXPECT_TRUE(reopened);
+  EXPECT_STREQ(live().volumename, "Renamed");
+  apply(1, 1);
+  EXPECT_STREQ(live().partitions[2].name, "B");
+  checkTable();
+  ShellNeighbours.FrameTransfersRunning = nullptr;
+}
+
 // Switching proxies takes each reel's centre, found through the destination clip and frame,
 // for the reel's later repositioning; the destination the operator picked stays.
 TEST(ProxyAspect, TheReelCentresAreTakenAndTheDestinationKept) {

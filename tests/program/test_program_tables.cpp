@@ -22,6 +22,7 @@
 #include "vtr/videodump.h"
 #include "vtr/vtr.h"
 #include "ddr/ddr_recorder.h"
+#include "ddr/devices.h"
 #include "scene/coLight.h"
 #include "tests/scene/draw_fixture.h"
 #include "frames/frames.h"
@@ -135,6 +136,30 @@ TEST_F(ProgramSceneLights, ALitDrawBindsTheScenesLight) {
   EXPECT_EQ(defined[0][3], 1.0) << "red";
   EXPECT_EQ(defined[0][4], 0.0) << "green";
   EXPECT_EQ(defined[0][5], 0.0) << "blue";
+}
+
+// The set-up menu refuses to reopen the partition while a transfer moves frames in a process
+// of its own: the program tells it of an open tape transfer and of a device that a background
+// recorder transfer holds busy.
+TEST(ProgramTables, TheSetUpSeesTapeAndBackgroundTransfers) {
+  ProgramWireModules();
+  ASSERT_EQ(DeviceBusyList, nullptr);
+  const int32_t devices = TapeTotalDevices, configured = Tape[0].configured, loadFd = Tape[0].loadFd,
+                saveFd = Tape[0].saveFd;
+  TapeTotalDevices = 1;
+  Tape[0].configured = 1;
+  Tape[0].loadFd = Tape[0].saveFd = -1;
+  EXPECT_FALSE(SetupTransfersRunning());
+  for (int32_t* fd : {&Tape[0].loadFd, &Tape[0].saveFd}) {
+    *fd = 7;
+    EXPECT_TRUE(SetupTransfersRunning()) << "a tape " << (fd == &Tape[0].loadFd ? "load" : "save");
+    *fd = -1;
+  }
+  DeviceBusy("hostA", "Ethernet Save");
+  EXPECT_TRUE(SetupTransfersRunning()) << "a background transfer";
+  DeviceNotBusy("hostA");
+  EXPECT_FALSE(SetupTransfersRunning());
+  TapeTotalDevices = devices, Tape[0].configured = configured, Tape[0].loadFd = loadFd, Tape[0].saveFd = saveFd;
 }
 
 TEST(ProgramTables, KernelsReadTheVideoAndGraphicsStateOfTheirOwners) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 #include <vector>
 
 #include "fixtures.h"
@@ -69,6 +70,34 @@ TEST_F(FrameStoreTest, ErrorHandlerRunsOnceForAFailedFrameTransferAndNeverForBlo
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(ReadVideoFrame(frame.data(), 20), 0) << "a frame inside the device reads";
   IoSetErrorHandler(nullptr);
+}
+
+// A transfer while no partition is open (closed for a reopen, the volume still open) fails
+// with the failed read or write as its reason, so that the caller can report it.
+TEST_F(FrameStoreTest, ATransferWithNoPartitionOpenLeavesItsReason) {
+  openVolume();
+  ASSERT_EQ(ClosePartition(), 0);
+  static std::vector<uint8_t> frame(kFrameBlocks * 512);
+  static FS_FrameList list[] = {{20, 1, frame.data()}};
+  const std::vector<std::tuple<const char*, std::function<int()>, int>> calls = {
+      {"ReadVideoFrame", [] { return ReadVideoFrame(frame.data(), 20); }, IoFailedRead},
+      {"WriteVideoFrame", [] { return WriteVideoFrame(frame.data(), 20, 0, nullptr); }, IoFailedWrite},
+      {"ReadDataFrame", [] { return ReadDataFrame(frame.data(), 0); }, IoFailedRead},
+      {"WriteDataFrame", [] { return WriteDataFrame(frame.data(), 0); }, IoFailedWrite},
+      {"ReadProxyL", [] { return ReadProxyL(frame.data(), 20); }, IoFailedRead},
+      {"WriteProxyL", [] { return WriteProxyL(frame.data(), 20, 0, nullptr); }, IoFailedWrite},
+      {"ReadFrameListL", [] { return ReadFrameListL(list, 1); }, IoFailedRead},
+      {"ReadProxyListL", [] { return ReadProxyListL(list, 1); }, IoFailedRead},
+      {"BlockRead", [] { return BlockRead(frame.data(), 0, 1, 0); }, IoFailedRead},
+      {"BlockWrite", [] { return BlockWrite(frame.data(), 0, 1, 0); }, IoFailedWrite},
+  };
+  testing::internal::CaptureStderr();
+  for (const auto& [what, call, code] : calls) {
+    IoClearError();
+    EXPECT_EQ(call(), -1) << what;
+    EXPECT_EQ(IoGetError(), code) << what;
+  }
+  testing::internal::GetCapturedStderr();
 }
 
 TEST_F(FrameStoreTest, FrameReferenceFunctions) {
