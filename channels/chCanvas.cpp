@@ -74,14 +74,23 @@ void GridLines(CanvasStruct* c, float sx, float sy, int32_t colour, int32_t axis
   }
 }
 
-void Label(float value, float x, float y) {
+// The label of a value: truncated toward zero, saturating at the 32-bit ends.
+void LabelText(float value, char (&text)[16]) {
   double v = std::trunc(double(value));
   if (v > 2147483647.0) v = 2147483647.0;
   if (v < -2147483648.0) v = -2147483648.0;
-  char text[16];
   std::snprintf(text, sizeof text, "%d", int32_t(v));
+}
+
+void Write(const char* text, float x, float y) {
   cmov2(x, y);
   fmprstr(text);
+}
+
+void Label(float value, float x, float y) {
+  char text[16];
+  LabelText(value, text);
+  Write(text, x, y);
 }
 
 void Labels(CanvasStruct* c, float lx, float ly) {
@@ -95,12 +104,21 @@ void Labels(CanvasStruct* c, float lx, float ly) {
   c3s(CcColours[CcColourLabels]);
   float ox = 0, oy = 0;
   // The y labels start above the row of x labels along the bottom (without x labels, at the
-  // bottom), so that the two never stack in the corner; an x label at the left edge starts on
-  // the edge, not cut by it.
+  // bottom), so that the two never stack in the corner; an x label at the left or right edge
+  // is moved inside the edge whole, not cut by it (its width in the current font, which is
+  // the one it is written in).
   float clear = b;
   if (lx > 0) {
     CcScreenToWorldDistance(c, -6, 4, &ox, &oy);
-    auto xLabel = [&](float x) { Label(x, std::max(x + ox, l), b + oy); };
+    const fmfonthandle font = irisgl::currentFont();
+    auto xLabel = [&](float x) {
+      char text[16];
+      LabelText(x, text);
+      const int32_t pixels = std::min<int32_t>(fmgetstrwidth(font, text), 32767);
+      float width = 0, unused = 0;
+      CcScreenToWorldDistance(c, int16_t(pixels), 0, &width, &unused);
+      Write(text, std::max(std::min(x + ox, r - width), l), b + oy);
+    };
     if (l <= 0) xLabel(0);
     ForMultiples(lx, l, r, xLabel);
     float unused = 0, row = 0;

@@ -281,6 +281,12 @@ int32_t fmprstr(const char* text) {
   return 0;
 }
 
+namespace irisgl {
+
+fmfonthandle currentFont() { return Current; }
+
+}  // namespace irisgl
+
 namespace irisgl::detail {
 
 fmfonthandle fmCurrent() { return Current; }

@@ -662,6 +662,9 @@ int64_t replaySecondsAhead();
 // the pressure and screenshot lines before it and passing "idle" lines, since the loop is
 // waiting for input. False when the script has ended (or no script is running).
 bool replayAdvance();
+// The font fmsetfont last made current (0: none), for text measured in the font it is
+// written in.
+fmfonthandle currentFont();
 
 // The live picture of a video board for the glcompat field copy: reading switched on or off,
 // and the next field (width x height packed pixels, top line first; false: none).

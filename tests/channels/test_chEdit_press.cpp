@@ -1,6 +1,7 @@
 // The real curve editor, headless, driven by a scripted pointer: every press-drag-release
 // ends in a channel file equal to the fixture with the expected edit made through the
 // channel operations. Also pictures of an editor holding the fixture.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -614,6 +615,64 @@ TEST_F(EditorPressTest, PicturesOfTheEditorMatchGoldenPictures) {
   shot = std::string(ZELKO_TEST_TMP) + "/editor_track.png";
   ASSERT_TRUE(irisgl::screenshot(shot.c_str()));
   EXPECT_TRUE(MatchesGolden(shot, FixturePath("editor_track.png")));
+  fmfreefont(font);
+}
+
+// Views panned so that a negative frame label lies at the left edge of the canvas, next to
+// the list, and a two-digit one at its right edge: every frame label of the bottom row is
+// drawn whole, with as many pixels as the same text written alone.
+TEST_F(EditorPressTest, FrameLabelsAtTheEdgesOfTheViewAreWhole) {
+  fminit();
+  fmfonthandle font = fmscalefont(fmfindfont("Sans"), 11);
+  ASSERT_NE(font, nullptr);
+  fmsetfont(font);
+  CeSetFontHandle(e_, font);
+  CeSetCurrentFrame(e_, 5);  // the frame cursor between two labels
+  const uint32_t ink = Packed(CcColours[CcColourLabels]);
+  auto inked = [&](const std::vector<uint32_t>& px, int from, int to, int rows) {
+    int n = 0;
+    for (int y = 0; y < rows; ++y)
+      for (int x = std::max(from, 0); x <= std::min(to, width_ - 1); ++x) n += At(px, x, y) == ink;
+    return n;
+  };
+  auto alone = [&](const char* text) {
+    viewport(0, Screencoord(width_ - 1), 0, Screencoord(height_ - 1));
+    ortho2(-0.5f, float(width_) - 0.5f, -0.5f, float(height_) - 0.5f);
+    c3s(CcColours[CcColourBackground]);
+    clear();
+    c3s(CcColours[CcColourLabels]);
+    cmov2(float(width_ / 2), float(height_ / 2));
+    fmprstr(text);
+    gflush();
+    return inked(Pixels(), 0, width_ - 1, height_);
+  };
+  struct View {
+    bool spline;
+    float left, right;
+  };
+  const View views[] = {{false, -10, 20}, {false, -20.4f, 30.4f}, {true, -10, 20}};
+  for (const View& v : views) {
+    if (v.spline) CeSetSplineCanvas(e_);
+    else CeSetTrackCanvas(e_);
+    CeSetOrtho(e_, v.left, v.right, -40, 11.9f);  // the curves well above the labels
+    CanvasStruct* c = CeGetCurrentCanvas(e_);
+    CeDraw(e_);
+    gflush();
+    const std::vector<uint32_t> px = Pixels();
+    const float step = 10;
+    int16_t half = 0, unused = 0;
+    CcWorldToScreenDistance(c, step / 2, 0, &half, &unused);
+    for (float frame = std::ceil(v.left / step) * step; frame <= v.right; frame += step) {
+      int16_t at = 0, y = 0;
+      CcWorldToScreen(c, frame, 0, &at, &y);
+      const std::string text = std::to_string(int(frame));
+      const int from = std::max(at - half, int(c->viewportLeft)), to = std::min(at + half, int(c->viewportRight));
+      const int drawn = inked(px, from, to, CcXLabelRowPixels);
+      EXPECT_EQ(drawn, alone(text.c_str()))
+          << "the label " << text << " of the " << (v.spline ? "spline" : "track") << " view " << v.left << " to "
+          << v.right;
+    }
+  }
   fmfreefont(font);
 }
 
