@@ -22,6 +22,7 @@
 #include "base/neighbours.h"
 #include "shell/graphics.h"
 #include "shell/neighbours.h"
+#include "shell/pointer.h"
 #include "zevezazave/frameIdMap.h"
 #include "zevezazave/ioError.h"
 
@@ -128,17 +129,20 @@ bool ClipDirectoryPath(const char* volume, const char* partition, char* out, siz
   return true;
 }
 
+// Each pass also lets a replay script go on: PointerIdle passes its "idle" lines and ends the
+// program once the script is over, where the polls alone would spin for ever. Without a
+// script it returns at once and the wait stays a plain poll.
 int WaitYesNo() {
   ringbell();
   auto released = [] {
-    while (getbutton(YKEY)) {
-    }
+    while (getbutton(YKEY)) PointerIdle();
     return 1;
   };
   if (getbutton(YKEY)) return released();
   for (;;) {
     if (getbutton(NKEY)) return 0;
     if (getbutton(YKEY)) return released();
+    PointerIdle();
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -292,6 +293,56 @@ TEST_F(Program, StartUpQuestionsAnsweredNEndWithError111) {
     if (c.answers == no) {
       EXPECT_EQ(header(), before) << "refused at once: the volume header is untouched";
     }
+  }
+}
+
+// Start-up questions asked of a home that was made elsewhere (its clip directory is asked
+// again), of a home named with a trailing "/" (another spelling of the clip directory) and of
+// -i. They wait like any other wait of a script: one that ends while a question waits ends
+// the program with status 3, and a Y carries on with the start.
+TEST_F(Program, StartUpQuestionsEndWithTheScriptOrGoOnWithY) {
+  // A question that polls without end spins at full speed: a limit on processor time ends
+  // such a run long before the fixture gives up on it.
+  const auto startLimited = [this](const std::vector<std::string>& args, const std::string& script) {
+    rlimit saved{};
+    getrlimit(RLIMIT_CPU, &saved);
+    rusage used{};
+    getrusage(RUSAGE_SELF, &used);
+    rlimit limit = saved;
+    limit.rlim_cur = std::min<rlim_t>(saved.rlim_max, rlim_t(used.ru_utime.tv_sec + used.ru_stime.tv_sec) + 30);
+    setrlimit(RLIMIT_CPU, &limit);
+    Outcome run = Start(args, script);
+    setrlimit(RLIMIT_CPU, &saved);
+    return run;
+  };
+  enum Home { Moved, TrailingSlash, Same };
+  struct Case {
+    const char* name;
+    Home home;
+    std::vector<std::string> args;
+    std::string script;
+    int status;
+  } cases[] = {
+      {"moved home", Moved, {}, "idle\n" + ExitHotKey, 3},
+      {"trailing slash", TrailingSlash, {}, "idle\n" + ExitHotKey, 3},
+      {"-i without answers", Same, {"-i"}, "idle\n" + ExitHotKey, 3},
+      {"moved home, answered Y", Moved, {}, "press YKEY\nrelease YKEY\nidle\n" + ExitHotKey, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    ASSERT_EQ(Start({}, "idle\n" + ExitHotKey).status, 0);  // makes the volume
+    if (c.home == Moved) {
+      const fs::path moved = dir_ / "moved";
+      CopyHome(home_, moved);
+      fs::remove_all(home_);
+      home_ = moved;
+    } else if (c.home == TrailingSlash) {
+      home_ /= "";
+    }
+    Outcome run = startLimited(c.args, c.script);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.err.find("the event script ended") != std::string::npos, c.status == 3) << run.err;
   }
 }
 
