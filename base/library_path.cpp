@@ -163,6 +163,10 @@ LibraryReplacement::LibraryReplacement(const char* path, uint32_t mode) : path_(
     if (fd >= 0) {
       close(fd);
       unlink(hidden.c_str());
+    } else if (errno != EACCES && errno != EPERM) {
+      // Only a directory the user may not write into is written in place: anywhere else (a
+      // full disk) a save that failed there would have lost the previous file. Refused.
+      return;
     }
   }
   fd_ = LibraryCreate(path_.c_str(), false, mode);
@@ -175,21 +179,28 @@ int LibraryReplacement::duplicate() const {
   return fcntl(fd_, F_DUPFD_CLOEXEC, 0);
 }
 
-bool LibraryReplacement::commit() {
+bool LibraryReplacement::finish() {
   if (fd_ < 0) {
     errno = EBADF;
     return false;
   }
-  const bool closed = close(std::exchange(fd_, -1)) == 0;
-  if (hidden_.empty()) return closed;
-  if (closed && rename(hidden_.c_str(), path_.c_str()) == 0) {
+  if (close(std::exchange(fd_, -1)) != 0) {
+    abandon();
+    return false;
+  }
+  finished_ = true;
+  return true;
+}
+
+bool LibraryReplacement::commit() {
+  if (!finished_ && !finish()) return false;
+  finished_ = false;
+  if (hidden_.empty()) return true;
+  if (rename(hidden_.c_str(), path_.c_str()) == 0) {
     hidden_.clear();
     return true;
   }
-  const int e = errno;
-  unlink(hidden_.c_str());
-  hidden_.clear();
-  errno = e;
+  abandon();
   return false;
 }
 
@@ -198,24 +209,34 @@ void LibraryReplacement::abandon() {
   if (fd_ >= 0) close(std::exchange(fd_, -1));
   if (!hidden_.empty()) unlink(hidden_.c_str());
   hidden_.clear();
+  finished_ = false;
   errno = e;
 }
 
+// A stream over a replacement: the close puts the file in place only when every write
+// reached it; in a set, it only finishes the file and hands it to the set.
+struct LibraryReplacementSet::Member {
+  explicit Member(const char* path) : file(std::make_unique<LibraryReplacement>(path)), path(path ? path : "") {}
+  void join();  // the thread's set, if one lives; under OpenStreamsLock
+  static int close(std::unique_ptr<Member> s);
+  std::unique_ptr<LibraryReplacement> file;
+  std::string path;
+  int error = 0;                         // the first failed write's
+  LibraryReplacementSet* set = nullptr;  // the set it joined, while both are open
+};
+
 namespace {
 
-// A stream over a replacement: the close puts the file in place only when every write
-// reached it.
-struct ReplacingStream {
-  explicit ReplacingStream(const char* path) : file(path) {}
-  LibraryReplacement file;
-  int error = 0;  // the first failed write's
-};
+using ReplacingStream = LibraryReplacementSet::Member;
+
+// The set the streams opened on this thread join.
+thread_local LibraryReplacementSet* Joining = nullptr;
 
 ssize_t streamWrite(void* cookie, const char* bytes, size_t size) {
   auto* s = static_cast<ReplacingStream*>(cookie);
   size_t done = 0;
   while (done < size) {
-    const ssize_t n = write(s->file.fd(), bytes + done, size - done);
+    const ssize_t n = write(s->file->fd(), bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (!s->error) s->error = n < 0 ? errno : EIO;
@@ -228,38 +249,99 @@ ssize_t streamWrite(void* cookie, const char* bytes, size_t size) {
 }
 
 int streamSeek(void* cookie, off64_t* offset, int whence) {
-  const off_t at = lseek(static_cast<ReplacingStream*>(cookie)->file.fd(), off_t(*offset), whence);
+  const off_t at = lseek(static_cast<ReplacingStream*>(cookie)->file->fd(), off_t(*offset), whence);
   if (at < 0) return -1;
   *offset = at;
   return 0;
 }
 
-// The open streams of LibraryCreateFile, for LibraryAbandonFile.
+// The open streams of LibraryCreateFile, for LibraryAbandonFile; also guards their sets.
 std::mutex OpenStreamsLock;
 std::unordered_map<FILE*, ReplacingStream*> OpenStreams;
 
 int streamClose(void* cookie) {
-  std::unique_ptr<ReplacingStream> s(static_cast<ReplacingStream*>(cookie));
-  {
-    const std::lock_guard<std::mutex> hold(OpenStreamsLock);
-    std::erase_if(OpenStreams, [&](const auto& open) { return open.second == s.get(); });
-  }
-  if (s->error) {
-    s->file.abandon();
-    errno = s->error;
-    return -1;
-  }
-  return s->file.commit() ? 0 : -1;
+  return ReplacingStream::close(std::unique_ptr<ReplacingStream>(static_cast<ReplacingStream*>(cookie)));
 }
 
 }  // namespace
 
+void LibraryReplacementSet::Member::join() {
+  if (!Joining) return;
+  set = Joining;
+  set->open_.push_back(this);
+}
+
+int LibraryReplacementSet::Member::close(std::unique_ptr<Member> s) {
+  LibraryReplacementSet* set = nullptr;
+  {
+    const std::lock_guard<std::mutex> hold(OpenStreamsLock);
+    std::erase_if(OpenStreams, [&](const auto& open) { return open.second == s.get(); });
+    set = std::exchange(s->set, nullptr);
+    if (set) std::erase(set->open_, s.get());
+  }
+  if (!s->error) {
+    if (!set) return s->file->commit() ? 0 : -1;
+    if (s->file->finish()) {
+      set->finished_.push_back(std::move(s));
+      return 0;
+    }
+    s->error = errno;  // the file is removed
+  }
+  s->file->abandon();
+  if (set && !set->error_) {
+    set->error_ = s->error;
+    set->failed_ = s->path;
+  }
+  errno = s->error;
+  return -1;
+}
+
+LibraryReplacementSet::LibraryReplacementSet() : outer_(std::exchange(Joining, this)) {}
+
+LibraryReplacementSet::~LibraryReplacementSet() {
+  if (Joining == this) Joining = outer_;
+  const int e = errno;
+  {
+    // A stream still open is never put in place: its close removes it.
+    const std::lock_guard<std::mutex> hold(OpenStreamsLock);
+    for (Member* m : open_) {
+      m->set = nullptr;
+      if (!m->error) m->error = ECANCELED;
+    }
+  }
+  finished_.clear();
+  errno = e;
+}
+
+bool LibraryReplacementSet::commit() {
+  if (Joining == this) Joining = outer_;
+  {
+    const std::lock_guard<std::mutex> hold(OpenStreamsLock);
+    if (!error_ && !open_.empty()) {
+      error_ = EBUSY;
+      failed_ = open_.front()->path;
+    }
+  }
+  for (auto& m : finished_) {
+    if (error_) break;
+    if (!m->file->commit()) {
+      error_ = errno;
+      failed_ = m->path;
+    }
+  }
+  finished_.clear();  // removes what was not put in place
+  if (!error_) return true;
+  errno = error_;
+  return false;
+}
+
 FILE* LibraryCreateFile(const char* path) {
   auto stream = std::make_unique<ReplacingStream>(path);
-  if (stream->file.fd() < 0) return nullptr;
+  if (stream->file->fd() < 0) return nullptr;
   FILE* file = fopencookie(stream.get(), "w", cookie_io_functions_t{nullptr, streamWrite, streamSeek, streamClose});
   if (!file) return nullptr;  // the replacement goes with its errno kept
   const std::lock_guard<std::mutex> hold(OpenStreamsLock);
+  stream->join();
   OpenStreams[file] = stream.release();
   return file;
 }

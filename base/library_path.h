@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 constexpr int LibraryPathSize = 1024;
 constexpr int LibraryExtensionSize = 21;  // at most 20 characters
@@ -48,9 +50,11 @@ int LibraryCreateOwned(const char* path, bool append = false, uint32_t mode = Li
 // A file that replaces `path` whole or not at all: it is written under a hidden name beside
 // `path` (made as LibraryCreate makes a file) and renamed over it by `commit`, so that a write
 // that fails on the way (a full disk, a file size limit, an error raised before the commit)
-// leaves the previous file as it was. Where nothing can be made beside it (a directory the
-// user may not write into) or `path` is not a regular file (a device, a pipe), `path` itself
-// is opened as LibraryCreate opens it. A symbolic link at `path` fails with ELOOP.
+// leaves the previous file as it was. Where the user may not make a file beside it (EACCES
+// or EPERM: a directory the user may not write into) or `path` is not a regular file (a
+// device, a pipe), `path` itself is opened as LibraryCreate opens it. Any other failure to
+// make the hidden file (a full disk, a name too long) fails with its errno and leaves `path`
+// as it was. A symbolic link at `path` fails with ELOOP.
 class LibraryReplacement {
  public:
   explicit LibraryReplacement(const char* path, uint32_t mode = LibraryPermissions);
@@ -67,18 +71,54 @@ class LibraryReplacement {
   // Closes the descriptor and puts the file in place of `path`; false with errno set when
   // the close or the rename failed (the hidden file is then removed).
   bool commit();
+  // Closes the descriptor and keeps the file hidden, for a commit that only puts it in place;
+  // false with errno set when the close failed (the hidden file is then removed).
+  bool finish();
   // Closes the descriptor and removes the hidden file; `path` stays as it was.
   void abandon();
 
  private:
   int fd_ = -1;
+  bool finished_ = false;
   std::string hidden_, path_;  // hidden_ empty: written in place
+};
+
+// Files that replace theirs together, for a save of several files (a setup and its
+// companions): while a set lives, the streams LibraryCreateFile opens on its thread join it.
+// Closing such a stream whole (LibraryCloseFile, LibraryCloseStream, fclose) then only
+// finishes its file; `commit` puts every file of the set in place, in the order they were
+// closed, and only when every stream of the set was closed whole. What is not committed is
+// removed when the set ends, so that a failure in any file keeps all the previous ones. A set
+// made while another lives takes the streams until it ends or commits; streams opened after
+// the commit are on their own again.
+class LibraryReplacementSet {
+ public:
+  LibraryReplacementSet();
+  ~LibraryReplacementSet();
+  LibraryReplacementSet(const LibraryReplacementSet&) = delete;
+  LibraryReplacementSet& operator=(const LibraryReplacementSet&) = delete;
+
+  // False with errno set when a stream of the set failed (a write, its close, abandoned),
+  // is still open, or a file could not be put in place (those before it stay in place);
+  // `failed` then names its path. The files not put in place are removed.
+  bool commit();
+  const std::string& failed() const { return failed_; }
+
+  struct Member;  // a stream of LibraryCreateFile (library_path.cpp)
+
+ private:
+  LibraryReplacementSet* outer_;
+  std::vector<std::unique_ptr<Member>> finished_;
+  std::vector<Member*> open_;
+  int error_ = 0;
+  std::string failed_;
 };
 
 // `path` replaced through a LibraryReplacement and opened as a stream for writing; null with
 // errno set when it cannot be. Closing the stream (LibraryCloseFile, LibraryCloseStream or
-// fclose) puts the file in place when everything written reached it, and otherwise removes
-// it, leaving `path` as it was.
+// fclose) puts the file in place when everything written reached it (in a
+// LibraryReplacementSet, at the set's commit), and otherwise removes it, leaving `path` as
+// it was.
 FILE* LibraryCreateFile(const char* path);
 
 // The same, raising the system's error naming the path when it cannot be.

@@ -237,6 +237,9 @@ void makePath(const char* name, char* out) {
 int32_t KeySaveSetup(KeyStruct* k, const char* path) {
   if (!k || !fits(path)) return 0;
   const long clock = KeyClock();
+  // The setup and its companions replace their files together, once all three are whole:
+  // a setup loaded with a companion of another save would hold settings nobody saved.
+  LibraryReplacementSet together;
   const int32_t written = writeText(path, [&](FILE* f) {
     ChSetIndentLevel(0);
     ChSetIndentOffset(0);
@@ -253,7 +256,7 @@ int32_t KeySaveSetup(KeyStruct* k, const char* path) {
   if (!ColourIndirectSaveSetup(KeyFrontCompanion(path).c_str(), k->frontCorrection)) return 0;
   LassoSet(k->maskLasso);
   // A setup whose mask did not reach its file would load without it: no save.
-  if (!LassoSave(KeyMaskCompanion(path).c_str())) return 0;
+  if (!LassoSave(KeyMaskCompanion(path).c_str()) || !together.commit()) return 0;
   std::snprintf(k->name, sizeof k->name, "%s", path);
   return 1;
 }

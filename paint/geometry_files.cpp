@@ -261,12 +261,14 @@ void PaintSaveGeometry(char* name) {
   keepBareName(name, bare);
   if (!LibraryCheckOverwrite(path)) return;
   MessageDisplay(PaintMessageGeometrySave, path);
+  // The geometry and its channels replace their files together: the geometry loads with
+  // the animation saved with it, never with another save's.
+  LibraryReplacementSet together;
   FILE* file = LibraryCreateStream(path);
   Merged merged;
   // The prefix is one token of the stroke text, so a blank in the geometry's name becomes '_'.
   p_setPastePrefixName(paintStrokes, p_oneWordName(bare.c_str()).c_str());
   writeFile(file, path, p_writeStrokes, paintStrokes);
-  LibrarySetPermissions(path);
   char channels[LibraryPathSize];
   LibraryMakePath(GeometryDirectory, DveExtension, bare.c_str(), channels);
   MessageDisplay(PaintMessageChannelsSave, channels);
@@ -276,6 +278,8 @@ void PaintSaveGeometry(char* name) {
     p_freeAnimHier(&group);
     if (!saved) ErrorUnix("%s", channels);
   }
+  if (!together.commit()) ErrorUnix("%s", together.failed().c_str());
+  LibrarySetPermissions(path);
   if (CheckFileExists(channels)) LibrarySetPermissions(channels);
   writePastes(paintStrokes);
 }

@@ -31,14 +31,16 @@
 namespace {
 
 // The files being written: the main file first, then the open include files, innermost
-// last, each marked when what goes into it goes nowhere. A failure that unwinds the save
-// closes them all without putting them in place: the files as they were are kept.
+// last, each marked when what goes into it goes nowhere. They replace the files there
+// together, at `commit`, once the last is closed whole; a failure that unwinds the save
+// closes them all without putting any in place: the files as they were are kept.
 struct SaveFiles {
   struct Open {
     FILE* file;
     std::string path;
     bool discarded;
   };
+  LibraryReplacementSet together;
   std::vector<Open> files;
   ~SaveFiles() {
     for (const Open& o : files) LibraryAbandonFile(o.file);
@@ -51,9 +53,12 @@ struct SaveFiles {
     files.pop_back();
     if (fclose(o.file) != 0) ErrorUnix("%s", o.path.c_str());
   }
+  void commit() {
+    if (!together.commit()) ErrorUnix("%s", together.failed().c_str());
+  }
 };
 
-// A file for the real user, mode 0660, that replaces the one there when it is closed whole;
+// A file for the real user, mode 0660, that replaces the one there when the save commits;
 // a symbolic link in its place is refused rather than followed.
 FILE* createFile(const std::string& path) { return LibraryCreateStream(path.c_str()); }
 
@@ -480,4 +485,5 @@ void MenuSave(const char* name) {
   while (out.files.size() > 1) out.closeInnermost();
   fputs("end\n", out.current());
   out.closeInnermost();
+  out.commit();
 }

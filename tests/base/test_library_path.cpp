@@ -3,6 +3,7 @@
 #include "base/library_path.h"
 
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -289,6 +290,200 @@ TEST(LibraryReplacement, AFileIsReplacedWholeOrNotAtAll) {
   EXPECT_GE(null.fd(), 0);
   EXPECT_TRUE(null.commit());
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+  std::filesystem::remove_all(dir);
+}
+
+// A directory under `top` so deep that a file named `leaf` fits in it and the hidden name
+// made beside it (".leaf.XXXXXX", 8 characters more) does not.
+std::string DeepDirectory(const std::string& top, size_t leaf) {
+  std::string dir = top;
+  std::filesystem::create_directories(dir);
+  for (;;) {
+    const size_t room = PATH_MAX - 1 - (dir.size() + 1 + leaf);  // what the file's path may grow by
+    if (room < 8) return dir;
+    dir += "/" + std::string(std::min<size_t>(200, room - 1), 'd');
+    EXPECT_EQ(mkdir(dir.c_str(), 0700), 0) << std::strerror(errno);
+  }
+}
+
+// Where the hidden file cannot be made, the file is written in place only in a directory
+// the user may not write into; any other cause (here a name too long for the hidden file,
+// as a full disk would be) refuses the save with its error and keeps the previous file.
+TEST(LibraryReplacement, OnlyAnUnwritableDirectoryIsWrittenInPlace) {
+  const std::string top = std::string(ZELKO_TEST_TMP) + "/in-place";
+  std::filesystem::remove_all(top);
+  const std::string before = "previous setup\n", text = "new setup\n";
+  auto errorOf = [](auto&& step) {
+    try {
+      step();
+    } catch (const ErrorUnwind& e) {
+      return e.number;
+    }
+    return 0;
+  };
+  struct Writer {
+    const char* what;
+    std::function<int(const std::string&)> save;  // 0, or the errno of the refusal
+  };
+  const Writer writers[] = {
+      {"replacement",
+       [&](const std::string& p) {
+         LibraryReplacement r(p.c_str());
+         if (r.fd() < 0) return errno;
+         EXPECT_EQ(write(r.fd(), text.data(), text.size()), ssize_t(text.size()));
+         return r.commit() ? 0 : errno;
+       }},
+      {"stream",
+       [&](const std::string& p) {
+         FILE* f = LibraryCreateFile(p.c_str());
+         if (!f) return errno;
+         std::fputs(text.c_str(), f);
+         return LibraryCloseFile(f) ? 0 : errno;
+       }},
+      {"raising stream",
+       [&](const std::string& p) {
+         return int(errorOf([&] {
+           FILE* f = LibraryCreateStream(p.c_str());
+           std::fputs(text.c_str(), f);
+           LibraryCloseStream(f, p.c_str());
+         }));
+       }},
+  };
+  const std::string deep = DeepDirectory(top + "/deep", 5) + "/a.key";
+  const std::string locked = top + "/locked", unwritable = locked + "/a.key";
+  std::filesystem::create_directories(locked);
+  struct Cause {
+    const char* what;
+    std::string path;
+    int error;  // 0: written in place
+  };
+  std::vector<Cause> causes = {{"hidden name too long", deep, ENAMETOOLONG}};
+  if (geteuid() != 0) causes.push_back({"directory the user may not write into", unwritable, 0});
+  for (const Cause& c : causes) {
+    for (const Writer& w : writers) {
+      SCOPED_TRACE(std::string(c.what) + ", " + w.what);
+      chmod(locked.c_str(), 0700);
+      std::ofstream(c.path) << before;
+      chmod(locked.c_str(), 0500);
+      EXPECT_EQ(w.save(c.path), c.error);
+      EXPECT_EQ(Contents(c.path), c.error ? before : text);
+    }
+  }
+  chmod(locked.c_str(), 0700);
+  std::filesystem::remove_all(top);
+}
+
+// Streams opened while a set lives replace their files together: all of them once every
+// one was closed whole and the set committed, else none, and nothing is left beside them.
+TEST(LibraryReplacementSet, FilesAreReplacedTogetherOrNotAtAll) {
+  const std::string dir = std::string(ZELKO_TEST_TMP) + "/together";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string a = dir + "/a.key", b = dir + "/b.key", c = dir + "/c.key", big(9000, 'n');
+  const std::vector<std::string> names = {"a.key", "b.key", "c.key"};
+  auto newText = [&](const std::string& p) { return p == b ? big : "new " + p + "\n"; };
+  auto open = [&](const std::string& p) {
+    FILE* f = LibraryCreateFile(p.c_str());
+    EXPECT_NE(f, nullptr);
+    std::fputs(newText(p).c_str(), f);
+    return f;
+  };
+  auto save = [&](const std::string& p) { return LibraryCloseFile(open(p)); };
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"every file closed whole, committed",
+       [&] {
+         LibraryReplacementSet set;
+         for (const std::string& p : {a, b, c}) EXPECT_TRUE(save(p));
+         EXPECT_TRUE(set.commit());
+       },
+       true},
+      {"a later file past the size limit",
+       [&] {
+         LibraryReplacementSet set;
+         EXPECT_TRUE(save(a));
+         {
+           const FileSizeLimit limit(4096 + 16);
+           EXPECT_FALSE(save(b));
+         }
+         EXPECT_TRUE(save(c));
+         EXPECT_FALSE(set.commit());
+         EXPECT_EQ(errno, EFBIG);
+         EXPECT_EQ(set.failed(), b);
+       },
+       false},
+      {"a failed close its writer did not look at",
+       [&] {
+         LibraryReplacementSet set;
+         EXPECT_TRUE(save(a));
+         {
+           const FileSizeLimit limit(4096 + 16);
+           std::fclose(open(b));
+         }
+         EXPECT_FALSE(set.commit());
+         EXPECT_EQ(errno, EFBIG);
+       },
+       false},
+      {"a stream abandoned",
+       [&] {
+         LibraryReplacementSet set;
+         EXPECT_TRUE(save(a));
+         LibraryAbandonFile(open(b));
+         EXPECT_FALSE(set.commit());
+         EXPECT_EQ(errno, ECANCELED);
+       },
+       false},
+      {"a stream still open at the commit",
+       [&] {
+         LibraryReplacementSet set;
+         EXPECT_TRUE(save(a));
+         FILE* f = open(b);
+         EXPECT_FALSE(set.commit());
+         EXPECT_EQ(errno, EBUSY);
+         EXPECT_EQ(set.failed(), b);
+         EXPECT_TRUE(LibraryCloseFile(f));
+       },
+       false},
+      {"the set ended without a commit, a stream closed after it",
+       [&] {
+         FILE* f = nullptr;
+         {
+           LibraryReplacementSet set;
+           EXPECT_TRUE(save(a));
+           f = open(b);
+         }
+         EXPECT_FALSE(LibraryCloseFile(f));
+         EXPECT_EQ(errno, ECANCELED);
+       },
+       false},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.what);
+    for (const std::string& p : {a, b, c}) std::ofstream(p) << "old " << p << "\n";
+    t.run();
+    for (const std::string& p : {a, b, c}) EXPECT_EQ(Contents(p), t.replaced ? newText(p) : "old " + p + "\n") << p;
+    EXPECT_EQ(Listing(dir), names);
+  }
+  // After the commit, or once the set is gone, a stream replaces its file on its own again.
+  for (const bool ended : {false, true}) {
+    SCOPED_TRACE(ended ? "set ended" : "set committed");
+    std::ofstream(a) << "old";
+    {
+      LibraryReplacementSet set;
+      EXPECT_TRUE(set.commit());
+      if (!ended) {
+        EXPECT_TRUE(save(a));
+      }
+    }
+    if (ended) {
+      EXPECT_TRUE(save(a));
+    }
+    EXPECT_EQ(Contents(a), newText(a));
+  }
   std::filesystem::remove_all(dir);
 }
 

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -30,6 +32,7 @@
 #include "shell/viewer.h"
 #include "shell/vu.h"
 #include "tests/effects/module_fixture.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -1040,6 +1043,54 @@ TEST_F(KeyFiles, ASetupSavedAtAFixedClockEqualsTheGoldenFileAndItsCompanionsRead
   EXPECT_EQ(LassoCurrent->Keys[0].Poly->NbPoints, 3);
   EXPECT_FLOAT_EQ(LassoCurrent->Keys[0].Poly->Points[1].x, 20);
   KeyClose(&back);
+}
+
+// A setup and its companions are saved together or not at all: a save whose front
+// correction or mask does not reach its file keeps all three files as they were.
+TEST_F(KeyFiles, AFailedCompanionKeepsTheSetupAndBothCompanions) {
+  const char* const names[] = {"a.key", "a.key.Front.correct", "a.key.Mask"};
+  const char* const fresh[] = {"b.key", "b.key.Front.correct", "b.key.Mask"};
+  KeyCurrent = k;
+  struct Case {
+    const char* what;
+    int failing;  // the file past the limit: 1 front correction, 2 mask
+    int maskKeys;
+  };
+  for (const Case& c : {Case{"front correction", 1, 1}, Case{"mask", 2, 38}}) {
+    SCOPED_TRACE(c.what);
+    k->keyRange = 1;
+    LassoSet(k->maskLasso);
+    LassoKeyRemoveAll();
+    LassoCurrent->Poly.NbPoints = 3;
+    LassoCurrent->Poly.Points[0] = {1, 1}, LassoCurrent->Poly.Points[1] = {20, 1}, LassoCurrent->Poly.Points[2] = {5, 9};
+    LassoKeyAdd(1);
+    ASSERT_EQ(KeySaveSetup(k, path("a.key").c_str()), 1);
+    std::string old[3];
+    for (int i = 0; i < 3; i++) old[i] = ReadFileText(path(names[i]));
+
+    // The new setup, and the sizes of its files where nothing limits them.
+    k->keyRange = 2;
+    LassoSet(k->maskLasso);
+    LassoCurrent->Poly.NbPoints = 200;
+    for (int i = 0; i < 200; i++) LassoCurrent->Poly.Points[i] = {float(i % 30), float(i % 15)};
+    for (int t = 2; t <= c.maskKeys; t++) LassoKeyAdd(float(t));
+    ASSERT_EQ(KeySaveSetup(k, path("b.key").c_str()), 1);
+    size_t size[3], fits = 0;
+    for (int i = 0; i < 3; i++) size[i] = fs::file_size(path(fresh[i]));
+    for (int i = 0; i < c.failing; i++) fits = std::max(fits, size[i]);
+    ASSERT_GT(size[c.failing], fits) << "the failing file must be the largest so far";
+
+    int saved = 0;
+    {
+      const FileSizeLimit limit(fits);
+      saved = KeySaveSetup(k, path("a.key").c_str());
+    }
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(errno, EFBIG);
+    for (int i = 0; i < 3; i++) EXPECT_TRUE(ReadFileText(path(names[i])) == old[i]) << names[i] << " was replaced";
+    EXPECT_EQ(size_t(std::distance(fs::directory_iterator(dir), fs::directory_iterator())), 6u)
+        << "nothing is left beside the setup";
+  }
 }
 
 TEST_F(KeyFiles, ASmallerSetupIsScaledToTheFrame) {

@@ -25,6 +25,7 @@
 #include "tests/paint/library_files_fixture.h"
 #include "tests/paint/picture_file.h"
 #include "tests/paint/stroke_list_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -326,6 +327,33 @@ TEST_F(GeometryFiles, NamesFromAFileStayInTheCutOutLibrary) {
   EXPECT_NE(reported([&] { PaintLoadGeometry(crafted); }).second.find("UNIX"), std::string::npos);
   EXPECT_EQ(lists(), kept);
   EXPECT_EQ(p_getPasteByName("p")->data[0], 9) << "the pastes as they were";
+}
+
+// The geometry and its channels are saved together or not at all: a save whose channels do
+// not reach their file keeps both files as they were, and the work in memory.
+TEST_F(GeometryFiles, AFailedChannelsFileKeepsTheGeometryAndItsChannels) {
+  appendNew(&paintGeometryStrokes, "line");
+  char name[] = "g";
+  PaintSaveGeometry(name);
+  const Bytes geometry = fileBytes(path("g.geom")), channels = fileBytes(path("g.dve"));
+  ASSERT_FALSE(channels.empty());
+  for (const char* more : {"two", "three", "four"}) appendNew(&paintGeometryStrokes, more);
+  // The new work's files where nothing limits them: the channels are the larger.
+  char other[] = "h";
+  PaintSaveGeometry(other);
+  const uintmax_t geometrySize = fs::file_size(path("h.geom"));
+  ASSERT_GT(fs::file_size(path("h.dve")), geometrySize);
+  std::pair<int32_t, std::string> failure;
+  {
+    const FileSizeLimit limit(geometrySize);
+    failure = reported([&] { PaintSaveGeometry(name); });
+  }
+  EXPECT_EQ(failure.first, EFBIG);
+  EXPECT_NE(failure.second.find(path("g.dve")), std::string::npos) << failure.second;
+  EXPECT_TRUE(fileBytes(path("g.geom")) == geometry) << "the geometry was replaced";
+  EXPECT_TRUE(fileBytes(path("g.dve")) == channels) << "the channels were replaced";
+  EXPECT_EQ(files(), (std::vector<std::string>{"g.dve", "g.geom", "h.dve", "h.geom"}));
+  EXPECT_EQ(lists(), "line two three four | ");
 }
 
 // A paste picture that cannot be written or read abandons the operation with both lists as

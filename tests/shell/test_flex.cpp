@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -483,6 +484,65 @@ TEST_F(Flex, SaveWritesMode0660AndRefusesASymbolicLink) {
   std::string kept;
   victim >> kept;
   EXPECT_EQ(kept, "keep");
+}
+
+// A set is saved whole or not at all: a save that fails in any of its files, after others
+// were finished, keeps every file of the set as it was.
+TEST_F(Flex, AFailedSaveKeepsEveryFileOfTheSet) {
+  const auto text = [](const std::string& path) {
+    std::stringstream s;
+    s << std::ifstream(path).rdbuf();
+    return s.str();
+  };
+  const auto many = [](const char* name) {
+    std::string menus;
+    for (int i = 0; i < 300; i++) menus += "Menu " + std::string(name) + std::to_string(i) + ", Blank\n\tEnd\n";
+    return menus;
+  };
+  struct Case {
+    const char* what;
+    std::string main, a, b;  // the new set
+  };
+  const Case cases[] = {
+      {"an include after another was finished", "Menu Main, Blank\n\tEnd\nInclude a\nInclude b\nEnd\n",
+       "Menu NewA, Blank\n\tEnd\n", many("NewB")},
+      {"the main file after its includes", "Menu Main, Blank\n\tEnd\nInclude a\nInclude b\n" + many("New") + "End\n",
+       "Menu NewA, Blank\n\tEnd\n", "Menu NewB, Blank\n\tEnd\n"},
+  };
+  const std::string dir = Tmp + "/set";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir + "/t.menu") << "Menu Main, Blank\n\tEnd\nInclude a\nInclude b\nEnd\n";
+    std::ofstream(dir + "/t.a") << "Menu OldA, Blank\n\tEnd\n";
+    std::ofstream(dir + "/t.b") << "Menu OldB, Blank\n\tEnd\n";
+    read(dir, "t");
+    MenuSave("s");
+    const std::string names[] = {dir + "/s.menu", dir + "/s.a", dir + "/s.b"};
+    std::string old[3];
+    size_t largest = 0;
+    for (int i = 0; i < 3; i++) largest = std::max(largest, (old[i] = text(names[i])).size());
+    ASSERT_NE(old[1].find("OldA"), std::string::npos);
+
+    std::ofstream(dir + "/u.menu") << c.main;
+    std::ofstream(dir + "/u.a") << c.a;
+    std::ofstream(dir + "/u.b") << c.b;
+    EvalReset();
+    assignLayout();
+    read(dir, "u");
+    int error = 0;
+    try {
+      const FileSizeLimit limit(largest + 200);  // room for the small files, not the large one
+      MenuSave("s");
+    } catch (const ErrorUnwind& e) {
+      error = e.number;
+    }
+    EXPECT_EQ(error, EFBIG);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(text(names[i]), old[i]) << names[i];
+    EXPECT_EQ(size_t(std::distance(fs::directory_iterator(dir), fs::directory_iterator())), 9u)
+        << "nothing is left beside the set";
+  }
 }
 
 TEST_F(Flex, EveryAttributeSurvivesSaveAndRead) {
