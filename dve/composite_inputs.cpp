@@ -268,11 +268,25 @@ namespace {
 void backOnTheFrame() {
   if (CompFieldMode) CompSetFrame(float(current()), 1);
 }
+
+// The run's state, put back on every way out of it, the errors too (a full store, a failed
+// write): the processing flag cleared and the editor on the frame the run stops on. The two
+// ends of the run put the editor back themselves, before the clip is closed; an error can
+// leave it on the second field. Setting the frame touches only the channels: it cannot raise.
+struct Processing {
+  Processing() { CompProcessing = 1; }
+  ~Processing() {
+    if (CeGetCurrentFrame(CompEditor) != float(current())) backOnTheFrame();
+    CompProcessing = 0;
+  }
+  Processing(const Processing&) = delete;
+  Processing& operator=(const Processing&) = delete;
+};
 }  // namespace
 
 void CompProcess() {
   PointerWaitOff();
-  CompProcessing = 1;
+  Processing processing;
   CompWriteResult(nullptr, 1, 0, 0);
   const int32_t first = current(), total = frames() - first + 1;
   ProcessTimerStart(&compositeTimer, total);
@@ -309,7 +323,6 @@ void CompProcess() {
     }
     if (PointerRead()) {
       backOnTheFrame();
-      CompProcessing = 0;
       CompWriteResult(nullptr, 0, 1, f - 1);
       Error(ErrorInterrupted);
     }
@@ -317,7 +330,6 @@ void CompProcess() {
   backOnTheFrame();
   CompWriteResult(nullptr, 0, 1, frames() - 1);
   CursorChange(1);
-  CompProcessing = 0;
 }
 
 void CompWriteResult(uint8_t* buffer, int32_t begin, int32_t end, int32_t index) {

@@ -6,6 +6,7 @@
 #include "colour/corr.h"
 #include "dve/input_frames.h"
 #include "tests/dve/composite_fixture.h"
+#include "zevezazave/frameRefMap.h"
 
 namespace {
 
@@ -443,6 +444,59 @@ TEST_F(CompositeProcessTest, ARunEndsWithTheEditorOnTheFrameItStopsOn) {
     ChSetSelected(r, 0);
     ASSERT_EQ(ChGetSize(r), 1);
     EXPECT_FLOAT_EQ(ChKeyGetFrame(ChGetKeyFromIndex(r, 0)), float(k.stopsOn)) << "the key on the frame shown";
+    ChClear(r);
+    ChClear(t);
+  }
+}
+
+// A run stopped by an error (the store full, a store write failing) on its third frame is over
+// too: the processing flag is down and the editor, the values shown and the next key are the
+// frame's, in field mode as well.
+TEST_F(CompositeProcessTest, ARunStoppedByAnErrorEndsOnTheFrameItStopsOn) {
+  static int32_t writesLeft = -1;
+  struct Case {
+    int32_t fieldMode;
+    bool storeFull;
+    int32_t error;
+  } cases[] = {{0, true, 113}, {1, true, 113}, {0, false, 116}, {1, false, 116}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "field mode " << k.fieldMode << (k.storeFull ? ", store full" : ", write fails"));
+    enterWith(6, 6, 6);
+    ChannelStruct* t = channel("object/transparency");
+    ChSetValue(t, 0);
+    ChKey(t, 1, 1);
+    ChSetValue(t, 80);
+    ChKey(t, 9, 1);
+    CompFieldMode = k.fieldMode;
+    CompFramesNumeric.Value = 5;
+    CompFrameNumeric.Value = 1;
+    CompGoToFrame();
+    // Two frames are written, the third fails.
+    std::vector<int32_t> held;
+    const auto write = ModelNeighbours.WriteFrame;
+    if (k.storeFull) {
+      while (getNbFreeFrames() > 2) held.push_back(::allocFreeFrame());
+    } else {
+      writesLeft = 2;
+      ModelNeighbours.WriteFrame = [](int32_t no, void* b) {
+        if (writesLeft-- == 0) ErrorFatal(116, "write failed");
+        ::WriteFrame(no, b);
+      };
+    }
+    EXPECT_EQ(errorOf([] { CompProcess(); }), k.error);
+    ModelNeighbours.WriteFrame = write;
+    for (int32_t no : held) decFrameRef(no);
+    EXPECT_EQ(CompProcessing, 0);
+    EXPECT_EQ(CompFrameNumeric.Value, 3);
+    EXPECT_FLOAT_EQ(CeGetCurrentFrame(CompEditor), 3.0f);
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(t), ChGetInterpolatedValue(t, 3.0f));
+    ChannelStruct* r = channel("object/rotate");
+    ChSetValue(r, 30);
+    ChSetSelected(r, 1);
+    CompSetKey();
+    ChSetSelected(r, 0);
+    ASSERT_EQ(ChGetSize(r), 1);
+    EXPECT_FLOAT_EQ(ChKeyGetFrame(ChGetKeyFromIndex(r, 0)), 3.0f) << "the key on the frame shown";
     ChClear(r);
     ChClear(t);
   }
