@@ -78,16 +78,22 @@ int32_t NoiseSeed;
 // green, blue drawn in turn). Each row of the frame draws from a generator of its own, seeded
 // from the clip's seed and the row, so that workers never share a generator's state and a
 // seed gives the same picture however the frame is split over the processors. A worker whose
-// pixels start inside a row first passes over that row's earlier draws.
+// pixels start inside a row first passes over that row's earlier draws. The seed and row are
+// mixed (a 64-bit finaliser) before they become the 48-bit state: states that differ in a few
+// bits would give neighbouring rows related sequences, seen as streaks down the picture.
 void noiseWorker(uint8_t* buffer, int32_t colour) {
   int32_t offset, count;
   MpForkInfo(&offset, &count);
   const int32_t width = FrameWidth > 0 ? FrameWidth : 1, draws = colour ? 3 : 1;
   unsigned short state[3];
   auto seedRow = [&state](int32_t row) {
-    state[0] = uint16_t(0x330E);
-    state[1] = uint16_t(NoiseSeed ^ row);
-    state[2] = uint16_t((NoiseSeed >> 16) ^ (row >> 16));
+    uint64_t z = ((uint64_t(uint32_t(NoiseSeed)) << 32) | uint32_t(row)) + 0x9E3779B97F4A7C15u;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    z ^= z >> 31;
+    state[0] = uint16_t(z);
+    state[1] = uint16_t(z >> 16);
+    state[2] = uint16_t(z >> 32);
   };
   seedRow(offset / width);
   for (int32_t k = (offset % width) * draws; k > 0; --k) erand48(state);

@@ -1,6 +1,7 @@
 // The Processing menu's frame operations and generators: held frames processed once, the
 // flip against ImageMagick, logic operations, colour frames, noise, bars, tone and palette.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -190,6 +191,47 @@ TEST_F(Operations, NoiseIsTheSameOnEveryWorkerCount) {
     }
   }
   expectReferencesMatchHolders();
+}
+
+// Rows drawn from generators whose states differ only slightly give related sequences, seen
+// as streaks down the picture. Independent uniform values give each column a mean
+// |difference| between rows of 85 +- 3 over 485 pairs, so a column below 70 is a streak.
+// The full-size frame is also the same when four workers split it.
+TEST_F(Operations, NoiseOnAFullVideoFrameHasNoColumnStreaks) {
+  const int16_t w = FrameWidth, h = FrameHeight;
+  const int32_t pixels = FramePixelSize;
+  constexpr int W = 720, H = 486;
+  FrameWidth = W;
+  FrameHeight = H;
+  FramePixelSize = W * H;
+  auto fill = [](int workers, int32_t seed, int32_t colour) {
+    Workers pool(workers);
+    Picture frame(size_t(W) * H * 3);
+    ProcessNoiseSeed(seed);
+    MpForkVar(ProcessNoise_Fork, W * H, 2, frame.data(), colour);
+    return frame;
+  };
+  for (int32_t colour : {0, 1})
+    for (int32_t seed : {1, 3, 12345}) {
+      SCOPED_TRACE(testing::Message() << (colour ? "colour" : "grey") << " seed " << seed);
+      const Picture one = fill(1, seed, colour);
+      int streaks = 0;
+      double worst = 255;
+      for (int c = 0; c < (colour ? 3 : 1); ++c)
+        for (int x = 0; x < W; ++x) {
+          double sum = 0;
+          for (int y = 0; y + 1 < H; ++y)
+            sum += std::abs(int(one[(size_t(y + 1) * W + x) * 3 + c]) - int(one[(size_t(y) * W + x) * 3 + c]));
+          const double mean = sum / (H - 1);
+          worst = std::min(worst, mean);
+          if (mean < 70) ++streaks;
+        }
+      EXPECT_EQ(streaks, 0) << "lowest column mean " << worst;
+      EXPECT_TRUE(fill(4, seed, colour) == one) << "four workers";
+    }
+  FrameWidth = w;
+  FrameHeight = h;
+  FramePixelSize = pixels;
 }
 
 // The bars of each mode: the eight bars above and the lower pattern's segments, left to right.

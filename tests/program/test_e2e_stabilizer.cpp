@@ -120,13 +120,17 @@ TEST_F(StabilizerPage, CtrlDragTheReferenceBoxThenStepTrackIt) {
   EXPECT_EQ(after.redLeft, before.redLeft) << "the search box stays";
   EXPECT_EQ(after.redTop, before.redTop) << "the search box stays";
 
-  // The first step keys frame 1, the reference frame, with no shift: at frame 2 the search
-  // box stands centred on the reference box. Tracked at frame 2 it moves to the match: none
-  // of it is left at its old place, all of it lies within its half side and a few pixels of
-  // the reference box, and the match found in this noise lies three pixels above.
+  // The first step keys frame 1, the reference frame, on its own reference: at frame 2 the
+  // search box stands on the reference box. The search box was left off the reference box,
+  // so frame 1 is searched rather than taken as its own match, and the sub-pixel fit of the
+  // patch against itself lands a few hundredths of a pixel off in noise; the box edges are
+  // truncated to window pixels, so each may lie one pixel off. Tracked at frame 2 it moves
+  // to the match: none of it is left at its old place, all of it lies within its half side
+  // and a few pixels of the reference box, and the match found in this noise lies three
+  // pixels above.
   const Boxes held = FindBoxes(Load(second)), tracked = FindBoxes(Load(key));
-  EXPECT_EQ(held.redLeft + held.redRight, after.refLeft + after.refRight);
-  EXPECT_EQ(held.redTop + held.redBottom, after.refTop + after.refBottom);
+  EXPECT_NEAR(held.redLeft + held.redRight, after.refLeft + after.refRight, 2);
+  EXPECT_NEAR(held.redTop + held.redBottom, after.refTop + after.refBottom, 2);
   EXPECT_GE(held.redTop - tracked.redTop, 3);
   EXPECT_EQ(tracked.refLeft, after.refLeft);
   EXPECT_EQ(tracked.refTop, after.refTop);
