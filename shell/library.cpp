@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -147,10 +148,12 @@ int pickedEntry() {
   return entry;
 }
 
-void drawTitle(const std::string& text) {
+// Draws the item's title made from `text` and returns the title as formatted.
+std::string drawTitle(const std::string& text) {
   char out[MenuTitleSize];
   MenuFormatTitleText(out, sizeof out, MenuItem, text.c_str());
   MenuDrawItemTitle(out);
+  return out;
 }
 
 // Runs the open descriptor's callback on a chosen file, and lets the user type another
@@ -533,23 +536,42 @@ void DisplayFileBrowse() {
     drawTitle("");
     return;
   }
-  drawTitle(shownName(FileNames[entry]));
+  const std::string title = drawTitle(shownName(FileNames[entry]));
   int16_t w = 0, h = 0, depth = 0;
   if (!LibraryLoadProxy(FileNames[entry].Name, &w, &h, &depth)) return;
   // The picture fills the canvas width as a picture of at most 180 x 121 would, unless it is
   // wider or taller than that: then it is drawn as large as the canvas holds, so that it never
   // covers the items beside it.
   const int canvasW = ButtonCanvasRight - ButtonCanvasLeft + 1, canvasH = ButtonCanvasTop - ButtonCanvasBottom + 1;
-  const float zoom = std::min({float(canvasW) / float(std::min<int>(LibraryProxyWidth, 180)),
-                               float(canvasW) / float(std::max<int>(w, 1)), float(canvasH) / float(std::max<int>(h, 1))});
-  wmpack(0x00ffffffu);
-  pixmode(PM_SIZE, depth * 8);
-  rectzoom(zoom, zoom);
-  lrectwrite(ButtonCanvasLeft, ButtonCanvasBottom, Screencoord(ButtonCanvasLeft + w - 1),
-             Screencoord(ButtonCanvasBottom + h - 1), static_cast<const uint32_t*>(IP_Buffer));
-  rectzoom(1, 1);
-  pixmode(PM_SIZE, 32);
-  wmpack(0xffffffffu);
+  float zoom = std::min({float(canvasW) / float(std::min<int>(LibraryProxyWidth, 180)),
+                         float(canvasW) / float(std::max<int>(w, 1)), float(canvasH) / float(std::max<int>(h, 1))});
+  // Nor does it cover the name: it hangs from the canvas top, above the name's letters, or in a
+  // row too low for that, at the canvas's right end beside the name; when neither holds it, it
+  // shrinks to the rows above the name.
+  const auto shown = [](int n, float z) { return int(std::ceil(double(n) * double(z) - 1e-4)); };
+  int nameTop = MenuItem->ScreenY + MenuItem->TitleY, nameRight = MenuItem->ScreenX + MenuItem->TitleX;
+  if (MenuCurrentFont && !title.empty()) {
+    fmfontinfo info{};
+    if (fmgetfontinfo(MenuCurrentFont, &info) == 0) nameTop += info.height - info.yorig;
+    nameRight += fmgetstrwidth(MenuCurrentFont, title.c_str());
+  }
+  const int above = ButtonCanvasTop - std::max<int>(nameTop, ButtonCanvasBottom) + 1;
+  int x0 = ButtonCanvasLeft;
+  if (shown(h, zoom) > above) {
+    if (shown(w, zoom) <= ButtonCanvasRight - nameRight) x0 = ButtonCanvasRight + 1 - shown(w, zoom);
+    else zoom = std::min(zoom, float(above) / float(std::max<int>(h, 1)));
+  }
+  if (zoom > 0) {
+    const int y0 = ButtonCanvasTop + 1 - shown(h, zoom);
+    wmpack(0x00ffffffu);
+    pixmode(PM_SIZE, depth * 8);
+    rectzoom(zoom, zoom);
+    lrectwrite(Screencoord(x0), Screencoord(y0), Screencoord(x0 + w - 1), Screencoord(y0 + h - 1),
+               static_cast<const uint32_t*>(IP_Buffer));
+    rectzoom(1, 1);
+    pixmode(PM_SIZE, 32);
+    wmpack(0xffffffffu);
+  }
   cpack(MenuColors[4].Display);
   recti(ButtonCanvasLeft, ButtonCanvasBottom, ButtonCanvasRight, ButtonCanvasTop);
 }

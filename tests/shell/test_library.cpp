@@ -22,11 +22,15 @@
 
 #include "imgproc/ip_buffer.h"
 #include "platform/bytes/bigendian.h"
+#include "platform/bytes/pixel.h"
 #include "platform/irisgl/device.h"
+#include "platform/irisgl/gl.h"
 #include "platform/irisgl/internal.h"
 #include "base/error.h"
 #include "base/home.h"
 #include "base/message.h"
+#include "shell/menu.h"
+#include "shell/menu_draw.h"
 #include "zevezazave/frameGeometry.h"
 #include "tests/support/file_environment.h"
 
@@ -494,6 +498,105 @@ TEST(LibraryProxy, DamagedHeadersAreIgnored) {
   }
   EXPECT_EQ(LibraryLoadProxy((d + "/absent").c_str(), nullptr, nullptr, nullptr), 0);
   IP_Buffer = nullptr;
+}
+
+// A browser place with a proxy shows both the picture and the entry's name: every pixel the
+// name draws on its own keeps its colour. In a tile the picture fills the canvas width and
+// hangs from its top; in a list row, too low to hold it above the name, it sits at the right.
+TEST(LibraryBrowse, AProxyPictureLeavesTheNameShowing) {
+  constexpr int W = 640, H = 480;
+  prefposition(0, W - 1, 0, H - 1);
+  irisgl::setScreenSize(W, H);
+  const int32_t gid = winopen("browse");
+  RGBmode();
+  doublebuffer();
+  gconfig();
+  ortho2(-0.5f, W - 0.5f, -0.5f, H - 0.5f);
+  readsource(SRC_BACK);
+  fminit();
+  const fmfonthandle font = fmscalefont(fmfindfont("Sans"), 11);
+  ASSERT_NE(font, nullptr);
+  fmfontinfo info{};
+  fmgetfontinfo(font, &info);
+  const MenuFontEntry savedFont = MenuFonts[2];
+  const MenuButtonEntry savedButton = MenuButtons[7];
+  const MenuColorEntry savedColours[3] = {MenuColors[3], MenuColors[4], MenuColors[5]};
+  MenuFonts[2] = MenuFontEntry{"Sans", font, 11, 11, int16_t(info.height)};
+  // As the menus' Frame button: the item's outline, a canvas 2 pixels in, the name in font 2.
+  std::vector<int16_t> shape = {SHAPE_ACTIVE, SHAPE_RECT, 0, 0, -1, -1, SHAPE_CANVAS, 2, 2, -3, -3,
+                                SHAPE_COLOR,  3,          SHAPE_FONT, 2, SHAPE_NAME, SHAPE_END};
+  MenuButtons[7] = MenuButtonEntry{"Frame", shape.data(), int32_t(shape.size())};
+  MenuColors[3].Display = 0xFFB0B0B0;  // the name
+  MenuColors[4].Display = 0xFF0000FF;  // the picture's frame
+  MenuColors[5].Display = 0xFFFF0000;  // the item's outline
+
+  setFrame(720, 486);
+  std::vector<uint8_t> buffer(static_cast<size_t>(FrameByteSize));
+  IP_Buffer = buffer.data();
+  const std::string d = makeDir("browse"), name = "Helvetica";
+  touch(d + "/" + name + ".key");
+  const std::vector<uint8_t> white(size_t(LibraryProxyWidth) * size_t(LibraryProxyHeight) * 3, 0xFF);
+  LibrarySaveProxyData((d + "/" + name + ".key").c_str(), white.data(), LibraryProxyWidth, LibraryProxyHeight);
+  LibraryScanFiles(d.c_str(), "key", "");
+  ASSERT_EQ(LibraryTotalFiles, 2);
+  Page = 0;
+
+  const auto screen = [] {
+    std::vector<uint32_t> raw(size_t(W) * H);
+    lrectread(0, 0, W - 1, H - 1, raw.data());
+    for (auto& p : raw) p = px::load32(reinterpret_cast<const uint8_t*>(&p)) & 0xFFFFFF;
+    return raw;
+  };
+  const struct {
+    const char* what;
+    int16_t x, y, w, h;
+    int minWhite;  // pixels of the picture at least
+  } cases[] = {{"tile of the Fonts page", 40, 200, 200, 150, 196 * 125}, {"row of a list", 40, 60, 390, 30, 30 * 26}};
+  for (const auto& c : cases) {
+    MenuItemRecord item{};
+    item.TitleX = 4, item.TitleY = 4;
+    item.InActiveButton = item.ActiveButton = 7;
+    item.InActiveColor = item.ActiveColor = 5;
+    item.ScreenX = c.x, item.ScreenY = c.y, item.Width = c.w, item.Height = c.h;
+    MenuItem = &item;
+    cpack(0xFF000000);
+    clear();
+    MenuDrawItemTitle("");
+    const std::vector<uint32_t> bare = screen();
+    MenuDrawItemTitle(name.c_str());
+    const std::vector<uint32_t> named = screen();
+    clear();
+    DisplayFileBrowse();
+    const std::vector<uint32_t> shown = screen();
+    size_t letters = 0, kept = 0;
+    int whites = 0, outside = 0;
+    const int left = c.x + 2, right = c.x + c.w - 3, bottom = c.y + 2, top = c.y + c.h - 3;
+    bool leftColumn = false, rightColumn = false;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const size_t i = size_t(y) * W + size_t(x);
+        if (bare[i] != named[i]) letters++, kept += shown[i] == named[i];
+        if (shown[i] != 0xFFFFFF) continue;
+        whites++;
+        outside += x <= left || x >= right || y <= bottom || y >= top;
+        leftColumn |= x == left + 1 && y == top - 1;
+        rightColumn |= x == right - 1 && y == top - 1;
+      }
+    EXPECT_GT(letters, 50u) << c.what;
+    EXPECT_EQ(kept, letters) << c.what << ": the name's pixels the picture covers";
+    EXPECT_GE(whites, c.minWhite) << c.what;
+    EXPECT_EQ(outside, 0) << c.what << ": the picture stays inside its frame";
+    EXPECT_TRUE(rightColumn) << c.what << ": the picture reaches the canvas's top right";
+    if (c.w == 200) {
+      EXPECT_TRUE(leftColumn) << c.what << ": the picture fills the canvas width";
+    }
+  }
+  MenuItem = nullptr;
+  IP_Buffer = nullptr;
+  MenuFonts[2] = savedFont;
+  MenuButtons[7] = savedButton;
+  for (int k = 0; k < 3; ++k) MenuColors[3 + k] = savedColours[k];
+  winclose(gid);
 }
 
 }  // namespace
