@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "dve/dve.h"
 #include "keyer/difference.h"
 #include "keyer/keyer.h"
+#include "desktop/desktop.h"
 #include <set>
 
 namespace fs = std::filesystem;
@@ -282,8 +284,9 @@ TEST(ShippedMenus, AHeldPressRunsNothingInTheMenuItOpens) {
 }
 
 // Two items of one menu that share pixels: the one drawn later covers part of the other, and a
-// press there lands in both. Each menu is walked as it opens after the reading; only items that
-// draw something count.
+// press there lands in both. Each menu is walked as it opens after the reading, in each layout
+// of the desktop reels (the reels standing up reach to 33 pixels below the top of the screen);
+// only items that draw something count.
 TEST(ShippedMenus, NoTwoItemsOfAMenuOverlap) {
   ReadShippedMenus();
   MenuWireEngineRows();
@@ -338,34 +341,47 @@ TEST(ShippedMenus, NoTwoItemsOfAMenuOverlap) {
            std::to_string(item.ScreenX) + "," + std::to_string(item.ScreenY) + " " + std::to_string(item.Width) +
            "x" + std::to_string(item.Height) + ")";
   };
-  std::set<std::string> found;
-  for (int m = 1; m < FlexMenuListCount; m++) {
-    const std::string menu = MenuList[m].Name ? MenuList[m].Name : "?";
-    std::vector<const MenuItemRecord*> items;
-    MenuWalk(m, false, [&](int n) {
-      MenuItemRecord* item = &MenuItems[n];
-      if (MenuKindIsValue(item->Function->Kind)) MenuItemState(item, false);
-      if (draws(*item) && item->Width > 0 && item->Height > 0 && !placedByTheList.count(item->Function->Name))
-        items.push_back(item);
-      return true;
-    });
-    for (size_t i = 0; i < items.size(); i++)
-      for (size_t j = i + 1; j < items.size(); j++) {
-        const MenuItemRecord &a = *items[i], &b = *items[j];
-        if (a.ScreenX >= b.ScreenX + b.Width || b.ScreenX >= a.ScreenX + a.Width || a.ScreenY >= b.ScreenY + b.Height ||
-            b.ScreenY >= a.ScreenY + a.Height)
-          continue;
-        const bool same =
-            a.ScreenX == b.ScreenX && a.ScreenY == b.ScreenY && a.Width == b.Width && a.Height == b.Height;
-        const std::string na = a.Function->Name, nb = b.Function->Name;
-        bool ok = false;
-        for (const Overlap& o : allowed)
-          ok = ok || ((!o.menu || menu == o.menu) && (!o.sameRectangle || same) &&
-                      ((o.under.count(na) && o.over.count(nb)) || (o.under.count(nb) && o.over.count(na))));
-        if (!ok) found.insert(menu + ": " + describe(a) + " and " + describe(b));
-      }
+  struct Layout {
+    int32_t reelMenu;
+    const char* name;
+  };
+  const Layout layouts[] = {{1, "reels across"}, {0, "reels up"}};
+  const int32_t savedReelMenu = ReelMenu;
+  // Each overlap found, with the layouts it is found in.
+  std::map<std::string, std::string> found;
+  for (const Layout& layout : layouts) {
+    ReelMenu = layout.reelMenu;
+    for (int m = 1; m < FlexMenuListCount; m++) {
+      const std::string menu = MenuList[m].Name ? MenuList[m].Name : "?";
+      std::vector<const MenuItemRecord*> items;
+      MenuWalk(m, false, [&](int n) {
+        MenuItemRecord* item = &MenuItems[n];
+        if (MenuKindIsValue(item->Function->Kind)) MenuItemState(item, false);
+        if (draws(*item) && item->Width > 0 && item->Height > 0 && !placedByTheList.count(item->Function->Name))
+          items.push_back(item);
+        return true;
+      });
+      for (size_t i = 0; i < items.size(); i++)
+        for (size_t j = i + 1; j < items.size(); j++) {
+          const MenuItemRecord &a = *items[i], &b = *items[j];
+          if (a.ScreenX >= b.ScreenX + b.Width || b.ScreenX >= a.ScreenX + a.Width ||
+              a.ScreenY >= b.ScreenY + b.Height || b.ScreenY >= a.ScreenY + a.Height)
+            continue;
+          const bool same =
+              a.ScreenX == b.ScreenX && a.ScreenY == b.ScreenY && a.Width == b.Width && a.Height == b.Height;
+          const std::string na = a.Function->Name, nb = b.Function->Name;
+          bool ok = false;
+          for (const Overlap& o : allowed)
+            ok = ok || ((!o.menu || menu == o.menu) && (!o.sameRectangle || same) &&
+                        ((o.under.count(na) && o.over.count(nb)) || (o.under.count(nb) && o.over.count(na))));
+          if (ok) continue;
+          std::string& in = found[menu + ": " + describe(a) + " and " + describe(b)];
+          if (in.find(layout.name) == std::string::npos) in += std::string(in.empty() ? "" : ", ") + layout.name;
+        }
+    }
   }
-  for (const std::string& f : found) ADD_FAILURE() << f;
+  ReelMenu = savedReelMenu;
+  for (const auto& [overlap, in] : found) ADD_FAILURE() << overlap << " (" << in << ")";
 }
 
 }  // namespace
