@@ -93,6 +93,25 @@ void Label(float value, float x, float y) {
   Write(text, x, y);
 }
 
+// The extent of the x labels drawn so far. Labels come from 0 outwards (0, the positive
+// multiples rightwards, then the negative ones leftwards), so one that keeps clear of this
+// extent keeps clear of every label drawn before it.
+struct Drawn {
+  bool any = false;
+  float low = 0, high = 0;
+  // Whether a label from `from` to `to` would keep `gap` away from those drawn.
+  bool Clear(float from, float to, float gap) const { return !any || from >= high + gap || to + gap <= low; }
+  void Add(float from, float to) {
+    low = any ? std::min(low, from) : from;
+    high = any ? std::max(high, to) : to;
+    any = true;
+  }
+};
+
+// Least space in pixels between two x labels, and between a y label moved down from the top
+// and the one below it.
+constexpr int16_t LabelGapPixels = 4;
+
 void Labels(CanvasStruct* c, float lx, float ly) {
   float l = c->worldLeft, r = c->worldRight, b = c->worldBottom, t = c->worldTop;
   if (c->clipping) {
@@ -102,24 +121,32 @@ void Labels(CanvasStruct* c, float lx, float ly) {
     t = std::min(t, c->clipTop);
   }
   c3s(CcColours[CcColourLabels]);
-  float ox = 0, oy = 0;
+  // Labels are measured in the current font, which is the one they are written in.
+  const fmfonthandle font = irisgl::currentFont();
+  float ox = 0, oy = 0, gapX = 0, gapY = 0;
+  CcScreenToWorldDistance(c, LabelGapPixels, LabelGapPixels, &gapX, &gapY);
   // The y labels start above the row of x labels along the bottom (without x labels, at the
-  // bottom), so that the two never stack in the corner; an x label at the left or right edge
-  // is moved inside the edge whole, not cut by it (its width in the current font, which is
-  // the one it is written in).
+  // bottom), so that the two never stack in the corner. A label at an edge of the canvas is
+  // moved inside the edge whole, not cut by it: an x label at the left or right edge, a y label
+  // at the top. An x label that would touch one already drawn is left out, which keeps a narrow
+  // canvas's labels readable; the grid lines stay. Only values inside the range are labelled,
+  // "0" included, so that no label is moved in for a value the canvas does not show.
   float clear = b;
   if (lx > 0) {
     CcScreenToWorldDistance(c, -6, 4, &ox, &oy);
-    const fmfonthandle font = irisgl::currentFont();
+    Drawn drawn;
     auto xLabel = [&](float x) {
       char text[16];
       LabelText(x, text);
       const int32_t pixels = std::min<int32_t>(fmgetstrwidth(font, text), 32767);
       float width = 0, unused = 0;
       CcScreenToWorldDistance(c, int16_t(pixels), 0, &width, &unused);
-      Write(text, std::max(std::min(x + ox, r - width), l), b + oy);
+      const float at = std::max(std::min(x + ox, r - width), l);
+      if (!drawn.Clear(at, at + width, gapX)) return;
+      Write(text, at, b + oy);
+      drawn.Add(at, at + width);
     };
-    if (l <= 0) xLabel(0);
+    if (l <= 0 && 0 <= r) xLabel(0);
     ForMultiples(lx, l, r, xLabel);
     float unused = 0, row = 0;
     CcScreenToWorldDistance(c, 0, CcXLabelRowPixels, &unused, &row);
@@ -127,10 +154,23 @@ void Labels(CanvasStruct* c, float lx, float ly) {
   }
   if (ly > 0) {
     CcScreenToWorldDistance(c, 3, 0, &ox, &oy);
+    // A label rises from its baseline by the font's ascent at most.
+    fmfontinfo info{};
+    float rise = 0, unused = 0;
+    if (fmgetfontinfo(font, &info) == 0)
+      CcScreenToWorldDistance(c, 0, int16_t(std::clamp<int32_t>(info.height - info.yorig, 0, 32767)), &unused, &rise);
     auto yLabel = [&](float y) {
-      if (y + oy >= clear) Label(y, l + ox, y + oy);
+      float at = y + oy;
+      if (at > t - rise) {
+        at = t - rise;
+        // Moved down, it must keep clear of the label one step below, which stays in place
+        // (when that one is moved too, this one is left out).
+        const float below = y - ly;
+        if (below >= b && below + oy >= clear && below + oy + rise + gapY > at) return;
+      }
+      if (at >= clear) Label(y, l + ox, at);
     };
-    if (b <= 0) yLabel(0);
+    if (b <= 0 && 0 <= t) yLabel(0);
     ForMultiples(ly, b, t, yLabel);
   }
 }

@@ -1,7 +1,9 @@
 // The 2D canvas: initial state, setters, conversions, snapping and the drawn grid and labels.
 #include <cmath>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "channels/chCanvas.h"
 #include "tests/channels/canvas_fixture.h"
@@ -43,6 +45,29 @@ class CanvasTest : public GlWindowTest {
       for (int x = 0; x < columns; ++x)
         if (At(px, x, y) == Packed(CcColours[CcColourLabels])) at.insert({x, y});
     return at;
+  }
+  // Draws the canvas into a window of its viewport's size over the given world range.
+  std::vector<uint32_t> DrawView(int width, int height, float left, float right, float bottom, float top) {
+    Open(width, height);
+    CcSetViewport(canvas_, 0, int16_t(width - 1), 0, int16_t(height - 1));
+    CcSetOrtho(canvas_, left, right, bottom, top);
+    CcViewport(canvas_);
+    CcDraw(canvas_);
+    gflush();
+    return Pixels();
+  }
+  // The number of label-coloured pixels of `text` written alone in the current font (the
+  // window is cleared for it).
+  int Alone(const char* text) {
+    viewport(0, Screencoord(width_ - 1), 0, Screencoord(height_ - 1));
+    ortho2(-0.5f, float(width_) - 0.5f, -0.5f, float(height_) - 0.5f);
+    c3s(CcColours[CcColourBackground]);
+    clear();
+    c3s(CcColours[CcColourLabels]);
+    cmov2(float(width_ / 2), float(height_ / 2));
+    fmprstr(text);
+    gflush();
+    return int(LabelPixels(Pixels(), 0, height_, width_).size());
   }
   // The columns of row y whose colour is not the background.
   std::set<int> LitColumns(const std::vector<uint32_t>& px, int y) {
@@ -322,6 +347,95 @@ TEST_F(CanvasTest, CornerLabelsNeitherStackNorStartOutsideTheCanvas) {
       << "no y label inside the x labels' row";
   EXPECT_FALSE(LabelPixels(both, 20, 30, 40).empty()) << "the y label 20";
   EXPECT_FALSE(LabelPixels(both, 40, 50, 40).empty()) << "the y label 40";
+  fmfreefont(font);
+}
+
+// An editor's track canvas only 70 pixels wide over 70 frames, and narrow views like it, keep
+// their label step of ten grid steps: a label that would touch one drawn before it is left
+// out, so the row holds separate whole labels, never text run together.
+TEST_F(CanvasTest, FrameLabelsThatWouldTouchInANarrowCanvasAreLeftOut) {
+  fminit();
+  fmfonthandle font = fmscalefont(fmfindfont("Sans"), 11);
+  ASSERT_NE(font, nullptr);
+  fmsetfont(font);
+  CcSetYGridStep(canvas_, 0);
+  struct View {
+    int width;
+    float left, right, step;
+    const char* rightmost;  // the text of the rightmost label, when it is certain
+  } views[] = {
+      {70, -10, 60, 1, nullptr},    // frames -10 to 60: labels every 10 frames, 10 pixels
+      {70, -60, 10, 1, nullptr},    // mostly negative labels
+      {70, -80, -10, 1, "-10"},     // no frame 0 in the view, so no label "0"
+      {120, 0, 700, 10, nullptr},   // three-digit labels every 100 frames, 17 pixels
+  };
+  for (const View& v : views) {
+    CcSetXGridStep(canvas_, v.step);
+    const std::vector<uint32_t> px = DrawView(v.width, 40, v.left, v.right, -0.5f, 39.5f);
+    // Runs of inked columns in the labels' row; a blank column or two inside a label (between
+    // its digits) does not end its run.
+    std::set<int> columns;
+    for (const auto& [x, y] : LabelPixels(px, 0, CcXLabelRowPixels, width_)) columns.insert(x);
+    struct Run {
+      int from, to, ink;
+    };
+    std::vector<Run> runs;
+    for (int x : columns) {
+      if (runs.empty() || x > runs.back().to + 3) runs.push_back({x, x, 0});
+      runs.back().to = x;
+    }
+    for (Run& run : runs)
+      for (int y = 0; y < CcXLabelRowPixels; ++y)
+        for (int x = run.from; x <= run.to; ++x) run.ink += At(px, x, y) == Packed(CcColours[CcColourLabels]);
+    // The texts the view can label and their ink written alone.
+    std::vector<std::pair<std::string, int>> texts;
+    const float labelStep = 10 * v.step;
+    for (float f = std::ceil(v.left / labelStep) * labelStep; f <= v.right; f += labelStep) {
+      const std::string text = std::to_string(int(f));
+      texts.push_back({text, Alone(text.c_str())});
+    }
+    const std::string view = std::to_string(int(v.left)) + " to " + std::to_string(int(v.right));
+    EXPECT_GE(runs.size(), 3u) << view;
+    for (const Run& run : runs) {
+      bool whole = false;
+      for (const auto& [text, ink] : texts) whole = whole || run.ink == ink;
+      EXPECT_TRUE(whole) << view << ": columns " << run.from << " to " << run.to << " hold " << run.ink
+                         << " pixels, no single label";
+    }
+    if (v.rightmost && !runs.empty()) {
+      int want = 0;
+      for (const auto& [text, ink] : texts)
+        if (text == v.rightmost) want = ink;
+      EXPECT_EQ(runs.back().ink, want) << view << ": the rightmost label is " << v.rightmost;
+    }
+    winclose(gid_);
+    gid_ = 0;
+  }
+  fmfreefont(font);
+}
+
+// A value label whose text would reach above the canvas's top is moved down inside it whole,
+// as the frame labels are at the right edge; none stands for a value outside the view.
+TEST_F(CanvasTest, AValueLabelAtTheTopIsWhole) {
+  fmfonthandle font = LabelSetUp();
+  ASSERT_NE(font, nullptr);
+  CcSetXGridStep(canvas_, 0);
+  CcSetYGridStep(canvas_, 10);  // value labels every 100, 100 pixels apart
+  struct View {
+    float bottom, top;
+    const char* label;  // the label nearest the top
+  } views[] = {
+      {-0.5f, 300, "300"},  // the top on the label's line
+      {-0.5f, 305, "300"},  // the line just under the top
+      {-400, -100, "-100"},  // all below zero: no "0" at the top
+  };
+  for (const View& v : views) {
+    const std::vector<uint32_t> px = DrawView(200, 301, -0.5f, 199.5f, v.bottom, v.top);
+    const int top = int(LabelPixels(px, height_ - 40, height_, 60).size());
+    EXPECT_EQ(top, Alone(v.label)) << "the label " << v.label << " in the view " << v.bottom << " to " << v.top;
+    winclose(gid_);
+    gid_ = 0;
+  }
   fmfreefont(font);
 }
 
