@@ -358,6 +358,9 @@ void PaintSetSelect() {
     p_getPaintContext(&setRecord(PaintPreviousSet));
   int32_t changed[PaintContextChanges];
   p_updatePaintContext(&setRecord(PaintSet), changed);
+  // The live settings are the new set's from here on, even when a load below fails: set edit
+  // must not store them into the set that was left.
+  PaintPreviousSet = PaintSet;
 
   if (changed[PaintContextMedium]) {
     if (PaintMedium >= 0 && PaintMedium <= 2) {
@@ -421,7 +424,6 @@ void PaintSetSelect() {
       PaintPrepareOrDefer();
     }
   }
-  PaintPreviousSet = PaintSet;
 }
 
 void SaveSet(char* name) { saveSets(name, p_writeSet, true); }

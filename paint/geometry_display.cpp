@@ -78,8 +78,9 @@ void copyName(char* to, size_t size, const char* from) {
 uint32_t strokeColour(PaintStroke* s) { return MaskMode == 1 ? p_getMaskColour(s) : p_getColour1(s); }
 
 // The paint filter of the live settings read from its library; a name that is not a plain
-// library name leaves the filter off for this stroke.
-void loadLiveFilter() {
+// library name leaves the filter off for this stroke. Quiet: a setup that cannot be read is
+// left unloaded instead of reported.
+void loadLiveFilter(int quiet = 0) {
   if (PaintFilter != 1) return;
   if (!p_plainLibraryName(PaintFilterName, sizeof PaintFilterName)) {
     std::fprintf(stderr, "paint: filter name \"%s\" is not a library name; the stroke is drawn without it\n",
@@ -89,7 +90,20 @@ void loadLiveFilter() {
   }
   char path[LibraryPathSize];
   LibraryMakePath(FilterDirectory, FilterExtension, PaintFilterName, path);
-  LoadFilterInTo(path, &PaintFilterGroup, 0);
+  LoadFilterInTo(path, &PaintFilterGroup, quiet);
+}
+
+// The live settings a swap-in stored in r, and the mask mode it set aside, made live again.
+void restoreLive(const StrokeMediumRecord* r, int32_t maskMode) {
+  PaintColor = r->colour;
+  MaskMode = maskMode;
+  PaintMedium = r->medium;
+  PaintFilter = r->filterOn;
+  copyName(PaintFilterName, sizeof PaintFilterName, r->filterName);
+  BrushColorNumeric.Value = int32_t(r->opacity);
+  CloneX = r->cloneX;
+  CloneY = r->cloneY;
+  BrushColorSource = r->colourSource;
 }
 
 // The mask tint of the show overlay on a frame-sized image in place.
@@ -368,18 +382,20 @@ void p_swapStrokeMedium(int32_t direction, PaintStroke* s, StrokeMediumRecord* r
     BrushColorSource = s->brush_colour_source;
     CloneX = int16_t(s->clone[0]);
     CloneY = int16_t(s->clone[1]);
-    loadLiveFilter();
+    try {
+      loadLiveFilter();
+    } catch (...) {
+      // The stroke's filter cannot be loaded: the live settings go back before the error is
+      // passed on, since no swap-back follows.
+      restoreLive(r, keptMaskMode);
+      if (MaskMode == 1 && s->gradient_type) GradientMaskDraw = 0;
+      PaintShow = keptShow;
+      loadLiveFilter(1);
+      throw;
+    }
     return;
   }
-  PaintColor = r->colour;
-  MaskMode = keptMaskMode;
-  PaintMedium = r->medium;
-  PaintFilter = r->filterOn;
-  copyName(PaintFilterName, sizeof PaintFilterName, r->filterName);
-  BrushColorNumeric.Value = int32_t(r->opacity);
-  CloneX = r->cloneX;
-  CloneY = r->cloneY;
-  BrushColorSource = r->colourSource;
+  restoreLive(r, keptMaskMode);
   loadLiveFilter();
   r->colour = strokeColour(s);
   if (MaskMode == 1 && s->gradient_type) GradientMaskDraw = 0;

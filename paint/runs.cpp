@@ -167,7 +167,11 @@ void PaintAutoProcess() {
     if (PaintAutoPlayOffset == 1) return refuse(PaintMessageAutoNoOffsetRun);
   }
   autoPaintInteractive = 0;
-  const int32_t show = PaintShow;
+  // Show is off while the frames are painted and comes back however the run ends.
+  struct KeptShow {
+    int32_t show = PaintShow;
+    ~KeptShow() { PaintShow = show; }
+  } kept;
   PaintShow = 0;
   const int16_t x = PointerX, y = PointerY;
   const int32_t count = PaintFramesNumeric.Value - PaintFrameNumeric.Value + 1;
@@ -211,7 +215,7 @@ void PaintAutoProcess() {
     if (PointerRead()) break;
   }
   if (PaintFrameNumeric.Value > PaintFramesNumeric.Value) PaintFrameNumeric.Value = PaintFramesNumeric.Value;
-  PaintShow = show;
+  PaintShow = kept.show;
   p_loadFramesCorrected();
   PointerSetX(x);
   PointerSetY(y);

@@ -622,6 +622,42 @@ TEST_F(BrushSelection, SavingAllSetsSelectsTheCurrentSetsBrushAndMedium) {
   }
 }
 
+// With set edit on, set 1 left for set 2, whose filter setup is not in the library: the
+// settings now live are set 2's, so the next selection stores them into set 2, not set 1.
+TEST_F(BrushSelection, ASetWhoseFilterIsMissingStillCountsAsTheSetLeft) {
+  keeps_.emplace_back(&FilterDirectory, sizeof FilterDirectory);
+  keeps_.emplace_back(&FilterGroup, sizeof FilterGroup);
+  keeps_.emplace_back(&PaintFilterGroup, sizeof PaintFilterGroup);
+  std::snprintf(FilterDirectory, sizeof FilterDirectory, "%s", dir_.c_str());
+  makeSets(1);
+  gPaintContext[0].filterOn = 0;
+  PaintFilter = 0;
+  gPaintContext[1] = gPaintContext[0];
+  gPaintContext[1].brushSize = 99;
+  gPaintContext[1].filterOn = 1;
+  setName(gPaintContext[1].filterName, "Gone");  // no Gone.filter
+  gPaintContext[2] = gPaintContext[0];
+  gPaintContext[2].brushSize = 55;
+  const PaintContext set1 = gPaintContext[0];
+  PaintSetEditFlag = 1;
+
+  PaintSet = 2;
+  const auto [number, text] = reported([] { PaintSetSelect(); });
+  EXPECT_NE(number, -1);
+  EXPECT_NE(text.find("Gone"), std::string::npos) << text;
+  EXPECT_EQ(BrushSizeNumeric.Value, 99);
+  EXPECT_EQ(PaintPreviousSet, 2) << "the live settings belong to set 2";
+
+  PaintSet = 3;
+  PaintSetSelect();
+  EXPECT_EQ(BrushSizeNumeric.Value, 55);
+  EXPECT_EQ(gPaintContext[0].brushSize, set1.brushSize) << "set 1 took set 2's settings";
+  EXPECT_EQ(gPaintContext[0].filterOn, set1.filterOn);
+  EXPECT_STREQ(gPaintContext[0].filterName, set1.filterName);
+  EXPECT_EQ(gPaintContext[1].brushSize, 99);
+  EXPECT_EQ(gPaintContext[1].filterOn, 1);
+}
+
 TEST_F(BrushSelection, ASetSelectionReloadsOnlyWhatChanged) {
   makeSets(1);
   // Set 2 differs from set 1 in its brush size only.

@@ -4,10 +4,14 @@
 // of the show tint and the gradient opacity blend.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/error.h"
+#include "base/library_path.h"
+#include "effects/filter.h"
 #include "paint/brushset.h"
 #include "paint/brush_library.h"
 #include "paint/correct.h"
@@ -198,6 +202,54 @@ TEST_F(GeometryDisplay, SwappingAStrokeInAndBackRestoresEveryLiveSetting) {
   EXPECT_STREQ(PaintFilterName, "sharpen");
   // The record now names the stroke: the same stroke again needs no preparation.
   EXPECT_EQ(p_strokeMediumChanged(s.get(), &r), 0);
+}
+
+// A redraw that meets a stroke whose filter setup is not in the library reports it and leaves
+// the live settings, the user's loaded filter included, as they were.
+TEST_F(GeometryDisplay, ARedrawStoppedByAMissingStrokeFilterGivesBackEveryLiveSetting) {
+  Keep<char[FilterPathSize]> kdir{FilterDirectory};
+  Keep<struct FilterGroup> kgroup{FilterGroup}, kpaint{PaintFilterGroup};
+  Keep<struct FilterGroup*> kptr{FilterGroupPtr};
+  const std::string dir = ZELKO_TEST_TMP;
+  std::snprintf(FilterDirectory, sizeof FilterDirectory, "%s", dir.c_str());
+  FilterGroup.filter[0].gain = 42.5f;
+  FILE* f = std::fopen((dir + "/Sharp.filter").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  FilterWriteText(f, "Sharp");
+  std::fclose(f);
+  TestStroke s;
+  give(s.get(), {.medium = 1, .filterOn = 1, .opacity = 37, .colourSource = 5, .cloneX = 7, .cloneY = -3});
+  std::snprintf(s->filter_name, sizeof s->filter_name, "%s", "Gone");  // no Gone.filter
+  LinkedList list({s.get()});
+  for (const int32_t mode : {0, 1, 2})
+    for (const int32_t filterOn : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "mask mode " << mode << ", filter " << filterOn);
+      char path[LibraryPathSize];
+      LibraryMakePath(FilterDirectory, FilterExtension, "Sharp", path);
+      ASSERT_EQ(LoadFilterInTo(path, &PaintFilterGroup, 0), 1);
+      MaskMode = mode, PaintShow = 1, PaintMedium = 4, PaintFilter = filterOn, BrushColorNumeric.Value = 81;
+      BrushColorSource = 2, CloneX = 11, CloneY = 12, PaintColor = 0x00123456;
+      std::snprintf(PaintFilterName, sizeof PaintFilterName, "%s", "Sharp");
+      int32_t error = 0;
+      try {
+        p_updateScreenStroke(list.head(), 2, 0, 0, nullptr, 0, 0);
+      } catch (const ErrorUnwind& e) {
+        error = e.number;
+      }
+      EXPECT_NE(error, 0) << "the missing setup is reported";
+      EXPECT_EQ(MaskMode, mode);
+      EXPECT_EQ(PaintShow, 1);
+      EXPECT_EQ(PaintMedium, 4);
+      EXPECT_EQ(PaintFilter, filterOn);
+      EXPECT_STREQ(PaintFilterName, "Sharp");
+      EXPECT_EQ(BrushColorNumeric.Value, 81);
+      EXPECT_EQ(BrushColorSource, 2);
+      EXPECT_EQ(CloneX, 11);
+      EXPECT_EQ(CloneY, 12);
+      EXPECT_EQ(PaintColor, 0x00123456u);
+      EXPECT_EQ(PaintFilterGroup.filter[0].gain, 42.5f);
+      EXPECT_STREQ(PaintFilterGroup.name, "Sharp");
+    }
 }
 
 TEST_F(GeometryDisplay, AFilterNameThatLeavesTheLibraryLoadsNothing) {

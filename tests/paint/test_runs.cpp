@@ -18,6 +18,7 @@
 #include "paint/flows.h"
 #include "paint/frame_load.h"
 #include "paint/roll.h"
+#include "paint/result_clips.h"
 #include "paint/runs.h"
 #include "paint/save_buffers.h"
 #include "paint/geometry.h"
@@ -27,6 +28,7 @@
 #include "shell/pointer.h"
 #include "tests/paint/clip_fixture.h"
 #include "tests/paint/pen_fixture.h"
+#include "tests/paint/picture_file.h"
 #include "tests/support/offscreen.h"
 
 namespace {
@@ -178,6 +180,24 @@ TEST_F(AutoRuns, AFramesRunStoresEachPaintedFrameAndAPressStopsAfterTheFrameInWo
     for (int32_t k = 0; k < 3; ++k)
       EXPECT_EQ(stored(DestinationFramePtr[k].No) != front[k], k < c.painted) << "frame " << k + 1;
   }
+}
+
+// A full store stops the run at its second frame: the first frame's painting is stored and
+// Show is back on.
+TEST_F(AutoRuns, AFramesRunStoppedByAFullStoreKeepsTheFirstFrameAndGivesShowBack) {
+  Keep<int32_t> kshow{PaintShow};
+  const Picture front = stored(FrontFramePtr[0].No);
+  PaintShow = 1;
+  PaintFrameNumeric.Value = 1;
+  PaintLoadFrames();
+  PaintAutoType = 1, PaintAutoRandom.Value = 6;
+  Pen::script = {{cx_, cy_, 0}};
+  for (int32_t k = 1; k <= 3; ++k) Pen::script.push_back({cx_, cy_, 0});
+  leaveFree(1);  // frame 1 takes the last free frame, frame 2 finds none
+  const auto [number, text] = paint_test::reported([] { PaintAutoProcess(); });
+  EXPECT_EQ(number, PaintErrorNoFreeFrame) << text;
+  EXPECT_EQ(PaintShow, 1);
+  EXPECT_FALSE(stored(DestinationFramePtr[0].No) == front) << "frame 1's painting is stored";
 }
 
 // A run refuses recorded strokes while recording, with an empty list, and played from the pen.
