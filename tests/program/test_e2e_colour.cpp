@@ -6,7 +6,10 @@
 // the setup from the file browser and processes the last two frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "colour/corr.h"
 #include "colour/corrFile.h"
@@ -27,6 +30,26 @@ std::string Process(int polls) { return ProcessAt(1175, 207, polls); }
 
 class ColourMenu : public ProgramRun {};
 
+// The width and height of the coloured pixels (channels spread by more than 64) in the colour
+// menu's hue-shift corner, below the Reset basics row (x 10 to 269, y 330 to 479, counted from
+// the bottom left): the extent of the hue-shift disc.
+std::pair<int, int> HueShiftExtent(const fs::path& shot) {
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  if (!ReadPngRgba(shot.string(), &px, &w, &h) || w != 1280 || h != 1024) {
+    ADD_FAILURE() << shot << " is no 1280 x 1024 screenshot";
+    return {0, 0};
+  }
+  int x0 = w, x1 = -1, y0 = h, y1 = -1;
+  for (int y = 330; y < 480; ++y)
+    for (int x = 10; x < 270; ++x) {
+      const uint8_t* p = &px[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4];
+      if (std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) <= 64) continue;
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+  return {x1 - x0 + 1, y1 - y0 + 1};
+}
+
 TEST_F(ColourMenu, TwoClipsInFrontAndBackModeProcessIntoAThreeFrameClip) {
   const fs::path page = dir_ / "colour.png";
   const std::string clips =
@@ -42,6 +65,11 @@ TEST_F(ColourMenu, TwoClipsInFrontAndBackModeProcessIntoAThreeFrameClip) {
   EXPECT_NE(log.find("\t[Done]\tColourEnd\n"), std::string::npos) << log;
   // The result, picked as the next front, holds the three frames processed.
   EXPECT_NE(log.find("(Frames=3 Frame=0"), std::string::npos) << log;
+
+  // The hue-shift disc is round: as wide as it is high.
+  const auto [discW, discH] = HueShiftExtent(page);
+  EXPECT_GT(discH, 80) << "no hue-shift disc";
+  EXPECT_LE(std::abs(discW - discH), 1) << "the hue-shift disc is " << discW << " x " << discH;
 
   const size_t differ = GoldenDiffer(page, "colour_page.png");
   EXPECT_LT(differ, size_t(1280 * 1024 / 1000)) << differ << " pixels differ";
