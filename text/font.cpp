@@ -237,12 +237,28 @@ int32_t loadFont(const char* requested, bool tell) {
 LibraryDescriptor FontLibraryLoad = {{FontFileName, LibraryPathSize, 0, fontChosen}, FontDirectory, FontExtension};
 LibraryDescriptor FontLibraryRemove = {{FontFileName, LibraryPathSize, 0, fontRemove}, FontDirectory, FontExtension};
 
+// Entering the Fonts page opens the font library's browser, so that its tiles list the library's
+// fonts rather than what another module's scan left in the shared list, and a pick on one goes
+// to FontLoad. Without the library's folder the list is left empty.
+void FontLibraryOpen() {
+  Library = &FontLibraryLoad;
+  if (isFolder(FontDirectory)) {
+    LibraryScanFiles(FontDirectory, FontExtension, "");
+    return;
+  }
+  LibraryTotalFiles = LibraryTotalDirectories = 0;
+  Page = 0;
+  MaxDisplayedFiles = -1;
+  LibraryRewind();
+}
+
 MenuFunctionRecord FontMenuFunctions[] = {
     {"FontLoad", MENU_STRING, 0x28e, &FontLibraryLoad, LibraryFileInit, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"FontRemove", MENU_STRING, 0x28e, &FontLibraryRemove, LibraryFileInit, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
     {"FontInstall", MENU_BUTTON, 0x29a, nullptr, FontInstall, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"FontProxys", MENU_BUTTON, 0x29a, nullptr, FontProxys, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"FontLibrary", MENU_BUTTON, 0x202, nullptr, FontLibraryOpen, nullptr, 0, nullptr, MenuPickRect, nullptr},
     MENU_TABLE_END,
 };
 

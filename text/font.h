@@ -50,6 +50,8 @@ enum : int {
 void FontInstall();
 // Makes the proxies that are missing or older than their font.
 void FontProxys();
+// Opens the font library's browser on entering the Fonts page (row "FontLibrary").
+void FontLibraryOpen();
 // Load the font of a library name and make it current; FontLoad with the busy cursor and a
 // message. A name that is not a plain library name loads the default font instead.
 void FontLoad(const char* name);

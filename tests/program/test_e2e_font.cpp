@@ -92,4 +92,18 @@ TEST_F(Fonts, InstallMakesProxiesThatTheBrowserShowsAndLoadPicksOne) {
   EXPECT_LT(GoldenDiffer(loaded, "fonts-loaded.png"), 2000u);
 }
 
+// Without a font library, start-up scans none, and paint's start-up scan of its geometry icons
+// is the last the shared list holds: entering the Fonts page still shows no names on its tiles.
+TEST_F(Fonts, ThePageShowsNoOtherLibrarysNamesWhenTheFontLibraryIsMissing) {
+  fs::remove_all(home_ / "fonts/library");
+  ASSERT_TRUE(fs::exists(home_ / "paint/geometry/0_line.geomicon"));
+  const fs::path page = dir_ / "fonts.png";
+  const Outcome run = Start({}, "idle\n" + ToFonts + "move 20 1000\nidle\nscreenshot " + page.string() + "\n" + ExitHotKey);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<uint32_t> screen = ReadPngPacked(page.string());
+  ASSERT_EQ(screen.size(), size_t(1280 * 1024));
+  // The name strips of the first row of tiles (TextAt 4, 4 in frames from y 700) hold no letters.
+  for (int x : {40, 260, 480, 700, 920}) EXPECT_EQ(WhiteAndBlack(screen, x + 2, 702, x + 198, 720).first, 0u) << "tile at x " << x;
+}
+
 }  // namespace

@@ -362,6 +362,61 @@ TEST_F(KitLastHolder, ChangingTheOnlyCharacterOfAFontKeepsTheFont) {
   }
 }
 
+// ---- the Fonts page ----
+
+// Entering the page after another module's scan filled the shared list and left its browser
+// open (as paint's start-up scan of its geometry icons does): the tiles list the font library
+// only, and a pick on the first goes to FontLoad, never to the other browser's callback.
+// Without the library's folder the list is empty and a pick does nothing.
+class FontPage : public FontLoading {
+ protected:
+  static inline int otherPicks = 0;
+  static void otherChosen(char*) { otherPicks++; }
+};
+
+TEST_F(FontPage, EnteringListsTheFontLibraryAndAPickLoadsFromIt) {
+  const std::string icons = library + "/../geometry";
+  std::filesystem::create_directories(icons);
+  for (const char* name : {"0_line.geomicon", "1_rectangle.geomicon"}) write(icons + "/" + name, "icon");
+  std::filesystem::remove(library + "/Broken.font");
+  char otherName[LibraryPathSize] = "", otherDir[LibraryPathSize], otherExt[] = "geomicon";
+  std::strcpy(otherDir, icons.c_str());
+  LibraryDescriptor other = {{otherName, LibraryPathSize, 0, otherChosen}, otherDir, otherExt};
+  const MenuFunctionRecord* row = FontMenuFunctions;
+  while (row->Kind != MENU_END && std::strcmp(row->Name, "FontLibrary") != 0) ++row;
+  ASSERT_NE(row->Kind, MENU_END) << "no row opens the Fonts page";
+
+  const struct {
+    std::string folder;
+    std::vector<std::string> listed;
+    const char* loaded;
+  } cases[] = {{library, {"Times-Roman.font"}, "NimbusRoman-Regular"}, {library + "/absent", {}, nullptr}};
+  for (const auto& c : cases) {
+    std::strcpy(FontDirectory, c.folder.c_str());
+    Library = &other;
+    ASSERT_EQ(LibraryScanFiles(otherDir, otherExt, ""), 2);
+    otherPicks = 0;
+    GFontFree(fontLastRead);
+    fontLastRead = nullptr;
+    EXPECT_NO_THROW(row->Action()) << c.folder;
+    EXPECT_EQ(Library, &FontLibraryLoad) << c.folder;
+    EXPECT_STREQ(FontDirectory, c.folder.c_str());
+    std::vector<std::string> listed;
+    for (LibraryEntry* e = LibraryFirstFile(); e; e = LibraryNextFile()) listed.emplace_back(e->Name);
+    EXPECT_EQ(listed, c.listed) << c.folder;
+    PickItem = nullptr;  // the first tile
+    LibraryBrowseSelect();
+    EXPECT_EQ(otherPicks, 0) << c.folder;
+    if (c.loaded) {
+      ASSERT_NE(fontLastRead, nullptr) << c.folder;
+      EXPECT_STREQ(fontLastNameRead, c.loaded);
+    } else {
+      EXPECT_EQ(fontLastRead, nullptr) << c.folder;
+    }
+  }
+  Library = nullptr;
+}
+
 // ---- proxies and the string printer ----
 
 constexpr int ScreenW = 320, ScreenH = 240;
