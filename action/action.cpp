@@ -392,9 +392,30 @@ void LayerListRow() {
   ActionLayerSetCurrent(int16_t(i), &ActionFrontMode, &ActionMatteMode, &ActionCropMode);
   ActionLayerShowCurrent();
 }
+// While the channel editor shows, the viewers' window is the picture's column left of it (the
+// ActionDisplay item, 800 wide), so that a redraw of the picture leaves the editor drawn; the
+// other pages give the whole width to the picture.
+void ActionFitViewerWindows() {
+  for (Viewer* viewer : ActionViewers) {
+    if (viewer == nullptr) continue;
+    viewer->WindowRight[1] = ActionSubMenu == 6 ? 799 : GraphicsMaxX;
+    viewer->WindowWidth[1] = viewer->WindowRight[1] - viewer->WindowLeft[1] + 1;
+  }
+  // The current viewer's placement is handed on to its projection now, not at its next selection.
+  const Viewer* current = ViewingGetCurrentViewer();
+  if (current != nullptr && (current == ActionViewers[0] || current == ActionViewers[1]))
+    ViewingSetFrameBufferSilent(ViewingGetFrameBuffer());
+}
+
 // The channels page shows the channel editor while it is up.
-void ChannelsShow() { ActionSubMenu = 6; }
-void ChannelsHide() { ActionSubMenu = 1; }
+void ChannelsShow() {
+  ActionSubMenu = 6;
+  ActionFitViewerWindows();
+}
+void ChannelsHide() {
+  ActionSubMenu = 1;
+  ActionFitViewerWindows();
+}
 void LoadBackLayerRow() { ActionLoadBackLayerPick(); }
 
 // The attribute panels: their pages set the panel shown, the back row shows none; the rows of
