@@ -134,6 +134,7 @@ void DveJitterInit() {
 void DveInit() {
   MessageDisplay(MessageDveStart);
   DveViewer = ViewingOpen();
+  DveFitViewerWindow();
   ViewingSetDisplayFunction(DveDisplay);
   ViewingSetPCFunction(DvePointerControl);
   ViewingSetGhostFunction([] { DveViewGhost(0); });
@@ -146,6 +147,18 @@ void DveInit() {
   Shape3dSetShapeType(DveShape, DveShapeType);
   Shape3dSetCropping(DveShape, 1, 0, int16_t(FrameWidth - 1), 0, int16_t(FrameHeight - 1));
   Shape3dSetDisplacement(DveShape, 0, 0, 0, 0);
+}
+
+void DveFitViewerWindow() {
+  if (!DveViewer) return;
+  // While the channel editor is shown the window is the picture's column left of it (the
+  // DveDisplay item, 800 wide), so that a redraw of the picture leaves the editor drawn; hidden,
+  // the editor leaves the whole width to the picture, which is centred on the screen and wider
+  // than the column.
+  DveViewer->WindowRight[1] = DveSetMenu == 0 ? 799 : GraphicsMaxX;
+  DveViewer->WindowWidth[1] = DveViewer->WindowRight[1] - DveViewer->WindowLeft[1] + 1;
+  // The current viewer's placement is handed on to its projection now, not at its next selection.
+  if (ViewingGetCurrentViewer() == DveViewer) ViewingSetFrameBufferSilent(ViewingGetFrameBuffer());
 }
 
 // Nothing is released at shut-down: the tree, cameras, paths and shape live with the program.
@@ -214,6 +227,7 @@ void DveEnterSetup() {
   DveFrontCache = {-1, -1, -1, -1, -1, -1, -1};
   DveShadowCache = {-1, -1, -1, -1, -1};
   DveDisplacementStamp = -1;
+  DveFitViewerWindow();
   ViewingSetViewer(DveViewer);
   VuSetBuffer(DveViewBuffer);
   ViewingSetPCFunction(DvePointerControl);
@@ -325,7 +339,7 @@ std::vector<MenuFunctionRecord> rows() {
       row("DveEnd", Button, 0x29a, nullptr, nullptr, DveEnd),
       row("DveProcess", Button, 0x1a, nullptr, DveProcess),
       row("DveLinetestMode", Toggle, 0x20b, &DveLinetestMode, nullptr, nullptr, 1),
-      row("DveSetMenu", Int, 0x213, &DveSetMenu, nullptr),
+      row("DveSetMenu", Int, 0x213, &DveSetMenu, DveFitViewerWindow),
       row("DveFrontMode", Int, 0x21b, &DveFrontMode, DveFrontModeChange),
       row("DveBackMode", Int, 0x21b, &DveBackMode, DveBackModeChange),
       row("DveMatteMode", Int, 0x21b, &DveMatteMode, DveMatteModeChange),

@@ -110,6 +110,10 @@ void DveSelect();
 void DveSame();
 void DveEnterSetup();
 void DveEnd();
+// Fits the viewer's window under the menu to the editor's state (`DveSetMenu`): the picture's
+// column while the channel editor is shown, the full width while it is hidden. Action of row
+// DveSetMenu; the menu's redisplay follows.
+void DveFitViewerWindow();
 void DveSetupResetAll();
 void DveSetupReset();
 void DveApplyModes();

@@ -6,6 +6,8 @@
 // to the setup browser and back.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "tests/program/effects_replay.h"
 #include "tests/program/program_run.h"
 #include "tests/support/png.h"
@@ -18,7 +20,7 @@ using namespace effects_replay;
 // Places by the buttons' centres in default.dve and the processing page.
 const std::string Dve = Click(545, 225), Process = Click(1100, 287);
 
-const std::string SetupPage = Click(581, 97), SetupBack = Click(1160, 37);
+const std::string SetupPage = Click(581, 97), SetupBack = Click(1160, 37), EditorToggle = Click(725, 97);
 const std::string Save = Click(224, 287), Load = Click(100, 287);
 
 std::string Shot(const fs::path& file) { return "move 20 1000\nidle\nidle\nidle\nscreenshot " + file.string() + "\n"; }
@@ -49,14 +51,45 @@ int RightmostRed(const fs::path& file) {
   return right;
 }
 
+// The pixels of colour (v, v, v) in the screenshot's rectangle x0..x1, y0..y1 (rows from the top).
+int GreyPixels(const fs::path& file, int x0, int y0, int x1, int y1, uint8_t v) {
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  EXPECT_TRUE(ReadPngRgba(file.string(), &px, &w, &h)) << file;
+  int n = 0;
+  for (int y = y0; y <= y1 && y < h; ++y)
+    for (int x = x0; x <= x1 && x < w; ++x) {
+      const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+      n += p[0] == v && p[1] == v && p[2] == v;
+    }
+  return n;
+}
+
+// The distinct colours in the screenshot's rectangle x0..x1, y0..y1 (rows from the top): the
+// noise pictures of the clips hold thousands, a flat fill or an empty panel a handful.
+int Colours(const fs::path& file, int x0, int y0, int x1, int y1) {
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  EXPECT_TRUE(ReadPngRgba(file.string(), &px, &w, &h)) << file;
+  std::set<uint32_t> seen;
+  for (int y = y0; y <= y1 && y < h; ++y)
+    for (int x = x0; x <= x1 && x < w; ++x) {
+      const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+      seen.insert(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+    }
+  return int(seen.size());
+}
+
 class DveMenu : public ProgramRun {};
 
 TEST_F(DveMenu, TwoClipsShowTheResultAndProcessWritesANewClip) {
-  const fs::path result = dir_ / "dve.png", processed = dir_ / "dve_processed.png";
+  const fs::path result = dir_ / "dve.png", processed = dir_ / "dve_processed.png",
+                 hidden = dir_ / "dve_editor_hidden.png", shownAgain = dir_ / "dve_editor_shown_again.png";
   const std::string clips =
       ToProcessing + Frames3 + ColorFrameMode + ColorFrame + Reel0 + ColorFrameMode + ColorFrame + Reel1;
   const std::string script = "idle\n" + clips + Back + ToEffects + Dve + Reel0 + Reel1 + Reel0 + Reel2 +
-                             Shot(result) + Process + Shot(processed) + Back + ExitHotKey;
+                             Shot(result) + Process + Shot(processed) + EditorToggle + Shot(hidden) + EditorToggle +
+                             Shot(shownAgain) + Back + ExitHotKey;
   const Outcome run = Start({}, script);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string log = Log();
@@ -81,6 +114,27 @@ TEST_F(DveMenu, TwoClipsShowTheResultAndProcessWritesANewClip) {
   EXPECT_GE(before, 0);
   EXPECT_LT(before, 100);
   EXPECT_GT(after, 1150);
+  // The channel editor's item (screen x 810 to 1269, rows 10 to 703): its track canvas grey fills
+  // most of it while the editor is shown, beside the picture and not under it; "Editor : hidden"
+  // leaves the item empty. The picture (screen x 280 to 999, rows 181 to 666) is wider than the
+  // column left of the editor (x 0 to 799): shown, the editor takes the picture's right part;
+  // hidden, the whole picture shows, its right part too. The toggle works both ways.
+  const int area = 441 * 671;
+  const struct {
+    const fs::path& shot;
+    bool shown;
+  } states[] = {{result, true}, {hidden, false}, {shownAgain, true}};
+  for (const auto& k : states) {
+    SCOPED_TRACE(k.shot.filename().string());
+    const int grey = GreyPixels(k.shot, 820, 20, 1260, 690, 120), right = Colours(k.shot, 800, 200, 999, 640);
+    if (k.shown) {
+      EXPECT_GT(grey, area / 2);
+      EXPECT_LT(right, 100);
+    } else {
+      EXPECT_EQ(grey, 0);
+      EXPECT_GT(right, 10000);
+    }
+  }
 }
 
 TEST_F(DveMenu, APressOnTheObjectIconDragsTheObjectAndTheSetupGoesRoundTrip) {
