@@ -43,6 +43,19 @@ class GlWindowTest : public ::testing::Test {
     }
     return px;
   }
+  // The window cleared to `background` with only `text` written at its middle in `ink`, in
+  // the current font: what one label looks like whole.
+  std::vector<uint32_t> TextAlone(const char* text, const short background[3], const short ink[3]) const {
+    viewport(0, Screencoord(width_ - 1), 0, Screencoord(height_ - 1));
+    ortho2(-0.5f, float(width_) - 0.5f, -0.5f, float(height_) - 0.5f);
+    c3s(background);
+    clear();
+    c3s(ink);
+    cmov2(float(width_ / 2), float(height_ / 2));
+    fmprstr(text);
+    gflush();
+    return Pixels();
+  }
   uint32_t At(const std::vector<uint32_t>& px, int x, int y) const {
     return px[size_t(y) * size_t(width_) + size_t(x)];
   }

@@ -59,15 +59,8 @@ class CanvasTest : public GlWindowTest {
   // The number of label-coloured pixels of `text` written alone in the current font (the
   // window is cleared for it).
   int Alone(const char* text) {
-    viewport(0, Screencoord(width_ - 1), 0, Screencoord(height_ - 1));
-    ortho2(-0.5f, float(width_) - 0.5f, -0.5f, float(height_) - 0.5f);
-    c3s(CcColours[CcColourBackground]);
-    clear();
-    c3s(CcColours[CcColourLabels]);
-    cmov2(float(width_ / 2), float(height_ / 2));
-    fmprstr(text);
-    gflush();
-    return int(LabelPixels(Pixels(), 0, height_, width_).size());
+    const auto px = TextAlone(text, CcColours[CcColourBackground], CcColours[CcColourLabels]);
+    return int(LabelPixels(px, 0, height_, width_).size());
   }
   // The columns of row y whose colour is not the background.
   std::set<int> LitColumns(const std::vector<uint32_t>& px, int y) {

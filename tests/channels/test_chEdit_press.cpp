@@ -636,15 +636,7 @@ TEST_F(EditorPressTest, FrameLabelsAtTheEdgesOfTheViewAreWhole) {
     return n;
   };
   auto alone = [&](const char* text) {
-    viewport(0, Screencoord(width_ - 1), 0, Screencoord(height_ - 1));
-    ortho2(-0.5f, float(width_) - 0.5f, -0.5f, float(height_) - 0.5f);
-    c3s(CcColours[CcColourBackground]);
-    clear();
-    c3s(CcColours[CcColourLabels]);
-    cmov2(float(width_ / 2), float(height_ / 2));
-    fmprstr(text);
-    gflush();
-    return inked(Pixels(), 0, width_ - 1, height_);
+    return inked(TextAlone(text, CcColours[CcColourBackground], CcColours[CcColourLabels]), 0, width_ - 1, height_);
   };
   struct View {
     bool spline;

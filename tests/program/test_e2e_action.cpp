@@ -40,20 +40,6 @@ TEST_F(ActionPage, EntersFromTheEffectsMenuAndLeaves) {
   EXPECT_NE(log.find("\tEffects\n", done), std::string::npos) << log;
 }
 
-// The pixels of colour (r, g, b) in the screenshot's rectangle x0..x1, y0..y1 (rows from the top).
-int PixelsOf(const fs::path& file, int x0, int y0, int x1, int y1, uint8_t r, uint8_t g, uint8_t b) {
-  std::vector<uint8_t> px;
-  int w = 0, h = 0;
-  EXPECT_TRUE(ReadPngRgba(file.string(), &px, &w, &h)) << file;
-  int n = 0;
-  for (int y = y0; y <= y1 && y < h; ++y)
-    for (int x = x0; x <= x1 && x < w; ++x) {
-      const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
-      n += p[0] == r && p[1] == g && p[2] == b;
-    }
-  return n;
-}
-
 // The Channels row (844, 156, 150 x 34) opens the channel editor's page; its item (screen x 810
 // to 1259, rows 14 to 703) lies right of the picture's column (x 0 to 799). The picture is centred
 // on the screen (x 280 to 999), so its blue bar (x 820 to 900, rows 200 to 540) lies under the
@@ -77,8 +63,8 @@ TEST_F(ActionPage, TheChannelsPageShowsTheEditorBesideThePictureAndBackGivesTheW
   } states[] = {{channels, true}, {back, false}};
   for (const auto& k : states) {
     SCOPED_TRACE(k.shot.filename().string());
-    const int grey = PixelsOf(k.shot, 820, 20, 1260, 690, 120, 120, 120),
-              blue = PixelsOf(k.shot, 820, 200, 900, 540, 0, 0, 207);
+    const int grey = CountPngPixels(k.shot.string(), 820, 20, 1260, 690, 120, 120, 120),
+              blue = CountPngPixels(k.shot.string(), 820, 200, 900, 540, 0, 0, 207);
     if (k.editor) {
       EXPECT_GT(grey, editorArea / 2);
       EXPECT_EQ(blue, 0);

@@ -51,20 +51,6 @@ int RightmostRed(const fs::path& file) {
   return right;
 }
 
-// The pixels of colour (v, v, v) in the screenshot's rectangle x0..x1, y0..y1 (rows from the top).
-int GreyPixels(const fs::path& file, int x0, int y0, int x1, int y1, uint8_t v) {
-  std::vector<uint8_t> px;
-  int w = 0, h = 0;
-  EXPECT_TRUE(ReadPngRgba(file.string(), &px, &w, &h)) << file;
-  int n = 0;
-  for (int y = y0; y <= y1 && y < h; ++y)
-    for (int x = x0; x <= x1 && x < w; ++x) {
-      const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
-      n += p[0] == v && p[1] == v && p[2] == v;
-    }
-  return n;
-}
-
 // The distinct colours in the screenshot's rectangle x0..x1, y0..y1 (rows from the top): the
 // noise pictures of the clips hold thousands, a flat fill or an empty panel a handful.
 int Colours(const fs::path& file, int x0, int y0, int x1, int y1) {
@@ -126,7 +112,7 @@ TEST_F(DveMenu, TwoClipsShowTheResultAndProcessWritesANewClip) {
   } states[] = {{result, true}, {hidden, false}, {shownAgain, true}};
   for (const auto& k : states) {
     SCOPED_TRACE(k.shot.filename().string());
-    const int grey = GreyPixels(k.shot, 820, 20, 1260, 690, 120), right = Colours(k.shot, 800, 200, 999, 640);
+    const int grey = CountPngPixels(k.shot.string(), 820, 20, 1260, 690, 120, 120, 120), right = Colours(k.shot, 800, 200, 999, 640);
     if (k.shown) {
       EXPECT_GT(grey, area / 2);
       EXPECT_LT(right, 100);

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/bytes/pixel.h"
@@ -31,6 +32,19 @@ std::vector<uint32_t> ReadPngPacked(const std::string& path) {
       out[size_t(y) * size_t(w) + size_t(x)] = px::pack(p[0], p[1], p[2]);
     }
   return out;
+}
+
+int CountPngPixels(const std::string& path, int x0, int y0, int x1, int y1, uint8_t r, uint8_t g, uint8_t b) {
+  std::vector<uint8_t> rgba;
+  int w = 0, h = 0;
+  if (!ReadPngRgba(path, &rgba, &w, &h)) return -1;
+  int n = 0;
+  for (int y = std::max(y0, 0); y <= y1 && y < h; ++y)
+    for (int x = std::max(x0, 0); x <= x1 && x < w; ++x) {
+      const uint8_t* p = &rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
+      n += p[0] == r && p[1] == g && p[2] == b;
+    }
+  return n;
 }
 
 bool WritePngRgb(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height) {

@@ -12,5 +12,9 @@ bool ReadPngRgba(const std::string& path, std::vector<uint8_t>* rgba, int* width
 // file cannot be read.
 std::vector<uint32_t> ReadPngPacked(const std::string& path);
 
+// The pixels of colour (r, g, b) in the picture's rectangle x0..x1, y0..y1 (rows from the
+// top, cut to the picture); -1 when the file cannot be read.
+int CountPngPixels(const std::string& path, int x0, int y0, int x1, int y1, uint8_t r, uint8_t g, uint8_t b);
+
 // Writes 8-bit RGB pixels, top row first, as a PNG file; false when it cannot be written.
 bool WritePngRgb(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height);
