@@ -396,15 +396,7 @@ void LayerListRow() {
 // ActionDisplay item, 800 wide), so that a redraw of the picture leaves the editor drawn; the
 // other pages give the whole width to the picture.
 void ActionFitViewerWindows() {
-  for (Viewer* viewer : ActionViewers) {
-    if (viewer == nullptr) continue;
-    viewer->WindowRight[1] = ActionSubMenu == 6 ? 799 : GraphicsMaxX;
-    viewer->WindowWidth[1] = viewer->WindowRight[1] - viewer->WindowLeft[1] + 1;
-  }
-  // The current viewer's placement is handed on to its projection now, not at its next selection.
-  const Viewer* current = ViewingGetCurrentViewer();
-  if (current != nullptr && (current == ActionViewers[0] || current == ActionViewers[1]))
-    ViewingSetFrameBufferSilent(ViewingGetFrameBuffer());
+  for (Viewer* viewer : ActionViewers) ViewingSetMenuWindowRight(viewer, ActionSubMenu == 6 ? 799 : GraphicsMaxX);
 }
 
 // The channels page shows the channel editor while it is up.

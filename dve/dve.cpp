@@ -150,15 +150,11 @@ void DveInit() {
 }
 
 void DveFitViewerWindow() {
-  if (!DveViewer) return;
   // While the channel editor is shown the window is the picture's column left of it (the
   // DveDisplay item, 800 wide), so that a redraw of the picture leaves the editor drawn; hidden,
   // the editor leaves the whole width to the picture, which is centred on the screen and wider
   // than the column.
-  DveViewer->WindowRight[1] = DveSetMenu == 0 ? 799 : GraphicsMaxX;
-  DveViewer->WindowWidth[1] = DveViewer->WindowRight[1] - DveViewer->WindowLeft[1] + 1;
-  // The current viewer's placement is handed on to its projection now, not at its next selection.
-  if (ViewingGetCurrentViewer() == DveViewer) ViewingSetFrameBufferSilent(ViewingGetFrameBuffer());
+  ViewingSetMenuWindowRight(DveViewer, DveSetMenu == 0 ? 799 : GraphicsMaxX);
 }
 
 // Nothing is released at shut-down: the tree, cameras, paths and shape live with the program.

@@ -173,6 +173,13 @@ void ViewingSetFrameBufferSilent(int32_t index) {
   SetContextVariables();
 }
 
+void ViewingSetMenuWindowRight(Viewer* viewer, int32_t right) {
+  if (!viewer) return;
+  viewer->WindowRight[1] = right;
+  viewer->WindowWidth[1] = right - viewer->WindowLeft[1] + 1;
+  if (viewer == CV) ViewingSetFrameBufferSilent(ViewingGetFrameBuffer());
+}
+
 void ViewingSetFrameBuffer(int32_t index) {
   if (!CV || (index != 0 && index != 1)) return;
   ViewingSetFrameBufferSilent(index);

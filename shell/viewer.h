@@ -69,6 +69,9 @@ void ViewingUnInit();
 void ViewingSetFrameBuffer(int32_t index);
 void ViewingSetFrameBufferSilent(int32_t index);
 int32_t ViewingGetFrameBuffer();
+// Moves the right edge of `viewer`'s window under the menu (layout 1), its width with it; the
+// current viewer's placement is handed on to its projection at once.
+void ViewingSetMenuWindowRight(Viewer* viewer, int32_t right);
 void ViewingToggleWide();
 void ViewingSetAnamorphic(int32_t flag, float factor);
 void ViewingToggleAnamorphic();
