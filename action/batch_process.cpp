@@ -378,6 +378,10 @@ int32_t BatchFilterProcess(BNode* bnode, CoNode* node, int32_t) {
   if (!Named(bnode)) return Keep(bnode, C());
   char path[LibraryPathSize];
   SetupPath(bnode, FilterDirectory, FilterExtension, path);
+  // Every Filter node loads into this one group, and a setup may fill only part of it (a file
+  // cut short, a block that stops early, fewer binary records): it starts cleared, so that
+  // nothing of the node processed before is left in what the file does not reach.
+  FilterClearGroup(&BatchFilterGroup);
   if (!LoadFilterInTo(path, &BatchFilterGroup, 1)) {
     bnode->state = BATCH_STATE_MISSING;
     return 0;

@@ -95,7 +95,9 @@ extern int32_t FilterNamedByFile;
 
 // The cleared filter: size 3, gain 100, high 255, box 1 x 1, 1.0 at the centre.
 FilterStruct FilterCleared();
-// The module's group named "Untitled" with five cleared filters; FilterEdit cleared.
+// The group named "Untitled" with five cleared filters.
+void FilterClearGroup(struct FilterGroup* group);
+// The module's group cleared as above; FilterEdit cleared.
 void FilterClearAllFilters();
 // The group's name becomes "Untitled" on the first change after a load or save.
 void FilterChange();

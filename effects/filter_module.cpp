@@ -43,8 +43,10 @@ FilterStruct FilterCleared() {
   return f;
 }
 
+void FilterClearGroup(struct FilterGroup* group) { *group = InitialGroup; }
+
 void FilterClearAllFilters() {
-  FilterGroup = InitialGroup;
+  FilterClearGroup(&FilterGroup);
   FilterEdit = FilterNull;
   FilterNamedByFile = 0;
 }

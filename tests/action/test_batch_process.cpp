@@ -2,15 +2,20 @@
 // offset, fills for unfed ports, the pictures the kinds make, a node shared by two outputs,
 // whole runs into result clips with their ranges, failures, interrupts and a full store, the
 // frames given back when the module is left and what a preview reads after coming back,
-// composite gains read from a file, and a Keyer composite after the shared blending tables
-// were freed elsewhere.
+// composite gains read from a file, Filter setups that fill only part of the group, and a Keyer
+// composite after the shared blending tables were freed elsewhere.
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <string>
 
 #include "action/batch_block.h"
 #include "action/batch_edit.h"
+#include "base/library_path.h"
 #include "ddr/ddr_process.h"
+#include "effects/filter.h"
 #include "imgproc/ip_filters.h"
+#include "platform/bytes/bigendian.h"
 #include "tests/action/batch_run_fixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -418,6 +423,88 @@ TEST_F(BatchRun, QuickCompositeGainsFromAFileAreKeptAndProcessWithinTheTables) {
     // The gains are kept as the file holds them; the composite's tables hold them to 16 bits.
     EXPECT_EQ(BatchProcessOne(qc, 1), nullptr);
     CoNodeDisposeBranch(&qc, 0);
+  }
+}
+
+// Every Filter node loads its setup into the one group Batch keeps for them. A setup that fills
+// only part of it (a text file cut short or stopped inside a block, an old binary file with
+// fewer records) renders with its own filters alone: nothing of the five-filter setup of the
+// node processed just before it is left in the slots and keywords it does not reach.
+TEST_F(BatchRun, AFilterSetupFillingPartOfTheGroupKeepsNothingOfThePreviousNode) {
+  struct Restore {
+    uint8_t* scratch = FrameG;
+    std::string directory = FilterDirectory, extension = FilterExtension;
+    ~Restore() {
+      FrameG = scratch;
+      std::snprintf(FilterDirectory, sizeof FilterDirectory, "%s", directory.c_str());
+      std::snprintf(FilterExtension, sizeof FilterExtension, "%s", extension.c_str());
+    }
+  } restore;
+  std::vector<uint8_t> scratch(size_t(FramePageSize), 0);
+  FrameG = scratch.data();  // the processors' scratch, as in the program
+  std::snprintf(FilterDirectory, sizeof FilterDirectory, "%s", dir.path.c_str());
+  std::snprintf(FilterExtension, sizeof FilterExtension, "filter");
+  auto write = [](const char* name, const std::string& bytes) {
+    char path[LibraryPathSize];
+    LibraryMakePath(FilterDirectory, FilterExtension, name, path, LibraryPathSize);
+    std::ofstream(path, std::ios::binary) << bytes;
+  };
+  auto block = [](int type, const std::string& data) {
+    return "\tFilterType " + std::to_string(type) + "\n\tEnable 1\n\tChrBypass 0\n\tLumBypass 0\n\tData\n" + data +
+           "\tEndFilter\n";
+  };
+  std::string cells;
+  for (int c = 0; c < FilterCells * FilterCells; ++c) cells += c == 60 ? " 1.000" : " 0.000";
+  const std::string head = "Filter x\nVersion 3.6\nEffect 100.000\nEnd\n", invert = block(1, "\tInvert\n");
+  const std::string half = block(0, "\tSize 3\n\tGain 50.000\n" + cells + "\n");
+  // The binary layout: header, name, then records of a 3 x 3 halving matrix with an invert
+  // processor after it.
+  std::string binary(104 + FilterNameSize, '\0'), record(596, '\0');
+  auto* h = reinterpret_cast<uint8_t*>(binary.data());
+  auto* r = reinterpret_cast<uint8_t*>(record.data());
+  be::put16(h, 0xF9FF);
+  be::putf32(h + 4, 3.0f);
+  be::put32(r, 3);
+  be::put32(r + 4, 1);
+  be::put32(r + 16, 1);
+  be::putf32(r + 20, 50.0f);
+  be::put32(r + 28, 255);
+  be::putf32(r + 112 + 4 * 60, 1.0f);
+
+  Source("shot", 1, [](int32_t) { return grey(200); });
+  auto filterNode = [&](const char* name, const char* setup) {
+    CoNode* f = Op(BATCH_FILTER, name);
+    B(f)->setupNameSet = BatchSetupNameFile;
+    std::snprintf(B(f)->setupName, BatchSetupNameSize, "%s", setup);
+    Read(PortOf(f, BATCH_FRONT_CLIP), "shot");
+    return f;
+  };
+  // Before each case: invert, invert, then halve three times.
+  write("full", head + invert + invert + half + half + half + "\nEnd\n");
+  CoNode* full = filterNode("filter1", "full");
+  CoNode* part = filterNode("filter2", "part");
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"one block, the file cut after it", head + invert, "55,55,55"},
+      {"one block and the end", head + invert + "\nEnd\n", "55,55,55"},
+      {"a second block stopped after its type", head + invert + "\tFilterType 1\n", "55,55,55"},
+      {"a binary file of one record", binary + record, "155,155,155"},
+      {"a binary file whose second record is short", binary + record + record.substr(0, 100), "155,155,155"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("part", c.file);
+    BatchMarkDirty(full);
+    ASSERT_EQ(BatchProcessOne(full, 1), nullptr);
+    ASSERT_EQ(Look(Result(full)), "25,25,25");
+    BatchMarkDirty(part);
+    ASSERT_EQ(BatchProcessOne(part, 1), nullptr);
+    EXPECT_EQ(B(part)->state, BATCH_STATE_DONE);
+    EXPECT_EQ(Look(Result(part)), c.expected);
   }
 }
 
