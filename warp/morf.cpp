@@ -4,6 +4,7 @@
 #include "warp/morf.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -204,6 +205,16 @@ void EnsureRecord() {
 }
 
 int32_t Trunc(float v) { return int32_t(v); }
+
+// The precision field (1..100) for the record's precision: the largest field value whose
+// precision, field / 100 as the precision action stores it, the record reaches. Truncating
+// precision * 100 alone gives 52 for the float of 0.53 and 58 for that of 0.59, which lie just
+// below them; this gives every field value back and still truncates any other precision.
+int32_t PrecisionField(float precision) {
+  int32_t field = int32_t(std::lround(precision * 100.0f));
+  if (float(field) / 100.0f > precision) --field;
+  return field;
+}
 
 }  // namespace
 
@@ -535,7 +546,7 @@ void MorfUpdateMenus() {
   MorfTextureRenderValue = r->TextureRender;
   MorfTextureInteractValue = r->TextureInteract;
   MorfZAnimValue = r->ZAnim;
-  MorfTexturePrecisionNumeric.Value = Trunc(r->TexturePrecision * 100.0f);
+  MorfTexturePrecisionNumeric.Value = PrecisionField(r->TexturePrecision);
   MorfTextureXResNumeric.Value = Trunc(r->TexturePrecision * 1024.0f);
   MorfTextureYResNumeric.Value = Trunc(r->TexturePrecision * 512.0f);
   MorfCompColorValue = r->CompColor;

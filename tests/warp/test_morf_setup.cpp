@@ -1,8 +1,8 @@
 // Morph setup files on a 720 x 486 frame with a 2 x 2-patch mesh and keyed channels: the files
 // a save writes and the main file against its golden text; save, load and save; the rescale to
 // another frame size; damaged setups that must change nothing; the keyword rules of the
-// reader; failed saves that keep the earlier setup; removal; the proxy a save renders, also
-// with the pen of the pick still down.
+// reader; every precision field value through a save and a load; failed saves that keep the
+// earlier setup; removal; the proxy a save renders, also with the pen of the pick still down.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,12 +11,16 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "channels/channel.h"
@@ -29,6 +33,7 @@
 #include "warp/mesh/mesh_lock.h"
 #include "warp/morf_setup.h"
 #include "warp/morf_texture.h"
+#include "warp/warp.h"
 
 namespace {
 
@@ -303,6 +308,64 @@ TEST_F(MorfSetup, PrecisionAndKernelWidthKeepTheirValueToTheEndsOfTheirFields) {
     ASSERT_EQ(Load(path), 1) << "errno " << errno;
     EXPECT_EQ(R()->TexturePrecision, float(c.precision) / 100.0f);
     EXPECT_EQ(R()->KernelWidth, c.kernel);
+  }
+}
+
+// Every value of the precision field, set through its action: shown again, saved and loaded
+// into a record that held another precision, and its action run again from what is shown. The
+// record keeps field / 100 and the field its value at each step; a precision between two field
+// values still shows the lower one.
+TEST_F(MorfSetup, EveryPrecisionFieldValueComesBackFromTheRecord) {
+  const MenuFunctionRecord* row = MorfMenuFunctions;
+  while (row->Kind != MENU_END && std::strcmp(row->Name, "MorfTexturePrecision") != 0) ++row;
+  ASSERT_TRUE(row->Action);
+  // The three fields, put back for the tests that follow.
+  struct Kept {
+    NumericRecord precision = MorfTexturePrecisionNumeric, xres = MorfTextureXResNumeric,
+                  yres = MorfTextureYResNumeric;
+    ~Kept() { MorfTexturePrecisionNumeric = precision, MorfTextureXResNumeric = xres, MorfTextureYResNumeric = yres; }
+  } kept;
+  const std::string path = Path("precision");
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+  };
+  const Step steps[] = {
+      {"shown again", [] { MorfUpdateMenus(); }},
+      {"saved and loaded",
+       [&] {
+         ASSERT_EQ(MorfSaveSetup(R(), path.c_str()), 1);
+         R()->TexturePrecision = 0.5f;
+         MorfTexturePrecisionNumeric.Value = 50;
+         ASSERT_EQ(Load(path), 1);
+         MorfUpdateMenus();  // as the load command shows the record
+       }},
+      {"its action again", [&] { row->Action(0); }},
+  };
+  std::map<std::string, std::vector<int32_t>> lostField, lostRecord;
+  for (int32_t v = 1; v <= 100; ++v) {
+    MorfTexturePrecisionNumeric.Value = v;
+    row->Action(0);
+    const float want = float(v) / 100.0f;
+    ASSERT_EQ(R()->TexturePrecision, want) << v;
+    const int32_t x = MorfTextureXResNumeric.Value, y = MorfTextureYResNumeric.Value;
+    for (const Step& step : steps) {
+      step.run();
+      if (MorfTexturePrecisionNumeric.Value != v) lostField[step.what].push_back(v);
+      if (R()->TexturePrecision != want) lostRecord[step.what].push_back(v);
+      EXPECT_EQ(MorfTextureXResNumeric.Value, x) << step.what << " " << v;
+      EXPECT_EQ(MorfTextureYResNumeric.Value, y) << step.what << " " << v;
+    }
+  }
+  for (const Step& step : steps) {
+    EXPECT_EQ(lostField[step.what], std::vector<int32_t>{}) << "field values lost " << step.what;
+    EXPECT_EQ(lostRecord[step.what], std::vector<int32_t>{}) << "record values lost " << step.what;
+  }
+  for (auto [text, field] : {std::pair{"0.555", 55}, std::pair{"0.5299", 52}, std::pair{"0.999", 99}}) {
+    Spill(path, Edit(Slurp(path), "TexturePrecision", std::string("TexturePrecision ") + text));
+    ASSERT_EQ(Load(path), 1);
+    MorfUpdateMenus();
+    EXPECT_EQ(MorfTexturePrecisionNumeric.Value, field) << text;
   }
 }
 
