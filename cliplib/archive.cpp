@@ -634,13 +634,21 @@ void Archive::markBlocks(uint32_t first, uint32_t count, int value) {
 
 VkStatus Archive::load(ArchiveSeg** segs, int n, ArchiveProgress progress) {
   status = VkStatus();
-  std::sort(segs, segs + n, [](const ArchiveSeg* a, const ArchiveSeg* b) {
-    bool aa = a->whatIs() == ClassIdAudioArchiveSeg, ab = b->whatIs() == ClassIdAudioArchiveSeg;
-    if (aa != ab) return ab;
+  // Video segments first and audio segments last, each in block order. Segments of any other
+  // class are not loaded; they sort between the two so that they hide neither.
+  auto rank = [](const ArchiveSeg* s) {
+    const int c = s->whatIs();
+    return c == ClassIdVideoArchiveSeg ? 0 : c == ClassIdAudioArchiveSeg ? 2 : 1;
+  };
+  std::sort(segs, segs + n, [&](const ArchiveSeg* a, const ArchiveSeg* b) {
+    const int ra = rank(a), rb = rank(b);
+    if (ra != rb) return ra < rb;
     return a->firstBlock < b->firstBlock;
   });
   int videos = 0;
-  while (videos < n && segs[videos]->whatIs() == ClassIdVideoArchiveSeg) ++videos;
+  while (videos < n && rank(segs[videos]) == 0) ++videos;
+  int firstAudio = videos;
+  while (firstAudio < n && rank(segs[firstAudio]) == 1) ++firstAudio;
 
   // A video segment's load may only take its frames and queue their reading; the device reads
   // every queued picture here. When that fails, no video segment stays loaded and nothing stays
@@ -671,13 +679,13 @@ VkStatus Archive::load(ArchiveSeg** segs, int n, ArchiveProgress progress) {
     status.fail(cacheFailure(), "ERROR LOADING VIDEO SEGMENTS.");
     return status;
   }
-  const int audios = n - videos;
-  for (int i = videos; i < n; ++i) {
+  const int audios = n - firstAudio;
+  for (int i = firstAudio; i < n; ++i) {
     ArchiveSeg* s = segs[i];
-    if (s->whatIs() != ClassIdAudioArchiveSeg) continue;
     if (progress) {
-      if (*s->name.text()) progress("Loading audio segment '%s' (%d/%d).", s->name.text(), i - videos + 1, audios);
-      else progress("Loading audio segment (%d/%d).", i - videos + 1, audios);
+      if (*s->name.text())
+        progress("Loading audio segment '%s' (%d/%d).", s->name.text(), i - firstAudio + 1, audios);
+      else progress("Loading audio segment (%d/%d).", i - firstAudio + 1, audios);
     }
     int r = s->load();
     if (r != 0) {

@@ -6,6 +6,7 @@
 #include "cliplib/slate.h"
 #include "model/mo_audio.h"
 #include "model/po_stream.h"
+#include "zevezazave/frameRefMap.h"
 
 AudioEntry::~AudioEntry() = default;
 
@@ -42,9 +43,18 @@ void AudioEntry::restoreFromSegment(int reel, int position, int) {
   int32_t n = 0;
   uint32_t bytes = 0;
   int32_t* frames = seg->getFrames(n, bytes);
-  std::vector<long> numbers(size_t(frames ? n : 0));
-  for (size_t i = 0; i < numbers.size(); ++i) numbers[i] = frames[i];
-  getClip()->restoreFromSavedFrames(short(reel), short(position), numbers.data(), long(numbers.size()));
+  // A segment whose frames were not loaded would give a clip of none.
+  if (!frames && n > 0) return reportMissing("HAS NO LOADED FRAMES: NOT RESTORED");
+  // getFrames took one reference per frame for the clip, which takes them over only once its
+  // record is made: a raise before that leaves them to be given back here.
+  try {
+    std::vector<long> numbers(size_t(frames ? n : 0));
+    for (size_t i = 0; i < numbers.size(); ++i) numbers[i] = frames[i];
+    getClip()->restoreFromSavedFrames(short(reel), short(position), numbers.data(), long(numbers.size()));
+  } catch (...) {
+    if (frames) decFrameRefs(frames, n);
+    throw;
+  }
 }
 
 PoBase* createAudioEntry() { return new AudioEntry; }

@@ -6,6 +6,7 @@
 #include "cliplib/archiveSeg.h"
 #include "cliplib/slate.h"
 #include "model/po_stream.h"
+#include "zevezazave/frameRefMap.h"
 
 VideoEntry::~VideoEntry() = default;
 
@@ -53,9 +54,21 @@ void VideoEntry::restoreFromSegment(int reel, int position, int) {
   int32_t n = 0;
   VideoArchiveSeg::FrameSeqType type;
   int32_t* frames = seg->getFrames(n, type);
-  std::vector<long> numbers(size_t(frames ? n : 0));
-  for (size_t i = 0; i < numbers.size(); ++i) numbers[i] = frames[i];
-  c->restoreFromSavedFrames(short(reel), short(position), numbers.data(), long(numbers.size()));
+  // A segment whose frames were not loaded would give a clip of none.
+  if (!frames && n > 0) return reportMissing("HAS NO LOADED FRAMES: NOT RESTORED");
+  // getFrames took one reference per frame for the clip. A plain clip takes them over only
+  // once its record is made, so a raise before that leaves them to be given back here. A
+  // montage hands them to its transitions one by one and keeps what it was given.
+  bool ours = frames != nullptr;
+  try {
+    std::vector<long> numbers(size_t(frames ? n : 0));
+    for (size_t i = 0; i < numbers.size(); ++i) numbers[i] = frames[i];
+    if (c->isA(ClassIdMoMontage)) ours = false;
+    c->restoreFromSavedFrames(short(reel), short(position), numbers.data(), long(numbers.size()));
+  } catch (...) {
+    if (ours) decFrameRefs(frames, n);
+    throw;
+  }
   c->render(COMPUTE_LAYOUT);
   c->move(short(reel), short(position));
   if (centerClip) c->center(0);

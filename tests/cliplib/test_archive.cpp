@@ -654,6 +654,63 @@ TEST_F(ArchiveTest, FailedLoadsLeaveNoVideoSegmentLoaded) {
   delete a;
 }
 
+// A segment record of another class, as a damaged or foreign file may hold, is not loaded,
+// and wherever its blocks lie it keeps no video or audio segment from loading.
+TEST_F(ArchiveTest, SegmentsOfAnotherClassHideNoVideoOrAudioSegment) {
+  MemArchivingDevice d;
+  d.cacheMode = true;
+  Archive* a = formatted(d);
+  const std::vector<int32_t> f1 = newFrames(2), f2 = newFrames(3), fu = newFrames(2);
+  VideoArchiveSeg* v1 = videoSeg("v1", f1);
+  VideoArchiveSeg* v2 = videoSeg("v2", f2);
+  AudioArchiveSeg* au = audioSeg("au", fu, 100);
+  ArchiveSeg* list[] = {v1, v2, au};
+  ASSERT_TRUE(a->add(list, 3, nullptr).success);
+  ASSERT_LT(v1->firstBlock, v2->firstBlock);
+  ASSERT_LT(v2->firstBlock, au->firstBlock);
+  const uint32_t between = v2->firstBlock - 1, last = au->firstBlock + au->nbBlocks;
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> others;  // first blocks of the segments of another class
+  };
+  const Case cases[] = {
+      {"none", {}},
+      {"before every segment", {0}},
+      {"between the video segments", {between}},
+      {"after every segment", {last}},
+      {"one at each place", {last, 0, between}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    v1->unload();
+    v2->unload();
+    au->unload();
+    std::vector<ArchiveSeg*> loads = {au, v2, v1};
+    for (uint32_t at : c.others) {
+      auto* other = new ArchiveSeg(PbUId(), "other", "", "", 0);
+      other->ref();
+      other->firstBlock = at;
+      loads.insert(loads.begin(), other);
+    }
+    progressLog().clear();
+    VkStatus st = a->load(loads.data(), int(loads.size()), logProgress);
+    EXPECT_TRUE(st.success) << st.message.text();
+    EXPECT_NE(v1->frames, nullptr);
+    EXPECT_NE(au->frames, nullptr);
+    if (v2->frames) {
+      EXPECT_EQ(std::vector<int32_t>(v2->frames, v2->frames + 3), f2);
+    } else {
+      ADD_FAILURE() << "v2 not loaded";
+    }
+    EXPECT_EQ(progressLog(), (std::vector<std::string>{"Loading video segment 'v1' (1/2).",
+                                                       "Loading video segment 'v2' (2/2).", "Loading video segments.",
+                                                       "Loading audio segment 'au' (1/1)."}));
+    for (ArchiveSeg* s : loads)
+      if (s->whatIs() == ClassIdArchiveSeg) s->unref();
+  }
+  delete a;
+}
+
 // A stored frame count that the segment's device data does not list and that is more than the
 // frame store has free cannot load: the load fails before it sizes anything by the count or
 // asks the device for the segment.

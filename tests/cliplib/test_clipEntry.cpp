@@ -40,6 +40,13 @@ class ClipEntryTest : public EntryFixture {
     server.unregisterAll();
     ASSERT_EQ(desktopMap(), "");
   }
+  // An audio clip of n new frames on a reel.
+  static MoATone* audioClip(const char* name, int n, int16_t reel) {
+    MoATone* t = tone(name);
+    ClipRecord* rec = t->allocateClip(reel, n, -1, 1);
+    for (int i = 0; i < n; ++i) rec->Frame[i].No = newFrame(100 + i);
+    return t;
+  }
   // Reopens the archive, selects the whole tree, loads and restores it with `reel`.
   // `before` runs while the archive is still open (clips on reel 18 live only while a holder
   // such as their entry keeps them). As a desktop file is restored at start-up, the catalogue
@@ -437,6 +444,120 @@ TEST_F(ClipEntryTest, ALibraryCatalogInsideAPartitionRestoresToReel18) {
     EXPECT_EQ(read(Clip[ReelHidden][0]->Frame[1].No), picture(2));
   });
   EXPECT_EQ(desktopMap(), "d@2") << "nothing holds the source once its entry is gone";
+}
+
+// Every stored clip comes back with all its frames, or is not restored and named in a
+// warning: a segment record of another class in the cache hides no clip's frames from the
+// load, and a clip whose segment was not loaded is not made an empty clip.
+TEST_F(ClipEntryTest, ClipsComeBackWholeOrAreReported) {
+  struct Case {
+    const char* name;
+    bool foreignSegment;  // a base-class segment record at block 0 goes into the cache first
+    bool load;            // the selection is loaded before it is restored
+    const char* map;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {"loaded", false, true, "a@5 b@5 s@5", {}},
+      {"a segment of another class before the clips'", true, true, "a@5 b@5 s@5", {}},
+      {"not loaded",
+       false,
+       false,
+       "",
+       {"CLIP a HAS NO LOADED FRAMES: NOT RESTORED.", "CLIP b HAS NO LOADED FRAMES: NOT RESTORED.",
+        "CLIP s HAS NO LOADED FRAMES: NOT RESTORED."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    video("a", 3, 2);
+    video("b", 2, 2);
+    audioClip("s", 2, 3);
+    MemArchivingDevice device;
+    auto* catalog = held(new CatalogEntry);
+    for (int16_t r : {2, 3})
+      for (int16_t i = 0; i < Reel[r].ClipCount; ++i) catalog->addChild(ClipEntry::create(Clip[r][i]->SoftClip, nullptr));
+    store(device, catalog);
+    Archive* arc = Archive::open(device, 64, 48, 3, 1);
+    ASSERT_NE(arc, nullptr) << Archive::status.message.text();
+    auto* root = dynamic_cast<CatalogEntry*>(arc->getRoot());
+    ASSERT_NE(root, nullptr);
+    root->catalogOf(arc);
+    root->setSelectedFlag(1, 0);
+    auto* foreign = held(new ArchiveSeg(PbUId(), "other", "", "", 0));
+    foreign->firstBlock = 0;
+    if (c.load) {
+      ArchiveCache cache(*arc);
+      if (c.foreignSegment) cache.put(foreign);
+      root->loadSelected(cache);
+      EXPECT_TRUE(cache.grab(nullptr).success) << Archive::status.message.text();
+    }
+    warnings().clear();
+    root->restoreSelected(5, -1, 0);
+    EXPECT_EQ(desktopMap(), c.map);
+    EXPECT_EQ(warnings(), c.said);
+    if (*c.map) {
+      ASSERT_EQ(Reel[5].ClipCount, 3);
+      const int32_t frames[] = {3, 2, 2};
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(Clip[5][i]->Frames, frames[i]) << Clip[5][i]->Name;
+      if (Clip[5][0]->Frames == 3) {
+        EXPECT_EQ(read(Clip[5][0]->Frame[2].No), picture(3));
+      }
+    }
+    foreign->unref();
+    delete arc;
+    clearDesktop();
+    server.unregisterAll();
+  }
+}
+
+// A restore that raises before the clip's record is made (here the target reel is full) gives
+// back the frame references it took for the clip: once the archive is closed every stored
+// frame is held by the device alone again.
+TEST_F(ClipEntryTest, ARestoreThatRaisesGivesBackTheFramesItTook) {
+  struct Case {
+    const char* name;
+    std::function<MoClip*()> clip;  // made on reel 2, its inputs on reel 18
+    int16_t fullReel;
+  };
+  const Case cases[] = {
+      {"video source, target reel full", [] { return video("a", 3, 2); }, 5},
+      {"audio clip, target reel full", [] { return audioClip("s", 2, 2); }, 5},
+      {"montage, reel 18 full for its inputs",
+       [] { return montage(video("a", 2, ReelHidden), video("b", 1, ReelHidden), 2); }, ReelHidden},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MoClip* clip = c.clip();
+    std::vector<int32_t> frames;
+    for (int16_t r : {int16_t(2), ReelHidden})
+      for (int16_t i = 0; i < Reel[r].ClipCount; ++i)
+        for (int32_t k = 0; k < Clip[r][i]->Frames; ++k) frames.push_back(Clip[r][i]->Frame[k].No);
+    ASSERT_FALSE(frames.empty());
+    MemArchivingDevice device;
+    auto* catalog = held(new CatalogEntry);
+    catalog->addChild(ClipEntry::create(clip, nullptr));
+    store(device, catalog);
+    std::vector<int> before;
+    for (int32_t f : frames) before.push_back(getFrameRef(f));
+    for (int i = 0; i < ReelClipLimit; ++i) ReelDoAllocateClip(c.fullReel, 0, -1);
+    Archive* arc = Archive::open(device, 64, 48, 3, 1);
+    ASSERT_NE(arc, nullptr) << Archive::status.message.text();
+    auto* root = dynamic_cast<CatalogEntry*>(arc->getRoot());
+    root->catalogOf(arc);
+    root->setSelectedFlag(1, 0);
+    {
+      ArchiveCache cache(*arc);
+      root->loadSelected(cache);
+      ASSERT_TRUE(cache.grab(nullptr).success) << Archive::status.message.text();
+    }
+    EXPECT_ANY_THROW(root->restoreSelected(5, -1, 0));
+    delete arc;
+    std::vector<int> after;
+    for (int32_t f : frames) after.push_back(getFrameRef(f));
+    EXPECT_EQ(after, before);
+    clearDesktop();
+    server.unregisterAll();
+  }
 }
 
 TEST_F(ClipEntryTest, EntriesWhoseClipCannotBeFound) {
