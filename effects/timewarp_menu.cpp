@@ -70,6 +70,16 @@ int32_t& current() { return TimewarpFrameNumeric.Value; }
 int32_t framesValue() { return TimewarpFramesNumeric.Value; }
 int32_t sourceLength() { return TimewarpSourceLength; }
 
+// A time in seconds as frames, truncated toward zero. The time is held in single precision,
+// where most whole numbers of frames sit a hair under their value (2.12 s is 2.11999989, 25 x
+// that 52.99999); a product within that storage error of a whole frame is that frame, so a
+// length shown as seconds comes back as the same frames.
+int32_t framesOfTime(float seconds) {
+  const double x = double(fps()) * double(seconds);
+  const double whole = std::round(x);
+  return int32_t(std::fabs(x - whole) <= std::fabs(x) * 0x1p-22 ? whole : std::trunc(x));
+}
+
 // The output length, in frames, that the length mode selects. A percentage or time that gives
 // less than one frame gives one (reversed when it is negative), as the length field shows.
 int32_t selectedLength() {
@@ -82,7 +92,7 @@ int32_t selectedLength() {
     }
     default: {
       const float T = TimewarpTimeNumeric.FloatValue;
-      const int32_t N = int32_t(std::trunc(float(fps()) * T));
+      const int32_t N = framesOfTime(T);
       return N != 0 ? N : T > 0 ? 1 : -1;
     }
   }
@@ -703,7 +713,7 @@ void TimewarpPercentChanged(int16_t code) {
 void TimewarpTimeChanged(int16_t code) {
   float& v = TimewarpTimeNumeric.FloatValue;
   const float f = float(fps());
-  if (std::trunc(f * v) == 0.0f) v = v < PreviousTime ? -1.0f / f : 1.0f / f;
+  if (framesOfTime(v) == 0) v = v < PreviousTime ? -1.0f / f : 1.0f / f;
   PreviousTime = v;
   if (code > 1) TimewarpDirty = 1;
   TimewarpUpdateLengths();

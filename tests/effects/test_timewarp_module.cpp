@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/neighbours.h"
 #include "model/clip.h"
 #include "model/edit.h"
 #include "model/mo_edit.h"
@@ -126,6 +127,47 @@ TEST_F(TimewarpModule, ZeroLengthsJumpPastZero) {
   TimewarpTimeNumeric.FloatValue = 0.001f;
   TimewarpTimeChanged(3);
   EXPECT_FLOAT_EQ(TimewarpTimeNumeric.FloatValue, 1.0f / fps());
+}
+
+// Seconds are held in single precision, so most whole numbers of frames are stored a hair
+// under their value (2.12 s is 2.11999989). A length shown as seconds and then read in the
+// seconds mode keeps its frames, forward and reversed, and a typed time that is a whole number
+// of frames gives that number; a time truly under a frame count still truncates.
+TEST_F(TimewarpModule, ALengthShownInSecondsComesBackInWholeFrames) {
+  int32_t standard = 0;
+  const int32_t* saved = BaseNeighbours.VideoStandard;
+  BaseNeighbours.VideoStandard = &standard;
+  TimewarpSourceLength = 1000;
+  const int32_t lengths[] = {1, 50, 53, 59, 60, 63, 105, 106, 125, 126, 127, 249999, -1, -53, -63, -126};
+  for (int32_t s : {0, 1}) {
+    standard = s;
+    for (int32_t frames : lengths) {
+      TimewarpLengthMode = 0;
+      TimewarpLengthNumeric.Value = frames;
+      TimewarpUpdateLengths();
+      const float shown = TimewarpTimeNumeric.FloatValue;
+      TimewarpLengthMode = 2;
+      TimewarpUpdateLengths();
+      EXPECT_EQ(TimewarpLengthNumeric.Value, frames) << "at " << fps() << " fps, shown as " << shown << " s";
+    }
+  }
+  struct Typed {
+    int32_t standard;
+    float seconds;
+    int32_t frames;
+  };
+  const Typed typed[] = {{0, 2.12f, 53},  {0, 2.36f, 59},   {0, 4.2f, 105},  {0, 2.0f, 50},
+                         {0, 2.119f, 52}, {0, -2.12f, -53}, {0, 0.04f, 1},   {1, 2.1f, 63},
+                         {1, 4.2f, 126},  {1, 2.0f, 60},    {1, -4.2f, -126}, {1, 2.0999f, 62}};
+  for (const Typed& t : typed) {
+    standard = t.standard;
+    TimewarpLengthMode = 2;
+    TimewarpTimeNumeric.FloatValue = t.seconds;
+    TimewarpTimeChanged(3);
+    EXPECT_EQ(TimewarpLengthNumeric.Value, t.frames) << "at " << fps() << " fps, typed " << t.seconds << " s";
+    EXPECT_EQ(TimewarpTimeNumeric.FloatValue, t.seconds) << "a time of a frame or more is kept as typed";
+  }
+  BaseNeighbours.VideoStandard = saved;
 }
 
 TEST_F(TimewarpModule, ConstantSpeedAt200PercentShowsEachFrameTwice) {
