@@ -1,6 +1,7 @@
 // The apply button of the set-up menu: changes, splits, deletes or adds a partition on the
-// live volume. The table stays packed (entries in use first); entries moved in it take their
-// reference maps along, and the open partition is reopened at its new entry.
+// live volume. The actions keep a packed table packed (entries in use first); a table read
+// unpacked from a volume loses no entry in use. Entries moved in it take their reference maps
+// along, and the open partition is reopened at its new entry.
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -185,8 +186,18 @@ void change(const VKVolumeHeader& L, int c) {
   }
 }
 
+// The first free entry above c, or -1: a split moves the entries between up by one into it.
+// A table read from a volume need not be packed, so the entries above that one stay where
+// they are; moving them too would write over the last entry.
+int freeEntryAbove(const VKVolumeHeader& L, int c) {
+  for (int k = c + 1; k < VK_NPARTAB; ++k)
+    if (L.partitions[k].type == -1) return k;
+  return -1;
+}
+
 void split(const VKVolumeHeader& L, int c) {
-  if (VolumeFindFreePartition() == -1) Error(291);
+  const int into = freeEntryAbove(L, c);
+  if (into == -1) Error(291);
   const std::string newName = SetupPartitionSplitNameString;
   checkName(L, newName.c_str(), -1, false);
   const VKPartitionTable& old = L.partitions[c];
@@ -208,14 +219,14 @@ void split(const VKVolumeHeader& L, int c) {
   confirm(860, entryName(old));
   if (isCurrent(c)) reelsClear();
   keepIdentitiesBeforeMoving();
-  for (int k = VK_NPARTAB - 1; k >= c + 2; --k) move(k - 1, k);
+  for (int k = into; k >= c + 2; --k) move(k - 1, k);
   rewrite(c, old.type, old, entryName(old).c_str(), size1, old.firstlbn, 0, 1);
   rewrite(c + 1, old.type, old, newName.c_str(), size2, old.firstlbn + size1, 0, 1);
   WriteVolumeHeader();
   if (isCurrent(c)) {
     QuitOnExit = 1;
     ReadVolumeHeader(c);
-  } else if (c < ZevezAzavePartition) {
+  } else if (c < ZevezAzavePartition && ZevezAzavePartition < into) {
     reopenCurrent(ZevezAzavePartition + 1);
   }
   SetupPartitionAction = 0;

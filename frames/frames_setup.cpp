@@ -231,7 +231,10 @@ void SetupActionSC() {
       SetupChangePreview();
       break;
     case 1:
-      SetupPartitionSplitEnable = VolumeFindFreePartition() != -1;
+      // The split needs a free entry above the one split: the entries between move up into it.
+      SetupPartitionSplitEnable = 0;
+      for (int k = CurrentPartition + 1; k < VK_NPARTAB; ++k)
+        if (live.partitions[k].type == -1) SetupPartitionSplitEnable = 1;
       break;
     case 3:
       SetupPartitionAddEnable = VolumeFindFreePartition() != -1 && end != VolumeGetUsed();

@@ -95,9 +95,10 @@ class Setup : public VolumeFixture {
     return h;
   }
 
-  // After every action: packed, non-overlapping inside the volume, the disk copy equals the
-  // live header, and the open partition's map matches its entry.
-  void checkTable() {
+  // After every action: packed (unless the table was not before), non-overlapping inside the
+  // volume, the disk copy equals the live header, and the open partition's map matches its
+  // entry.
+  void checkTable(bool packed = true) {
     const VKVolumeHeader h = live();
     bool freeSeen = false;
     for (int k = 0; k < VK_NPARTAB; ++k) {
@@ -106,7 +107,9 @@ class Setup : public VolumeFixture {
         freeSeen = true;
         continue;
       }
-      EXPECT_FALSE(freeSeen) << "entry " << k << " in use after a free one";
+      if (packed) {
+        EXPECT_FALSE(freeSeen) << "entry " << k << " in use after a free one";
+      }
       EXPECT_GE(a.firstlbn, H);
       EXPECT_LE(uint64_t(a.firstlbn) + a.nblks, uint64_t(H) + B);
       for (int j = 0; j < k; ++j) {
@@ -519,6 +522,104 @@ TEST_F(Setup, SplitAndDeleteBelowTheCurrentPartitionKeepItsFramesAndCounts) {
             120);
   EXPECT_STREQ(live().partitions[2].name, "P2");
 }
+
+// A table read from a volume need not be packed. A split moves the entries from the one
+// after it up to the first free entry above it by one and leaves the others where they are:
+// every partition is kept with its blocks, the open one stays open wherever it lies. With no
+// free entry above the one split it is refused (291) before anything is asked, and the menu
+// does not offer it.
+struct SplitLayout {
+  const char* name;
+  std::vector<int> used;  // entries in use besides entry 0, "Main"
+  int split, open;
+  bool fits;
+};
+
+void PrintTo(const SplitLayout& l, std::ostream* os) { *os << l.name; }
+
+std::vector<int> entries(int from, int to) {
+  std::vector<int> v;
+  for (int k = from; k <= to; ++k) v.push_back(k);
+  return v;
+}
+
+class SetupSplit : public Setup, public ::testing::WithParamInterface<SplitLayout> {};
+
+TEST_P(SetupSplit, KeepsEveryPartitionOrIsRefused) {
+  const SplitLayout& c = GetParam();
+  uint32_t first = H + 100 * kFrame;
+  for (int k : c.used) {
+    const std::string name = "P" + std::to_string(k);
+    const uint32_t frames = k == c.split || k == c.open ? 40 : 16;
+    make(k, name.c_str(), frames, first);
+    CreatePartitionDir(k, 1);
+    first += frames * kFrame;
+  }
+  if (c.open != 0) ReadVolumeHeader(c.open);
+  const VKVolumeHeader before = live();
+  const std::string open = before.partitions[c.open].name;
+  bool packed = true;
+  int gap = -1;  // the first free entry above the one split
+  for (int k = 1; k < VK_NPARTAB; ++k) {
+    if (before.partitions[k].type != -1 && before.partitions[k - 1].type == -1) packed = false;
+    if (k > c.split && gap == -1 && before.partitions[k].type == -1) gap = k;
+  }
+  std::vector<uint8_t> a(VK_HEADER_SIZE), b(VK_HEADER_SIZE);
+  before.encode(a.data());
+
+  std::snprintf(SetupPartitionSplitNameString, SetupNameSize, "New");
+  SetupVolumeHeader = before;
+  CurrentPartition = c.split;
+  SetupPartitionAction = 1;
+  SetupMenuSC();
+  EXPECT_EQ(SetupPartitionSplitEnable, c.fits ? 1 : 0);
+  const int32_t e = errorOf(SetupPartitionApply);
+  const VKVolumeHeader after = live();
+  if (!c.fits) {
+    EXPECT_EQ(e, 291);
+    EXPECT_EQ(Asked, 0);
+    after.encode(b.data());
+    EXPECT_EQ(a, b) << "the table changed";
+    return;
+  }
+  ASSERT_EQ(e, 0);
+  EXPECT_EQ(Asked, 1);
+  for (int k = 0; k < VK_NPARTAB; ++k) {
+    const VKPartitionTable& was = before.partitions[k];
+    if (was.type == -1 || k == c.split) continue;
+    const int to = k > c.split && k < gap ? k + 1 : k;
+    const VKPartitionTable& now = after.partitions[to];
+    EXPECT_EQ(now.type, was.type) << was.name;
+    EXPECT_STREQ(now.name, was.name) << "entry " << to;
+    EXPECT_EQ(now.firstlbn, was.firstlbn) << was.name;
+    EXPECT_EQ(now.nblks, was.nblks) << was.name;
+  }
+  const VKPartitionTable& old = before.partitions[c.split];
+  const VKPartitionTable& kept = after.partitions[c.split];
+  const VKPartitionTable& added = after.partitions[c.split + 1];
+  EXPECT_STREQ(kept.name, old.name);
+  EXPECT_STREQ(added.name, "New");
+  EXPECT_EQ(kept.firstlbn, old.firstlbn);
+  EXPECT_EQ(added.firstlbn, old.firstlbn + kept.nblks);
+  EXPECT_EQ(uint64_t(kept.nblks) + added.nblks, uint64_t(old.nblks));
+  int inUse = 0;
+  for (int k = 0; k < VK_NPARTAB; ++k) inUse += after.partitions[k].type != -1 ? 1 : 0;
+  EXPECT_EQ(inUse, int(c.used.size()) + 2);
+  EXPECT_EQ(after.partitions[ZevezAzavePartition].name, open);
+  checkTable(packed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, SetupSplit,
+    ::testing::Values(SplitLayout{"GapWithTheLastEntryInUse", {15}, 0, 0, true},
+                      SplitLayout{"GapAboveTheSplitOne", {1, 15}, 1, 0, true},
+                      SplitLayout{"GapRightAfterTheSplitOne", {1, 3, 15}, 1, 0, true},
+                      SplitLayout{"Packed", entries(1, 14), 7, 0, true},
+                      SplitLayout{"TheOpenOneMovesUp", {1, 2, 15}, 1, 2, true},
+                      SplitLayout{"TheOpenOneAboveTheGapStays", {1, 5, 6}, 1, 6, true},
+                      SplitLayout{"AllSixteenInUse", entries(1, 15), 0, 0, false},
+                      SplitLayout{"FreeOnlyBelowTheSplitOne", entries(2, 15), 5, 0, false}),
+    [](const ::testing::TestParamInfo<SplitLayout>& i) { return std::string(i.param.name); });
 
 TEST_F(Setup, AddTakesTheFreeStretchAndTurnsBackToChangeWhenFull) {
   AddFrameWidthNumeric.Value = 64;
