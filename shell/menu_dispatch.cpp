@@ -148,6 +148,11 @@ int32_t runButton(int16_t n, MenuItemRecord* item, MenuFunctionRecord* row, int3
 int32_t runText(MenuItemRecord* item, MenuFunctionRecord* row, int32_t option, bool modal) {
   if (option && exclusive(row)) return MenuRefused;
   NumericUpdate();
+  // A text edit takes the keyboard: an open keypad, whose entry the update has just stored,
+  // is closed, or it would go on taking the keys typed into the text. The redraw its end asks
+  // for is the one below.
+  const bool textEdit = row->Kind == MENU_STRING && (row->Attributes & ATTR_EDIT);
+  if (textEdit) NumericEnd();
   if (exclusive(row)) clearStatus();
   const PickStart before;
   item->Status = 1;
@@ -155,7 +160,7 @@ int32_t runText(MenuItemRecord* item, MenuFunctionRecord* row, int32_t option, b
   action(item, row);
   item->Status = 0;
   if (row->Kind == MENU_STRING) {
-    if (row->Attributes & ATTR_EDIT) {
+    if (textEdit) {
       KeyboardEditAbort();
       auto* record = static_cast<TextFieldRecord*>(row->Data);
       if (record) {
@@ -214,15 +219,21 @@ int32_t runValue(MenuItemRecord* item, MenuFunctionRecord* row) {
   }
   updates(item, row);
   const bool edit = row->Attributes & ATTR_EDIT;
+  // A keypad shown before this pick or opened by it changes what the menu walks: the whole
+  // menu is redrawn, as for the colour picker.
+  bool keypadShown = false;
   if (edit) {
+    keypadShown = NumericShown();
     NumericEnd();
     NumericInit(row->Data, row->Kind, &item->Status, checkFunction(row), row->SecondAction.Record,
                 item->SubMenu);
+    keypadShown = keypadShown || NumericShown();
   } else {
     action(item, row);
   }
   logPick();
-  if (item->Bits & ITEM_POP) previousMenu();
+  if (keypadShown) redisplay();
+  else if (item->Bits & ITEM_POP) previousMenu();
   else if (row->Attributes & ATTR_REDISPLAY) redisplay();
   if (!edit) secondAction(row);
   waitRelease(row);

@@ -10,6 +10,7 @@
 #include "platform/process/process.h"
 #include "base/eval.h"
 #include "base/neighbours.h"
+#include "shell/menu_dispatch.h"
 #include "shell/menu_draw.h"
 #include "shell/pointer.h"
 
@@ -537,8 +538,12 @@ void EvaluateTcOp(int16_t op) {
 }
 
 void NumericEnter() {
+  // A keypad shown as its item's sub-menu is erased at once: a Return comes from the keyboard,
+  // and outside a pick nothing else acts on the redraw asked for before the next press.
+  const bool shown = NumericShown();
   NumericEnd();
   MenuReDraw = 1;
+  if (shown) MenuDispatch.redisplay();
 }
 
 void NumericEnd() {
@@ -572,6 +577,8 @@ void NumericEnd() {
   ClearNumericFunctions();
   MenuReDraw = 1;
 }
+
+bool NumericShown() { return NumericAddress && NumericStatus && *NumericStatus == 1; }
 
 void NumericAbort() {
   if (!NumericAddress) return;

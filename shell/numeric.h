@@ -75,6 +75,9 @@ void NumericInit(void* data, uint32_t kind, int32_t* status, void (*check)(int32
                  void* record, int32_t keep);
 void NumericEnd();
 void NumericAbort();
+// Whether the open keypad is on screen: opened with its item's sub-menu, the field keeps its
+// status at 1, so the menu walks and draws that sub-menu.
+bool NumericShown();
 void NumericUpdate();
 void SetNumericFunctions(void (*input)(int16_t), void (*enter)(), void (*event)(int16_t));
 void ClearNumericFunctions();

@@ -2,6 +2,7 @@
 // table of attribute and item bits, with the picker, drawing, log and waits recorded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -518,6 +519,124 @@ TEST_F(Dispatch, ReportWhilePickingLeavesPickModeAndThePickedItem) {
   EXPECT_EQ(endpick(probe), 0);  // pick mode is off: no hit is left to report
   GraphicsInitFlag = graphicsUp;
   if (gid) winclose(gid);
+}
+
+
+// A numeric field picked without a drag opens the keypad, which takes the keys from then on; a
+// text field picked later takes them back. The keys reach the handlers as the main loop routes
+// them. Scripts: 'I' picks the numeric field (its keypad as a sub-menu when the case says so),
+// 'J' a second numeric field with no sub-menu, 'S' the text field, 'E' the keypad's Enter key;
+// any other character is a key.
+class KeypadAndText : public Dispatch {
+ protected:
+  static constexpr int16_t Number = Picks, Words = Other, Second = 14, EnterKey = 15;
+  NumericRecord number_{{0}, {0}, {99}, 1};
+  NumericRecord second_{{0}, {0}, {99}, 1};
+  char text_[16] = "abc";
+  TextFieldRecord field_{text_, int16_t(sizeof text_), 0, nullptr};
+  MenuFunctionRecord numberRow_{"Number", MENU_INT, ATTR_EDIT, &number_, nullptr, nullptr, 0, nullptr, nullptr, nullptr};
+  MenuFunctionRecord secondRow_{"Second", MENU_INT, ATTR_EDIT, &second_, nullptr, nullptr, 0, nullptr, nullptr, nullptr};
+  MenuFunctionRecord textRow_{"Words", MENU_STRING, ATTR_EDIT | ATTR_KEEP_TEXT, &field_, nullptr, nullptr, 0,
+                              nullptr, nullptr, nullptr};
+  EntryWidgetInput entry_ = EntryInput;
+  void SetUp() override {
+    Dispatch::SetUp();
+    // The real redraw clears the request it acts on.
+    MenuDispatch.redisplay = [] {
+      Note("redisplay");
+      MenuReDraw = 0;
+    };
+    EntryInput = {[] { return int16_t(0); }, [] {}, [](int32_t) {}};  // the pen is up
+    KeyboardMenuStatus = nullptr;  // no edit is open, whatever an earlier test left
+    KeyboardAsciiUpper = 0;        // and the letters are typed as they are
+    for (MenuFunctionRecord* r = KeyboardMenuFunctions; r->Name[0]; r++)
+      if (!strcmp(r->Name, "KeyboardAsciiUpper")) r->Action();
+    MenuItems[Number].Function = &numberRow_;
+    MenuItems[Words].Function = &textRow_;
+    MenuItems[Words].Status = 0;
+    MenuItems[Second].Function = &secondRow_;
+    MenuItems[EnterKey].Function = &NumericMenuFunctions[0];
+    ASSERT_STREQ(NumericMenuFunctions[0].Name, "NumericEnter");
+  }
+  void TearDown() override {
+    KeyboardEditAbort();
+    KeyboardMenuStatus = nullptr;
+    Dispatch::TearDown();
+    EntryInput = entry_;
+  }
+  // Runs the script; the redraws each step made, one digit a step.
+  std::string run(const char* script) {
+    std::string redraws;
+    for (const char* c = script; *c; c++) {
+      Trace.clear();
+      const int16_t picks[] = {Number, Second, Words, EnterKey};
+      if (const char* at = strchr("IJSE", *c)) {
+        Picked = picks[at - "IJSE"];
+        EXPECT_EQ(MenuCheckCommon(0), MenuHandled) << *c;
+      } else if (NumericInputFunction) {
+        NumericInputFunction(*c);
+      } else {
+        KeyboardInput(*c);
+      }
+      redraws += char('0' + std::count(Trace.begin(), Trace.end(), "redisplay"));
+    }
+    return redraws;
+  }
+};
+
+TEST_F(KeypadAndText, KeysGoToTheFieldPickedLast) {
+  const struct {
+    const char* script;
+    int32_t number;
+    const char* text;
+  } cases[] = {
+      {"I7\r", 7, "abc"},
+      {"IS7\r", 0, "abc7"},
+      {"I4Sx", 4, "abcx"},  // what was typed before the text pick is stored
+      {"SxI5\r", 5, "abcx"},
+      {"I4Sx\r7", 4, "abcx7"},  // a Return in the text is the text's
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    number_.Value = 0;
+    snprintf(text_, sizeof text_, "abc");
+    run(c.script);
+    EXPECT_EQ(number_.Value, c.number);
+    EXPECT_STREQ(text_, c.text);
+    EXPECT_EQ(NumericInputFunction, nullptr);
+    KeyboardEditAbort();
+    NumericEnd();
+  }
+}
+
+// A keypad shown as its field's sub-menu is drawn when the pick opens it and erased when it
+// ends, however it ends; one that is not shown leaves the redraws as they were.
+TEST_F(KeypadAndText, AShownKeypadIsDrawnWhenItOpensAndErasedWhenItEnds) {
+  const struct {
+    const char* script;
+    bool subMenu;
+    const char* redraws;  // per step
+    int32_t number;
+  } cases[] = {
+      {"I27\r", true, "1001", 27},
+      {"I2E", true, "101", 2},   // the keypad's own Enter key
+      {"I2J", true, "101", 2},   // another field without a keypad
+      {"I2I", true, "101", 2},   // the same field again
+      {"I2S", true, "101", 2},   // a text field
+      {"I27\r", false, "0000", 27},
+      {"I2J\r", false, "0000", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.script) + (c.subMenu ? " shown" : " hidden"));
+    number_.Value = 0;
+    second_.Value = 0;
+    MenuItems[Number].SubMenu = c.subMenu ? Sub : 0;
+    MenuReDraw = 0;
+    EXPECT_EQ(run(c.script), c.redraws);
+    EXPECT_EQ(number_.Value, c.number);
+    KeyboardEditAbort();
+    NumericEnd();
+  }
 }
 
 }  // namespace
