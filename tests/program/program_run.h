@@ -78,14 +78,15 @@ inline size_t GoldenDiffer(const fs::path& shot, const std::string& golden) {
 }
 
 // The pixels of a screenshot's message box where the shipped menus place it (x 40 to 840,
-// 30 high, 20 above the bottom) brighter than its panel: the letters of a message.
-inline size_t MessageLetters(const fs::path& shot) {
+// 30 high, 20 above the bottom) brighter than its panel: the letters of a message; those
+// from x0 up to x1 alone.
+inline size_t MessageLetters(const fs::path& shot, int x0 = 40, int x1 = 840) {
   std::vector<uint8_t> px;
   int w = 0, h = 0;
   EXPECT_TRUE(ReadPngRgba(shot.string(), &px, &w, &h));
   size_t n = 0;
   for (int y = h - 50; y >= 0 && y < h - 20; y++)
-    for (int x = 40; x < 840 && x < w; x++) {
+    for (int x = x0; x < x1 && x < w; x++) {
       const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
       if (p[0] > 160 && p[1] > 160 && p[2] > 160) n++;
     }

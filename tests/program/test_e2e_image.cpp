@@ -162,4 +162,20 @@ TEST_F(ImageMenu, TheFileListPagesPastItsElevenRows) {
   EXPECT_NE(log.find("pic_02.sgi", twelfth), std::string::npos) << log;
 }
 
+// A file that cannot be read is named at the end of the message: the box spans the page as
+// on every other page, so a name typed into the browser shows to well past the middle of the
+// screen (a name of sixty letters makes the message long in any home). The file is read
+// onto reel 0.
+TEST_F(ImageMenu, TheMessageOfAFileThatCannotBeReadRunsAcrossThePage) {
+  const std::string name = "a_picture_that_no_folder_of_this_home_holds_0000_0001_0002";
+  const fs::path shot = dir_ / "message.png";
+  const std::string script = "idle\n" + ToImage + Import + Reel0 + "key " + name + "\\r\nidle\n" +
+                             "move 5 5\nidle\nscreenshot " + shot.string() + "\n" + CloseBrowser + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_GT(MessageLetters(shot, 40, 540), size_t(200));
+  // Right of x 540 stand only the message's letters: Confirm stands right of the box.
+  EXPECT_GT(MessageLetters(shot, 560, 840), size_t(400)) << "the message is cut at x 540";
+}
+
 }  // namespace

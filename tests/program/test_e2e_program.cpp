@@ -471,7 +471,7 @@ TEST_F(Program, ColourFieldOpensThePickerAndASliderDragRecomputesTheColour) {
     return true;
   };
   // The swatch of the picker, the lowest band of the red slider (red 0) and of the green one.
-  const int swatch[2] = {100, 770}, redLow[2] = {345, 502}, greenLow[2] = {415, 502};
+  const int swatch[2] = {100, 750}, redLow[2] = {345, 502}, greenLow[2] = {415, 502};
   EXPECT_EQ(at(before, swatch[0], swatch[1]), 0x00FFFFFFu);
   EXPECT_PRED2(near, at(before, redLow[0], redLow[1]), 0x00FFFF00u);
   EXPECT_PRED2(near, at(before, greenLow[0], greenLow[1]), 0x00FF00FFu);

@@ -27,6 +27,9 @@
 #include "keyer/keyer.h"
 #include "desktop/desktop.h"
 #include <set>
+#include <functional>
+
+#include "shell/viewer.h"
 
 namespace fs = std::filesystem;
 
@@ -382,6 +385,107 @@ TEST(ShippedMenus, NoTwoItemsOfAMenuOverlap) {
   }
   ReelMenu = savedReelMenu;
   for (const auto& [overlap, in] : found) ADD_FAILURE() << overlap << " (" << in << ")";
+}
+
+
+// The colour picker opens over the page whose swatch calls it. On every page a swatch opens
+// it from (found by walking up from the swatch through the items that show its menu, each in
+// the state that shows it), the picker's items cover none of the page's items, but its
+// sliders and their values, which stand over the page's picture; and every colour swatch of
+// such a page that a pick edits opens the picker too, or its pick shows nothing.
+TEST(ShippedMenus, TheColourPickerCoversNothingOfThePagesThatOpenIt) {
+  ReadShippedMenus();
+  MenuWireEngineRows();
+  int picker = 0;
+  for (int m = 1; m < FlexMenuListCount; m++)
+    if (MenuList[m].Name && std::string(MenuList[m].Name) == "ColorPicker") picker = m;
+  ASSERT_GT(picker, 0);
+  // The menu each item stands in, and the items that show each menu in their place, with the
+  // state that shows it (-1: always).
+  std::vector<int> menuOf(static_cast<size_t>(FlexMenuItemCount), 0);
+  for (int m = 1; m < FlexMenuListCount; m++)
+    for (int n = MenuList[m].First; n >= 0 && n < FlexMenuItemCount && MenuItems[n].Function; n++) {
+      menuOf[size_t(n)] = m;
+      if (MenuItems[n].Function->Kind == MENU_END) break;
+    }
+  std::vector<std::vector<std::pair<int, int>>> shownBy(static_cast<size_t>(FlexMenuListCount));
+  std::vector<int> openers;
+  for (int n = 0; n < FlexMenuItemCount; n++) {
+    const MenuItemRecord& item = MenuItems[n];
+    if (!item.Function || item.Function->Kind == MENU_END || item.Function->Kind == MENU_CHANGE) continue;
+    const bool include = item.Function->Kind == MENU_INCLUDE;
+    if (item.SubMenu > 0 && item.SubMenu < FlexMenuListCount) shownBy[size_t(item.SubMenu)].push_back({n, include ? -1 : 1});
+    if (!include && item.SubMenuAux > 0 && item.SubMenuAux < FlexMenuListCount)
+      shownBy[size_t(item.SubMenuAux)].push_back({n, 0});
+    if (item.SubMenu == picker && !include) openers.push_back(n);
+  }
+  ASSERT_FALSE(openers.empty());
+  struct Page {
+    int menu;
+    std::map<int, int> forced;
+  };
+  std::vector<Page> pages;
+  std::function<void(int, std::map<int, int>, int)> climb = [&](int menu, std::map<int, int> forced, int depth) {
+    if (shownBy[size_t(menu)].empty() || depth >= MenuWalkDepthMax) {
+      pages.push_back({menu, forced});
+      return;
+    }
+    for (const auto& [n, status] : shownBy[size_t(menu)]) {
+      std::map<int, int> next = forced;
+      if (status >= 0) next[n] = status;
+      climb(menuOf[size_t(n)], next, depth + 1);
+    }
+  };
+  for (int opener : openers) climb(menuOf[size_t(opener)], {{opener, 1}}, 0);
+  auto draws = [](const MenuItemRecord& item) {
+    const MenuFunctionRecord* row = item.Function;
+    if (row->Kind == MENU_VIDEO || row->Display) return true;
+    if (!(row->Attributes & ATTR_TITLE)) return false;
+    return !(MenuKindIsValue(row->Kind) && row->Kind != MENU_MASK && (item.Bits & ITEM_NO_TITLE));
+  };
+  auto describe = [](const MenuItemRecord& item) {
+    return std::string(item.Function->Name) + " (" + (item.TitleCount ? item.Titles[0] : "") + " " +
+           std::to_string(item.ScreenX) + "," + std::to_string(item.ScreenY) + " " + std::to_string(item.Width) +
+           "x" + std::to_string(item.Height) + ")";
+  };
+  auto isPicture = [](const MenuItemRecord& item) {
+    return item.Function->Kind == MENU_VIDEO || item.Function->Display == ViewingDisplay;
+  };
+  std::set<std::string> overThePicture;
+  for (const char c : std::string("RGBYUVHLS")) {
+    overThePicture.insert(std::string("ColorPickerSlider") + c);
+    overThePicture.insert(std::string("ColorPicker") + c);
+  }
+  std::set<std::string> found, walked;
+  for (const Page& page : pages) {
+    const std::string name = MenuList[page.menu].Name ? MenuList[page.menu].Name : "?";
+    walked.insert(name);
+    std::vector<const MenuItemRecord*> shown, picked;
+    MenuWalk(page.menu, false, [&](int n) {
+      MenuItemRecord* item = &MenuItems[n];
+      if (MenuKindIsValue(item->Function->Kind)) MenuItemState(item, false);
+      if (const auto f = page.forced.find(n); f != page.forced.end()) item->Status = f->second;
+      if (menuOf[size_t(n)] != picker) {
+        const MenuFunctionRecord* row = item->Function;
+        if (row->Kind == MENU_COLOR && (row->Attributes & ATTR_EDIT) && item->SubMenu != picker)
+          found.insert(name + ": " + describe(*item) + " opens no colour picker");
+      }
+      if (draws(*item) && item->Width > 0 && item->Height > 0)
+        (menuOf[size_t(n)] == picker ? picked : shown).push_back(item);
+      return true;
+    });
+    EXPECT_FALSE(picked.empty()) << name << ": the walk shows no colour picker";
+    for (const MenuItemRecord* p : picked)
+      for (const MenuItemRecord* q : shown) {
+        if (p->ScreenX >= q->ScreenX + q->Width || q->ScreenX >= p->ScreenX + p->Width ||
+            p->ScreenY >= q->ScreenY + q->Height || q->ScreenY >= p->ScreenY + p->Height)
+          continue;
+        if (isPicture(*q) && overThePicture.count(p->Function->Name)) continue;
+        found.insert(name + ": " + describe(*p) + " covers " + describe(*q));
+      }
+  }
+  EXPECT_TRUE(walked.count("Text")) << "the Text page's fill swatch opens the picker";
+  for (const std::string& f : found) ADD_FAILURE() << f;
 }
 
 }  // namespace
