@@ -217,6 +217,11 @@ void IP_DeInterlace_Buffer(const void* source, void* result, int16_t field, int3
     copyFrameRows(!odd);
   }
   blendfunction(BF_ONE, BF_ZERO);
+  // At an odd height the last row is even and nothing lies above it in the frame to copy down:
+  // like any rebuilt row with one neighbour, it takes the row below, whether interpolated or not.
+  if (!odd && (FrameHeight & 1) && FrameHeight > 1)
+    rectcopy(FrameBufferX, Screencoord(FrameBufferYY - 1), FrameBufferXX, Screencoord(FrameBufferYY - 1),
+             FrameBufferX, FrameBufferYY);
   wmpack(0xFFFFFFFFu);
   ip_hw::read(result, 0, pixelSize);
 }

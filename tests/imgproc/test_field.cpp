@@ -1,6 +1,7 @@
 // Field parity, interlace, de-interlace and field merge, in software and in the graphics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -212,14 +213,15 @@ TEST(Fields, GraphicsVersionsChooseTheSoftwareRowsOnAnEvenPictureRow) {
   }
 }
 
-// A 24-bit frame whose rows 2j and 2j + 1 both become the mean of the two.
+// A 24-bit frame whose rows 2j and 2j + 1 both become the mean of the two; the unpaired last
+// row of an odd height stays itself.
 std::vector<uint8_t> pairMeans(const std::vector<uint8_t>& source) {
   size_t row = size_t(FrameWidth * 3);
   std::vector<uint8_t> pairs(source.size());
   for (int y = 0; y < FrameHeight; ++y)
     for (size_t i = 0; i < row; ++i) {
-      int j = y & ~1;
-      pairs[size_t(y) * row + i] = uint8_t((source[size_t(j) * row + i] + source[size_t(j + 1) * row + i]) / 2);
+      int j = y & ~1, k = std::min(j + 1, FrameHeight - 1);
+      pairs[size_t(y) * row + i] = uint8_t((source[size_t(j) * row + i] + source[size_t(k) * row + i]) / 2);
     }
   return pairs;
 }
@@ -238,42 +240,46 @@ TEST(Fields, GraphicsMergeMixesEachRowWithItsPairPartner) {
 
 // The stored frame does not depend on where the frame area is drawn: on an odd or even screen
 // row, an odd or even number of rows from the video picture area, the graphics versions take
-// the rows the software versions take (the merge its own frame-row pairs).
+// the rows the software versions take (the merge its own frame-row pairs). At an odd height the
+// last frame row is an even row with a neighbour below only, rebuilt from it like any edge row.
 TEST(Fields, GraphicsVersionsTakeTheSoftwareRowsWhereverTheFrameLies) {
-  GraphicsWindow window(16, 12, 3, 20, 10);
-  ASSERT_TRUE(window.open());
   Workers pool(2);
-  for (int16_t frameY : {10, 11})
-    for (int32_t standard : {PAL, NTSC})
-      for (int32_t dominance : {0, 1})
-        for (int16_t offset : {0, 1}) {
-          FrameBufferY = frameY, FrameBufferYY = int16_t(frameY + FrameHeight - 1);
-          window.videoY = int16_t(frameY - offset);
-          window.standard = standard, window.dominance = dominance;
-          SCOPED_TRACE("frame row " + std::to_string(frameY) + " standard " + std::to_string(standard) +
-                       " dominance " + std::to_string(dominance) + " offset " + std::to_string(offset));
-          for (int bits : {24, 32}) {
-            SCOPED_TRACE(std::to_string(bits) + " bits");
-            int bytes = bits / 8;
-            size_t size = size_t(FramePixelSize * bytes);
-            auto first = randomBytes(size, uint32_t(bits)), second = randomBytes(size, uint32_t(bits + 1));
-            std::vector<uint8_t> hard(size), soft(size);
-            IP_Interlace_Buffer(first.data(), second.data(), hard.data(), int16_t(bits));
-            IP_Interlace_Buffer_Software(first.data(), second.data(), soft.data(), int16_t(bits));
-            expectColours(hard, soft, bytes, 0);
-            for (int16_t field : {1, 2})
-              for (int interpolate : {0, 1}) {
-                SCOPED_TRACE("field " + std::to_string(field) + " interpolate " + std::to_string(interpolate));
-                IP_DeInterlace_Buffer(first.data(), hard.data(), field, interpolate, int16_t(bits));
-                IP_DeInterlace_Buffer_Software(first.data(), soft.data(), field, interpolate, int16_t(bits));
-                expectColours(hard, soft, bytes, interpolate ? 2 : 0);
-              }
+  for (int height : {12, 11, 13, 3}) {
+    GraphicsWindow window(16, height, 3, 20, 10);
+    ASSERT_TRUE(window.open());
+    for (int16_t frameY : {10, 11})
+      for (int32_t standard : {PAL, NTSC})
+        for (int32_t dominance : {0, 1})
+          for (int16_t offset : {0, 1}) {
+            FrameBufferY = frameY, FrameBufferYY = int16_t(frameY + FrameHeight - 1);
+            window.videoY = int16_t(frameY - offset);
+            window.standard = standard, window.dominance = dominance;
+            SCOPED_TRACE("height " + std::to_string(height) + " frame row " + std::to_string(frameY) +
+                         " standard " + std::to_string(standard) + " dominance " + std::to_string(dominance) +
+                         " offset " + std::to_string(offset));
+            for (int bits : {24, 32}) {
+              SCOPED_TRACE(std::to_string(bits) + " bits");
+              int bytes = bits / 8;
+              size_t size = size_t(FramePixelSize * bytes);
+              auto first = randomBytes(size, uint32_t(bits)), second = randomBytes(size, uint32_t(bits + 1));
+              std::vector<uint8_t> hard(size), soft(size);
+              IP_Interlace_Buffer(first.data(), second.data(), hard.data(), int16_t(bits));
+              IP_Interlace_Buffer_Software(first.data(), second.data(), soft.data(), int16_t(bits));
+              expectColours(hard, soft, bytes, 0);
+              for (int16_t field : {1, 2})
+                for (int interpolate : {0, 1}) {
+                  SCOPED_TRACE("field " + std::to_string(field) + " interpolate " + std::to_string(interpolate));
+                  IP_DeInterlace_Buffer(first.data(), hard.data(), field, interpolate, int16_t(bits));
+                  IP_DeInterlace_Buffer_Software(first.data(), soft.data(), field, interpolate, int16_t(bits));
+                  expectColours(hard, soft, bytes, interpolate ? 2 : 0);
+                }
+            }
+            auto source = randomBytes(size_t(FramePixelSize * 3), 8);
+            std::vector<uint8_t> merged(source.size());
+            IP_FieldMerge_Buffer(source.data(), merged.data(), 100, 24);
+            expectColours(merged, pairMeans(source), 3, 2);
           }
-          auto source = randomBytes(size_t(FramePixelSize * 3), 8);
-          std::vector<uint8_t> merged(source.size());
-          IP_FieldMerge_Buffer(source.data(), merged.data(), 100, 24);
-          expectColours(merged, pairMeans(source), 3, 2);
-        }
+  }
 }
 
 TEST(Fields, WithoutAlphaPlanesOrWithTilesTheSoftwareRuns) {
