@@ -325,7 +325,11 @@ TEST(LibraryChoose, FilesRunTheCallbackAndDirectoriesAreEntered) {
   ASSERT_EQ(Library, &request);
   ASSERT_EQ(listed(), (std::vector<std::string>{"../", "sub/", "one.key", "two.key"}));
 
-  // Item k of a list shows entry k + Page x MaxDisplayedFiles (files only in browse mode).
+  // Item k of a list shows entry k + Page x MaxDisplayedFiles (files only in browse mode). The
+  // items counted are those of the item's menu: no menu read by another test may start
+  // between them.
+  const int16_t menusBefore = FlexMenuListCount;
+  FlexMenuListCount = 1;
   MenuFunctionRecord fileRow = LibraryMenuFunctions[9];  // "FileTitle"
   MenuItems[0] = MenuItemRecord{};
   MenuItems[1] = MenuItemRecord{};
@@ -355,6 +359,7 @@ TEST(LibraryChoose, FilesRunTheCallbackAndDirectoriesAreEntered) {
   EXPECT_EQ(std::string(dir), d + "/sub");
   EXPECT_TRUE(chosen.empty());
   EXPECT_EQ(listed(), (std::vector<std::string>{"../"}));
+  FlexMenuListCount = menusBefore;
   LibraryDisplayMode = 0;
   PickItem = nullptr;
   PickFunction = nullptr;
