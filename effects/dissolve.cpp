@@ -66,19 +66,24 @@ void blendPixels(int32_t first, int32_t count, const uint8_t* ta, const uint8_t*
   }
 }
 
+// The colour is blue, green, red; a 32-bit pixel has its alpha in byte 0 before them. The
+// winner is chosen by its colour alone and its alpha is copied as it is.
 void winPixels(int32_t first, int32_t count, const uint8_t* sa, const uint8_t* sb) {
+  const bool alpha = KDepth == 4;
+  const size_t colour = alpha ? 1 : 0;
   for (int32_t p = first; p < first + count; ++p) {
-    size_t i = size_t(p) * size_t(KDepth);
+    size_t i = size_t(p) * size_t(KDepth), c0 = i + colour;
     uint8_t a[3], b[3];
     for (int c = 0; c < 3; ++c) {
-      a[c] = sa[KDarker ? 255 - KA[i + c] : KA[i + c]];
-      b[c] = sb[KDarker ? 255 - KB[i + c] : KB[i + c]];
+      a[c] = sa[KDarker ? 255 - KA[c0 + c] : KA[c0 + c]];
+      b[c] = sb[KDarker ? 255 - KB[c0 + c] : KB[c0 + c]];
     }
-    // Bytes are blue, green, red.
     int32_t la = K.lb[a[0]] + K.lg[a[1]] + K.lr[a[2]];
     int32_t lb = K.lb[b[0]] + K.lg[b[1]] + K.lr[b[2]];
-    const uint8_t* won = la < lb ? b : a;
-    for (int c = 0; c < 3; ++c) KD[i + c] = KDarker ? uint8_t(255 - won[c]) : won[c];
+    const bool bWins = la < lb;
+    const uint8_t* won = bWins ? b : a;
+    for (int c = 0; c < 3; ++c) KD[c0 + c] = KDarker ? uint8_t(255 - won[c]) : won[c];
+    if (alpha) KD[i] = bWins ? KB[i] : KA[i];
   }
 }
 

@@ -24,18 +24,18 @@ namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 
-// A picture of 4 x 2 pixels, 3 bytes each, in buffers of 4 bytes a pixel.
+// A picture of 4 x 2 pixels, 3 bytes each unless told otherwise, in buffers of 4 bytes a pixel.
 class Geometry {
  public:
-  Geometry() {
+  explicit Geometry(int16_t width = 4, int16_t height = 2, int16_t depth = 3) {
     saved = {FrameWidth, FrameHeight, FrameDepth, FramePixelSize, FrameByteSize, FrameByteSizeIO, FrameBufferSize};
-    FrameWidth = 4;
-    FrameHeight = 2;
-    FrameDepth = 3;
-    FramePixelSize = 8;
-    FrameByteSize = 24;
+    FrameWidth = width;
+    FrameHeight = height;
+    FrameDepth = depth;
+    FramePixelSize = width * height;
+    FrameByteSize = FramePixelSize * depth;
     FrameByteSizeIO = 0;
-    FrameBufferSize = 32;
+    FrameBufferSize = FramePixelSize * 4;
   }
   ~Geometry() {
     FrameWidth = saved.w;
@@ -138,6 +138,52 @@ TEST(DissolveKernels, BlendLighterAndDarker) {
   EXPECT_EQ(DissolveSpecialCase(0.0f, 0.0f), -1);
   EXPECT_EQ(DissolveSpecialCase(1.0f, 1.0f), 1);
   EXPECT_EQ(DissolveSpecialCase(1.0f, 0.0f), 0);
+}
+
+// Lighter and darker wins pick each pixel by the luminance (79 r + 156 g + 21 b) of its colour
+// and take the winner whole. 32-bit pixels are alpha, blue, green, red: the alpha must neither
+// decide nor be lost, and red must be written. At 0.5 both pictures are at full strength.
+TEST(DissolveKernels, WinsChooseByColourAndTakeTheWholePixelAtBothDepths) {
+  struct Pixel {
+    uint8_t a, b, g, r;
+  };
+  struct Pair {
+    const char* what;
+    Pixel a, b;
+    char lighter, darker;  // the winner of each
+  };
+  const Pair pairs[] = {
+      {"red against alpha and green", {255, 0, 0, 200}, {255, 0, 100, 0}, 'A', 'B'},
+      {"alpha alone would turn it", {0, 50, 50, 60}, {200, 50, 50, 50}, 'A', 'B'},
+      {"blue taken for green would turn it", {0, 255, 0, 0}, {0, 0, 0, 100}, 'B', 'A'},
+      {"dark without alpha against light", {0, 10, 10, 10}, {255, 200, 200, 200}, 'B', 'A'},
+      {"light against dark without alpha", {255, 90, 90, 90}, {0, 10, 10, 10}, 'A', 'B'},
+      {"green against red", {128, 0, 200, 0}, {7, 0, 0, 255}, 'A', 'B'},
+      {"equal luminance keeps A", {255, 0, 0, 156}, {0, 0, 79, 0}, 'A', 'A'},
+      {"equal colour keeps A's alpha", {1, 20, 30, 40}, {250, 20, 30, 40}, 'A', 'A'},
+  };
+  const int n = int(sizeof pairs / sizeof pairs[0]);
+  auto bytes = [](const Pixel& p, int depth) {
+    return depth == 4 ? Picture{p.a, p.b, p.g, p.r} : Picture{p.b, p.g, p.r};
+  };
+  for (int depth : {3, 4}) {
+    Geometry g(int16_t(n), 1, int16_t(depth));
+    Picture a, b;
+    for (const Pair& p : pairs) {
+      for (uint8_t v : bytes(p.a, depth)) a.push_back(v);
+      for (uint8_t v : bytes(p.b, depth)) b.push_back(v);
+    }
+    for (int16_t type : {1, 2}) {
+      Picture d(a.size(), 0xEE);
+      Dissolve(a.data(), b.data(), d.data(), 0.5f, 0.5f, type);
+      for (int i = 0; i < n; ++i) {
+        const Pair& p = pairs[i];
+        const Picture want = bytes((type == 1 ? p.lighter : p.darker) == 'A' ? p.a : p.b, depth);
+        const Picture got(d.begin() + i * depth, d.begin() + (i + 1) * depth);
+        EXPECT_EQ(got, want) << (type == 1 ? "lighter" : "darker") << ", depth " << depth << ": " << p.what;
+      }
+    }
+  }
 }
 
 TEST(DissolveKernels, FieldsTakeTheirOwnWeights) {
