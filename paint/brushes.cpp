@@ -148,7 +148,7 @@ void filterPath(char* out) { LibraryMakePath(FilterDirectory, "filter", PaintFil
 void loadFilter() {
   char path[LibraryPathSize];
   filterPath(path);
-  LoadFilterInTo(path, &PaintFilterGroup, 0);
+  PaintLoadFilterGroup(path, 0);
 }
 
 PaintContext& setRecord(int32_t set) { return gPaintContext[std::clamp(set, 1, PaintSets) - 1]; }
@@ -316,6 +316,15 @@ void PaintStampImageDisplay() {
              static_cast<const uint32_t*>(IP_Buffer));
 }
 
+int PaintLoadFilterGroup(const char* path, int quiet) {
+  // Static: the reader's FilterGroupPtr is left pointing at it after the load.
+  static struct FilterGroup loading;
+  FilterClearGroup(&loading);
+  if (!LoadFilterInTo(path, &loading, quiet)) return 0;
+  PaintFilterGroup = loading;
+  return 1;
+}
+
 void PaintFilterToggle() {
   if (PaintFilter) {
     loadFilter();
@@ -333,7 +342,7 @@ void PaintFilterChosen(char* name) {
   PaintLibraryFilterName[n] = '\0';
   std::memcpy(PaintFilterName, PaintLibraryFilterName, n + 1);
   if (PaintFilter) {
-    LoadFilterInTo(path, &PaintFilterGroup, 0);
+    PaintLoadFilterGroup(path, 0);
     refreshPlanes();
     if (PaintMenu == 1) p_updateStroke(44, 1, 1, 1);
     else PaintPrepareOrDefer();

@@ -25,6 +25,12 @@ extern char PaintFilterName[PaintNameSize];
 extern char PaintLibraryFilterName[PaintNameSize];
 // The filter group the filter setup is loaded into; its name starts as "Untitled".
 extern struct FilterGroup PaintFilterGroup;
+// Loads the filter setup at path into PaintFilterGroup. A setup may fill only part of the
+// group (a file cut short, a block that stops early, fewer binary records): it is read into a
+// cleared group, so that nothing of the setup loaded before is left where it does not reach.
+// A setup that cannot be read leaves PaintFilterGroup as it was. Quiet as LoadFilterInTo; 1
+// when loaded.
+int PaintLoadFilterGroup(const char* path, int quiet);
 // The filter library request ([0], in FilterDirectory with extension "filter") and the brush
 // editor's load and save requests ([1], [2]).
 struct LibraryDescriptor;

@@ -90,7 +90,7 @@ void loadLiveFilter(int quiet = 0) {
   }
   char path[LibraryPathSize];
   LibraryMakePath(FilterDirectory, FilterExtension, PaintFilterName, path);
-  LoadFilterInTo(path, &PaintFilterGroup, quiet);
+  PaintLoadFilterGroup(path, quiet);
 }
 
 // The live settings a swap-in stored in r, and the mask mode it set aside, made live again.

@@ -1,17 +1,22 @@
 // The geometry redraw: the medium buffers prepared only when the medium changes from one
 // stroke to the next, the medium swap and its way back, the stroke's brush in place of the
-// live one, the menu loaded from a stroke, the filter names a stroke may load, and the tables
-// of the show tint and the gradient opacity blend.
+// live one, the menu loaded from a stroke, the filter names a stroke may load, filter setups
+// that fill only part of Paint's group, and the tables of the show tint and the gradient
+// opacity blend.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
 #include "base/library_path.h"
 #include "effects/filter.h"
+#include "frames/memory.h"
 #include "paint/brushset.h"
 #include "paint/brush_library.h"
 #include "paint/correct.h"
@@ -21,9 +26,12 @@
 #include "paint/geometry_display.h"
 #include "paint/geometry_mode.h"
 #include "paint/lookup.h"
+#include "paint/modes.h"
+#include "paint/runs.h"
 #include "paint/stroke_list.h"
 #include "paint/stroke_params.h"
 #include "paint/stroke_transform.h"
+#include "platform/bytes/bigendian.h"
 #include "tests/paint/geometry_fixture.h"
 #include "tests/paint/stroke_settings_keep.h"
 #include "tests/paint/stroke_list_fixture.h"
@@ -250,6 +258,136 @@ TEST_F(GeometryDisplay, ARedrawStoppedByAMissingStrokeFilterGivesBackEveryLiveSe
       EXPECT_EQ(PaintFilterGroup.filter[0].gain, 42.5f);
       EXPECT_STREQ(PaintFilterGroup.name, "Sharp");
     }
+}
+
+// Paint's one filter group is loaded by the stroke swap-in, by the swap-back of a redraw, by a
+// filter chosen from the library and by the filter turned on. A setup that fills only part of
+// the group (a text file cut short or stopped inside a block, an old binary file with fewer
+// records) paints with its own filters alone, whichever five-filter setup was loaded just
+// before it; a whole setup still loads as it did.
+TEST_F(GeometryDisplay, AFilterSetupFillingPartOfTheGroupKeepsNothingOfTheSetupLoadedBefore) {
+  Keep<char[FilterPathSize]> kdir{FilterDirectory};
+  Keep<char[LibraryPathSize]> kfile{Library_File};
+  Keep<struct FilterGroup> kgroup{FilterGroup}, kpaint{PaintFilterGroup};
+  Keep<struct FilterGroup*> kptr{FilterGroupPtr};
+  Keep<FilterStruct> kedit{FilterEdit};
+  Keep<float> keffect{FilterEffect.FloatValue};
+  Keep<int32_t> kmenu{PaintMenu}, kpending{PaintPreparePending}, kloaded{FilterLoadFlag}, knamed{FilterNamedByFile};
+  Keep<uint8_t*> kfiltered{FilteredBuffer}, kg{FrameG};
+  std::snprintf(FilterDirectory, sizeof FilterDirectory, "%s", ZELKO_TEST_TMP);
+  auto write = [](const char* name, const std::string& bytes) {
+    char path[LibraryPathSize];
+    LibraryMakePath(FilterDirectory, FilterExtension, name, path);
+    std::ofstream(path, std::ios::binary) << bytes;
+  };
+  auto block = [](int type, const std::string& data) {
+    return "\tFilterType " + std::to_string(type) + "\n\tEnable 1\n\tChrBypass 0\n\tLumBypass 0\n\tData\n" + data +
+           "\tEndFilter\n";
+  };
+  std::string cells;
+  for (int c = 0; c < FilterCells * FilterCells; ++c) cells += c == 60 ? " 1.000" : " 0.000";
+  const std::string head = "Filter x\nVersion 3.6\nEffect 100.000\nEnd\n", invert = block(1, "\tInvert\n");
+  const std::string half = block(0, "\tSize 3\n\tGain 50.000\n" + cells + "\n");
+  const std::string whole = head + invert + invert + half + half + half + "\nEnd\n";
+  // The binary layout: header, name, then records of a 3 x 3 halving matrix with an invert
+  // processor after it.
+  std::string binary(104 + FilterNameSize, '\0'), record(596, '\0');
+  auto* h = reinterpret_cast<uint8_t*>(binary.data());
+  auto* r = reinterpret_cast<uint8_t*>(record.data());
+  be::put16(h, 0xF9FF);
+  be::putf32(h + 4, 3.0f);
+  be::put32(r, 3);
+  be::put32(r + 4, 1);
+  be::put32(r + 16, 1);
+  be::putf32(r + 20, 50.0f);
+  be::put32(r + 28, 255);
+  be::putf32(r + 112 + 4 * 60, 1.0f);
+  // Invert, invert, then halve three times: grey 200 gives 25.
+  write("full", whole);
+
+  // Grey 200 through Paint's group, as the brush's filter pass runs it.
+  const size_t n = size_t(FrameWidth) * FrameHeight * 3;
+  std::vector<uint8_t> in(n, 200), out(n), filtered(n), g(n);
+  FilteredBuffer = filtered.data(), FrameG = g.data();
+  auto look = [&] {
+    std::fill(out.begin(), out.end(), 0);
+    FilterTile(in.data(), out.data(), &PaintFilterGroup);
+    return std::to_string(out[0]) + "," + std::to_string(out[n / 2]) + "," + std::to_string(out[n - 1]);
+  };
+  TestStroke full, part;
+  give(full.get(), {.filterOn = 1});
+  give(part.get(), {.filterOn = 1});
+  std::snprintf(full->filter_name, sizeof full->filter_name, "full");
+  std::snprintf(part->filter_name, sizeof part->filter_name, "part");
+  auto choose = [](const char* name) {
+    std::snprintf(Library_File, sizeof Library_File, "%s", name);
+    char chosen[PaintNameSize];
+    std::snprintf(chosen, sizeof chosen, "%s", name);
+    PaintFilterChosen(chosen);
+  };
+  // Each loads "full", then "part", and gives the picture of the group "part" left.
+  struct Loader {
+    const char* what;
+    std::function<std::string()> load;
+  };
+  const Loader loaders[] = {
+      {"a stroke swapped in after another, the live filter off",
+       [&] {
+         PaintFilter = 0;
+         StrokeMediumRecord a{}, b{};
+         p_swapStrokeMedium(1, full.get(), &a);
+         p_swapStrokeMedium(0, full.get(), &a);
+         p_swapStrokeMedium(1, part.get(), &b);
+         const std::string seen = look();
+         p_swapStrokeMedium(0, part.get(), &b);
+         return seen;
+       }},
+      {"the live filter given back after a redraw",
+       [&] {
+         PaintFilter = 1;
+         std::snprintf(PaintFilterName, sizeof PaintFilterName, "part");
+         LinkedList list({full.get()});
+         p_updateScreenStroke(list.head(), 2, 0, 0, nullptr, 0, 0);
+         EXPECT_STREQ(PaintFilterName, "part");
+         return look();
+       }},
+      {"chosen from the library",
+       [&] {
+         PaintFilter = 1;
+         choose("full");
+         choose("part");
+         return look();
+       }},
+      {"turned on",
+       [&] {
+         PaintFilter = 1;
+         choose("full");
+         std::snprintf(PaintFilterName, sizeof PaintFilterName, "part");
+         PaintFilterToggle();
+         return look();
+       }},
+  };
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"one block, the file cut after it", head + invert, "55,55,55"},
+      {"one block and the end", head + invert + "\nEnd\n", "55,55,55"},
+      {"a second block stopped after its type", head + invert + "\tFilterType 1\n", "55,55,55"},
+      {"a binary file of one record", binary + record, "155,155,155"},
+      {"a binary file whose second record is short", binary + record + record.substr(0, 100), "155,155,155"},
+      {"five blocks", whole, "25,25,25"},
+  };
+  PaintMenu = 0;
+  for (const Case& c : cases) {
+    write("part", c.file);
+    for (const Loader& l : loaders) {
+      SCOPED_TRACE(testing::Message() << c.what << ", " << l.what);
+      EXPECT_EQ(l.load(), c.expected);
+    }
+  }
 }
 
 TEST_F(GeometryDisplay, AFilterNameThatLeavesTheLibraryLoadsNothing) {
