@@ -11,6 +11,8 @@
 #include "action/setupFile.h"
 #include "scene/coTextureCache.h"
 #include "shell/graphics.h"
+#include "shell/viewer.h"
+#include "shell/vu.h"
 #include "zevezazave/frameGeometry.h"
 
 ActionBackSourceFunction ActionBackSource = nullptr;
@@ -63,6 +65,26 @@ class PushedState {
   bool armed_ = true;
 };
 
+// Puts back the shell's current viewer and view buffer as they were when it was made. Reading a
+// setup applies its camera type as Action's own menu does, which makes Action's viewer current;
+// a quiet read for another module must leave that module's screen as it was, also when the read
+// is left by an error report.
+class ViewerKept {
+ public:
+  ViewerKept() : viewer_(ViewingGetCurrentViewer()), buffer_(VuBuffer) {}
+  ~ViewerKept() {
+    // ViewingSetViewer ignores null: with no viewer before, there is none to put back.
+    if (viewer_ != nullptr && ViewingGetCurrentViewer() != viewer_) ViewingSetViewer(viewer_);
+    VuSetBuffer(buffer_);
+  }
+  ViewerKept(const ViewerKept&) = delete;
+  ViewerKept& operator=(const ViewerKept&) = delete;
+
+ private:
+  Viewer* viewer_;
+  void* buffer_;
+};
+
 // Batch hands the back source as an untyped pointer; it is a back-picture function or null.
 int32_t BatchProcessBuffer(ActionTotalSetup* setup, uint8_t* destination, uint8_t* back, void* backSource,
                            int32_t frame) {
@@ -111,6 +133,7 @@ int32_t ActionStateDepth() { return Top + 1; }
 int32_t ActionIndirectLoadSetup(const char* path, ActionTotalSetup* setup) {
   if (!Full(setup)) return 0;
   if (!ActionStatePush()) return 0;
+  const ViewerKept viewer;
   PushedState pushed(ActionBackSource);
   MakeCurrent(setup);
   const int32_t read = ActionLoadAll(path, 1);

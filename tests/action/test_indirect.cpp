@@ -1,8 +1,9 @@
 // Action on a caller's setups: the state stack and the module's own state coming back, the
 // render of one frame over the caller's back (what is copied, what the render sees, who frees
-// the setup), a refused or interrupted render, reading a setup file into a setup, the edit
-// from its opening to its end callback, a render during an edit, a save during an edit naming
-// the edited setup, shutting down with an edit open, and Batch's hook.
+// the setup), a refused or interrupted render, reading a setup file into a setup (the caller's
+// viewer staying current), the edit from its opening to its end callback, a render during an
+// edit, a save during an edit naming the edited setup, shutting down with an edit open, and
+// Batch's hook.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,8 +14,15 @@
 #include "action/indirect.h"
 #include "action/layerDisplay.h"
 #include "action/layerRows.h"
+#include "action/oldSetup.h"
+#include "base/error.h"
+#include "channels/channel_io.h"
+#include "platform/bytes/bigendian.h"
 #include "scene/coIntList.h"
+#include "scene/coNodeIO.h"
 #include "shell/menu_dispatch.h"
+#include "shell/viewer.h"
+#include "shell/vu.h"
 #include "tests/action/setupFile_fixture.h"
 
 namespace {
@@ -220,6 +228,84 @@ TEST_F(ActionIndirect, ASetupFileIsReadIntoTheCallersSetupAndNotIntoTheModule) {
   EXPECT_EQ(ActionIndirectLoadSetup(Path("text").c_str(), setup), 0);
   EXPECT_EQ(Now(), own);
   EXPECT_EQ(ActionStateDepth(), 0);
+}
+
+// A read for another module (Batch reads its Action node's setup this way, then renders it)
+// applies the setup's camera type as Action's menu does; the caller's viewer and view buffer
+// must still be the shell's afterwards, however the read ends.
+TEST_F(ActionIndirect, ASetupReadLeavesTheCallersViewerAndViewBufferCurrent) {
+  ActionSaveAll("text", 0);
+  std::string header(ActionOldHeaderSize, '\0');
+  auto* h = reinterpret_cast<uint8_t*>(header.data());
+  be::put16(h, ActionOldMagic);
+  be::putf32(h + 4, ActionOldVersion);
+  const int32_t fields[] = {1, 10, 0, 2, 8, 0, 0, 1};
+  for (size_t i = 0; i < std::size(fields); ++i) be::put32(h + 8 + 4 * i, uint32_t(fields[i]));
+  for (const char* name : {"old", "raises"}) {
+    WriteText(Path(name), header);
+    const std::string p = Path(name);
+    ASSERT_EQ(CoNodeSaveFile((p + ".nodes").c_str(), CoDatabaseGetRoot(Scene())), 1);
+    ASSERT_EQ(ChSaveAscii((p + ".camera").c_str(), CoEditorCameraGetChannel(ActionEditor)), 1);
+    FILE* layers = std::fopen((p + ".layers").c_str(), "w");
+    ASSERT_NE(layers, nullptr);
+    ActionLayerSave(layers);
+    std::fclose(layers);
+  }
+  WriteText(Path("bare"), header);
+  WriteText(Path("short"), header.substr(0, ActionOldHeaderSize - 1));
+
+  constexpr int32_t Raised = -1;
+  struct Row {
+    const char* name;
+    bool raise;      // the layers raise when brought to a frame once the read made another viewer current
+    int32_t answer;  // what the read gives, or Raised
+  };
+  const Row rows[] = {
+      {"text", false, 1},
+      {"old", false, 1},  // a header with its companions
+      {"bare", false, 1},  // a header alone
+      {"raises", true, Raised},
+      {"short", false, 0},  // a header one byte short
+  };
+
+  Viewer* const before = ViewingGetCurrentViewer();
+  void* const beforeBuffer = VuBuffer;
+  Viewer* const callers = ViewingOpen();
+  ASSERT_NE(callers, ActionViewers[0]);
+  ASSERT_NE(callers, ActionViewers[1]);
+  uint8_t sentinel[4] = {};
+  std::vector<uint8_t> setupBack;
+  std::vector<uint8_t> destination(size_t(FrameByteSize), 0);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    static bool raise;
+    static Viewer* mine;
+    raise = row.raise, mine = callers;
+    ActionServices.layersLoadFrame = [](int32_t, int32_t) {
+      if (raise && ViewingGetCurrentViewer() != mine) Error(461, "layers");  // a damaged file
+    };
+    ViewingSetViewer(callers);
+    VuSetBuffer(sentinel);
+    ActionTotalSetup* setup = Caller(setupBack);
+    ActionTotalSetup*& kept = Kept(setup);
+    int32_t answer = Raised;
+    try {
+      answer = ActionIndirectLoadSetup(Path(row.name).c_str(), setup);
+    } catch (const ErrorUnwind&) {
+    }
+    EXPECT_EQ(answer, row.answer);
+    EXPECT_EQ(ViewingGetCurrentViewer(), callers);
+    EXPECT_EQ(VuBuffer, sentinel);
+    EXPECT_EQ(ActionStateDepth(), 0);
+    if (answer != 1) continue;
+    // The render that follows the read, as Batch's node does; it takes the setup over.
+    kept = nullptr;
+    EXPECT_EQ(ActionIndirectProcessBuffer(setup, destination.data(), back.data(), nullptr, 1), 1);
+    EXPECT_EQ(ViewingGetCurrentViewer(), callers);
+    EXPECT_EQ(VuBuffer, sentinel);
+  }
+  ViewingSetViewer(before);
+  VuSetBuffer(beforeBuffer);
 }
 
 TEST_F(ActionIndirect, AnEditRunsOnTheCallersSetupUntilItEnds) {
