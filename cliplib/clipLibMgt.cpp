@@ -632,37 +632,67 @@ void clipMgtSetAutoSaveDelay(int32_t seconds) {
 }
 int32_t clipMgtGetAutoSaveDelay() { return AutoSaveDelay; }
 
-// Swaps the desktop with the saved one; a second undo swaps them back.
+// Swaps the desktop with the saved one; a second undo swaps them back. The saved desktop is
+// built on reel 18 before the reels are cleared, and the file holds the present one only once
+// it is written: an undo that fails puts the present desktop back on the reels and keeps the
+// saved desktop's frames shielded.
 void clipMgtUndoDesktop() {
   if (!partitionOpen()) return;
   CursorChange(0);
   auto* present = new DesktopEntry("Current");
   present->ref();
+  bool cleared = false;
+  bool unshielded = false;
+  std::vector<int32_t> held;
   try {
     if (checkCatalog(ClipMgtDesktopContext) == 0) {
       ArchiveManager* manager = ClipMgtDesktopContext.archiveManager;
       CatalogEntry* catalog = manager->getCatalog();
-      ReelsClear();
+      held = heldFrames(manager->getArchive());
       catalog->setSelectedFlag(0, 0);
       catalog->sort();
-      if (ArchiveEntry* saved = catalog->getEntry(0)) {
+      ArchiveEntry* saved = catalog->getEntry(0);
+      if (saved) {
         saved->setSelectedFlag(1, 0);
-        manager->restoreSelected(0, -1, 0);
-        saved->setSelectedFlag(1, 0);
-        manager->removeSelected();
-        unshieldAllFrames();
+        VkStatus status = manager->restoreSelected(ReelHidden, -1, 0);
+        if (!status.success) jumpError("%s", status.message.text());
       }
-      VkStatus status = manager->add(present);
+      ReelsClear();
+      cleared = true;
+      if (saved) {
+        // Its clips are all on the desktop now: this only moves them to their reels.
+        saved->setSelectedFlag(1, 0);
+        VkStatus status = manager->restoreSelected(0, -1, 0);
+        if (!status.success) jumpError("%s", status.message.text());
+        saved->setSelectedFlag(1, 0);
+        status = manager->removeSelected();
+        if (!status.success) jumpError("%s", status.message.text());
+        unshieldAllFrames();
+        unshielded = true;
+      }
+      // The archive takes a copy: `present` is what goes back on the reels until the file
+      // holds it, and a failed write takes the archive's tree with it.
+      VkStatus status = manager->add(present->duplicate(ArchiveEntry::DUP_DEEP, 0));
       if (!status.success) jumpError("%s", status.message.text());
     }
+    const VkStatus written = resetFastDevice(ClipMgtDesktopContext);
+    if (!written.success) jumpError("%s", written.message.text());
   } catch (const ErrorUnwind&) {
+    // Before the saved desktop's clips let go of its frames: they stay out of the store's
+    // hands while the file may still name them.
+    if (unshielded) shieldFrames(held.data(), int32_t(held.size()));
+    if (cleared) {
+      // The present desktop's clips are still alive on reel 18, held by `present`.
+      ReelsClear();
+      present->setSelectedFlag(1, 0);
+      present->restoreSelected(0, -1, 0);
+    }
     present->unref();
     resetFastDevice(ClipMgtDesktopContext);
     CursorChange(1);
     throw;
   }
   present->unref();
-  resetFastDevice(ClipMgtDesktopContext);
   CursorChange(1);
 }
 

@@ -1163,7 +1163,11 @@ void clipMgtFindAndShow(char* name) {
   if (!clip) jumpError("CANNOT FIND CLIP %s.", name);
   clip->ref();
   short reel = -1, position = -1;
-  clip->getClipStructPtr(&reel, &position);
+  // A library clip whose restore failed comes back without a record: it is on no reel.
+  if (!clip->getClipStructPtr(&reel, &position)) {
+    clip->unref();
+    jumpError("CANNOT FIND CLIP %s.", name);
+  }
   if (reel >= ReelHidden) {
     int picked = 0;
     try {

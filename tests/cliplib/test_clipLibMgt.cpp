@@ -17,6 +17,7 @@
 #include "cliplib/clipServer.h"
 #include "cliplib/cliplib.h"
 #include "manager_fixture.h"
+#include "tests/support/file_size_limit.h"
 #include "base/config.h"
 #include "base/neighbours.h"
 #include "frames/frames.h"
@@ -315,6 +316,67 @@ TEST_F(ClipLibMgtTest, TwoUndosGiveBackTheFirstDesktop) {
   clipMgtUndoDesktop();
   EXPECT_EQ(desktopState(), first);
 }
+
+// An undo that fails once the reels were cleared: when reel 18 has no room for the saved
+// montage's render, and when the desktop file cannot be written. It raises, the present
+// desktop is back on the reels, and the file still holds the saved desktop with its own
+// pictures (its frames stay out of the store's hands), so that the next undo gives it.
+enum class UndoFailure { REEL_18_FULL, DISK_FULL };
+struct FailedUndo {
+  const char* what;
+  UndoFailure failure;
+  const char* error;
+};
+void PrintTo(const FailedUndo& c, std::ostream* os) { *os << c.what; }
+// One case a test: the fixture's frame store starts fresh for each.
+class ClipLibMgtFailedUndoTest : public ClipLibMgtTest, public testing::WithParamInterface<FailedUndo> {};
+
+TEST_P(ClipLibMgtFailedUndoTest, KeepsThePresentDesktopAndTheSavedOne) {
+  const FailedUndo& c = GetParam();
+  clipMgtInit(2);
+  MoVSource* a = video("a", 1, 3);
+  MoVSource* b = video("b", 1, 3);
+  montage(a, b, 3);
+  clipMgtSaveDesktop();
+  const std::string saved = desktopState();
+  const auto savedPictures = pictures(3);
+  clearDesktop();
+  ClipMgtClipServer->unregisterAll();
+  video("new", 2, 5);
+  const std::string present = desktopState();
+
+  std::string r;
+  if (c.failure == UndoFailure::REEL_18_FULL) {
+    // Records without a clip object leave room for the present desktop's one clip only.
+    while (Reel[ReelHidden].ClipCount < ReelClipLimit - 1) ReelDoAllocateClip(ReelHidden, 0, -1);
+    r = jumpErrorOf([] { clipMgtUndoDesktop(); });
+    for (int16_t k = int16_t(Reel[ReelHidden].ClipCount - 1); k >= 0; --k)
+      if (!Clip[ReelHidden][k]->SoftClip) ClipDoDelete(ReelHidden, k);
+  } else {
+    FileSizeLimit full(1024);
+    r = jumpErrorOf([] { clipMgtUndoDesktop(); });
+  }
+  EXPECT_EQ(r, c.error);
+  EXPECT_EQ(desktopState(), present);
+
+  std::vector<int32_t> taken;
+  for (int32_t f = allocFreeFrame(); f >= 0; f = allocFreeFrame()) {
+    WriteFrame(f, buffer(99).data());
+    taken.push_back(f);
+  }
+  decFrameRefs(taken.data(), int32_t(taken.size()));
+  EXPECT_EQ(jumpErrorOf([] { clipMgtUndoDesktop(); }), "");
+  EXPECT_EQ(desktopState(), saved);
+  EXPECT_TRUE(pictures(3) == savedPictures) << "the saved desktop's own pictures";
+  EXPECT_EQ(jumpErrorOf([] { clipMgtUndoDesktop(); }), "");
+  EXPECT_EQ(desktopState(), present);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ClipLibMgtFailedUndoTest,
+    testing::Values(FailedUndo{"reel 18 full", UndoFailure::REEL_18_FULL, "error 322"},
+                    FailedUndo{"file system full", UndoFailure::DISK_FULL,
+                               "COULD NOT UPDATE TABLE OF CONTENTS OF Desktop."}));
 
 // A save that cannot build its temporary keeps the previous desktop and raises; the kept
 // desktop's frames stay out of the store's hands, so its undo gives back its own pictures

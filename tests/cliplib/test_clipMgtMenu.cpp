@@ -10,10 +10,12 @@
 #include <deque>
 #include <string>
 
+#include "cliplib/archiveSeg.h"
 #include "cliplib/catalogEntry.h"
 #include "cliplib/clipServer.h"
 #include "cliplib/clipMgtMenu.h"
 #include "cliplib/cliplib.h"
+#include "cliplib/deviceDataVideo.h"
 #include "cliplib/displayManager.h"
 #include "manager_fixture.h"
 #include "tests/support/file_size_limit.h"
@@ -942,6 +944,68 @@ TEST_F(ClipMgtMenuTest, FindBringsALibraryClipToAPickedReel) {
   EXPECT_STREQ(MessageBackgroundBuffer, "Clip kept found on reel 7 .");
   EXPECT_EQ(typed(clipMgtFindAndShow, "kept"), "") << "a clip on a reel is shown where it is";
   EXPECT_STREQ(MessageBackgroundBuffer, "Clip kept found on reel 7 .");
+}
+
+// Find over a library copy that cannot be loaded: its segment is written back without its
+// frame table, which the reader accepts and the load refuses.
+TEST_F(ClipMgtMenuTest, FindNamesOnlyAReelThatHoldsTheClip) {
+  struct Case {
+    const char* what;
+    bool olderGoodCopy;  // an older "kept" in library "A", searched after "B"
+    bool damaged;        // the newest "kept" (library "B") cannot be loaded
+  };
+  const Case cases[] = {
+      {"one good copy", false, false},
+      {"one copy, damaged", false, true},
+      {"an older good copy and a newer damaged one", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clearDesktop();
+    clipMgtResetClipLibraries(clips.c_str());
+    if (c.olderGoodCopy) {
+      video("kept", 2, 1, 1000);
+      library("A");
+      ASSERT_EQ(saveAs(1, "kept"), "");
+      ClipDelete(1, 0);
+    }
+    video("kept", 3, 1, 2000);
+    library("B");
+    ASSERT_EQ(saveAs(1, "kept"), "");
+    ClipDelete(1, 0);
+    if (c.damaged) {
+      resetDevice(ClipMgtLibraryContext);
+      ASSERT_EQ(checkCatalog(ClipMgtLibraryContext), 0);
+      auto* e = static_cast<ClipEntry*>(ClipMgtLibraryContext.archiveManager->getCatalog()->getEntry(0));
+      ASSERT_NE(e->segment, nullptr);
+      e->segment->devData->unref();
+      e->segment->devData = nullptr;
+      e->segment->touch();
+      e->touch();
+      ASSERT_TRUE(ClipMgtLibraryContext.archiveManager->updateCatalog().success);
+      resetDevice(ClipMgtLibraryContext);
+    }
+    ClipMgtClipServer->unregisterAll();
+    const std::vector<int32_t> before = counts();
+
+    MessageBackgroundBuffer[0] = '\0';
+    script().picks.push_back(6);
+    const std::string r = typed(clipMgtFindAndShow, "kept");
+    script().picks.clear();
+    if (!c.damaged) {
+      EXPECT_EQ(r, "");
+      EXPECT_STREQ(MessageBackgroundBuffer, "Clip kept found on reel 7 .");
+      ASSERT_EQ(Reel[6].ClipCount, 1);
+      EXPECT_STREQ(Clip[6][0]->Name, "kept");
+    } else {
+      EXPECT_EQ(r, "CANNOT FIND CLIP kept.");
+      EXPECT_STREQ(MessageBackgroundBuffer, "") << "no reel is named";
+      for (int16_t reel = 0; reel < ReelCount; ++reel) EXPECT_EQ(Reel[reel].ClipCount, 0) << "reel " << reel;
+      EXPECT_EQ(counts(), before) << "no frame is held";
+    }
+    resetDevice(ClipMgtLibraryContext);
+    ClipMgtClipServer->unregisterAll();
+  }
 }
 
 TEST_F(ClipMgtMenuTest, LeavingAsksToCloseAnOpenArchive) {
