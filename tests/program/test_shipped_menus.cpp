@@ -18,6 +18,7 @@
 #include "shell/menu.h"
 #include "shell/menu_dispatch.h"
 #include "tests/shell/menu_dump.h"
+#include "tests/program/shipped_menu_fixture.h"
 #include "cliplib/cliplib.h"
 #include "dve/composite.h"
 #include "colour/colour.h"
@@ -486,6 +487,47 @@ TEST(ShippedMenus, TheColourPickerCoversNothingOfThePagesThatOpenIt) {
   }
   EXPECT_TRUE(walked.count("Text")) << "the Text page's fill swatch opens the picker";
   for (const std::string& f : found) ADD_FAILURE() << f;
+}
+
+// Every menu that lists a directory pages through it, so that a file past the first page can
+// be seen and picked; one opened by an edit row also shows the name field and its Enter, so
+// that a new name can be typed and Return takes it.
+class FileBrowsers : public ShippedMenuTest {};
+
+TEST_F(FileBrowsers, PageAndTakeATypedName) {
+  std::map<std::string, std::set<std::string>> browsers;
+  std::set<std::string> openedToEdit;
+  for (int m = 1; m < FlexMenuListCount; ++m) {
+    if (!MenuList[m].Name) continue;
+    std::set<std::string> rows;
+    for (const MenuItemRecord* item : items(m)) rows.insert(item->Function->Name);
+    if (rows.count("FileBrowse") || rows.count("FileTitle") || rows.count("DirTitle"))
+      browsers[MenuList[m].Name] = rows;
+  }
+  for (int n = 0; n < FlexMenuItemCount; ++n) {
+    const MenuItemRecord& item = MenuItems[n];
+    if (!item.Function || !(item.Bits & ITEM_PUSH) || !(item.Function->Attributes & ATTR_EDIT)) continue;
+    if (item.SubMenuPush > 0 && item.SubMenuPush < FlexMenuListCount && MenuList[item.SubMenuPush].Name)
+      openedToEdit.insert(MenuList[item.SubMenuPush].Name);
+  }
+  for (const char* b : {"MenuSets", "AudioBrowse", "OMFBrowse", "ClipMgtBrowse", "EDLBrowse", "SetupBrowse",
+                        "ImageBrowse", "Fonts"})
+    EXPECT_TRUE(browsers.count(b)) << b << " lists no directory";
+  EXPECT_TRUE(openedToEdit.count("MenuSets")) << "Save and Remove of the menu files edit a name";
+  struct Rule {
+    const char* what;
+    bool editOnly;
+    std::vector<const char*> rows;
+  };
+  const Rule rules[] = {
+      {"a file list", false, {"FirstPage", "UpPage", "DownPage", "LastPage"}},
+      {"a file list opened by an edit row", true, {"KeyboardInput", "EnterKeyboard"}},
+  };
+  for (const auto& [menu, rows] : browsers)
+    for (const Rule& rule : rules) {
+      if (rule.editOnly && !openedToEdit.count(menu)) continue;
+      for (const char* row : rule.rows) EXPECT_TRUE(rows.count(row)) << menu << ", " << rule.what << ", has no " << row;
+    }
 }
 
 }  // namespace
