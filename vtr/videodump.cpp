@@ -73,20 +73,22 @@ int32_t call(int32_t (*op)()) { return op ? op() : 0; }
 
 // ---- menu rows ----
 
+// Every row the page can pick is picked by its item's rectangle; the frame area is display
+// only, and the two dump rows take their pick with their active forms below.
 MenuFunctionRecord RecordMenuFunctions[] = {
     {"DumpClipIn", 0x10, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"DumpClipInFrame", 0x200, 0x226, &DumpClipInFrameNumeric, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"DumpClipInFrames", 0x200, 0x226, &DumpClipInFramesNumeric, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"DumpClipOutFrame", 0x200, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DumpClipInFrame", 0x200, 0x226, &DumpClipInFrameNumeric, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DumpClipInFrames", 0x200, 0x226, &DumpClipInFramesNumeric, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DumpClipOutFrame", 0x200, 0x226, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"DumpClipOut", 0x10, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
     {"DumpDisplay", 0x10, 0, nullptr, nullptr, nullptr, 0, DumpDisplay, nullptr, nullptr},
-    {"DumpDisplayOption", 0x200, 0x213, &DumpDisplayOption, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"D1Dither", 0x100, 0x213, &D1Dither, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
-    {"D1DitherValue", 0x200, 0x226, &D1DitherValueNumeric, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"BurnTC", 0x10, 0x29a, nullptr, BurnTC, nullptr, 0, nullptr, nullptr, nullptr},
-    {"BurnTCHeight", 0x200, 0x226, &BurnTCHeightNumeric, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"BurnTCLeft", 0x200, 0x226, &BurnTCLeftNumeric, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"BurnTCBottom", 0x200, 0x226, &BurnTCBottomNumeric, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DumpDisplayOption", 0x200, 0x213, &DumpDisplayOption, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"D1Dither", 0x100, 0x213, &D1Dither, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"D1DitherValue", 0x200, 0x226, &D1DitherValueNumeric, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"BurnTC", 0x10, 0x29a, nullptr, BurnTC, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"BurnTCHeight", 0x200, 0x226, &BurnTCHeightNumeric, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"BurnTCLeft", 0x200, 0x226, &BurnTCLeftNumeric, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"BurnTCBottom", 0x200, 0x226, &BurnTCBottomNumeric, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
     MENU_TABLE_END,
 };
 

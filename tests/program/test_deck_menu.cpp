@@ -1,11 +1,12 @@
 // The shipped deck menu read through the program's own tables: each row it places is the
 // deck module's row, placed once and inside the screen, and the desktop enters it for capture
-// and for output.
+// and for output. The video dump menu's rows are picked where they are drawn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +18,11 @@
 #include "program/program.h"
 #include "tests/program/shipped_menu_fixture.h"
 #include "shell/menu.h"
+#include "platform/irisgl/gl.h"
+#include "shell/menu_dispatch.h"
+#include "shell/menu_draw.h"
+#include "shell/numeric.h"
+#include "vtr/videodump.h"
 #include "vtr/vtr.h"
 
 namespace fs = std::filesystem;
@@ -108,6 +114,100 @@ TEST_F(DeckMenu, TheDesktopEntersItForCaptureAndForOutput) {
     ASSERT_TRUE(rows.count(name)) << name;
     EXPECT_EQ(rows[name]->SubMenuPush, vtr) << name;
     EXPECT_TRUE(rows[name]->Bits & ITEM_PUSH) << name;
+  }
+}
+
+// The video dump menu drawn on the screen: a click at the centre of each of its items reaches
+// the item's row. Toggles and choices store their value, a frame field takes the keys typed
+// after the click, and burn-in runs.
+class VideoDumpMenu : public ShippedMenuTest {
+ protected:
+  void SetUp() override {
+    ShippedMenuTest::SetUp();
+    menu_ = menuNamed("VideoDump");
+    ASSERT_GT(menu_, 0);
+    hooks_ = MenuDispatch;
+    unsetenv("DISPLAY");
+    GraphicsInitFlag = 0;
+    irisgl::setScreenSize(1280, 1024);
+    GraphicsCalculateGamma();
+    GraphicsInit();
+    ASSERT_EQ(GraphicsInitFlag, 1);
+    MenuCurrent = int16_t(menu_);
+    MenuDisplay();
+  }
+  void TearDown() override {
+    NumericEnd();
+    MenuDispatch = hooks_;
+  }
+  const MenuItemRecord* item(const char* name) const {
+    for (const MenuItemRecord* it : items(menu_))
+      if (std::string(it->Function->Name) == name) return it;
+    return nullptr;
+  }
+  // A click at the item's centre, then the keys.
+  static void click(const MenuItemRecord* it, const char* keys) {
+    setvaluator(MOUSEX, int16_t(it->ScreenX + it->Width / 2), 0, 1279);
+    setvaluator(MOUSEY, int16_t(it->ScreenY + it->Height / 2), 0, 1023);
+    MenuCheckCommon(0);
+    for (const char* k = keys; *k && NumericInputFunction; ++k) NumericInputFunction(*k);
+  }
+  int menu_ = -1;
+  MenuDispatchHooks hooks_;
+};
+
+int BurnRuns = 0;
+
+TEST_F(VideoDumpMenu, EachRowTakesAClickAtItsItem) {
+  const struct {
+    const char* name;
+    const char* keys;
+    int32_t* value;
+    int32_t before, after;
+  } cases[] = {
+      {"D1Dither", "", &D1Dither, 0, 1},
+      {"DumpDisplayOption", "", &DumpDisplayOption, 0, 1},  // the pop-up's second title
+      {"D1DitherValue", "5\r", &D1DitherValueNumeric.Value, 1, 5},
+      {"BurnTCHeight", "50\r", &BurnTCHeightNumeric.Value, 80, 50},
+      {"BurnTCLeft", "7\r", &BurnTCLeftNumeric.Value, 100, 7},
+      {"BurnTCBottom", "9\r", &BurnTCBottomNumeric.Value, 20, 9},
+      {"DumpClipInFrame", "12\r", &DumpClipInFrameNumeric.Value, 0, 12},
+      {"DumpClipInFrames", "3\r", &DumpClipInFramesNumeric.Value, 1, 3},
+      {"DumpClipOutFrame", "30\r", nullptr, 0, 30},  // the recorder's start frame
+      {"BurnTC", "", &BurnRuns, 0, 1},
+  };
+  MenuDispatch.popUp = [] {
+    PickItem->TitleCurrent = 1;
+    PickItem->Function->Value = 1;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MenuItemRecord* it = item(c.name);
+    ASSERT_NE(it, nullptr);
+    MenuFunctionRecord* row = it->Function;
+    ASSERT_TRUE(c.value || row->Data);
+    int32_t* const value = c.value ? c.value : &static_cast<NumericRecord*>(row->Data)->Value;
+    const auto action = row->Action;
+    if (c.value == &BurnRuns) row->Action.Plain = [] { ++BurnRuns; };
+    *value = c.before;
+    click(it, c.keys);
+    EXPECT_EQ(*value, c.after);
+    *value = c.before;
+    row->Action = action;
+    NumericEnd();
+  }
+}
+
+// The dump's question (whether to go past the recorder's last frame) and its errors are shown
+// in a box of the page's own, clear of its rows.
+TEST_F(VideoDumpMenu, ShowsItsQuestionAndErrorsInABoxOfItsOwn) {
+  const MenuItemRecord* box = item("Message");
+  ASSERT_NE(box, nullptr);
+  for (const MenuItemRecord* it : items(menu_)) {
+    if (it == box || (it->Bits & ITEM_HIDDEN)) continue;
+    const bool apart = it->ScreenX >= box->ScreenX + box->Width || box->ScreenX >= it->ScreenX + it->Width ||
+                       it->ScreenY >= box->ScreenY + box->Height || box->ScreenY >= it->ScreenY + it->Height;
+    EXPECT_TRUE(apart) << it->Function->Name;
   }
 }
 
