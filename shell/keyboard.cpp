@@ -54,8 +54,12 @@ void redrawText() {
   MenuUpdate(KeyboardAddress, 1);
 }
 
+// The menu shown when the open edit began.
+int16_t editMenu = -1;
+
 void startEdit(TextFieldRecord* record, int32_t* status, bool clear) {
   KeyboardAddress = record;
+  editMenu = MenuCurrent;
   KeyboardMenuStatus = status;
   if (status) *status = 1;
   KeyboardChangeFunction = record->Change;
@@ -117,9 +121,14 @@ void KeyboardClear() {
 }
 
 void KeyboardInput(int16_t key) {
-  if (!KeyboardInputFunction) return;
+  // An open text edit takes the characters until it ends, whatever handlers a redraw of its
+  // page (a viewer's, a module's) has installed since it began; another page shown since keeps
+  // its own.
+  const bool editing = KeyboardAddress && MenuCurrent == editMenu;
+  const MenuKeyboardFunction input = editing ? KeyboardStandardInput : KeyboardInputFunction;
+  if (!input) return;
   if (KeyboardAddress && key >= 32 && key <= 255) key = int16_t(key + asciiOffset);
-  KeyboardInputFunction(key);
+  input(key);
 }
 
 void KeyboardCallInput() {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "tests/program/clip_frames.h"
 #include "tests/program/effects_replay.h"
@@ -111,6 +112,34 @@ TEST_F(ActionPage, ProcessingWritesTheFrontOverTheBackThroughTheMatte) {
     EXPECT_EQ(off, 0u) << "frame " << f + 1 << ": " << off << " components of " << checked * 3;
     EXPECT_GT(mixed, checked / 10) << "frame " << f + 1 << ": the matte mixes a good part of the picture";
   }
+}
+
+// The Setup page's 3D text row (626, 173) opens the 3D text page, whose text field (290, 287)
+// takes what is typed. A redraw of the window while the field is open draws the viewer again,
+// and the viewer's display installs Action's key handlers; the characters typed after it still
+// go to the field ('i' would otherwise hide the viewer's icons). Emptied by Escape and typed
+// again without a redraw, the field and the page look the same.
+TEST_F(ActionPage, TheTextFieldKeepsTheKeysTypedAfterAWindowRedraw) {
+  const fs::path page = dir_ / "action_text_page.png", typed = dir_ / "action_text_typed.png",
+                 again = dir_ / "action_text_again.png";
+  const auto shot = [](const fs::path& file) {
+    return "move 20 1000\nidle\nidle\nidle\nscreenshot " + file.string() + "\n";
+  };
+  const std::string script = "idle\n" + ToDesktop + Bars + ToAction + Click(625, 249) + Click(626, 173) +
+                             shot(page) + Click(290, 287) + "key ab\nidle\nevent REDRAW 1\nidle\nkey ic\nidle\n" +
+                             shot(typed) + "key \\eabic\nidle\n" + shot(again) + Back + Back + Back + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<uint8_t> before, after, retyped;
+  int w = 0, h = 0;
+  ASSERT_TRUE(ReadPngRgba(page.string(), &before, &w, &h)) << Log();
+  ASSERT_TRUE(ReadPngRgba(typed.string(), &after, &w, &h));
+  ASSERT_TRUE(ReadPngRgba(again.string(), &retyped, &w, &h));
+  ASSERT_EQ(after.size(), retyped.size());
+  EXPECT_NE(before, after) << "the field shows what was typed";
+  size_t differ = 0;
+  for (size_t i = 0; i < after.size(); ++i) differ += after[i] != retyped[i];
+  EXPECT_EQ(differ, 0u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/irisgl/internal.h"
 #include "base/eval.h"
 #include "shell/graphics.h"
+#include "shell/keyboard.h"
 #include "zevezazave/frameGeometry.h"
 
 namespace {
@@ -254,6 +255,45 @@ TEST_F(ViewerTest, BackColourWithoutFullColour) {
   GraphicsRGB = 0;
   EXPECT_EQ(ViewingGetBackColor(), 0x00AABBCCu);
   GraphicsRGB = 1;
+}
+
+// A text edit opened on a module's page takes the characters typed until it ends, also after
+// the viewer is redrawn in the meantime (a menu redraw, or a zoom key) by a display function
+// that installs the module's key handlers again.
+TEST_F(ViewerTest, AnOpenTextEditKeepsTheCharactersAcrossAViewerRedraw) {
+  static int moduleChars = 0;
+  const auto install = [] { ViewingKeyboardSet([](int16_t) { moduleChars++; }, [](int16_t) {}); };
+  ViewingSetDisplayFunction(install);
+  enum Redraw { None, Menu, Zoom };
+  struct Case {
+    bool edit;
+    Redraw redraw;
+  } cases[] = {{false, None}, {false, Menu}, {false, Zoom}, {true, None}, {true, Menu}, {true, Zoom}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "edit " << c.edit << " redraw " << c.redraw);
+    install();
+    moduleChars = 0;
+    char text[16] = "";
+    TextFieldRecord field{text, 16, 0, nullptr};
+    int32_t status = 0;
+    if (c.edit) {
+      // As a pick on the field does: the handlers are cleared and the editor installed.
+      KeyboardEditAbort();
+      KeyboardEditInit(&field, &status);
+    }
+    if (c.redraw == Menu) ViewingDisplay();
+    if (c.redraw == Zoom) {
+      irisgl::detail::pushEvent(LEFTCTRLKEY, 1);
+      ViewingEvent(UPARROWKEY);
+      irisgl::detail::pushEvent(LEFTCTRLKEY, 0);
+    }
+    KeyboardInput('i');
+    EXPECT_STREQ(text, c.edit ? "i" : "");
+    EXPECT_EQ(moduleChars, c.edit ? 0 : 1);
+    EXPECT_EQ(status, c.edit ? 1 : 0) << "an edit is still open";
+    KeyboardClear();
+  }
+  VuSetZoom(1);
 }
 
 }  // namespace
