@@ -164,8 +164,10 @@ void KeyboardStandardInput(int16_t key) {
       if (LibraryOverwriteConfirmAborted) {
         LibraryOverwriteConfirmAborted = 0;
       } else {
+        // An edit in a menu pushed for it goes back to the caller; one on a page that was not
+        // pushed just ends.
         KeyboardClear();
-        PushMenu(-1);
+        if (MenuStackPointer > 0) PushMenu(-1);
         MenuDisplay();
       }
       break;

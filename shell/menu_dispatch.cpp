@@ -161,13 +161,24 @@ int32_t runText(MenuItemRecord* item, MenuFunctionRecord* row, int32_t option, b
   item->Status = 0;
   if (row->Kind == MENU_STRING) {
     if (textEdit) {
+      // Ending an edit left open forgets the Enter item last drawn, which only a redraw sets
+      // again. A field whose pick draws nothing keeps it while it is on the menu shown, so that
+      // Return ends the new edit.
+      MenuItemRecord* const enter = KeyboardItem;
       KeyboardEditAbort();
       auto* record = static_cast<TextFieldRecord*>(row->Data);
       if (record) {
         if ((row->Attributes & ATTR_KEEP_TEXT) && !modal) KeyboardEditInitNoClear(record, &item->Status);
         else KeyboardEditInit(record, &item->Status);
       }
-      if (item->SubMenuPush == 0) MenuReDraw = 1;
+      if (item->SubMenuPush == 0) {
+        MenuReDraw = 1;
+        if (enter && record) MenuWalk(MenuCurrent, false, [&](int n) {
+          if (&MenuItems[n] != enter) return true;
+          KeyboardItem = enter;
+          return false;
+        });
+      }
     }
     logPick();
   }

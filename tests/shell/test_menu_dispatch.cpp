@@ -18,6 +18,7 @@
 #include "shell/keyboard.h"
 #include "shell/menu.h"
 #include "shell/menu_dispatch.h"
+#include "shell/menu_draw.h"
 #include "shell/menu_window.h"
 #include "shell/numeric.h"
 #include "shell/pointer.h"
@@ -636,6 +637,120 @@ TEST_F(KeypadAndText, AShownKeypadIsDrawnWhenItOpensAndErasedWhenItEnds) {
     EXPECT_EQ(number_.Value, c.number);
     KeyboardEditAbort();
     NumericEnd();
+  }
+}
+
+// A name field and its Enter item, drawn: on a page reached without a push (menu 1), the field
+// either redrawn by its pick or not; and in a name-edit menu pushed for it (menu Sub), whose
+// Enter item returns. Return ends the edit as the Enter item does, the change function runs
+// once, and only the pushed menu goes back to its caller. Scripts: 'P' picks the field that
+// is not redrawn, 'R' the redrawn one, 'E' the Enter item; any other character is a key.
+class NameField : public Dispatch {
+ protected:
+  static constexpr int16_t Plain = Picks, Redrawn = Other, Enter = 12, PushedField = 20,
+                           PushedEnter = 21;
+  static inline int Changes = 0;
+  static inline std::string Changed;
+  char text_[16] = "";
+  TextFieldRecord field_{text_, int16_t(sizeof text_), 0, [](char* t) {
+                           Changes++;
+                           Changed = t;
+                         }};
+  static constexpr uint32_t Edit = ATTR_TITLE | ATTR_EDIT | ATTR_KEEP_TEXT;
+  MenuFunctionRecord plainRow_{"Plain", MENU_STRING, Edit, &field_, nullptr, nullptr, 0, nullptr, nullptr, nullptr};
+  MenuFunctionRecord redrawnRow_{"Redrawn", MENU_STRING, Edit | ATTR_REDISPLAY, &field_, nullptr, nullptr, 0,
+                                 nullptr, nullptr, nullptr};
+  int32_t gid_ = 0;
+  const int32_t graphicsUp_ = GraphicsInitFlag;
+
+  void SetUp() override {
+    Dispatch::SetUp();
+    unsetenv("DISPLAY");
+    if (!GraphicsInitFlag) {
+      irisgl::setScreenSize(320, 240);
+      gid_ = winopen("name");
+      RGBmode();
+      doublebuffer();
+      gconfig();
+    }
+    GraphicsInitFlag = 1;
+    MenuDispatch.redisplay = MenuDisplay;
+    MenuList[Sub].Name = "NameEdit";
+    KeyboardMenuStatus = nullptr;
+    KeyboardAsciiUpper = 0;
+    for (MenuFunctionRecord* r = KeyboardMenuFunctions; r->Name[0]; r++)
+      if (!strcmp(r->Name, "KeyboardAsciiUpper")) r->Action();
+    MenuFunctionRecord* enter = KeyboardMenuFunctions;
+    while (strcmp(enter->Name, "EnterKeyboard")) enter++;
+    MenuItems[Plain].Function = &plainRow_;
+    MenuItems[Redrawn].Function = &redrawnRow_;
+    MenuItems[Redrawn].Status = 0;
+    MenuItems[Enter].Function = enter;
+    MenuItems[13].Function = &end;
+    MenuItems[PushedField].Function = &plainRow_;
+    MenuItems[PushedEnter].Function = enter;
+    MenuItems[PushedEnter].Bits = ITEM_POP;
+    MenuItems[22].Function = &end;
+  }
+  void TearDown() override {
+    KeyboardEditAbort();
+    KeyboardMenuStatus = nullptr;
+    Dispatch::TearDown();
+    GraphicsInitFlag = graphicsUp_;
+    if (gid_) winclose(gid_);
+  }
+  // Runs the script; the number of the error it raised, or 0.
+  int run(const char* script) {
+    try {
+      for (const char* c = script; *c; c++) {
+        const int16_t picks[] = {Plain, Redrawn, Enter};
+        if (const char* at = strchr("PRE", *c)) {
+          Picked = picks[at - "PRE"];
+          if (MenuCurrent == Sub) Picked = *c == 'E' ? PushedEnter : PushedField;
+          EXPECT_EQ(MenuCheckCommon(0), MenuHandled) << *c;
+        } else {
+          KeyboardInput(*c);
+        }
+      }
+    } catch (const ErrorUnwind& e) {
+      return e.number;
+    }
+    return 0;
+  }
+};
+
+TEST_F(NameField, ReturnEndsTheEditAndOnlyAPushedMenuGoesBack) {
+  const struct {
+    bool pushed;
+    const char* script;
+    const char* text;
+  } cases[] = {
+      {false, "Pab\r", "ab"},
+      {false, "Pab\rc", "ab"},  // a key after the end changes nothing
+      {false, "Rab\r", "ab"},
+      {false, "PabE", "ab"},
+      {false, "RaPb\r", "b"},  // a pick on another field starts its edit anew
+      {true, "Pab\r", "ab"},
+      {true, "PabE", "ab"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.pushed ? "pushed " : "page ") + c.script);
+    MenuStackPointer = 0;
+    MenuCurrent = 1;
+    text_[0] = 0;
+    Changes = 0;
+    Changed.clear();
+    if (c.pushed) PushMenuByName("NameEdit");
+    MenuDisplay();
+    EXPECT_EQ(run(c.script), 0) << "no error";
+    EXPECT_STREQ(text_, c.text);
+    EXPECT_EQ(KeyboardAddress, nullptr) << "the edit is over";
+    EXPECT_EQ(MenuItems[Plain].Status + MenuItems[Redrawn].Status + MenuItems[PushedField].Status, 0);
+    EXPECT_EQ(Changes, 1);
+    EXPECT_EQ(Changed, c.text);
+    EXPECT_EQ(MenuCurrent, 1) << "back on the page";
+    EXPECT_EQ(MenuStackPointer, 0);
+    KeyboardEditAbort();
   }
 }
 
