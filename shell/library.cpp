@@ -196,9 +196,20 @@ void LibraryInit() {
 
 void LibraryUnInit() {}
 
+void LibraryOpen(LibraryDescriptor* descriptor) {
+  // The page and the items a page counted belong to the browser that was open: another
+  // browser of the same folder may show another number of items, so it starts on its first
+  // page and counts its own. The same browser opened again stays on its page.
+  if (descriptor != Library) {
+    Page = 0;
+    MaxDisplayedFiles = -1;
+  }
+  Library = descriptor;
+}
+
 void LibraryFileInit() {
   if (!PickFunction || !PickFunction->Data) return;
-  Library = static_cast<LibraryDescriptor*>(PickFunction->Data);
+  LibraryOpen(static_cast<LibraryDescriptor*>(PickFunction->Data));
   rescan();
 }
 

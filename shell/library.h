@@ -62,6 +62,9 @@ extern MenuFunctionRecord LibraryMenuFunctions[];
 void LibraryInit();
 void LibraryUnInit();
 
+// Makes `descriptor` the open browser; a browser other than the one open starts on its first
+// page, with its items a page not yet counted.
+void LibraryOpen(LibraryDescriptor* descriptor);
 void LibraryFileInit();
 int32_t CheckFileExists(const char* path);
 int32_t LibraryCheckOverwrite(const char* path);

@@ -241,7 +241,7 @@ LibraryDescriptor FontLibraryRemove = {{FontFileName, LibraryPathSize, 0, fontRe
 // fonts rather than what another module's scan left in the shared list, and a pick on one goes
 // to FontLoad. Without the library's folder the list is left empty.
 void FontLibraryOpen() {
-  Library = &FontLibraryLoad;
+  LibraryOpen(&FontLibraryLoad);
   if (isFolder(FontDirectory)) {
     LibraryScanFiles(FontDirectory, FontExtension, "");
     return;

@@ -226,6 +226,125 @@ TEST(LibraryPaging, PagesByTheCountedItems) {
   EXPECT_EQ(MaxDisplayedFiles, -1);
 }
 
+// Two browsers of one folder with different numbers of items, as the Fonts page's 15 tiles
+// and a list of 11 rows: each opened browser shows in each item the file a pick on it
+// chooses, and its pages reach every file. Ops: "A"/"B" open a browser, "a"/"b" draw its
+// menu and pick each item, ">" next page, "<" first page.
+std::string browsed;
+
+TEST(LibraryPaging, TwoBrowsersOfOneFolderShowWhatTheyPick) {
+  const std::string d = makeDir("twobrowsers");
+  std::vector<std::string> all;
+  for (int i = 1; i <= 40; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "f%02d", i);
+    all.emplace_back(name);
+    touch(d + "/" + name + ".font", "");
+  }
+  static char dir[LibraryPathSize], nameA[LibraryPathSize], nameB[LibraryPathSize];
+  std::snprintf(dir, sizeof dir, "%s", d.c_str());
+  const auto chosenFile = [](char* path) {
+    const std::string p = path;
+    browsed = p.substr(p.rfind('/') + 1);
+    browsed.resize(browsed.size() - std::strlen(".font"));
+  };
+  static LibraryDescriptor tilesA{{nameA, LibraryPathSize, 0, chosenFile}, dir, "font"};
+  static LibraryDescriptor listB{{nameB, LibraryPathSize, 0, chosenFile}, dir, "font"};
+  MenuFunctionRecord openA{"OpenA", MENU_STRING, 0x28e, &tilesA, LibraryFileInit, nullptr, 0, nullptr, nullptr, nullptr};
+  MenuFunctionRecord openB{"OpenB", MENU_STRING, 0x28e, &listB, LibraryFileInit, nullptr, 0, nullptr, nullptr, nullptr};
+  const auto rowNamed = [](const char* name) {
+    MenuFunctionRecord* row = LibraryMenuFunctions;
+    while (row->Kind != MENU_END && std::strcmp(row->Name, name) != 0) ++row;
+    return row;
+  };
+  MenuFunctionRecord* const browse = rowNamed("FileBrowse");
+  MenuFunctionRecord* const down = rowNamed("DownPage");
+  MenuFunctionRecord* const first = rowNamed("FirstPage");
+
+  // Menu 1: 15 tiles at items 0-14; menu 2: 11 rows at items 20-30.
+  const int16_t menusBefore = FlexMenuListCount;
+  const MenuListEntry listsBefore[2] = {MenuList[1], MenuList[2]};
+  constexpr int FirstA = 0, CountA = 15, FirstB = 20, CountB = 11;
+  for (int i = 0; i < 40; ++i) MenuItems[i] = MenuItemRecord{};
+  for (int i = 0; i < CountA; ++i) MenuItems[FirstA + i].Function = browse;
+  for (int i = 0; i < CountB; ++i) MenuItems[FirstB + i].Function = browse;
+  MenuList[1] = MenuListEntry{FirstA, 0, "Tiles", nullptr, 0, 0, nullptr, 0};
+  MenuList[2] = MenuListEntry{FirstB, 0, "List", nullptr, 0, 0, nullptr, 0};
+  FlexMenuListCount = 3;
+  LibraryDisplayMode = 0;
+  Library = nullptr;
+
+  const struct {
+    const char* what;
+    const char* ops;
+    bool coversAll;        // the draws since the last opening showed every file
+    const char* lastFirst;  // the first item of the last draw
+  } cases[] = {
+      {"tiles only", "Aa>a>a", true, "f31"},
+      {"list only", "Bb>b>b>b", true, "f34"},
+      {"tiles, then the list", "Aa>aBb<b>b>b>b", true, "f34"},
+      {"list, then the tiles", "Bb>bAa>a>a", true, "f31"},
+      {"tiles opened again keep their page", "Aa>aAa", false, "f16"},
+      {"list opened again keeps its page", "Bb>b>bBb", false, "f23"},
+  };
+  for (const auto& c : cases) {
+    Page = 0;
+    MaxDisplayedFiles = -1;
+    std::vector<std::string> shownSinceOpen, lastDraw;
+    for (const char* op = c.ops; *op; ++op) {
+      switch (*op) {
+        case 'A':
+        case 'B':
+          PickFunction = *op == 'A' ? &openA : &openB;
+          LibraryFileInit();
+          shownSinceOpen.clear();
+          break;
+        case '>':
+        case '<':
+          PickFunction = *op == '>' ? down : first;
+          LibraryPage();
+          break;
+        default: {
+          const int from = *op == 'a' ? FirstA : FirstB, count = *op == 'a' ? CountA : CountB;
+          lastDraw.clear();
+          for (int i = from; i < from + count; ++i) {
+            MenuItem = &MenuItems[i];
+            MenuFunction = browse;
+            DisplayFileBrowse();
+            const int entry = LibraryFileNumber;
+            lastDraw.push_back(entry < LibraryTotalFiles ? all[size_t(entry - LibraryTotalDirectories)] : "");
+          }
+          MenuItem = nullptr;
+          for (int i = from; i < from + count; ++i) {
+            browsed.clear();
+            PickItem = &MenuItems[i];
+            PickFunction = browse;
+            LibraryBrowseSelect();
+            EXPECT_EQ(browsed, lastDraw[size_t(i - from)])
+                << c.what << ": item " << i - from << " after \"" << std::string(c.ops, op + 1) << "\"";
+          }
+          shownSinceOpen.insert(shownSinceOpen.end(), lastDraw.begin(), lastDraw.end());
+        }
+      }
+    }
+    if (c.coversAll) {
+      std::vector<std::string> missing;
+      for (const auto& f : all)
+        if (std::find(shownSinceOpen.begin(), shownSinceOpen.end(), f) == shownSinceOpen.end()) missing.push_back(f);
+      EXPECT_TRUE(missing.empty()) << c.what << ": never shown " << ::testing::PrintToString(missing);
+    }
+    ASSERT_FALSE(lastDraw.empty());
+    EXPECT_EQ(lastDraw[0], c.lastFirst) << c.what;
+    Library = nullptr;
+  }
+  for (int i = 0; i < 40; ++i) MenuItems[i] = MenuItemRecord{};
+  MenuList[1] = listsBefore[0];
+  MenuList[2] = listsBefore[1];
+  FlexMenuListCount = menusBefore;
+  PickItem = nullptr;
+  PickFunction = nullptr;
+}
+
 TEST(LibraryFiles, AltSkipsTheConfirmations) {
   const std::string d = makeDir("confirm");
   const std::string f = d + "/there.key";

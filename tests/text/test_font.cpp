@@ -417,6 +417,47 @@ TEST_F(FontPage, EnteringListsTheFontLibraryAndAPickLoadsFromIt) {
   Library = nullptr;
 }
 
+// The Text page's font list (11 rows) and the Fonts page (15 tiles) browse the same library:
+// entering the Fonts page after the list was paged starts on the first tiles, so that the
+// first tile picks the first font; after the Fonts page itself it stays on its page.
+class FontPageAfterAnotherBrowser : public FontFolders {};
+
+TEST_F(FontPageAfterAnotherBrowser, TheFirstTilePicksTheFontItShows) {
+  for (int i = 1; i <= 40; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "/f%02d.font", i);
+    write(library + name, "");
+  }
+  const MenuFunctionRecord* row = FontMenuFunctions;
+  while (row->Kind != MENU_END && std::strcmp(row->Name, "FontLibrary") != 0) ++row;
+  ASSERT_NE(row->Kind, MENU_END) << "no row opens the Fonts page";
+  const struct {
+    const char* what;
+    LibraryDescriptor* before;
+    int16_t counted, page;  // the items a page the open browser counted, its page
+    const char* first;      // the font the first tile picks
+  } cases[] = {
+      {"the Text page's font list on its second page", &TextFontLibraryLoad, 11, 1, "f01"},
+      {"the Fonts page on its second page", &FontLibraryLoad, 15, 1, "f16"},
+  };
+  for (const auto& c : cases) {
+    MenuFunctionRecord open{"Open", MENU_STRING, 0x9a, c.before, LibraryFileInit, nullptr, 0, nullptr, nullptr, nullptr};
+    PickFunction = &open;
+    LibraryFileInit();
+    MaxDisplayedFiles = c.counted;
+    Page = c.page;
+    EXPECT_NO_THROW(row->Action()) << c.what;
+    PickItem = nullptr;  // the first tile
+    Library_File[0] = '\0';
+    EXPECT_NO_THROW(LibraryBrowseSelect()) << c.what;
+    EXPECT_STREQ(Library_File, c.first) << c.what;
+  }
+  PickFunction = nullptr;
+  Library = nullptr;
+  Page = 0;
+  MaxDisplayedFiles = -1;
+}
+
 // ---- proxies and the string printer ----
 
 constexpr int ScreenW = 320, ScreenH = 240;
