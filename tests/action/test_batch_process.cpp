@@ -17,6 +17,7 @@
 #include "imgproc/ip_filters.h"
 #include "platform/bytes/bigendian.h"
 #include "tests/action/batch_run_fixture.h"
+#include "tests/effects/filter_setup_texts.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -449,27 +450,8 @@ TEST_F(BatchRun, AFilterSetupFillingPartOfTheGroupKeepsNothingOfThePreviousNode)
     LibraryMakePath(FilterDirectory, FilterExtension, name, path, LibraryPathSize);
     std::ofstream(path, std::ios::binary) << bytes;
   };
-  auto block = [](int type, const std::string& data) {
-    return "\tFilterType " + std::to_string(type) + "\n\tEnable 1\n\tChrBypass 0\n\tLumBypass 0\n\tData\n" + data +
-           "\tEndFilter\n";
-  };
-  std::string cells;
-  for (int c = 0; c < FilterCells * FilterCells; ++c) cells += c == 60 ? " 1.000" : " 0.000";
-  const std::string head = "Filter x\nVersion 3.6\nEffect 100.000\nEnd\n", invert = block(1, "\tInvert\n");
-  const std::string half = block(0, "\tSize 3\n\tGain 50.000\n" + cells + "\n");
-  // The binary layout: header, name, then records of a 3 x 3 halving matrix with an invert
-  // processor after it.
-  std::string binary(104 + FilterNameSize, '\0'), record(596, '\0');
-  auto* h = reinterpret_cast<uint8_t*>(binary.data());
-  auto* r = reinterpret_cast<uint8_t*>(record.data());
-  be::put16(h, 0xF9FF);
-  be::putf32(h + 4, 3.0f);
-  be::put32(r, 3);
-  be::put32(r + 4, 1);
-  be::put32(r + 16, 1);
-  be::putf32(r + 20, 50.0f);
-  be::put32(r + 28, 255);
-  be::putf32(r + 112 + 4 * 60, 1.0f);
+  const FilterSetupTexts t;
+  const std::string &head = t.head, &invert = t.invert, &binary = t.binary, &record = t.record;
 
   Source("shot", 1, [](int32_t) { return grey(200); });
   auto filterNode = [&](const char* name, const char* setup) {
@@ -480,7 +462,7 @@ TEST_F(BatchRun, AFilterSetupFillingPartOfTheGroupKeepsNothingOfThePreviousNode)
     return f;
   };
   // Before each case: invert, invert, then halve three times.
-  write("full", head + invert + invert + half + half + half + "\nEnd\n");
+  write("full", t.whole());
   CoNode* full = filterNode("filter1", "full");
   CoNode* part = filterNode("filter2", "part");
   struct Case {

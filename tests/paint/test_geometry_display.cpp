@@ -32,6 +32,7 @@
 #include "paint/stroke_params.h"
 #include "paint/stroke_transform.h"
 #include "platform/bytes/bigendian.h"
+#include "tests/effects/filter_setup_texts.h"
 #include "tests/paint/geometry_fixture.h"
 #include "tests/paint/stroke_settings_keep.h"
 #include "tests/paint/stroke_list_fixture.h"
@@ -280,28 +281,9 @@ TEST_F(GeometryDisplay, AFilterSetupFillingPartOfTheGroupKeepsNothingOfTheSetupL
     LibraryMakePath(FilterDirectory, FilterExtension, name, path);
     std::ofstream(path, std::ios::binary) << bytes;
   };
-  auto block = [](int type, const std::string& data) {
-    return "\tFilterType " + std::to_string(type) + "\n\tEnable 1\n\tChrBypass 0\n\tLumBypass 0\n\tData\n" + data +
-           "\tEndFilter\n";
-  };
-  std::string cells;
-  for (int c = 0; c < FilterCells * FilterCells; ++c) cells += c == 60 ? " 1.000" : " 0.000";
-  const std::string head = "Filter x\nVersion 3.6\nEffect 100.000\nEnd\n", invert = block(1, "\tInvert\n");
-  const std::string half = block(0, "\tSize 3\n\tGain 50.000\n" + cells + "\n");
-  const std::string whole = head + invert + invert + half + half + half + "\nEnd\n";
-  // The binary layout: header, name, then records of a 3 x 3 halving matrix with an invert
-  // processor after it.
-  std::string binary(104 + FilterNameSize, '\0'), record(596, '\0');
-  auto* h = reinterpret_cast<uint8_t*>(binary.data());
-  auto* r = reinterpret_cast<uint8_t*>(record.data());
-  be::put16(h, 0xF9FF);
-  be::putf32(h + 4, 3.0f);
-  be::put32(r, 3);
-  be::put32(r + 4, 1);
-  be::put32(r + 16, 1);
-  be::putf32(r + 20, 50.0f);
-  be::put32(r + 28, 255);
-  be::putf32(r + 112 + 4 * 60, 1.0f);
+  const FilterSetupTexts t;
+  const std::string &head = t.head, &invert = t.invert, &binary = t.binary, &record = t.record;
+  const std::string whole = t.whole();
   // Invert, invert, then halve three times: grey 200 gives 25.
   write("full", whole);
 
