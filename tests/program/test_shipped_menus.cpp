@@ -287,6 +287,21 @@ TEST(ShippedMenus, AHeldPressRunsNothingInTheMenuItOpens) {
   for (const std::string& f : found) ADD_FAILURE() << f;
 }
 
+// Whether an item puts something on the screen: a picture, a display function or a title.
+bool ItemDraws(const MenuItemRecord& item) {
+  const MenuFunctionRecord* row = item.Function;
+  if (row->Kind == MENU_VIDEO || row->Display) return true;
+  if (!(row->Attributes & ATTR_TITLE)) return false;
+  return !(MenuKindIsValue(row->Kind) && row->Kind != MENU_MASK && (item.Bits & ITEM_NO_TITLE));
+}
+
+// An item as a failure names it: its row, first title, place and size.
+std::string DescribeItem(const MenuItemRecord& item) {
+  return std::string(item.Function->Name) + " (" + (item.TitleCount ? item.Titles[0] : "") + " " +
+         std::to_string(item.ScreenX) + "," + std::to_string(item.ScreenY) + " " + std::to_string(item.Width) + "x" +
+         std::to_string(item.Height) + ")";
+}
+
 // Two items of one menu that share pixels: the one drawn later covers part of the other, and a
 // press there lands in both. Each menu is walked as it opens after the reading, in each layout
 // of the desktop reels (the reels standing up reach to 33 pixels below the top of the screen);
@@ -334,17 +349,8 @@ TEST(ShippedMenus, NoTwoItemsOfAMenuOverlap) {
         "MorfShowFrontDst", "MorfShowBackSrc", "MorfShowBackDst", "MorfShowAuto"},
        false},
   };
-  auto draws = [](const MenuItemRecord& item) {
-    const MenuFunctionRecord* row = item.Function;
-    if (row->Kind == MENU_VIDEO || row->Display) return true;
-    if (!(row->Attributes & ATTR_TITLE)) return false;
-    return !(MenuKindIsValue(row->Kind) && row->Kind != MENU_MASK && (item.Bits & ITEM_NO_TITLE));
-  };
-  auto describe = [](const MenuItemRecord& item) {
-    return std::string(item.Function->Name) + " (" + (item.TitleCount ? item.Titles[0] : "") + " " +
-           std::to_string(item.ScreenX) + "," + std::to_string(item.ScreenY) + " " + std::to_string(item.Width) +
-           "x" + std::to_string(item.Height) + ")";
-  };
+  const auto draws = ItemDraws;
+  const auto describe = DescribeItem;
   struct Layout {
     int32_t reelMenu;
     const char* name;
@@ -438,17 +444,8 @@ TEST(ShippedMenus, TheColourPickerCoversNothingOfThePagesThatOpenIt) {
     }
   };
   for (int opener : openers) climb(menuOf[size_t(opener)], {{opener, 1}}, 0);
-  auto draws = [](const MenuItemRecord& item) {
-    const MenuFunctionRecord* row = item.Function;
-    if (row->Kind == MENU_VIDEO || row->Display) return true;
-    if (!(row->Attributes & ATTR_TITLE)) return false;
-    return !(MenuKindIsValue(row->Kind) && row->Kind != MENU_MASK && (item.Bits & ITEM_NO_TITLE));
-  };
-  auto describe = [](const MenuItemRecord& item) {
-    return std::string(item.Function->Name) + " (" + (item.TitleCount ? item.Titles[0] : "") + " " +
-           std::to_string(item.ScreenX) + "," + std::to_string(item.ScreenY) + " " + std::to_string(item.Width) +
-           "x" + std::to_string(item.Height) + ")";
-  };
+  const auto draws = ItemDraws;
+  const auto describe = DescribeItem;
   auto isPicture = [](const MenuItemRecord& item) {
     return item.Function->Kind == MENU_VIDEO || item.Function->Display == ViewingDisplay;
   };
