@@ -451,7 +451,6 @@ TEST_F(BatchRun, AFilterSetupFillingPartOfTheGroupKeepsNothingOfThePreviousNode)
     std::ofstream(path, std::ios::binary) << bytes;
   };
   const FilterSetupTexts t;
-  const std::string &head = t.head, &invert = t.invert, &binary = t.binary, &record = t.record;
 
   Source("shot", 1, [](int32_t) { return grey(200); });
   auto filterNode = [&](const char* name, const char* setup) {
@@ -465,19 +464,8 @@ TEST_F(BatchRun, AFilterSetupFillingPartOfTheGroupKeepsNothingOfThePreviousNode)
   write("full", t.whole());
   CoNode* full = filterNode("filter1", "full");
   CoNode* part = filterNode("filter2", "part");
-  struct Case {
-    const char* what;
-    std::string file;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"one block, the file cut after it", head + invert, "55,55,55"},
-      {"one block and the end", head + invert + "\nEnd\n", "55,55,55"},
-      {"a second block stopped after its type", head + invert + "\tFilterType 1\n", "55,55,55"},
-      {"a binary file of one record", binary + record, "155,155,155"},
-      {"a binary file whose second record is short", binary + record + record.substr(0, 100), "155,155,155"},
-  };
-  for (const Case& c : cases) {
+  const std::vector<FilterSetupTexts::Case> cases = t.partial();
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     write("part", c.file);
     BatchMarkDirty(full);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "effects/filter.h"
 #include "platform/bytes/bigendian.h"
@@ -33,6 +34,22 @@ struct FilterSetupTexts {
 
   // Invert, invert, then halve three times: grey 200 gives 25.
   std::string whole() const { return head + invert + invert + half + half + half + "\nEnd\n"; }
+
+  // Setups that fill part of a group, each with the picture grey 200 gives through it alone.
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* expected;
+  };
+  std::vector<Case> partial() const {
+    return {
+        {"one block, the file cut after it", head + invert, "55,55,55"},
+        {"one block and the end", head + invert + "\nEnd\n", "55,55,55"},
+        {"a second block stopped after its type", head + invert + "\tFilterType 1\n", "55,55,55"},
+        {"a binary file of one record", binary + record, "155,155,155"},
+        {"a binary file whose second record is short", binary + record + record.substr(0, 100), "155,155,155"},
+    };
+  }
 
   static std::string block(int type, const std::string& data) {
     return "\tFilterType " + std::to_string(type) + "\n\tEnable 1\n\tChrBypass 0\n\tLumBypass 0\n\tData\n" + data +

@@ -282,7 +282,6 @@ TEST_F(GeometryDisplay, AFilterSetupFillingPartOfTheGroupKeepsNothingOfTheSetupL
     std::ofstream(path, std::ios::binary) << bytes;
   };
   const FilterSetupTexts t;
-  const std::string &head = t.head, &invert = t.invert, &binary = t.binary, &record = t.record;
   const std::string whole = t.whole();
   // Invert, invert, then halve three times: grey 200 gives 25.
   write("full", whole);
@@ -349,21 +348,10 @@ TEST_F(GeometryDisplay, AFilterSetupFillingPartOfTheGroupKeepsNothingOfTheSetupL
          return look();
        }},
   };
-  struct Case {
-    const char* what;
-    std::string file;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"one block, the file cut after it", head + invert, "55,55,55"},
-      {"one block and the end", head + invert + "\nEnd\n", "55,55,55"},
-      {"a second block stopped after its type", head + invert + "\tFilterType 1\n", "55,55,55"},
-      {"a binary file of one record", binary + record, "155,155,155"},
-      {"a binary file whose second record is short", binary + record + record.substr(0, 100), "155,155,155"},
-      {"five blocks", whole, "25,25,25"},
-  };
+  std::vector<FilterSetupTexts::Case> cases = t.partial();
+  cases.push_back({"five blocks", whole, "25,25,25"});
   PaintMenu = 0;
-  for (const Case& c : cases) {
+  for (const FilterSetupTexts::Case& c : cases) {
     write("part", c.file);
     for (const Loader& l : loaders) {
       SCOPED_TRACE(testing::Message() << c.what << ", " << l.what);
