@@ -56,7 +56,14 @@ class KeyboardEditor : public ::testing::TestWithParam<Case> {
     MenuStack[1].Menu = 1;
     FlexMenuListCount = 1;
   }
-  void TearDown() override { KeyboardClear(); }
+  // What the cases set is not left to the next suite: the upper-code shift, and the status of
+  // an edit, which is a local of the case.
+  void TearDown() override {
+    KeyboardClear();
+    KeyboardAsciiUpper = 0;
+    asciiOffset = 0;
+    KeyboardMenuStatus = nullptr;
+  }
   KeptMenuStack menuStack_;
 };
 

@@ -269,6 +269,8 @@ TEST_F(ViewerTest, AnOpenTextEditKeepsTheCharactersAcrossAViewerRedraw) {
     bool edit;
     Redraw redraw;
   } cases[] = {{false, None}, {false, Menu}, {false, Zoom}, {true, None}, {true, Menu}, {true, Zoom}};
+  // The status an edit ends is the case's own: none is left from another test's edit.
+  KeyboardMenuStatus = nullptr;
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "edit " << c.edit << " redraw " << c.redraw);
     install();
@@ -292,6 +294,7 @@ TEST_F(ViewerTest, AnOpenTextEditKeepsTheCharactersAcrossAViewerRedraw) {
     EXPECT_EQ(moduleChars, c.edit ? 0 : 1);
     EXPECT_EQ(status, c.edit ? 1 : 0) << "an edit is still open";
     KeyboardClear();
+    KeyboardMenuStatus = nullptr;  // `status` ends with the case
   }
   VuSetZoom(1);
 }
