@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "base/error.h"
 #include "base/eval.h"
 #include "shell/flex.h"
+#include "platform/irisgl/gl.h"
 #include "shell/graphics.h"
 #include "program/program.h"
 #include "shell/menu.h"
@@ -32,6 +34,15 @@ class ShippedMenuTest : public ::testing::Test {
     snprintf(FlexDefault, sizeof FlexDefault, "default");
     EvalReset();
     FlexRead("menu");
+  }
+  // The headless 1280 x 1024 screen the menus draw on (call it under ASSERT_NO_FATAL_FAILURE).
+  static void OpenScreen() {
+    unsetenv("DISPLAY");
+    GraphicsInitFlag = 0;
+    irisgl::setScreenSize(1280, 1024);
+    GraphicsCalculateGamma();
+    GraphicsInit();
+    ASSERT_EQ(GraphicsInitFlag, 1);
   }
   // The number of the menu of that name, or -1.
   static int menuNamed(const char* name) {

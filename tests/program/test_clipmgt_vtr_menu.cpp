@@ -56,12 +56,7 @@ TEST_F(ClipMgtVtrMenu, ShowsTheDecksRowsApartInsideTheScreen) {
 TEST_F(ClipMgtVtrMenu, DrawsOnTheScreen) {
   const int menu = menuNamed("ClipMgtVtrDevice");
   ASSERT_GT(menu, 0);
-  unsetenv("DISPLAY");
-  GraphicsInitFlag = 0;
-  irisgl::setScreenSize(1280, 1024);
-  GraphicsCalculateGamma();
-  GraphicsInit();
-  ASSERT_EQ(GraphicsInitFlag, 1);
+  ASSERT_NO_FATAL_FAILURE(OpenScreen());
   VtrRecInHoursNumeric.head.Value = 0;
   VtrRecInMinutesNumeric.head.Value = 5;
   VtrRecOutMinutesNumeric.head.Value = 5;

@@ -127,12 +127,7 @@ class VideoDumpMenu : public ShippedMenuTest {
     menu_ = menuNamed("VideoDump");
     ASSERT_GT(menu_, 0);
     hooks_ = MenuDispatch;
-    unsetenv("DISPLAY");
-    GraphicsInitFlag = 0;
-    irisgl::setScreenSize(1280, 1024);
-    GraphicsCalculateGamma();
-    GraphicsInit();
-    ASSERT_EQ(GraphicsInitFlag, 1);
+    ASSERT_NO_FATAL_FAILURE(OpenScreen());
     MenuCurrent = int16_t(menu_);
     MenuDisplay();
   }
