@@ -151,6 +151,9 @@ int32_t Read(CoNode* node, FILE* file) {
   if (!CoNodeGetChannel(node)) return 1;
   const int32_t ok = ChReadGroupAscii(file, CoNodeGetChannel(node)) &&
                      ChPathReadOneAscii(file, axis->path);
+  // The node is newer than any undo copy: the keys read are the path's own, so that an undo
+  // before the next backup leaves them.
+  ChPathBackup(axis->path);
   // The channel reader stores values without marking them changed, so the cached matrix
   // is rebuilt from what was read.
   Rebuild(axis, true);

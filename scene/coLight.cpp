@@ -201,7 +201,10 @@ int32_t Read(CoNode* node, FILE* file) {
   if (!light || !file) return 0;
   if (!CoNodeGetChannel(node)) return 1;
   if (!ChReadGroupAscii(file, CoNodeGetChannel(node))) return 0;
-  return ChPathReadOneAscii(file, light->path) ? 1 : 0;
+  const int32_t ok = ChPathReadOneAscii(file, light->path);
+  // As for an axis: the keys read are the path's undo copy too.
+  ChPathBackup(light->path);
+  return ok ? 1 : 0;
 }
 
 // Rz x Ry x Rx x Translate for row vectors, built on the matrix stack and leaving the

@@ -1,6 +1,7 @@
 // Action setups in a library folder of the test's own: the rendering fixture (whole frame
 // buffers for the proxy picture) with the scene's node kinds registered, the file helpers and
-// a recognisable live state (settings, a named axis, the camera's position, a bound layer).
+// a recognisable live state (settings, a named axis, the camera's position, a bound layer),
+// and nodes on motion paths with what an undo after their load must leave of them.
 #pragma once
 
 #include <sys/stat.h>
@@ -11,12 +12,15 @@
 #include <sstream>
 #include <string>
 
+#include "action/actionEditor.h"
 #include "action/library.h"
 #include "action/nodes.h"
 #include "action/setupFile.h"
+#include "channels/chPath.h"
 #include "channels/vector.h"
 #include "desktop/desktop.h"
 #include "scene/coAxis.h"
+#include "scene/coLight.h"
 #include "scene/coSelection.h"
 #include "tests/action/render_fixture.h"
 
@@ -107,6 +111,50 @@ class SetupFileFixture : public ActionRenderFixture {
     EXPECT_EQ(Find("pivot"), nullptr);
     EXPECT_FLOAT_EQ(Camera("position", 0), 7.0f);
     EXPECT_STREQ(ActionLayers->Layers[0].Front.ClipName, "other");
+  }
+
+  // An axis "pivot" with path keys at frames 0 and 10 and a light "lamp" with three, both
+  // moving along their paths.
+  void PathedNodes() {
+    CoNode* axis = CoAxisAllocate(Scene(), "pivot");
+    CoNode* lamp = CoLightAllocate(Scene(), "lamp");
+    const float keys[3][3] = {{1, 2, 3}, {40, 50, 60}, {-7, 8, -9}};
+    for (CoNode* node : {axis, lamp}) CoNodeSetMotionPathMode(node, 1);
+    for (int i = 0; i < 2; ++i) ChPathAddKey(CoAxisGet(axis)->path, float(10 * i), keys[i]);
+    for (int i = 0; i < 3; ++i) ChPathAddKey(CoLightGet(lamp)->path, float(5 * i), keys[i]);
+  }
+  // The motion path of the named axis or light and its timing keys, as "frame:x,y,z ... | n".
+  static std::string PathOf(const char* name) {
+    CoNode* node = Find(name);
+    if (!node) return "no node";
+    ChPathStruct* path = CoAxisGet(node) ? CoAxisGet(node)->path : CoLightGet(node) ? CoLightGet(node)->path : nullptr;
+    if (!path) return "no path";
+    std::ostringstream out;
+    for (ChPathKeyStruct* k = path->first; k; k = k->next)
+      out << k->frame << ":" << k->pos[0] << "," << k->pos[1] << "," << k->pos[2] << " ";
+    out << "| " << ChGetSize(ChPathGetTimingChannel(path));
+    return out.str();
+  }
+  // After a load of PathedNodes' scene, undo with no edit between changes no path, neither
+  // does an undo after the next backup, and an edit after that is still undone and redone.
+  static void ExpectUndoKeepsTheLoadedPaths() {
+    const std::string pivot = "0:1,2,3 10:40,50,60 | 2", lamp = "0:1,2,3 5:40,50,60 10:-7,8,-9 | 3";
+    ASSERT_EQ(PathOf("pivot"), pivot);
+    ASSERT_EQ(PathOf("lamp"), lamp);
+    ActionUndo();
+    EXPECT_EQ(PathOf("pivot"), pivot) << "undo straight after the load";
+    EXPECT_EQ(PathOf("lamp"), lamp) << "undo straight after the load";
+    ActionBackupChannels();
+    ActionUndo();
+    EXPECT_EQ(PathOf("pivot"), pivot) << "undo after the next backup";
+    EXPECT_EQ(PathOf("lamp"), lamp) << "undo after the next backup";
+    ActionBackupChannels();
+    const float added[3] = {0, 0, 0};
+    ChPathAddKey(CoLightGet(Find("lamp"))->path, 20, added);
+    ActionUndo();
+    EXPECT_EQ(PathOf("lamp"), lamp) << "an edit undone";
+    ActionUndo();
+    EXPECT_EQ(PathOf("lamp"), "0:1,2,3 5:40,50,60 10:-7,8,-9 20:0,0,0 | 4") << "the edit redone";
   }
 
   std::string dir;

@@ -1,7 +1,7 @@
 // Old binary Action setups: a header record with its three companions read into the module,
 // the range of each header value, headers that are no setup (which leave the state as it
-// was, quietly or with the error), missing or damaged companions and the setup mode that keeps
-// the layers.
+// was, quietly or with the error), missing or damaged companions, undo after a load and the
+// setup mode that keeps the layers.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -92,6 +92,19 @@ TEST_F(OldSetup, TheHeaderAndItsCompanionsBecomeTheModulesState) {
   Other();
   EXPECT_EQ(ActionLoadOld(Path("shot").c_str(), 0), 1);
   EXPECT_NE(Find("pivot"), nullptr);
+}
+
+// As for a text setup: the motion paths the companion brings in keep their keys through an undo.
+TEST_F(OldSetup, UndoAfterALoadKeepsTheMotionPathsItRead) {
+  PathedNodes();
+  WriteCompanions();
+  WriteText(Path("shot"), Header(Fields{}));
+  for (const int32_t interactive : {1, 0}) {
+    SCOPED_TRACE(interactive ? "load" : "quiet load");
+    Other();
+    ASSERT_EQ(ActionLoadOld("shot", interactive), 1);
+    ExpectUndoKeepsTheLoadedPaths();
+  }
 }
 
 TEST_F(OldSetup, EachHeaderValueIsTakenOnlyWithinItsRow) {

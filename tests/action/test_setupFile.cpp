@@ -59,6 +59,20 @@ TEST_F(SetupFile, ReadsBackWhatWasSaved) {
   EXPECT_NE(Find("pivot"), nullptr);
 }
 
+// The nodes a load brings in are born after its undo copy: their motion paths must still
+// hold their keys through an undo, for a load from the menu and a quiet one alike.
+TEST_F(SetupFile, UndoAfterALoadKeepsTheMotionPathsItRead) {
+  PathedNodes();
+  ActionSaveAll("shot", 0);
+  for (const int32_t quiet : {0, 1}) {
+    SCOPED_TRACE(quiet ? "quiet load" : "load");
+    Other();
+    ASSERT_EQ(ActionLoadAll("shot", quiet), 1);
+    ActionLoadFinish();
+    ExpectUndoKeepsTheLoadedPaths();
+  }
+}
+
 // Each file is tried quietly (0) and interactively (the error); neither touches the state.
 TEST_F(SetupFile, AFileThatIsNoSetupOrIsDamagedChangesNothing) {
   Distinct();
