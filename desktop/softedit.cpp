@@ -69,10 +69,30 @@ constexpr int32_t KeyList = 0, InList = 1, OutList = 2, ScrollInList = 4, Scroll
 void busy() { CursorChange(1); }
 void normal() { CursorChange(0); }
 
+// The edited record and its clip, taken when the Play menu opens (or, for a clip named by its
+// index alone, once it is loaded). The index alone does not designate it: a reel redraw that
+// takes an empty clip away before it closes the gap.
+ClipStruct* editedPtr = nullptr;
+MoClip* editedSoft = nullptr;
+
+void rememberEdited(ClipStruct* rec) {
+  editedPtr = rec;
+  editedSoft = rec ? rec->SoftClip : nullptr;
+}
+
+// The edited record, found again on its reel, with OriginalClip moved to its index; none
+// when it has left the reel.
 ClipStruct* editedRecord() {
-  if (OriginalReel < 0 || OriginalReel >= ReelCount || OriginalClip < 0 || OriginalClip >= Reel[OriginalReel].ClipCount)
-    return nullptr;
-  return Clip[OriginalReel][OriginalClip];
+  if (OriginalReel < 0 || OriginalReel >= ReelCount) return nullptr;
+  if (!editedPtr)
+    return OriginalClip >= 0 && OriginalClip < Reel[OriginalReel].ClipCount ? Clip[OriginalReel][OriginalClip]
+                                                                            : nullptr;
+  for (int16_t c = 0; c < Reel[OriginalReel].ClipCount; ++c)
+    if (Clip[OriginalReel][c] == editedPtr && editedPtr->SoftClip == editedSoft) {
+      OriginalClip = c;
+      return editedPtr;
+    }
+  return nullptr;
 }
 
 int32_t currentFrame() { return PlayFrameNumeric.Value; }
@@ -234,6 +254,8 @@ void SoftEditMenuInit() {
   ReelFindCenterClip(OriginalReel);
   OriginalClip = DestinationClip;
   OriginalFrame = DestinationFrame;
+  rememberEdited(OriginalClip >= 0 && OriginalClip < Reel[OriginalReel].ClipCount ? Clip[OriginalReel][OriginalClip]
+                                                                                  : nullptr);
   Play(OriginalReel);
   PlayFrameNumeric.Value = OriginalFrame < 0 ? 0 : OriginalFrame > PlayFrameNumeric.Max ? PlayFrameNumeric.Max
                                                                                           : OriginalFrame;
@@ -262,6 +284,7 @@ void SoftEditLoadReel() {
   objRef(montage);
   SoftEditOriginalCopy = referencedDup(montage);
   SoftEditLoaded = 1;
+  rememberEdited(edited);
   SoftEditCentreReel(OriginalFrame);
   ViewingKeyboardSet(SoftEditKeyPress, SoftEditKeyEvent);
   SoftEditViewer = ViewingGetCurrentViewer();
@@ -276,14 +299,16 @@ void SoftEditMenuUnInit() {
 
 void SoftEditCommitMontage() {
   disposeLists();
+  ClipStruct* const edited = SoftEditLoaded ? editedRecord() : nullptr;
+  rememberEdited(nullptr);
   if (!SoftEditLoaded) return;
   // The montage goes after the edited clip before that clip leaves, so that it ends up at the
-  // edited clip's index between the same neighbours.
+  // edited clip's index between the same neighbours. An edited clip gone from its reel takes
+  // no other clip with it.
   const int32_t frame = currentFrame();
   if (SoftEditMontage) {
     softMove(SoftEditMontage, OriginalReel, OriginalClip);
     // A clip a transfer still reads or writes stays, with the montage after it.
-    ClipStruct* edited = editedRecord();
     if (edited && !ReelClipIsBusy(edited)) {
       if (edited->SoftClip) SoftClipRemoveFromDesktop(edited->SoftClip);
       else ClipDelete(OriginalReel, OriginalClip);

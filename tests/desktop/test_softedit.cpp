@@ -473,6 +473,70 @@ struct Player {
   }
 };
 
+// A background load that ends with no frame leaves its clip empty and no longer busy; the next
+// reel redraw takes it away and closes the gap. Before the edited clip on its reel, that moves
+// the edited clip's index: the soft edit must still load the clip the Play menu was entered on
+// and leave its montage in that clip's place, with both neighbours kept.
+TEST_F(SoftEditTest, AnEmptyClipTakenAwayBeforeTheEditedOneMovesNothingElse) {
+  struct Case {
+    const char* what;
+    bool beforeLoading;  // the load ends before the soft edit is switched on
+  } cases[] = {
+      {"the load ends before the soft edit is switched on", true},
+      {"the load ends while the montage is loaded", false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    SoftEditCommitMontage();
+    Player player;
+    MoClip* editedSoft = Clip[0][1]->SoftClip;
+    const std::string editedFrames = frames(editedSoft);
+    // The load's clip goes after the destination clip, here the first one, and is busy
+    // until the load ends.
+    ClipStruct* load = ReelAllocateClip(0, 2, 0);
+    ASSERT_EQ(Clip[0][1], load);
+    ReelClipSetBusy(load, true);
+    ReelCenterClip(0, 2, 0);
+    SoftEditMenuInit();
+    ASSERT_EQ(OriginalClip, 2);
+    const auto loadEndsEmpty = [load] {
+      ReelClipSetBusy(load, false);
+      ClipAllocateFrames(load, -load->Frames);
+      ReelRemoveEmptyClips();
+      ASSERT_EQ(Reel[0].ClipCount, 3);
+    };
+    if (k.beforeLoading) loadEndsEmpty();
+    SoftEditLoadReel();
+    SoftEditMenuEnabled = 1;
+    ASSERT_EQ(SoftEditLoaded, 1);
+    EXPECT_EQ(frames(SoftEditMontage), editedFrames);
+    if (!k.beforeLoading) loadEndsEmpty();
+    MoClip* montage = SoftEditMontage;
+    SoftEditMenuUnInit();
+    ASSERT_EQ(Reel[0].ClipCount, 3);
+    EXPECT_EQ(Clip[0][0]->SoftClip, before);
+    EXPECT_EQ(Clip[0][1]->SoftClip, montage);
+    EXPECT_EQ(Clip[0][2]->SoftClip, after);
+    EXPECT_EQ(SoftEditLoaded, 0);
+  }
+}
+
+// An edited clip no longer on its reel when the soft edit ends takes no other clip with it:
+// the montage joins the reel and every other clip stays.
+TEST_F(SoftEditTest, AnEditedClipAlreadyGoneTakesNoNeighbourWithIt) {
+  MoClip* montage = SoftEditMontage;
+  SoftClipRemoveFromDesktop(Clip[0][1]->SoftClip);
+  ASSERT_EQ(Reel[0].ClipCount, 2);
+  SoftEditCommitMontage();
+  ASSERT_EQ(Reel[0].ClipCount, 3);
+  std::vector<MoClip*> left;
+  for (int16_t c = 0; c < Reel[0].ClipCount; ++c) left.push_back(Clip[0][c]->SoftClip);
+  EXPECT_EQ(std::count(left.begin(), left.end(), before), 1);
+  EXPECT_EQ(std::count(left.begin(), left.end(), after), 1);
+  EXPECT_EQ(std::count(left.begin(), left.end(), montage), 1);
+  EXPECT_EQ(SoftEditLoaded, 0);
+}
+
 // The edited clip becomes N, [A 2-11 ~2~ B 2-11 ~2~ TW(C) 0-9], P: its third shot is a timewarp
 // that takes a new frame per output frame, or raises 113 as a full store makes it while `full`
 // is set. A mix change that fails leaves the timewarp dirty, so that every later render of the
