@@ -51,17 +51,24 @@ void flushQueue() {
 
 // Waits with the menus live until a press ends the pending pick `flag`, or a module resets
 // the pick. A press the menu engine handled without ending the pick keeps the wait going.
-void waitForPick(const int32_t& flag) {
-  while (flag) {
-    while (PointerRead() && !ClipSelectResetFlag) PointerIdle();
-    while (!PointerRead() && !ClipSelectResetFlag) {
-      MenuCheckGhost();
-      NeighbourCall(ShellNeighbours.QueueCheck);
-      PointerIdle();
+void waitForPick(int32_t& flag) {
+  try {
+    while (flag) {
+      while (PointerRead() && !ClipSelectResetFlag) PointerIdle();
+      while (!PointerRead() && !ClipSelectResetFlag) {
+        MenuCheckGhost();
+        NeighbourCall(ShellNeighbours.QueueCheck);
+        PointerIdle();
+      }
+      if (ClipSelectResetFlag) return;
+      flushQueue();
+      if (MenuCheckOption() != MenuHandled) return;
     }
-    if (ClipSelectResetFlag) return;
-    flushQueue();
-    if (MenuCheckOption() != MenuHandled) return;
+  } catch (const ErrorUnwind&) {
+    // An error raised in the wait (a menu action, the menu editor) abandons the pick on its
+    // way to the main loop's recovery: a flag left set would take the next reel press for it.
+    flag = 0;
+    throw;
   }
 }
 

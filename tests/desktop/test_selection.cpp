@@ -1,6 +1,7 @@
 // Saved selections: what a ClipSet keeps of the five input roles and how it finds the clips
-// again, by identity first and then by name, even off the desktop; and the System menu's
-// label modes, status-file restore and renaming.
+// again, by identity first and then by name, even off the desktop; a pick abandoned by an
+// error in its wait; and the System menu's label modes, status-file restore and renaming.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -125,6 +126,64 @@ TEST_F(Selection, Errors) {
   EXPECT_EQ(ClipFindByNameOrID(1, &none, "nothing", 0), 0);
 }
 
+// An error raised inside a pick's wait (a report from the menu editor, or a menu action run
+// while the menus stay live) abandons the pick on its way to the main loop's recovery: no
+// pick flag may outlive it, or the next press on a reel is taken for a pick nobody awaits.
+class PickWait : public DesktopFixture {
+ protected:
+  void SetUp() override {
+    DesktopFixture::SetUp();
+    ClipSelectFlag = ReelSelectFlag = ClipSelectResetFlag = 0;
+    ShellNeighbours.QueueCheck = failInWait;
+  }
+  void TearDown() override {
+    ShellNeighbours.QueueCheck = nullptr;
+    ClipSelectFlag = ReelSelectFlag = ClipSelectResetFlag = 0;
+    DesktopFixture::TearDown();
+  }
+  static inline int32_t raised = 0;  // the error the wait raises; 0 aborts
+  static inline int32_t clipWaiting = -1, reelWaiting = -1;
+  static void failInWait() {
+    clipWaiting = ClipSelectFlag, reelWaiting = ReelSelectFlag;
+    if (raised) Error(raised);
+    ErrorAbort();
+  }
+};
+
+TEST_F(PickWait, AnErrorInTheWaitEndsThePick) {
+  struct Case {
+    const char* what;
+    void (*pick)();
+    int32_t error;
+    int32_t clipFlag, reelFlag;  // as the wait saw them
+  } cases[] = {
+      {"front clip", [] { ClipFrameSelect(2, 0x01); }, 356, 1, 0},
+      {"view clip, aborted", [] { ClipFrameSelect(12, 0x10); }, 0, 1, 0},
+      {"destination", [] { ReelSelectPosition(6, 0x20); }, 356, 0, 1},
+      {"destination, aborted", [] { ReelSelectPosition(30, 0x20); }, 0, 0, 1},
+      {"a selection's back clip", [] { ClipSelect(0x02, 1); }, 321, 1, 0},
+      {"a selection's destination", [] { ClipSelect(0x40, 0); }, 356, 0, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    raised = k.error;
+    clipWaiting = reelWaiting = -1;
+    bool unwound = false;
+    try {
+      k.pick();
+    } catch (const ErrorUnwind& e) {
+      unwound = true;
+      EXPECT_EQ(e.number, k.error);
+    }
+    EXPECT_TRUE(unwound) << "the error reaches the main loop";
+    EXPECT_EQ(clipWaiting, k.clipFlag);
+    EXPECT_EQ(reelWaiting, k.reelFlag);
+    EXPECT_EQ(ClipSelectFlag, 0);
+    EXPECT_EQ(ReelSelectFlag, 0);
+    EXPECT_EQ(ClipSelectResetFlag, 0);
+  }
+}
+
 class SystemMenu : public DesktopFixture {
  protected:
   void TearDown() override {
@@ -178,6 +237,23 @@ TEST_F(SystemMenu, RenamingKeepsSixtyThreeCharacters) {
   ClipNameChange(name.data());
   EXPECT_EQ(std::string(Clip[5][0]->Name), name.substr(0, 63));
   EXPECT_EQ(std::string(Clip[5][0]->AbbreviatedName), "... " + name.substr(44, 19));
+}
+
+// The Rename item shows the name being typed (its text field's buffer); once the name is
+// entered the buffer is empty, so the item reads "Rename" again rather than a name it no
+// longer edits. The name reaches the clip whether it comes as a copy or as the buffer itself.
+TEST_F(SystemMenu, AnEnteredNameLeavesTheRenameFieldEmpty) {
+  fill(5, 1);
+  FrontReel = 5, FrontClip = 0, FrontClipPtr = Clip[5][0];
+  std::snprintf(ClipName, sizeof ClipName, "%s", "take 7");
+  std::string copy = ClipName;
+  ClipNameChange(copy.data());
+  EXPECT_EQ(std::string(Clip[5][0]->Name), "take 7");
+  EXPECT_STREQ(ClipName, "");
+  std::snprintf(ClipName, sizeof ClipName, "%s", "take 8");
+  ClipNameChange(ClipName);
+  EXPECT_EQ(std::string(Clip[5][0]->Name), "take 8");
+  EXPECT_STREQ(ClipName, "");
 }
 
 }  // namespace
