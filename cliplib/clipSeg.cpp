@@ -262,14 +262,19 @@ void deleteVideoSegInfo(VideoSegInfo*& info) {
 }
 
 bool clipSegFileName(const VideoSegInfo* info, char* out, int size) {
-  const int n = std::snprintf(out, size_t(size), "%s@%s@%d.clipseg", info->libraryPath, info->name, int(info->date));
+  // A clip name may hold "/", which would steer the file out of the library's directory: the
+  // file name has "_" in its place. The readers take the name from the header.
+  char name[ClipSegNameSize];
+  const size_t length = strnlen(info->name, sizeof name - 1);
+  for (size_t i = 0; i < length; ++i) name[i] = info->name[i] == '/' ? '_' : info->name[i];
+  name[length] = 0;
+  const int n = std::snprintf(out, size_t(size), "%s@%s@%d.clipseg", info->libraryPath, name, int(info->date));
   return n >= 0 && n < size;
 }
 
 int writeClipFile(const VideoSegInfo* info) {
   char path[2 * VideoSegPathSize + 32];
-  // A "/" in the clip name would steer the file out of the library's directory.
-  if (!info || std::strchr(info->name, '/') || !clipSegFileName(info, path, int(sizeof path)) || info->nbFrames < 0 ||
+  if (!info || !clipSegFileName(info, path, int(sizeof path)) || info->nbFrames < 0 ||
       (info->nbFrames > 0 && !info->frames)) {
     lastErrno = EINVAL;
     return CLIPLIBMGT_CREATE_FILE;

@@ -63,9 +63,8 @@ int chopSegPath(const char* clipPath, char* libraryPath, char* clipName, char* d
 // Finds the clip of `clipPath` (the latest of its name, or the one of the given date).
 int getVideoSegInfo(const char* clipPath, VideoSegInfo*& info);
 void deleteVideoSegInfo(VideoSegInfo*& info);
-// The clip segment file of `info` in its library's directory; a clip name holding "/" makes
-// none (code 7). The file is new (an existing name, a symbolic link too, is refused), mode
-// 0600, and a partly written one is deleted.
+// The clip segment file of `info` in its library's directory. The file is new (an existing
+// name, a symbolic link too, is refused), mode 0600, and a partly written one is deleted.
 int writeClipFile(const VideoSegInfo* info);
 // The clip segment file `fileName` in a new record; its library path is the file name up to
 // its first at sign (the whole name when it has none). Only a regular file is read: a
@@ -74,7 +73,8 @@ int readClipFile(const char* fileName, VideoSegInfo*& info);
 // The text of a code, in one static buffer; the system error texts are those of the last
 // failing call.
 const char* getClipLibMgtError(int code);
-// The file name writeClipFile uses for `info`, or false when it does not fit `size`.
+// The file name writeClipFile uses for `info` ("_" for each "/" of the clip name, which the
+// header keeps), or false when it does not fit `size`.
 bool clipSegFileName(const VideoSegInfo* info, char* out, int size);
 
 }  // extern "C"

@@ -199,11 +199,17 @@ TEST_F(ClipSegTest, DamagedClipSegmentFilesGiveTheirCodes) {
   deleteVideoSegInfo(info);
 }
 
-// A clip name with "/" names no file; an existing name, a planted symbolic link too, is never
-// opened; a write cut short leaves no file behind.
+// A clip name with "/" steers no file out of the library's directory; a record without a
+// count makes none; an existing name, a planted symbolic link too, is never opened; a write
+// cut short leaves no file behind.
 TEST_F(ClipSegTest, ClipSegmentFilesAreOnlyMadeNewInTheLibrarysDirectory) {
   std::vector<int32_t> frames = {12, 13};
   VideoSegInfo info = record("Lib.library", "../../etc/x", 5, frames);
+  ASSERT_EQ(writeClipFile(&info), 0);
+  EXPECT_EQ(clipFiles(), std::vector<std::string>{"Lib.library@.._.._etc_x@5.clipseg"});
+  unlink((clips + "/Lib.library@.._.._etc_x@5.clipseg").c_str());
+  info = record("Lib.library", "shot", 5, frames);
+  info.nbFrames = -1;
   EXPECT_EQ(writeClipFile(&info), 7);
   EXPECT_EQ(getClipLibMgtError(7), std::string("Cannot create the clip file: ") + std::strerror(EINVAL) + ".");
   EXPECT_TRUE(clipFiles().empty());
@@ -543,6 +549,61 @@ TEST_F(ClipSegTest, AbsorbingKeepsBlackEntries) {
     ASSERT_EQ(getVideoSegInfo((clips + "/Lib.library@" + c.name).c_str(), info), 0) << c.name;
     EXPECT_EQ(std::vector<int32_t>(info->frames, info->frames + info->nbFrames), frames) << c.name;
     deleteVideoSegInfo(info);
+  }
+}
+
+// A clip name may hold "/" (entries are renamed with the text typed): its clip segment file
+// has "_" in the name's place, and every reader takes the clip by the header's name and the
+// file name's library path: the read, the count of the directory and the absorbing, which
+// saves the clip under its own name. A file already made under the name is left as it is.
+TEST_F(ClipSegTest, AClipNameWithSlashesKeepsThemInTheHeader) {
+  clipMgtInit(2);
+  clipMgtAddLibrary("Lib");
+  const struct {
+    const char *name, *inFileName;
+  } cases[] = {
+      {"a/b", "a_b"},
+      {"/", "_"},
+      {"//take 1/2/", "__take 1_2_"},
+  };
+  for (const auto& c : cases) {
+    std::vector<int32_t> frames = {newFrame(1), newFrame(2)};
+    VideoSegInfo info = record("Lib.library", c.name, 5, frames);
+    ASSERT_EQ(writeClipFile(&info), 0) << c.name;
+    const std::string file = std::string("Lib.library@") + c.inFileName + "@5.clipseg", path = clips + "/" + file;
+    ASSERT_EQ(clipFiles(), std::vector<std::string>{file}) << c.name;
+    const std::string bytes = contents(path);
+    ASSERT_EQ(bytes.size(), size_t(ClipSegHeaderSize) + 8) << c.name;
+    EXPECT_EQ(std::string(bytes.c_str() + 4), c.name) << "the header's name";
+
+    VideoSegInfo* back = nullptr;
+    ASSERT_EQ(readClipFile(path.c_str(), back), 0) << c.name;
+    EXPECT_STREQ(back->name, c.name);
+    EXPECT_EQ(std::string(back->libraryPath), clips + "/Lib.library") << c.name;
+    deleteVideoSegInfo(back);
+    SharedArena* arena = getCurrentVolumeManager()->GetArena();
+    FrameRefMapSA* map = FrameRefMapSA::initMap(FramesTotal, arena);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(initPartitionFrameRefMap(map, clips.c_str()), 0) << c.name;
+    for (int32_t f : frames) EXPECT_EQ(map->getRef(f), 1) << c.name << ", frame " << f;
+    map->freeArena(arena);
+    map->~FrameRefMapSA();
+    arena->Free(map);
+
+    // The same file name again is refused, and the file kept.
+    VideoSegInfo other = record("Lib.library", c.inFileName, 5, frames);
+    EXPECT_EQ(writeClipFile(&other), 7) << c.name;
+    EXPECT_EQ(contents(path), bytes) << c.name;
+
+    const std::vector<int32_t> before = counts();
+    ASSERT_EQ(absorbClipFiles((clips + "/Lib.library").c_str()), 0) << c.name;
+    EXPECT_TRUE(clipFiles().empty()) << c.name;
+    EXPECT_EQ(counts(), before) << c.name << ": the library holds the references the file held";
+    resetDevice(ClipMgtLibraryContext);
+    VideoSegInfo* found = nullptr;
+    ASSERT_EQ(getVideoSegInfo((clips + "/Lib.library@" + c.name).c_str(), found), 0) << c.name;
+    EXPECT_EQ(std::vector<int32_t>(found->frames, found->frames + found->nbFrames), frames) << c.name;
+    deleteVideoSegInfo(found);
   }
 }
 

@@ -157,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (info->libraryPath != l || info->name != clip) FuzzFail("the clip found is not the one named");
     if (info->nbFrames < 0 || !info->frames) FuzzFail("a clip found without its frame table");
     // The clip tools write what they found as a clip segment file beside its library.
-    if (!std::strchr(info->name, '/') && writeClipFile(info) == CLIPLIBMGT_OK) {
+    if (writeClipFile(info) == CLIPLIBMGT_OK) {
       char file[2 * VideoSegPathSize + 32];
       if (!clipSegFileName(info, file, int(sizeof file))) FuzzFail("a file was written under no name");
       VideoSegInfo* back = nullptr;

@@ -4,8 +4,8 @@
 // table its count gives, and then as its bytes say (the name cut at its NUL or its last byte,
 // the library path the file's path up to its first at sign); a refused file gives no record;
 // the reference count of the directory fails as the read does. A record taken is written
-// again beside another library and reads back the same; one whose clip name holds "/" is
-// refused and makes no file.
+// again beside another library and reads back the same, in that library's directory whatever
+// its clip name holds.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -97,9 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::snprintf(again.libraryPath, sizeof again.libraryPath, "%s/W.library", out.c_str());
     const int written = writeClipFile(&again);
     const std::vector<std::string> made = entries(out);
-    if (std::strchr(info->name, '/')) {
-      if (written == CLIPLIBMGT_OK || !made.empty()) FuzzFail("a clip name with a slash made a file");
-    } else if (written == CLIPLIBMGT_OK) {
+    if (written == CLIPLIBMGT_OK) {
       char file[2 * VideoSegPathSize + 32];
       if (!clipSegFileName(&again, file, int(sizeof file))) FuzzFail("a file was written under no name");
       if (made.size() != 1 || out + "/" + made[0] != file) FuzzFail("the file written is not in its library's directory");

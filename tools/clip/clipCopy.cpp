@@ -90,6 +90,10 @@ int ClipCopyFrames(ClipDescriptor& src, ClipDescriptor& dst, int32_t start, int3
   const CopyWindow window = ClipCopyIndex(src, dst);
   int status = 0;
   for (int32_t n = start; n <= stop && status == 0; ++n) {
+    if (StopRequested()) {
+      status = 1;
+      break;
+    }
     auto busy = [n] { std::fprintf(stderr, "Busy. Retrying read frame(%d)\n", n); };
     if (RetryWhileBusy([&] { return calls.read(&src, n, from); }, busy) != 0) {
       status = 1;

@@ -48,8 +48,9 @@ struct ClipFrameCalls {
 // source's count) through the window into the same frame numbers of the destination, each
 // call retried while busy ("Busy. Retrying read frame(%d)\n" both ways). The destination
 // buffer is cleared once, so its alpha after 3-byte sources and the pixels outside the window
-// are 0. 0, or 1 after a failure, with the message of a buffer or the depths; the clips stay
-// open. Both descriptors must fit their frames (`ClipFrameFits`).
+// are 0. 0, or 1 after a failure, with the message of a buffer or the depths, or after a stop
+// request (`StopRequested`) between frames or in a busy wait; the clips stay open. Both
+// descriptors must fit their frames (`ClipFrameFits`).
 int ClipCopyFrames(ClipDescriptor& src, ClipDescriptor& dst, int32_t start, int32_t stop, const ClipFrameCalls& calls);
 
 }  // namespace cliptools

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -187,9 +188,29 @@ ssize_t ReadAll(int fd, void* data, size_t size) {
   return ssize_t(got);
 }
 
+namespace {
+volatile std::sig_atomic_t stopSignal = 0;
+void noteStop(int signal) { stopSignal = signal; }
+}  // namespace
+
+void StopOnSignals() {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old = {};
+    if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    struct sigaction stop = {};
+    stop.sa_handler = noteStop;
+    sigemptyset(&stop.sa_mask);
+    // Not restarted: a pause ends at the signal.
+    stop.sa_flags = SA_RESETHAND;
+    sigaction(signal, &stop, nullptr);
+  }
+}
+
+bool StopRequested() { return stopSignal != 0; }
+
 void Nap(unsigned seconds) {
   const char* env = std::getenv("ZELKO_CLIP_NAP");
-  if (env && std::strcmp(env, "0") == 0) return;
+  if ((env && std::strcmp(env, "0") == 0) || StopRequested()) return;
   sleep(seconds);
 }
 

@@ -72,16 +72,27 @@ void ReportWriteFailure(const char* message, FILE* lost);
 // Up to size bytes, fewer only at the end of data: the count, or -1 on an error.
 ssize_t ReadAll(int fd, void* data, size_t size);
 
+// The stop signals (interrupt, termination, hangup) made a request to stop, for the tools
+// that write a clip: the frames they wrote go into the clip at its close, so the handler only
+// notes the request, and the retries, the pauses and the frame loops end the tool through its
+// normal close. The handler is taken once: a second signal ends the process as before. A
+// signal the tool was started ignoring (nohup, a background job) stays ignored.
+void StopOnSignals();
+// Whether a stop signal came since StopOnSignals.
+bool StopRequested();
+
 // The pause between retries, in seconds; ZELKO_CLIP_NAP=0 in the environment lets it pass
-// at once (the tools' tests with simulated peers and holders).
+// at once (the tools' tests with simulated peers and holders). A stop request ends it.
 void Nap(unsigned seconds);
 
 // A clip call made again, after a second's pause, for as long as it answers busy (1);
-// `busy()` reports each busy answer before the pause. The first other answer.
+// `busy()` reports each busy answer before the pause. The first other answer, or -1 when a
+// stop request ends the wait.
 template <class Call, class Busy>
 int RetryWhileBusy(Call call, Busy busy) {
   int answer;
   while ((answer = call()) == 1) {
+    if (StopRequested()) return -1;
     busy();
     Nap(1);
   }

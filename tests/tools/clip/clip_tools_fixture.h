@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +36,30 @@ inline std::string contents(const std::string& path) {
 struct ToolRun {
   int status = -1;
   std::string out, err;
+};
+
+// The stop signals (interrupt, termination, hangup) at their default action while it lives,
+// as a terminal leaves them for the programs it starts: a test runner that ignores them would
+// pass that on to the tools.
+class DefaultStopSignals {
+ public:
+  DefaultStopSignals() {
+    for (size_t i = 0; i < 3; ++i) {
+      struct sigaction d = {};
+      d.sa_handler = SIG_DFL;
+      sigemptyset(&d.sa_mask);
+      sigaction(Signals[i], &d, &saved[i]);
+    }
+  }
+  ~DefaultStopSignals() {
+    for (size_t i = 0; i < 3; ++i) sigaction(Signals[i], &saved[i], nullptr);
+  }
+  DefaultStopSignals(const DefaultStopSignals&) = delete;
+  DefaultStopSignals& operator=(const DefaultStopSignals&) = delete;
+  static constexpr int Signals[3] = {SIGINT, SIGTERM, SIGHUP};
+
+ private:
+  struct sigaction saved[3];
 };
 
 class ClipToolsTest : public ManagerFixture {
@@ -97,6 +122,13 @@ class ClipToolsTest : public ManagerFixture {
     r.out = contents(out);
     r.err = contents(err);
     return r;
+  }
+  // The clip segment files of the library's clip `name` (its file name part).
+  size_t segmentFiles(const std::string& name) const {
+    size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(clips))
+      n += e.path().filename().string().rfind("Lib.library@" + name + "@", 0) == 0;
+    return n;
   }
   // The frames of the newest clip segment file of clip `name`, read from the volume.
   std::vector<std::vector<uint8_t>> segmentFrames(const std::string& name) {

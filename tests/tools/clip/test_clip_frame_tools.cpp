@@ -149,6 +149,41 @@ TEST_F(ClipFrameToolsTest, ToolsWaitWhileTheVolumeIsHeld) {
   EXPECT_TRUE(got[0] == picture(1));
 }
 
+// A stop signal ends clipcopy's wait on a held volume through the clips' close, with status
+// 1: the holder keeps the volume until the copy has ended, and nothing is left taken.
+TEST_F(ClipFrameToolsTest, AStopSignalEndsClipcopysWait) {
+  DefaultStopSignals defaults;
+  std::remove((dir.path + "/held").c_str());
+  const std::string holderCommand = "ZELKO_ARENA_DIR='" + SharedArena::ArenaDirectory() + "' " + CLIP_HOLDER + " '" +
+                                    device + "' > '" + dir.path + "/held'";
+  FILE* holder = popen(holderCommand.c_str(), "w");
+  ASSERT_NE(holder, nullptr);
+  while (contents(dir.path + "/held") != "held\n") ASSERT_EQ(waitpid(-1, nullptr, WNOHANG), 0);
+  const std::vector<int32_t> before = counts();
+  const std::string busy = "Busy. Retrying read frame(1)\n";
+  for (const int signal : DefaultStopSignals::Signals) {
+    // The shell says its process number and becomes clipcopy.
+    const std::string command = "echo $$; exec env ZELKO_ARENA_DIR='" + SharedArena::ArenaDirectory() +
+                                "' ZELKO_CLIP_NAP=0 " + CLIPCOPY + " " + quoted(lib + "@shot") + " " +
+                                quoted(lib + "@dest") + " 1 3 2>&1";
+    FILE* run = popen(command.c_str(), "r");
+    ASSERT_NE(run, nullptr);
+    char line[256] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, run), nullptr);
+    const pid_t pid = pid_t(std::atoi(line));
+    ASSERT_GT(pid, 0);
+    ASSERT_NE(std::fgets(line, sizeof line, run), nullptr);
+    EXPECT_EQ(line, busy) << signal;
+    ASSERT_EQ(kill(pid, signal), 0);
+    while (std::fgets(line, sizeof line, run)) EXPECT_EQ(line, busy) << signal;
+    const int st = pclose(run);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << "signal " << signal << ", status " << st;
+  }
+  pclose(holder);
+  EXPECT_EQ(segmentFiles("dest"), 0u) << "nothing was written";
+  EXPECT_EQ(counts(), before) << "no frame was left taken";
+}
+
 TEST_F(ClipFrameToolsTest, FramestatReportMatchesTheGolden) {
   const ToolRun r = tool(FRAMESTAT, quoted(lib + "@shot"));
   EXPECT_EQ(r.status, 0) << r.err;

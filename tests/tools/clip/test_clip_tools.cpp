@@ -65,6 +65,96 @@ TEST_F(ClipToolsTest, FetchRetriesUntilTheFileArrives) {
   EXPECT_TRUE(got[1] == picture(1));
 }
 
+// A stop signal ends a fetch through the clip's close, with status 1: the frames fetched so
+// far are in the clip segment file, which holds a reference on each of its frames. The peer
+// signals while it is asked for a file that never comes (the retry), while it serves a file
+// (that file is still taken), and once it served one (no further file is asked for).
+TEST_F(ClipToolsTest, AStoppedFetchKeepsTheFramesFetched) {
+  DefaultStopSignals defaults;
+  const std::string files = "far:" + remote + "/f.%d";
+  ASSERT_EQ(tool(CLIPSEND, quoted(lib + "@shot") + " " + quoted(files) + " 1 2").status, 0);
+  const std::string ask = "far|scp -f -- '" + remote + "/f.";
+  const struct {
+    const char* name;
+    std::string peer;
+    int kept;  // files fetched into the clip
+    std::string asked, err;
+  } cases[] = {
+      {"interrupt while file 3 is retried", "case \"$1\" in *f.3*) kill -INT $PPID;; esac\nexec sh -c \"$1\"\n", 2,
+       ask + "1'\n" + ask + "2'\n" + ask + "3'\n", "Error -- scp: " + remote + "/f.3: No such file or directory\n"},
+      {"hangup while file 1 is served", "case \"$1\" in *f.1*) kill -HUP $PPID;; esac\nexec sh -c \"$1\"\n", 1,
+       ask + "1'\n", ""},
+      {"termination once file 2 is served",
+       "sh -c \"$1\" || exit\ncase \"$1\" in *f.2*) kill -TERM $PPID;; esac\n", 2, ask + "1'\n" + ask + "2'\n", ""},
+  };
+  for (const auto& c : cases) {
+    std::remove((dir.path + "/ssh.log").c_str());
+    const size_t segmentsBefore = segmentFiles("dest");
+    const std::vector<int32_t> before = counts();
+    const ToolRun r = tool(CLIPFETCH, quoted(lib + "@dest") + " " + quoted(files) + " 1 5", c.peer);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+    EXPECT_EQ(contents(dir.path + "/ssh.log"), c.asked) << c.name;
+    EXPECT_EQ(segmentFiles("dest"), segmentsBefore + 1) << c.name << ": the close wrote the clip segment file";
+    const std::vector<std::vector<uint8_t>> got = segmentFrames("dest");
+    ASSERT_EQ(got.size(), size_t(1 + c.kept)) << c.name << ": the clip's frame and the files fetched";
+    for (int i = 1; i <= c.kept; ++i) EXPECT_TRUE(got[size_t(i)] == picture(i)) << c.name << ", file " << i;
+    const std::vector<int32_t> after = counts();
+    int taken = 0;
+    for (size_t f = 0; f < after.size(); ++f) {
+      EXPECT_GE(after[f], before[f]) << c.name;
+      taken += after[f] - before[f];
+    }
+    EXPECT_EQ(taken, 1 + c.kept) << c.name << ": the clip segment file's references, and no other";
+  }
+}
+
+// A library clip whose name holds "/" takes what a fetch or a copy writes: its clip segment
+// file lies beside the library with "_" in the file name, the header has the clip's own name,
+// and the clip is taken into the library under that name.
+TEST_F(ClipToolsTest, AClipNamedWithASlashKeepsWhatIsWritten) {
+  const std::string files = "far:" + remote + "/f.%d";
+  ASSERT_EQ(tool(CLIPSEND, quoted(lib + "@shot") + " " + quoted(files)).status, 0);
+  const struct {
+    const char *name, *file;  // the clip and its name in the file name
+    const char* program;
+    std::string args;
+    std::vector<int> pictures;
+  } cases[] = {
+      {"a/b", "a_b", CLIPFETCH, quoted(lib + "@a/b") + " " + quoted(files) + " 1 3", {1, 1, 2, 3}},
+      {"/take 1//2/", "_take 1__2_", CLIPCOPY, quoted(lib + "@shot") + " " + quoted(lib + "@/take 1//2/") + " 2 3",
+       {1, 2, 3}},
+  };
+  for (const auto& c : cases) {
+    clipMgtSaveClipToLibrary(video(c.name, 1, 1, 1000));
+    resetDevice(ClipMgtLibraryContext);
+    const ToolRun r = tool(c.program, c.args);
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.err, "") << c.name;
+    std::vector<std::string> made;
+    for (const auto& e : std::filesystem::directory_iterator(clips))
+      if (e.path().extension() == ".clipseg") made.push_back(e.path());
+    ASSERT_EQ(made.size(), 1u) << c.name;
+    EXPECT_EQ(made[0].rfind(lib + "@" + c.file + "@", 0), 0u) << made[0];
+    VideoSegInfo* info = nullptr;
+    ASSERT_EQ(readClipFile(made[0].c_str(), info), 0) << c.name;
+    EXPECT_STREQ(info->name, c.name);
+    deleteVideoSegInfo(info);
+    const std::vector<std::vector<uint8_t>> got = segmentFrames(c.file);
+    ASSERT_EQ(got.size(), c.pictures.size()) << c.name;
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i] == picture(c.pictures[i])) << c.name << ", frame " << i;
+
+    const std::vector<int32_t> before = counts();
+    ASSERT_EQ(absorbClipFiles(lib.c_str()), 0) << c.name;
+    resetDevice(ClipMgtLibraryContext);
+    EXPECT_EQ(segmentFiles(c.file), 0u) << c.name;
+    EXPECT_EQ(counts(), before) << c.name << ": the library holds the references the file held";
+    ASSERT_EQ(getVideoSegInfo((lib + "@" + c.name).c_str(), info), 0) << c.name;
+    EXPECT_EQ(info->nbFrames, int32_t(c.pictures.size())) << c.name << ": the latest clip of the name is the one taken";
+    deleteVideoSegInfo(info);
+  }
+}
+
 // clipfetch's numbers name files, not clip frames: a sequence numbered from 0 is fetched from
 // its file 0 on, appended after the clip's last frame; alone, 0 is the end too.
 TEST_F(ClipToolsTest, FetchTakesFileNumberZero) {

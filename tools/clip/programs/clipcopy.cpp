@@ -10,6 +10,7 @@
 using namespace cliptools;
 
 int main(int argc, char** argv) {
+  StopOnSignals();
   FrameRange range;
   if (argc < 3 || !ParseFrameRange(argv + 3, argc - 3, range)) {
     std::fprintf(stderr, "usage : %s src_clip dst_clip start stop\n", argv[0]);
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
     ClipClose(&src);
     return 1;
   }
-  // A failed copy closes both clips too, so that the frames written so far are kept.
+  // A failed or stopped copy closes both clips too, so that the frames written so far are kept.
   int status = 1;
   if (ClipFrameFits(src) && ClipFrameFits(dst))
     status = ClipCopyFrames(src, dst, range.start, range.hasEnd ? range.end : src.frames,

@@ -151,6 +151,7 @@ Fetch fetchFile(RemoteCopy& copy, uint8_t* frame, int width, int height, uint8_t
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
+  StopOnSignals();
   ToolArguments args;
   // The numbers name the remote files (the frames are appended after the clip's last), so a
   // sequence may start at file 0.
@@ -208,7 +209,10 @@ int main(int argc, char** argv) {
     if (args.verbose)
       std::printf("here in loop\nloading %s\npathname = %s\nfilename = %s\ncommand = scp -f -- %s\n", file, path,
                   file, ShellQuote(path).c_str());
+    // A stop ends the retries and the fetch before the next file; a file being fetched is
+    // taken first.
     for (;;) {
+      if (StopRequested()) return finish(1);
       RemoteCopy copy;
       if (!StartRemoteCopy(dest.host, "-f", path, copy)) {
         std::fprintf(stderr, "Remote command rejected.  Host = %s\n", dest.host.c_str());
