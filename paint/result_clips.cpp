@@ -113,7 +113,8 @@ int32_t p_framesFreedByDeleting(const ClipStruct* first, const ClipStruct* secon
   for (size_t i = 0; i < held.size();) {
     size_t j = i;
     while (j < held.size() && held[j] == held[i]) ++j;
-    if (held[i] >= 0 && getFrameRef(held[i]) == int32_t(j - i)) ++freed;
+    // A shielded frame (a desktop save's) stays taken when its count drops to 0.
+    if (held[i] >= 0 && getFrameRef(held[i]) == int32_t(j - i) && !getFrameShield(held[i])) ++freed;
     i = j;
   }
   return freed;

@@ -33,7 +33,7 @@ int32_t p_framesNeededToStore();
 // PaintReverseMask on.
 void p_maskToIPBuffer();
 // The frames that deleting the two clips (either may be null) would free: those no other
-// holder shows.
+// holder shows and no shield keeps.
 int32_t p_framesFreedByDeleting(const ClipStruct* first, const ClipStruct* second);
 
 // Create the result clips when they do not exist yet (the destination clip never in

@@ -44,6 +44,8 @@ int32_t allocFreeFrame() {
 
 int32_t getFrameRef(int32_t frameNb) { return map()->getRef(frameNb); }
 
+int32_t getFrameShield(int32_t frameNb) { return map()->isShielded(frameNb) ? 1 : 0; }
+
 int32_t incFrameRef(int32_t frameNb) {
   map()->incRef(frameNb);
   return frameNb;

@@ -22,6 +22,9 @@ int32_t getNbAvailableFrames();
 // A free frame, or -1 after the no-frame handler ran.
 int32_t allocFreeFrame();
 int32_t getFrameRef(int32_t frameNb);
+// 1 when the frame is shielded, 0 when not: a shielded frame whose count drops to 0 is not
+// freed until the shields are lifted.
+int32_t getFrameShield(int32_t frameNb);
 // Returns the frame number it was given.
 int32_t incFrameRef(int32_t frameNb);
 // Returns the new count.

@@ -144,6 +144,12 @@ int32_t FrameRefMapSA::getRef(int32_t frameNb) const {
   return entries()[frameNb].load(std::memory_order_relaxed) >> 1;
 }
 
+bool FrameRefMapSA::isShielded(int32_t frameNb) const {
+  if (!(0 <= frameNb && frameNb < refMapSize)) ZvAssertFail("0 <= frameNb && frameNb < refMapSize", __FILE__, __LINE__);
+  if (frameNb < NB_RESERVED_FRAMES) return true;
+  return (entries()[frameNb].load(std::memory_order_relaxed) & 1) != 0;
+}
+
 int32_t FrameRefMapSA::_incRef(std::atomic<int32_t>* map, int32_t frameNb, bool needReferenced) {
   if (!inRange(frameNb)) return -1;
   if (frameNb < NB_RESERVED_FRAMES) return 1;

@@ -50,6 +50,9 @@ class FrameRefMapSA {
 
   int32_t allocFreeFrame();
   int32_t getRef(int32_t frameNb) const;
+  // True when the frame's shield mark is set (always for the reserved frames): at a count
+  // of 0 it stays out of allocation until the shields are lifted.
+  bool isShielded(int32_t frameNb) const;
   int32_t incRef(int32_t frameNb);
   void incRef(const int32_t* frames, int32_t n);
   // Each frame as incRef(frameNb) takes it, under one hold of the lock.

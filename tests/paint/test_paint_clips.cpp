@@ -8,6 +8,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "base/home.h"
 #include "tests/paint/clip_fixture.h"
@@ -319,6 +320,74 @@ TEST_F(PaintEnding, KeepCurrentRefusesBeforeDeletingWhenTheOneFrameClipsWouldFin
   EXPECT_EQ(Reel[0].ClipCount, clips);  // two one-frame clips in place of the two result clips
   expectReferencesMatchHolders();
 }
+
+// A desktop save while painting shields the result clips' frames: deleting a clip then
+// frees none of its shielded frames, so Keep Current must count only the others. Refused,
+// both result clips and their painted frames stay; once enough frames are free the same
+// end goes through with the painted pictures.
+struct ShieldedKeepCase {
+  const char* name;
+  bool mask;                      // the mask painted and stored too
+  bool shieldCanvas, shieldMask;  // which result clips' frames the save shielded
+  int32_t free;
+  bool refused;
+};
+void PrintTo(const ShieldedKeepCase& c, std::ostream* os) { *os << c.name; }
+
+class PaintEndingAfterADesktopSave : public PaintEnding, public ::testing::WithParamInterface<ShieldedKeepCase> {};
+
+TEST_P(PaintEndingAfterADesktopSave, KeepCurrentCountsOnlyTheFramesDeletingFrees) {
+  const ShieldedKeepCase& c = GetParam();
+  inputs(PAINT_FRONT_MATTE_CLIP, 5, 4);
+  enter(2);
+  paintCanvas(0x40);
+  if (c.mask) paintMask(0x80);
+  PaintSaveCurrentFrame();
+  ASSERT_EQ(DestinationClipAllocated + MaskClipAllocated, c.mask ? 2 : 1);
+  ClipStruct* const canvasClip = DestinationClipPtr;
+  ClipStruct* const maskClip = c.mask ? MaskClipPtr : nullptr;
+  const int32_t painted = canvasClip->Frame[1].No;
+  const int32_t paintedMask = maskClip ? maskClip->Frame[1].No : -1;
+  for (const auto& [clip, shield] : {std::pair{canvasClip, c.shieldCanvas}, std::pair{maskClip, c.shieldMask}})
+    if (clip && shield) shieldFrames(entries(clip).data(), clip->Frames);
+  const int16_t clips = Reel[0].ClipCount;
+  leaveFree(c.free);
+  answer(true);
+  const std::vector<int> kept = c.mask ? std::vector<int>{0x40, 0x80} : std::vector<int>{0x40};
+  if (c.refused) {
+    EXPECT_EQ(RaisedError([&] { end(PaintEndKeepCurrent); }), PaintErrorNoFreeFrame);
+    EXPECT_EQ(Reel[0].ClipCount, clips);
+    EXPECT_EQ(std::count(Clip[0], Clip[0] + Reel[0].ClipCount, canvasClip), 1) << "the painted result clip is gone";
+    EXPECT_EQ(DestinationClipAllocated + MaskClipAllocated, c.mask ? 2 : 1);
+    EXPECT_EQ(getNbFreeFrames(), c.free) << "nothing was taken or given back";
+    EXPECT_EQ(getFrameRef(painted), 1);
+    EXPECT_EQ(stored(painted)[0], 0x40);
+    if (maskClip) {
+      EXPECT_EQ(stored(paintedMask)[0], 0x80);
+    }
+    while (getNbFreeFrames() < int32_t(kept.size())) releaseOneHeld();
+    answer(true);
+  }
+  end(PaintEndKeepCurrent);
+  EXPECT_EQ(Reel[0].ClipCount, clips);  // a one-frame clip in place of each result clip
+  EXPECT_EQ(DestinationClipAllocated + MaskClipAllocated, 0);
+  std::vector<int> firstBytes;
+  for (int16_t k = int16_t(clips - int16_t(kept.size())); k < Reel[0].ClipCount; ++k) {
+    ASSERT_EQ(Clip[0][k]->Frames, 1) << "clip " << k;
+    firstBytes.push_back(stored(Clip[0][k]->Frame[0].No)[0]);
+  }
+  EXPECT_EQ(firstBytes, kept);
+  expectReferencesMatchHolders();
+}
+
+const ShieldedKeepCase ShieldedKeepCases[] = {
+    {"CanvasShieldedNoFreeFrame", false, true, false, 0, true},
+    {"CanvasAndMaskShieldedOneFreeFrame", true, true, true, 1, true},
+    {"CanvasAndMaskShieldedNoFreeFrame", true, true, true, 0, true},
+    {"OnlyTheMaskShieldedOneFreeFrame", true, false, true, 1, false},
+};
+INSTANTIATE_TEST_SUITE_P(Paint, PaintEndingAfterADesktopSave, ::testing::ValuesIn(ShieldedKeepCases),
+                         [](const ::testing::TestParamInfo<ShieldedKeepCase>& i) { return std::string(i.param.name); });
 
 TEST_F(PaintEnding, TheParkedFramesAreReadAndWrittenOnlyWhenBroughtIn) {
   // Frames 0, 1 and 2 hold the save picture, saved mask and mask.

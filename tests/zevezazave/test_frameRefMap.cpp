@@ -54,6 +54,7 @@ TEST_F(FrameRefMapTest, NewMapAllocatesRoundRobinAfterTheReservedFrames) {
   EXPECT_EQ(m->getNbFreeFrames(), 90);
   EXPECT_EQ(m->getNbAvailableFrames(), 90);
   for (int f = 0; f < 10; ++f) EXPECT_EQ(m->getRef(f), 1) << f;
+  for (int f = 0; f < 100; ++f) EXPECT_EQ(m->isShielded(f), f < 10) << "only the reserved frames start shielded: " << f;
   EXPECT_EQ(m->allocFreeFrame(), 10);
   EXPECT_EQ(m->allocFreeFrame(), 11);
   EXPECT_EQ(m->allocFreeFrame(), 12);
@@ -74,9 +75,11 @@ TEST_F(FrameRefMapTest, ShieldReferenceAndReservedFrameRules) {
   EXPECT_EQ(freed, std::vector<int32_t>{f});
   EXPECT_EQ(m->getNbAvailableFrames(), 30);
   EXPECT_EQ(m->getNbFreeFrames(), 29) << "a shielded frame is available but not free";
+  EXPECT_TRUE(m->isShielded(f)) << "the shield outlives the last reference";
   for (int i = 0; i < 29; ++i) EXPECT_NE(m->allocFreeFrame(), f);
   EXPECT_EQ(m->allocFreeFrame(), -1);
   m->unshieldAll();
+  EXPECT_FALSE(m->isShielded(f));
   EXPECT_EQ(m->getNbFreeFrames(), 1);
   EXPECT_EQ(m->allocFreeFrame(), f);
 
@@ -155,6 +158,7 @@ TEST_F(FrameRefMapTest, RandomOperationsAgreeWithASmallModel) {
       nAvail += count[i] == 0;
       nFree += count[i] == 0 && !shielded[i];
       ASSERT_EQ(m->getRef(i), count[i]) << "frame " << i << " at step " << step;
+      ASSERT_EQ(m->isShielded(i), bool(shielded[i])) << "frame " << i << " at step " << step;
     }
     ASSERT_EQ(m->getNbFreeFrames(), nFree) << step;
     ASSERT_EQ(m->getNbAvailableFrames(), nAvail) << step;
