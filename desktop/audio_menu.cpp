@@ -233,38 +233,64 @@ void AudioStart() {
   AudioAmendPlayTC();
 }
 
-void AudioExit() {
-  ClipRecord* clip = AudioClipPtr;
-  if (AudioClipType.load() != 0 && AudioBuffer && clip && clip->SoftClip) {
-    const bool hadTrack = getSoftAudioClip(clip->SoftClip) != nullptr;
-    MessageDisplay(hadTrack ? 436 : 435);
-    if (MenuCheckConfirm(nullptr)) {
-      if (hadTrack) setSoftAudioClip(clip->SoftClip, nullptr, nullptr, 0, 0);
-      AudioParams p{};
-      getAudioParams(&p);
-      MoClip* source = nullptr;
-      if (AudioClipType.load() == 1) {
-        source = SoftAFileCreate(&p, AudioFileName);
-        if (!source) std::printf("AUDIO      : Error Creating Disk File Soft Audio Clip\n");
-      } else if (AudioClipType.load() == 2) {
-        source = SoftARecordCreate(&p, AudioLabel);
-        if (!source) std::printf("AUDIO      : Error Creating Recorded Soft Audio Clip\n");
-      }
-      if (source) {
-        MessageDisplay(437);
-        SoftAudioWrite(source, AudioBuffer, AudioNumSamples);
-        setSoftAudioClip(clip->SoftClip, source, AudioLabel, AudioSlipNumeric.Value, AudioWindowNumeric.Value);
-      }
-    } else {
-      _AudioUpdateTrack(clip);
-    }
+namespace {
+
+// The buffer as the clip's new sound track. The old track stays attached until the new
+// source holds every sample (setSoftAudioClip then replaces it): a full store, whose error
+// comes from inside the write, or a failed write leaves the clip as it was, and the new
+// source goes with its record and frames.
+void storeTrack(ClipRecord* clip) {
+  AudioParams p{};
+  getAudioParams(&p);
+  MoClip* source = nullptr;
+  if (AudioClipType.load() == 1) {
+    source = SoftAFileCreate(&p, AudioFileName);
+    if (!source) std::printf("AUDIO      : Error Creating Disk File Soft Audio Clip\n");
+  } else if (AudioClipType.load() == 2) {
+    source = SoftARecordCreate(&p, AudioLabel);
+    if (!source) std::printf("AUDIO      : Error Creating Recorded Soft Audio Clip\n");
   }
-  AudioClipType = 0;
-  if (AudioNeighbours.TimeLineClearCallback) AudioNeighbours.TimeLineClearCallback();
-  timelineSet = 0;
-  AudioMonitorFlag = 0;
-  AudioRedraw(&AudioMonitorFlag);
-  AudioMonitor();
+  if (!source) return;
+  struct Held {
+    MoClip* clip;
+    explicit Held(MoClip* c) : clip(c) { SoftClipRef(clip); }
+    ~Held() { SoftClipUnRef(clip); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+  } held(source);
+  MessageDisplay(437);
+  if (SoftAudioWrite(source, AudioBuffer, AudioNumSamples) < 0) {
+    std::printf("AUDIO      : Error Writing Soft Audio Clip\n");
+    return;
+  }
+  setSoftAudioClip(clip->SoftClip, source, AudioLabel, AudioSlipNumeric.Value, AudioWindowNumeric.Value);
+}
+
+}  // namespace
+
+void AudioExit() {
+  // The menu's own state is cleared on the way out, an error of the store's included.
+  const auto leave = [] {
+    AudioClipType = 0;
+    if (AudioNeighbours.TimeLineClearCallback) AudioNeighbours.TimeLineClearCallback();
+    timelineSet = 0;
+    AudioMonitorFlag = 0;
+    AudioRedraw(&AudioMonitorFlag);
+    AudioMonitor();
+  };
+  ClipRecord* clip = AudioClipPtr;
+  try {
+    if (AudioClipType.load() != 0 && AudioBuffer && clip && clip->SoftClip) {
+      const bool hadTrack = getSoftAudioClip(clip->SoftClip) != nullptr;
+      MessageDisplay(hadTrack ? 436 : 435);
+      if (MenuCheckConfirm(nullptr)) storeTrack(clip);
+      else _AudioUpdateTrack(clip);
+    }
+  } catch (...) {
+    leave();
+    throw;
+  }
+  leave();
 }
 
 // ---- AIFF files -----------------------------------------------------------------------

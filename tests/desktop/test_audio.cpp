@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "desktop/audio.h"
 #include "model/libclip.h"
@@ -13,6 +15,7 @@
 #include "shell/menu_draw.h"
 #include "shell/pointer.h"
 #include "tests/desktop/audio_fixture.h"
+#include "tests/paint/menu_confirm.h"
 
 namespace fs = std::filesystem;
 
@@ -463,6 +466,141 @@ TEST_F(AudioLongClips, AClipWithoutATrackPastA32BitSampleCountKeepsEveryFieldInR
     release(clip);
   }
 }
+
+// ---- Leaving the menu with a new buffer ------------------------------------------------
+
+// Leaving after a recording, the store confirmed: the buffer becomes the clip's track. A
+// store that cannot take every sample (the main program's no-frame handler raises 113 from
+// inside the write; a quiet allocation failure; a failed write) leaves the clip its old
+// track and frees whatever the new one took, and the menu's own state is cleared all the same.
+struct ExitCase {
+  const char* name;
+  int32_t free;      // frames left free for the write, which needs 20
+  bool raises;       // an allocation without a frame raises 113
+  bool writeFails;   // the store refuses every data frame
+  int32_t error;
+  bool replaced;
+};
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
+
+class AudioLeaving : public AudioFixture, public ::testing::WithParamInterface<ExitCase> {
+ protected:
+  static inline int16_t pickAnswer = -1;
+  static inline int32_t savedDevice = 0;
+  static inline std::unique_ptr<PointerTablet> (*savedOpen)(const char*) = nullptr;
+  static inline long (*savedNap)(long) = nullptr;
+  static inline int cleared = 0;
+  paint_test::MenuConfirmItems confirmItems;
+
+  static void SetUpTestSuite() {
+    AudioFixture::SetUpTestSuite();
+    savedDevice = PointerDevice, savedOpen = PointerTabletOpen, savedNap = PointerNap;
+    PointerTabletOpen = [](const char*) -> std::unique_ptr<PointerTablet> {
+      return std::make_unique<paint_test::AnsweringPen>();
+    };
+    PointerDevice = -1;
+    PointerNap = [](long) { return 0L; };
+    PointerInit();
+  }
+  static void TearDownTestSuite() {
+    PointerUnInit();
+    PointerDevice = savedDevice, PointerTabletOpen = savedOpen, PointerNap = savedNap;
+  }
+  void SetUp() override {
+    AudioFixture::SetUp();
+    confirmItems.install([] { return pickAnswer; });
+    start("AudioDevice Sgi, 4, 48000HZ", 96.0f);
+    ASSERT_EQ(SamplesPerFrame, 1000);
+    cleared = 0;
+    AudioNeighbours.TimeLineClearCallback = [] { ++cleared; };
+  }
+  void TearDown() override {
+    paint_test::AnsweringPen::script.clear();
+    confirmItems.remove();
+    AudioFixture::TearDown();
+  }
+  static void confirmNext() {
+    pickAnswer = paint_test::MenuConfirmItems::ConfirmItem;
+    paint_test::AnsweringPen::script = {false, true};
+  }
+  // The samples a track reads back.
+  static std::vector<int16_t> samples(MoClip* track) {
+    std::vector<int16_t> back(size_t(AudioBufferSize) / 2);
+    back.resize(size_t(SoftAudioRead(track, back.data(), AudioBufferSize)));
+    return back;
+  }
+};
+
+TEST_P(AudioLeaving, TheOldTrackGoesOnlyForANewOneHoldingEverySample) {
+  const ExitCase& c = GetParam();
+  ClipRecord* clip = newClip(10);
+  // The old track: 8 frames of sound, 8000 samples in 4 data frames.
+  frameCoded(8);
+  AudioParams p{};
+  getAudioParams(&p);
+  MoClip* old = SoftARecordCreate(&p, "old");
+  ASSERT_EQ(SoftAudioWrite(old, AudioBuffer, AudioNumSamples), 16000);
+  setSoftAudioClip(clip->SoftClip, old, "Old", 3, 20);
+  const std::vector<int16_t> oldSamples = samples(old);
+  ASSERT_EQ(oldSamples.size(), 8000u);
+  // The new buffer: 40 frames, 20 data frames.
+  frameCoded(40);
+  const std::vector<int16_t> recorded(AudioBuffer, AudioBuffer + AudioNumSamples);
+  std::snprintf(AudioLabel, sizeof AudioLabel, "New");
+  AudioSlipNumeric.Value = 1;
+  AudioWindowNumeric.Value = 30;
+  AudioClipPtr = clip;
+  AudioClipType = 2;
+  timelineSet = 1;
+  std::vector<int32_t> held;
+  while (map->getNbFreeFrames() > c.free) held.push_back(map->allocFreeFrame());
+  static bool raises;
+  raises = c.raises;
+  ModelNeighbours.allocFreeFrame = [] {
+    const int32_t f = map->allocFreeFrame();
+    if (f < 0 && raises) Error(113);
+    return f;
+  };
+  if (c.writeFails) ModelNeighbours.WriteDataFrame = [](const void*, int32_t) { return int32_t(-1); };
+  const int32_t clips = clipsOnDesktop();
+  const int32_t free = map->getNbFreeFrames();
+  confirmNext();
+  EXPECT_EQ(AudioErrorOf([] { AudioExit(); }), c.error);
+  MoClip* track = getSoftAudioClip(clip->SoftClip);
+  ASSERT_NE(track, nullptr) << "the clip lost its sound track";
+  if (c.replaced) {
+    EXPECT_NE(track, old);
+    EXPECT_STREQ(getSoftAudioLabel(clip->SoftClip), "New");
+    EXPECT_EQ(getSoftAudioSlip(clip->SoftClip), 1);
+    EXPECT_EQ(samples(track), recorded);
+    EXPECT_EQ(map->getNbFreeFrames(), free - 20 + 4) << "the new track's frames taken, the old one's given back";
+  } else {
+    EXPECT_EQ(track, old);
+    EXPECT_STREQ(getSoftAudioLabel(clip->SoftClip), "Old");
+    EXPECT_EQ(getSoftAudioSlip(clip->SoftClip), 3);
+    EXPECT_EQ(getSoftAudioWindow(clip->SoftClip), 20);
+    EXPECT_EQ(map->getNbFreeFrames(), free) << "the new source's frames go back";
+    EXPECT_EQ(clipsOnDesktop(), clips) << "no record of the new source is left behind";
+    EXPECT_EQ(samples(track), oldSamples);
+  }
+  EXPECT_EQ(AudioClipType.load(), 0);
+  EXPECT_EQ(cleared, 1);
+  EXPECT_EQ(timelineSet, 0);
+  EXPECT_EQ(AudioMonitorFlag, 0);
+  for (int32_t f : held) map->decRef(f);
+  expectCountsMatchHolders();
+  AudioClipPtr = nullptr;
+  release(clip);
+}
+
+const ExitCase ExitCases[] = {
+    {"RoomForTheNewTrack", 30, true, false, 0, true},
+    {"FullStoreRaisesFromTheWrite", 6, true, false, 113, false},
+    {"FullStoreWithAQuietAllocation", 6, false, false, 0, false},
+    {"FailedStoreWrite", 30, true, true, 0, false},
+};
+INSTANTIATE_TEST_SUITE_P(Audio, AudioLeaving, ::testing::ValuesIn(ExitCases),
+                         [](const ::testing::TestParamInfo<ExitCase>& i) { return std::string(i.param.name); });
 
 // ---- Waveform strips --------------------------------------------------------------------
 
