@@ -63,6 +63,17 @@ TEST(ResourceTexts, TextsShownWithValuesTakeTheValuesGiven) {
       {false, 454, "", "the Action stabilizer row"},
       {false, 458, "", "the Action back correction"},
       {false, 460, "s", "an Action geometry import, with the path"},
+      {true, 4, "s", "the -v start, with the volume's path"},
+      {true, 5, "s", "the -i start, with the partition's name"},
+      {true, 6, "s", "the partition's initialisation, with its name"},
+      {true, 13, "s", "the start on a moved home, with the clip directory's path"},
+      {true, 143, "s", "paint's correction save, with the setup's name"},
+      {true, 363, "s", "a channel file load (paint, brush curves, 3D DVE), with the path"},
+      {true, 364, "s", "a channel file save (paint, brush curves, 3D DVE), with the path"},
+      {true, 383, "s", "the transfer page's Exit, with the device's name"},
+      {true, 395, "s", "the transfer page's Exit, with the device's name"},
+      {true, 885, "s", "the transfer page's Exit, with the device's name"},
+      {true, 576, "s", "an image library warning, with its whole text"},
   };
   for (const Case& c : cases) {
     const auto& texts = c.message ? messages : errors;
@@ -70,6 +81,30 @@ TEST(ResourceTexts, TextsShownWithValuesTakeTheValuesGiven) {
     ASSERT_NE(t, texts.end()) << (c.message ? "message " : "error ") << c.number << ": " << c.shownBy;
     EXPECT_EQ(conversions(t->second), c.values) << c.number << " \"" << t->second << "\"";
   }
+}
+
+// A question waits for Y/N or a second pick, and the box cuts a text from its right end: a
+// question whose value may be long (a path, a device, a message) asks before the value, so
+// that a long value cannot push the question out of sight. The values kept short are listed.
+TEST(ResourceTexts, QuestionsAskBeforeALongValue) {
+  const auto messages = resourceTexts("message.res");
+  // Questions whose one value is a few characters at most: the text fits the box with it.
+  const std::map<int, const char*> shortValues = {
+      {621, "a library entry's name"}, {622, "a library entry's name"},
+      {663, "the batch action's verb"}, {785, "the module's name"},
+      {860, "a partition's name"},      {861, "a partition's name"},
+      {862, "a partition's name"}};
+  int questions = 0;
+  for (const auto& [number, text] : messages) {
+    const bool yesNo = text.find("(Y/N)") != std::string::npos;
+    const size_t asked = yesNo ? text.find("(Y/N)") : text.find('?');
+    const size_t value = text.find("%s");
+    if (asked == std::string::npos || value == std::string::npos) continue;
+    ++questions;
+    if (!yesNo && shortValues.count(number)) continue;
+    EXPECT_LT(asked, value) << "message " << number << " \"" << text << "\" asks after its value";
+  }
+  EXPECT_GE(questions, 15) << "the scan found too few questions";
 }
 
 // Every literal number the program's sources pass to MessageDisplay, MessageBackground, Error

@@ -269,9 +269,9 @@ TEST_F(Program, StartUpQuestionsAnsweredNEndWithError111) {
     const char* option;
     std::string answers;
   } cases[] = {
-      {"-v", no},        // "Initialise the volume ... ?"
-      {"-v", yes + no},  // then "All clips of ... will be lost. Sure ?"
-      {"-i", no},        // "Initialise the partition ... ?"
+      {"-v", no},        // "Initialise the volume ? (Y/N) ..."
+      {"-v", yes + no},  // then "All clips of the partition will be lost. Sure ? (Y/N) ..."
+      {"-i", no},        // "Initialise the partition ? (Y/N) ..."
       {"-i", yes + no},  // then the same last question
   };
   // One start makes the volume; each case begins on a copy of the home it left.

@@ -120,4 +120,42 @@ TEST_F(PaintMenus, PaintsLongerMessagesFitTheBoxOfTheirPage) {
   }
 }
 
+// The pages of the brush editor, the graphics, their animation and cut and paste show
+// paint's messages too: each page's Message item leaves room, in font 0, for every paint text
+// that takes no value, and for a brush load or save with a path of 50 characters.
+TEST_F(PaintMenus, TheNarrowPagesBoxesTakePaintsTexts) {
+  MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
+  fminit();
+  const fmfonthandle found = fmfindfont(MenuFonts[0].Name);
+  ASSERT_NE(found, nullptr) << MenuFonts[0].Name;
+  const fmfonthandle font = fmscalefont(found, MenuFonts[0].Size);
+  ASSERT_NE(font, nullptr);
+  // Paint's texts without a value, found by their prefix, and those shown with a path.
+  std::vector<std::string> texts;
+  for (int n = 1; n < 1000; ++n) {
+    const std::string message = MessageText(n), error = ErrorText(n);
+    for (const std::string& t : {message, error})
+      if ((t.rfind("Paint : ", 0) == 0 || t.rfind("PAINT : ", 0) == 0) && t.find('%') == std::string::npos)
+        texts.push_back(t);
+  }
+  ASSERT_GT(texts.size(), 10u);
+  const std::string path = "/home/anna/zelko-home/paint/brush/soft_round_0042";  // 50 characters
+  for (const int n : {129, 138, 363, 364}) {
+    char shown[512];
+    std::snprintf(shown, sizeof shown, MessageText(n), path.c_str());
+    texts.push_back(shown);
+  }
+  for (const char* page : {"PaintBrushPage", "PaintGraphicsPage", "PaintAnimationPage", "PaintCutPastePage"}) {
+    const int menu = menuNamed(page);
+    ASSERT_GE(menu, 0) << page;
+    const MenuItemRecord* box = nullptr;
+    for (const MenuItemRecord* item : items(menu))
+      if (item->Function && !std::strcmp(item->Function->Name, "Message")) box = item;
+    ASSERT_NE(box, nullptr) << page;
+    for (const std::string& t : texts)
+      EXPECT_LE(fmgetstrwidth(font, t.c_str()), box->Width - box->TitleX) << page << " box of " << box->Width
+                                                                            << ": \"" << t << "\"";
+  }
+}
+
 }  // namespace

@@ -341,6 +341,12 @@ TEST(ShippedMenus, NoTwoItemsOfAMenuOverlap) {
        {"PaintCanvas"},
        {"Palette", "PaletteBox", "PaletteGraduatedBox", "PaintColor", "WipeColor", "WipeMedium", "Wipe", "Cancell"},
        false},
+      // Paint's sub-pages show their message box in the strip the palette takes on the main
+      // page, which the canvas leaves free between the rows and the picture.
+      {"PaintBrushPage", {"PaintCanvas"}, {"Message"}, false},
+      {"PaintGraphicsPage", {"PaintCanvas"}, {"Message"}, false},
+      {"PaintAnimationPage", {"PaintCanvas"}, {"Message"}, false},
+      {"PaintCutPastePage", {"PaintCanvas"}, {"Message"}, false},
       // The picture's item reaches down behind the show row: the picture is drawn well above
       // it, and the row, listed first, is picked first.
       {"MorphOptions",
@@ -525,6 +531,30 @@ TEST_F(FileBrowsers, PageAndTakeATypedName) {
       if (rule.editOnly && !openedToEdit.count(menu)) continue;
       for (const char* row : rule.rows) EXPECT_TRUE(rows.count(row)) << menu << ", " << rule.what << ", has no " << row;
     }
+}
+
+// An item that pops its menu, picked, leaves its page: on a later entry it is drawn as it was
+// on the first. One on a choice row would leave the row's value set, and so be drawn lit on
+// every entry after the first.
+TEST(ShippedMenus, AnItemThatLeavesItsPageIsNotLitOnTheNextEntry) {
+  ReadShippedMenus();
+  MenuWireEngineRows();
+  int popping = 0;
+  for (int n = 0; n < FlexMenuItemCount; n++) {
+    MenuItemRecord& item = MenuItems[n];
+    if (!item.Function || !(item.Bits & ITEM_POP)) continue;
+    ++popping;
+    const MenuFunctionRecord& row = *item.Function;
+    if (row.Kind != MENU_INT || !row.Data || (row.Attributes & ATTR_EDIT)) continue;
+    // The pick leaves the row's data at the item's value.
+    int32_t* data = static_cast<int32_t*>(row.Data);
+    const int32_t saved = *data;
+    *data = MenuChoiceValue(&item);
+    MenuItemState(&item, false);
+    EXPECT_EQ(item.Status, 0) << DescribeItem(item) << " is drawn lit on the next entry";
+    *data = saved;
+  }
+  EXPECT_GT(popping, 50);
 }
 
 }  // namespace
