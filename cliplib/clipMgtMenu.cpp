@@ -41,6 +41,14 @@ int defaultConfirm(const char* text) {
 }
 void defaultModal(const char* text, int32_t* answer) {
   displayMsg("%s", text);
+  // Answered or abandoned, the question leaves the message box, unless another message has
+  // taken its place meanwhile.
+  struct ClearQuestion {
+    std::string asked = MessageBuffer;
+    ~ClearQuestion() {
+      if (asked == MessageBuffer) MessageClear();
+    }
+  } clear;
   MenuCheckModal(answer);
 }
 int defaultPick(int16_t mask, int16_t flags) { return ClipSelect(mask, flags) != nullptr; }

@@ -98,11 +98,14 @@ void InitChangeClipName() {
 
 void ClipNameChange(char* name) {
   ClipStruct* clip = FrontClipPtr;
-  if (!clip || !name) return;
-  std::snprintf(clip->Name, sizeof clip->Name, "%.*s", ClipNameKept, name);
-  SetAbbreviatedClipName(clip);
-  ReelDisplayDirty(FrontReel);
-  ReelUpdate(FrontReel);
+  if (clip && name) {
+    std::snprintf(clip->Name, sizeof clip->Name, "%.*s", ClipNameKept, name);
+    SetAbbreviatedClipName(clip);
+    ReelDisplayDirty(FrontReel);
+    ReelUpdate(FrontReel);
+  }
+  // The Rename item shows the name while it is typed; once entered, the item reads Rename again.
+  ClipName[0] = '\0';
 }
 
 void ChangeTcodeNC() {}

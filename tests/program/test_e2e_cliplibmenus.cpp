@@ -218,4 +218,30 @@ TEST_F(ClipLibMenusRun, ALibraryClipLoadsOntoAReelWithTheSourcesFrames) {
   EXPECT_EQ(band(after, 600, 750), band(before, 800, 950)) << "the source's frames";
 }
 
+
+// "Save current desktop?" stands in the message box while it waits; answered No, or Yes with
+// the name then cancelled, it leaves the box of the page it was asked on.
+TEST_F(ClipLibMenusRun, AnAnsweredSaveQuestionLeavesTheMessageBox) {
+  const std::string SaveModeDesktop = Choose(455, 117, 185), Yes = Click(135, 207), No = Click(335, 207);
+  const std::string CancelName = Click(955, 317);
+  const struct Case {
+    const char* name;
+    std::string answer;
+  } cases[] = {{"no", No}, {"yes_then_cancel", Yes + CancelName}};
+  std::string script = "idle\n" + ToDesktop + ToClipLibraries;
+  for (const Case& c : cases)
+    script += SaveModeDesktop + Shot(dir_ / (std::string(c.name) + "_asked.png")) + c.answer +
+              Shot(dir_ / (std::string(c.name) + ".png"));
+  const Outcome run = Start({}, script + Click(1160, 37) + ExitHotKey);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("[No]\tClipMgtAddOption(0)"), std::string::npos) << log;
+  EXPECT_NE(log.find("[Yes]\tClipMgtAddOption(1)"), std::string::npos) << log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_GT(MessageLetters(dir_ / (std::string(c.name) + "_asked.png")), 100u) << "the question is not shown";
+    EXPECT_EQ(MessageLetters(dir_ / (std::string(c.name) + ".png")), 0u) << "the answered question stays";
+  }
+}
+
 }  // namespace

@@ -31,6 +31,8 @@
 #include <functional>
 
 #include "shell/viewer.h"
+#include "shell/menu_draw.h"
+#include "platform/irisgl/fmclient.h"
 
 namespace fs = std::filesystem;
 
@@ -531,6 +533,72 @@ TEST_F(FileBrowsers, PageAndTakeATypedName) {
       if (rule.editOnly && !openedToEdit.count(menu)) continue;
       for (const char* row : rule.rows) EXPECT_TRUE(rows.count(row)) << menu << ", " << rule.what << ", has no " << row;
     }
+}
+
+// The Desktop menu's name fields as the operator types into them: each shows the text being
+// typed, printed as the item's button prints its title (font, offset, room, the item's
+// truncation); the longest desktop name shows whole, and a clip name typed in the narrow
+// Rename item keeps its end, where the typing goes on, in view.
+class DesktopNameFields : public ShippedMenuTest {
+ protected:
+  // The title as the item's button prints it.
+  static std::string Shown(const MenuItemRecord& item, const char* title) {
+    int font = 0, offset = 0;
+    const MenuButtonEntry& button = MenuButtons[item.InActiveButton];
+    for (int32_t i = 0; button.Shape && i < button.Length;) {
+      const int16_t code = button.Shape[i];
+      if (code < 0 || code > SHAPE_PATTERN) break;
+      const int16_t* a = button.Shape + i + 1;
+      if (code == SHAPE_FONT) font = a[0];
+      if (code == SHAPE_NAMEAT) offset = a[0] >= 0 ? a[0] : item.Width + a[0];
+      i += 1 + MenuShapeArguments[code];
+    }
+    const fmfonthandle handle = fmscalefont(fmfindfont(MenuFonts[font].Name), MenuFonts[font].Size);
+    EXPECT_TRUE(handle != nullptr) << MenuFonts[font].Name;
+    char out[MenuTitleSize + 4];
+    MenuTruncateTitle(out, sizeof out, title, item.Width - item.TitleX - offset, handle, item.Bits);
+    return out;
+  }
+};
+
+TEST_F(DesktopNameFields, ShowWhatIsTypedAndTheLongestDesktopNameWhole) {
+  fminit();
+  const int desktop = menuNamed("Desktop");
+  ASSERT_GT(desktop, 0);
+  // As long as the fields keep (64 and 63 characters), in wide capitals and digits.
+  std::string longest;
+  for (int i = 0; i < 64; ++i) longest += "WMHNOQDG0123456789"[i % 18];
+  const struct Case {
+    const char* row;
+    std::string text;
+    bool whole;  // else its end
+  } cases[] = {
+      {"DesktopName", longest, true},
+      {"DesktopName", "Spot 12", true},
+      {"ChangeClipName", "shot 4", true},
+      {"ChangeClipName", longest.substr(0, 63), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.row) + " \"" + c.text + "\"");
+    const MenuItemRecord* item = nullptr;
+    for (const MenuItemRecord* i : items(desktop))
+      if (std::string(i->Function->Name) == c.row) item = i;
+    ASSERT_NE(item, nullptr);
+    char title[MenuTitleSize];
+    MenuFormatTitleText(title, sizeof title, item, c.text.c_str());
+    if (std::string(title).find(c.text) == std::string::npos) {
+      ADD_FAILURE() << "the title \"" << title << "\" shows no text";
+      continue;
+    }
+    const std::string shown = Shown(*item, title);
+    if (c.whole) {
+      EXPECT_EQ(shown, title) << "in " << item->Width << " pixels";
+    } else {
+      const std::string end = c.text.substr(c.text.size() - 8);
+      ASSERT_GE(shown.size(), end.size());
+      EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << "\"" << shown << "\" in " << item->Width << " pixels";
+    }
+  }
 }
 
 // An item that pops its menu, picked, leaves its page: on a later entry it is drawn as it was
