@@ -14,6 +14,7 @@
 #include "ddr/ethernet.h"
 #include "ddr/scsi_drivers.h"
 #include "desktop/desktop.h"
+#include "desktop/play.h"
 #include "imgproc/ip_buffer.h"
 #include "imgproc/ip_colour.h"
 #include "imgproc/mp.h"
@@ -734,7 +735,14 @@ struct FrontEnd {
         if (clip && clip->SoftClip) objUnref(clip->SoftClip);
         UnRegisterIoProc(pid);
         const int32_t kind = e.kind;
-        if (kind == TransferLoad && clip && e.framesDone != clip->Frames) cutClip(clip, e.framesDone);
+        if (kind == TransferLoad && clip && e.framesDone != clip->Frames) {
+          // The player's read-ahead shares the entries it streams: it stops before they are
+          // dropped and starts again on the frames kept.
+          const bool played = clip == ViewClipPtr && PlayReadAheadPid.load(std::memory_order_acquire) != -1;
+          if (played) KillPlayReadAhead();
+          cutClip(clip, e.framesDone);
+          if (played) PlayResetViewer(clip->Frames);
+        }
         ReelReDraw = 1;
         MenuDisplay();
         const int32_t result = e.result;

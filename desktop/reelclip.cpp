@@ -247,6 +247,8 @@ void ReelDoCenterClip(int16_t reel, int16_t index, int32_t frame) {
 void ClipDoDelete(int16_t reel, int16_t index) {
   if (!validPlace(reel, index)) return;
   ClipStruct* rec = Clip[reel][index];
+  // The player's read-ahead streams the viewed entries: it stops before they go.
+  if (ViewClipPtr == rec || (rec->Frame && ViewFramePtr == rec->Frame)) KillPlayReadAhead();
   if (rec->Frame)
     for (int32_t i = 0; i < rec->Frames; ++i) clipstore::decFrameRef(rec->Frame[i].No);
   // No role keeps a pointer into the freed record; its indices stay as they were. A role

@@ -8,7 +8,11 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "desktop/play.h"
+#include "frames/memory.h"
 #include "shell/pointer.h"
 #include "tests/ddr/transfer_fixture.h"
 
@@ -317,6 +321,148 @@ TEST_F(Transfers, BackgroundLoadAbortedAfterFortyKeepsForty) {
   EXPECT_EQ(Ethernet[0].buffer[0], nullptr);
   EXPECT_EQ(ErrorOf([] { EthernetIdleCheck(); }), 0) << "one report";
   EXPECT_EQ(ProcessChildren(), 0);
+}
+
+// The player streaming a clip from its read-ahead ring while a background load fills that
+// clip: a load that ends short cuts the clip under the player, which from then on plays only
+// the frames kept and shows their count (none of a clip the cut empties, which the empty-clip
+// sweep then removes). The player of another clip, a load that completes, and a closed player
+// are left as they were.
+TEST_F(Transfers, ALoadEndingShortUnderThePlayerLeavesItOnlyTheFramesKept) {
+  enum Viewed { TheLoad, Another, Closed };
+  struct Case {
+    const char* what;
+    int32_t stallAt;  // frames loaded before the device stalls
+    bool abort;       // aborted there; else the device goes on to the end
+    Viewed viewed;
+    int32_t kept;
+  } cases[] = {
+      {"aborted after 5 while played", 5, true, TheLoad, 5},
+      {"aborted before any frame while played", 0, true, TheLoad, 0},
+      {"loaded in full while played", 5, false, TheLoad, 40},
+      {"aborted after 5 while another clip plays", 5, true, Another, 5},
+      {"aborted after 5 with the player closed", 5, true, Closed, 5},
+  };
+  // The ring in a pool of its own; its reader reads nothing, so each slot keeps the entry
+  // and frame-store number the read-ahead took.
+  struct Player {
+    std::vector<uint8_t> pool;
+    uint8_t* frameA = FrameA;
+    int16_t buffers = MemoryTotalBuffers;
+    NumericRecord frame = PlayFrameNumeric;
+    Player() {
+      MemoryTotalBuffers = 48;
+      pool.assign(size_t(MemoryTotalBuffers) * size_t(FramePageSize), 0);
+      FrameA = pool.data();
+      PlayReadListFunction = [](PlayFrameList*, int32_t) {};
+      PlayHires = 0;
+      PlayEffectiveRate = PlayRefreshRate = 60;
+    }
+    ~Player() {
+      KillPlayReadAhead();
+      FramesFreeFrameLists(&PlayFrameLists);
+      PlayReadListFunction = nullptr;
+      PlayReadAheadDir = 1;
+      FrameA = frameA;
+      MemoryTotalBuffers = buffers;
+      PlayFrameNumeric = frame;
+      ViewClipPtr = nullptr, ViewFramePtr = nullptr, ViewFrames = nullptr;
+    }
+    static void view(int16_t reel, ClipRecord* clip) {
+      ViewReel = reel, ViewClip = 0;
+      ViewClipPtr = clip, ViewFramePtr = clip->Frame, ViewFrames = &clip->Frames;
+      PlayFrameNumeric.Value = 0;
+      PlayFrameNumeric.Max = clip->Frames - 1;
+    }
+    static bool open(int16_t reel, ClipRecord* clip) {
+      view(reel, clip);
+      InitPlayReadAhead(1);
+      StartPlayReadAhead(1);
+      return Until([] {
+        for (int32_t i = 0; i < PlayFrameLists[0]->Rings; ++i)
+          if (!PlayFrameLists[i]->Loaded.load()) return false;
+        return true;
+      });
+    }
+    // The next `count` frames the play loop takes: (entry, frame-store number) of each.
+    static std::vector<std::pair<int32_t, int32_t>> take(int32_t count) {
+      std::vector<std::pair<int32_t, int32_t>> seen;
+      for (int32_t i = 0; i < count; ++i) {
+        const PlayFrameList* list = PlayWaitCurrentList();
+        const int32_t slot = PlayRingWord(PlayReadSlot);
+        seen.emplace_back(list->FrameNo[slot], list->Frame[slot].Frame);
+        PlayForwardsIncrement();
+      }
+      return seen;
+    }
+  };
+  static const auto playing = [](const ClipRecord* clip, int32_t n, int32_t count) {
+    std::vector<std::pair<int32_t, int32_t>> v;
+    for (int32_t i = 0; i < count; ++i)
+      v.emplace_back(n > 0 ? i % n : 0, n > 0 ? clip->Frame[i % n].No : 0);
+    return v;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Player player;
+    DeviceA.stallAt = c.stallAt;
+    DeviceA.release = false;
+    EthernetSelectDevice(0);
+    ClipRecord* clip = destination(40);
+    ClipRecord* other = c.viewed == Another ? sourceClip(10) : nullptr;
+    EthernetBackgroundLoadStart(clip, 0, 40);
+    ASSERT_TRUE(Until([&] { return Ethernet[0].framesDone == c.stallAt; }));
+    if (c.viewed == Closed) Player::view(0, clip);
+    else ASSERT_TRUE(c.viewed == Another ? Player::open(1, other) : Player::open(0, clip));
+    const int32_t slots = PlayFrameLists ? PlayFrameLists[0]->Rings * PlayFrameLists[0]->Count : 0;
+    ASSERT_TRUE(c.viewed == Closed || slots > 40) << "the ring reaches past the frames kept: " << slots;
+    const pid_t readAhead = PlayReadAheadPid.load();
+
+    OnNap = [] {
+      if (Ethernet[0].abort) DeviceA.release = true;
+    };
+    if (c.abort) {
+      EthernetAbortTransfer();
+    } else {
+      DeviceA.release = true;
+      const pid_t pid = Ethernet[0].pid;
+      ASSERT_TRUE(Until([pid] { return ProcessKill(pid, 0) != 0; }));
+    }
+    EXPECT_EQ(ErrorOf([] { EthernetIdleCheck(); }), c.abort ? 249 : 0);
+    ReelRemoveEmptyClips();  // as the report of the error does
+    OnNap = nullptr;
+
+    switch (c.viewed) {
+      case TheLoad:
+        EXPECT_EQ(PlayFrameNumeric.Max, c.kept > 0 ? c.kept - 1 : 0) << "the count shown";
+        EXPECT_LE(PlayFrameNumeric.Value, PlayFrameNumeric.Max);
+        if (c.kept == 0) {
+          EXPECT_EQ(Reel[0].ClipCount, 0) << "the emptied clip is swept away";
+          EXPECT_EQ(ViewClipPtr, nullptr);
+          EXPECT_EQ(Player::take(3 * slots), playing(nullptr, 0, 3 * slots));
+        } else {
+          ASSERT_EQ(clip->Frames, c.kept);
+          EXPECT_EQ(Player::take(3 * slots), playing(clip, c.kept, 3 * slots));
+        }
+        if (c.kept == 40) {
+          EXPECT_EQ(PlayReadAheadPid.load(), readAhead) << "a complete load leaves the player be";
+        }
+        break;
+      case Another:
+        EXPECT_EQ(clip->Frames, c.kept);
+        EXPECT_EQ(PlayReadAheadPid.load(), readAhead) << "the player of another clip goes on";
+        EXPECT_EQ(PlayFrameNumeric.Max, 9);
+        EXPECT_EQ(Player::take(3 * slots), playing(other, 10, 3 * slots));
+        break;
+      case Closed:
+        EXPECT_EQ(clip->Frames, c.kept);
+        EXPECT_EQ(PlayReadAheadPid.load(), -1) << "no read-ahead for a closed player";
+        break;
+    }
+    KillPlayReadAhead();
+    for (int16_t r : {0, 1})
+      while (Reel[r].ClipCount > 0) ClipDelete(r, 0);
+  }
 }
 
 // While an entry runs a background transfer its device keeps the name it is registered busy

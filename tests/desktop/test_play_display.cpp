@@ -362,6 +362,39 @@ TEST_F(PlayOpenClose, ATimeLineWhoseClipHasGoneMovesNothing) {
   }
 }
 
+// A record deleted while the read-ahead may be filling the ring from it: deleting the viewed
+// one stops the read-ahead before its entries go, so the play loop is never handed a list
+// filled from them and a new read-ahead streams no frames; deleting another leaves the ring.
+TEST_F(PlayOpenClose, DeletingThePlayedClipStopsTheReadAheadOnItsEntries) {
+  for (bool viewed : {true, false}) {
+    SCOPED_TRACE(viewed ? "the viewed clip" : "another clip");
+    fill(0, 2, 18);
+    PlayFrameNumeric.Value = 4;
+    PlaySetViewerClip(Clip[0][0]);
+    const int32_t lists = PlayFrameLists[0]->Rings, slots = lists * PlayFrameLists[0]->Count;
+    const auto ringFull = [lists] {
+      for (int32_t i = 0; i < lists; ++i)
+        if (!PlayFrameLists[i]->Loaded.load()) return false;
+      return true;
+    };
+    for (int i = 0; i < 1000000 && !ringFull(); ++i) sginap(0);
+    ASSERT_TRUE(ringFull());
+    const pid_t readAhead = PlayReadAheadPid.load();
+    ClipDoDelete(0, viewed ? 0 : 1);
+    EXPECT_EQ(PlayReadAheadPid.load(), viewed ? -1 : readAhead) << "stopped before the entries were freed";
+    std::vector<int32_t> seen, expected;
+    for (int32_t i = 0; i < 2 * slots; ++i) {
+      const PlayFrameList* list = PlayWaitCurrentList();
+      seen.push_back(list->FrameNo[PlayRingWord(PlayReadSlot)]);
+      expected.push_back(viewed ? 0 : (4 + i) % 18);
+      PlayForwardsIncrement();
+    }
+    EXPECT_EQ(seen, expected);
+    KillPlayReadAhead();
+    while (Reel[0].ClipCount > 0) ClipDoDelete(0, 0);
+  }
+}
+
 // The play loops with the sound of the simulated device: 48 kHz stereo at 96 frames a
 // second, 1000 samples a frame, on a clip of 10 frames.
 class PlayWithSound : public PlayOpenClose {
