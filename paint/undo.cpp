@@ -17,6 +17,7 @@
 #include "paint/entry.h"
 #include "paint/lookup.h"
 #include "paint/modes.h"
+#include "paint/runs.h"
 #include "paint/save_buffers.h"
 #include "paint/show.h"
 #include "paint/stroke_list.h"
@@ -226,8 +227,9 @@ void PaintUndo() {
   } else {
     PaintSaveBuffers();
     PaintSwapUndo();
-    // With the mask or the show image on screen the canvas planes are prepared again here once
-    // the deferred preparation is built.
+    // With the mask or the show image on screen the canvas planes hold what was painted: they
+    // are prepared again from the swapped buffers, or the next stroke brings the undone one back.
+    if (MaskMode == 1 || PaintShow == 1) PaintPrepareOrDefer();
   }
   CursorChange(cursor);
 }

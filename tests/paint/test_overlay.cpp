@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
+#include "base/home.h"
 #include "imgproc/ip_colour.h"
 #include "paint/brushdab.h"
 #include "paint/brushes.h"
 #include "paint/buffers.h"
+#include "paint/canvas_loop.h"
 #include "paint/controls.h"
 #include "paint/display.h"
 #include "paint/entry.h"
@@ -26,6 +29,7 @@
 #include "platform/process/process.h"
 #include "shell/pointer.h"
 #include "tests/paint/frame_screen.h"
+#include "tests/paint/prepare_fixture.h"
 #include "tests/vtr/video_fixture.h"
 #include "vtr/videosirius.h"
 
@@ -67,32 +71,168 @@ class Canvases : public FrameScreen {
 };
 
 TEST_F(Canvases, UndoSwapsByModeAndASecondUndoSwapsBack) {
+  // With the mask or the show image on screen the undo prepares the canvas planes again: at once
+  // in RGB graphics, deferred in colour-index graphics. The preparation works on the test's
+  // pictures.
+  Keep<int32_t> kdelay{PaintDelayPrepare}, kpend{PaintPreparePending}, kmim{PaintMaskInMemory},
+      kcs{BrushColorSource}, kmed{PaintMedium}, kfil{PaintFilter};
+  Keep<uint8_t*> kz{PaintZBuffer}, kfb{PaintFilterBuffer}, kt2{PaintTmp2}, kzd{PaintZDisplay}, kbd{PaintBackDisplay};
+  Keep<void (*)()> kshl{PaintPrepareShowLoad};
+  Bytes zplane = uniform(0), filter = uniform(0), tmp = uniform(0);
+  PaintZBuffer = zplane.data(), PaintFilterBuffer = filter.data(), PaintTmp2 = tmp.data();
+  PaintDelayPrepare = 1, PaintMaskInMemory = 1, BrushColorSource = 0, PaintMedium = 0, PaintFilter = 0;
+  PaintPrepareShowLoad = nullptr;
   struct Case {
     int32_t mode, both, rgb;
     std::vector<int> once;  // destination, undo, mask, undo mask, mask source after one undo
     int32_t modified, destMask;
+    int32_t pending = 0, show = 0;  // a deferred preparation asked for; the show image on
   } cases[] = {
       {0, 0, 1, {0x22, 0x11, 0x33, 0x44, 0x55}, 1, 0},
       {2, 0, 0, {0x22, 0x11, 0x33, 0x44, 0x55}, 1, 0},
       {1, 0, 1, {0x11, 0x22, 0x44, 0x33, 0x55}, 0, 0},
-      {1, 0, 0, {0x11, 0x22, 0x44, 0x33, 0x55}, 0, 1},
+      {1, 0, 0, {0x11, 0x22, 0x44, 0x33, 0x55}, 0, 1, 1},
       {0, 1, 1, {0x22, 0x11, 0x44, 0x33, 0x22}, 1, 0},  // the mask source follows the canvas
-      {1, 1, 0, {0x22, 0x11, 0x44, 0x33, 0x22}, 1, 1},
+      {1, 1, 0, {0x22, 0x11, 0x44, 0x33, 0x22}, 1, 1, 1},
+      {0, 0, 0, {0x22, 0x11, 0x33, 0x44, 0x55}, 1, 0, 1, 1},
+      {2, 0, 1, {0x22, 0x11, 0x33, 0x44, 0x55}, 1, 0, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("mode " + std::to_string(c.mode) + " both " + std::to_string(c.both) + " rgb " +
-                 std::to_string(c.rgb));
+                 std::to_string(c.rgb) + " show " + std::to_string(c.show));
     fill();
-    MaskMode = c.mode, PaintBoth = c.both, GraphicsRGB = c.rgb;
-    CanvasModified = 0, DisplayDestMaskModified = 0;
+    MaskMode = c.mode, PaintBoth = c.both, GraphicsRGB = c.rgb, PaintShow = c.show;
+    CanvasModified = 0, DisplayDestMaskModified = 0, PaintPreparePending = 0;
     PaintUndo();
     EXPECT_EQ(reds(), c.once);
     EXPECT_EQ(CanvasModified, c.modified);
     EXPECT_EQ(DisplayDestMaskModified, c.destMask);
+    EXPECT_EQ(PaintPreparePending, c.pending);
     PaintUndo();
     std::vector<int> twice = {0x11, 0x22, 0x33, 0x44, c.both ? 0x11 : 0x55};
     EXPECT_EQ(reds(), twice);
     EXPECT_EQ(CanvasModified, c.modified) << "stays set after the second undo";
+  }
+}
+
+// An undo between two strokes of the brush loop, where the canvas planes hold what is painted:
+// the mask drawn on the back plane, or the canvas under the show image. The undone stroke must
+// stay undone once the next stroke is saved, and not come back from the planes.
+class UndoBetweenStrokes : public prepare_test::PrepareScreen {
+ protected:
+  UndoBetweenStrokes() : PrepareScreen(64, 48) {}
+  Keep<int32_t> kair{PaintContAirbrush}, ksize{BrushSizeNumeric.Value}, kpr{BrushPressureNumeric.Value},
+      kss{BrushSizeSource}, kps{BrushPressureSource}, kds{BrushDirectionSource}, kdebug{Debug},
+      kcm{CanvasModified}, kmm{MaskModified}, ksbm{SaveBuffersMaskMode}, kdelay{PaintDelayPrepare},
+      kpend{PaintPreparePending}, kdm{DisplayDestMaskModified};
+  Keep<int32_t (*)()> kflow{PointerFlowFunction};
+  Keep<long (*)(long)> knap{PaintCanvasNap};
+  Keep<int (*)(struct itimerval*)> kg{ClockGetTimer};
+  Keep<int (*)(const struct itimerval*)> ks{ClockSetTimer};
+  Keep<struct itimerval> kstart{ClockTimerStart};
+  Keep<uint8_t*> ku{PaintUndoSave}, kum{PaintUndoMaskSave};
+  Bytes undo_, undoMask_;
+
+  struct Sample {
+    int16_t x, y;
+  };
+  static inline std::vector<Sample> samples;
+  static inline size_t next = 0;
+  // The pen along the samples at full pressure, then lifted.
+  static int32_t scriptedFlow() {
+    if (next >= samples.size()) return PointerPressureOn = 0;
+    const Sample s = samples[next++];
+    PointerDeltaX = int16_t(s.x - PointerX), PointerDeltaY = int16_t(s.y - PointerY);
+    PointerX = s.x, PointerY = s.y;
+    PointerSubX = int16_t(s.x * 4), PointerSubY = int16_t(s.y * 4);
+    FloatPointerPressure = 1.0f;
+    return PointerPressureOn = 1;
+  }
+  static int getTimer(struct itimerval* v) {
+    *v = ClockTimerStart;
+    return 0;
+  }
+  static int setTimer(const struct itimerval*) { return 0; }
+
+  void SetUp() override {
+    PrepareScreen::SetUp();
+    ClockGetTimer = getTimer, ClockSetTimer = setTimer;  // no real interval timer is started
+    ClockTimerStart = {};
+    ClockTimerStart.it_value.tv_sec = 500;
+    PointerFlowFunction = scriptedFlow;
+    PaintCanvasNap = [](long) { return 0L; };
+    PaintContAirbrush = 0, Debug = 0;
+    BrushSizeSource = 1, BrushPressureSource = 1, BrushDirectionSource = 0;
+    SetDrawBrushFunctions();
+    BrushSizeNumeric.Value = 7, BrushPressureNumeric.Value = 100;
+    BrushColorNumeric.Value = 100, BrushColorSource = 0, PaintMaskNumeric.Value = 100;
+  }
+  void TearDown() override {
+    BrushSizeSource = 1, BrushPressureSource = 2, BrushDirectionSource = 3;
+    SetDrawBrushFunctions();
+    PrepareScreen::TearDown();
+  }
+  // A fresh picture and a clear mask, the undo copies their own, the planes prepared for them.
+  void start(int32_t maskMode, int32_t show) {
+    seed(3);
+    k_.assign(k_.size(), 0);
+    undo_ = t_, undoMask_ = k_;
+    PaintUndoSave = undo_.data(), PaintUndoMaskSave = undoMask_.data();
+    PaintMenu = 0, MaskMode = maskMode, PaintMedium = 0, PaintBoth = 0, PaintShow = show;
+    PaintDelayPrepare = 0, PaintPreparePending = 0;
+    ScreenModified = 0;
+    PrepareBuffers();
+    SetupBackBuffer();
+    p_frontbufferActive();
+  }
+  void stroke(int16_t y) {
+    samples.clear();
+    for (int16_t x = 8; x <= 56; x += 2) samples.push_back({x, y});
+    next = 0;
+    PointerX = samples[0].x, PointerY = samples[0].y;
+    PaintCanvasNow();
+  }
+  // Pixels of a band of rows around y whose `bytes` differ from `before`.
+  int changedIn(const Bytes& now, const Bytes& before, int y, uint32_t bytes) const {
+    int n = 0;
+    for (int yy = y - 2; yy <= y + 2; ++yy)
+      for (int x = 12; x < 52; ++x) {
+        const size_t i = size_t(yy) * size_t(W) + size_t(x);
+        n += (at(now, i) & bytes) != (at(before, i) & bytes);
+      }
+    return n;
+  }
+};
+
+TEST_F(UndoBetweenStrokes, AnUndoneStrokeStaysUndoneAfterTheNextStroke) {
+  struct Case {
+    const char* what;
+    int32_t maskMode, show;
+    bool mask;  // the stroke is in the mask (its red byte), else in the canvas's colour
+  } cases[] = {
+      {"mask drawing", 1, 0, true},
+      // The redraw after the undo draws the back plane from the swapped canvas already.
+      {"canvas under the show image", 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start(c.maskMode, c.show);
+    const Bytes& painted = c.mask ? k_ : t_;
+    const Bytes before = painted;
+    const auto changed = [&](int y) { return changedIn(painted, before, y, c.mask ? 0xffu : 0xffffffu); };
+    stroke(12);  // stroke A
+    PaintSaveBuffers();
+    ASSERT_GT(changed(12), 0) << "stroke A is painted";
+    PaintUndo();
+    PaintPostDisplay();  // what the menu's redraw after the key ends with
+    ASSERT_EQ(changed(12), 0) << "the undo took stroke A back";
+    stroke(36);  // stroke B, elsewhere
+    PaintSaveBuffers();
+    EXPECT_GT(changed(36), 0) << "stroke B is painted";
+    EXPECT_EQ(changed(12), 0) << "stroke A came back with stroke B";
+    PaintUndo();
+    EXPECT_EQ(changed(36), 0) << "the next undo takes stroke B back";
+    EXPECT_EQ(changed(12), 0) << "and leaves stroke A undone";
   }
 }
 
