@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -31,7 +32,7 @@ struct OpenClip {
   uint32_t magic = OpenClipMagic;
   VideoSegInfo* info = nullptr;
   std::vector<int32_t> frames;  // partition frame numbers, in clip order
-  std::vector<uint8_t> taken;   // 1 where frames[i] is a frame this opening took and wrote
+  std::vector<uint8_t> taken;   // 1 where this opening holds a reference on frames[i]
   std::vector<uint8_t> io;      // the frame's whole disk blocks
   std::vector<uint8_t> proxy;   // the proxy's disk blocks, in a partition with proxies
   std::string directory;        // the clip directory of the clip's partition
@@ -155,8 +156,18 @@ bool attach(OpenClip& s, const std::string& directory) {
   return s.partition >= 0 && select(s);
 }
 
+// Gives back the references this opening holds that no clip file took.
+void dropTaken(OpenClip& s) {
+  if (std::find(s.taken.begin(), s.taken.end(), 1) == s.taken.end() || !select(s)) return;
+  for (size_t i = 0; i < s.frames.size(); ++i)
+    if (s.taken[i]) decFrameRef(s.frames[i]);
+  std::fill(s.taken.begin(), s.taken.end(), 0);
+}
+
+// Gives back the references the opening still holds and lets go of its volume.
 void release(OpenClip* s) {
   if (!s) return;
+  dropTaken(*s);
   if (s->onCallsVolume && --calls.clips == 0) closeCallsVolume();
   deleteVideoSegInfo(s->info);
   delete s;
@@ -169,13 +180,6 @@ int busy() {
   const int holder = IsVolumeLock();
   if (holder < 0) return -1;
   return holder != 0 && holder != int(getpid()) ? 1 : 0;
-}
-
-// Gives back the frames this opening took that no clip file will hold.
-void dropTaken(OpenClip& s) {
-  if (!select(s)) return;
-  for (size_t i = 0; i < s.frames.size(); ++i)
-    if (s.taken[i]) decFrameRef(s.frames[i]);
 }
 
 }  // namespace
@@ -194,11 +198,13 @@ int ClipOpen(ClipDescriptor* clip, const char* name, const char* mode) {
   const size_t pixels = size_t(uint16_t(t.width)) * size_t(uint16_t(t.height));
   s->bytes = pixels * size_t(uint16_t(t.depth));
   const size_t blocks = size_t(t.frameblocksize) * FS_BLOCK_SIZE;
+  std::vector<int32_t> held;
   try {
     s->frames.assign(s->info->frames, s->info->frames + s->info->nbFrames);
     s->taken.assign(s->frames.size(), 0);
     s->io.assign(blocks > pixels * 4 ? blocks : pixels * 4, 0);
     if (t.proxy == 1) s->proxy.assign(size_t(t.proxyblocksize) * FS_BLOCK_SIZE, 0);
+    held.reserve(s->frames.size());
   } catch (const std::bad_alloc&) {
     release(s);
     return -1;
@@ -207,6 +213,19 @@ int ClipOpen(ClipDescriptor* clip, const char* name, const char* mode) {
     release(s);
     return -1;
   }
+  // The clip's picture frames are held while it is open: the main program may let go of the
+  // clip meanwhile (deleted from its library), and a frame handed out again would be read as
+  // the clip's or named by its clip segment file while another clip holds it. A frame held
+  // by shields alone is the clip's too and is taken. Frames 0 to 9 and numbers outside the
+  // partition hold no count.
+  const FrameRefMapSA* map = getCurrentPartitionManager()->getFrameRefMapSA();
+  const int32_t mapFrames = map ? map->getNbFrames() : 0;
+  for (size_t i = 0; i < s->frames.size(); ++i)
+    if (s->frames[i] >= NB_RESERVED_FRAMES && s->frames[i] < mapFrames) {
+      held.push_back(s->frames[i]);
+      s->taken[i] = 1;
+    }
+  if (!held.empty()) updateFrameRefMap(held.data(), int32_t(held.size()));
   std::memcpy(clip->priv, &s, sizeof s);
   clip->width = t.width;
   clip->height = t.height;
@@ -222,9 +241,8 @@ int ClipReadFrame(ClipDescriptor* clip, int32_t frame, void* buffer) {
   if (const int held = busy()) return held;
   if (!select(*s)) return -1;
   // The frame number comes from the library file: the list read refuses one outside the
-  // partition, and frames 0 to 9 hold the partition's data, not pictures. A frame the map
-  // counts no reference on (a desktop's frames are only shielded while no main program holds
-  // them) is still the clip's, and is read.
+  // partition, and frames 0 to 9 hold the partition's data, not pictures. The opening holds
+  // the frame, so no other writer takes it while the clip is open.
   const int32_t number = s->frames[size_t(frame) - 1];
   if (number < NB_RESERVED_FRAMES) return -1;
   FS_FrameList one = {number, 1, s->io.data()};
@@ -262,7 +280,7 @@ int ClipWriteFrame(ClipDescriptor* clip, int32_t frame, const void* buffer) {
     decFrameRef(target);
     return -1;
   }
-  // A frame this opening wrote before is held by nothing else: it goes back.
+  // The reference this opening held on the frame replaced goes back.
   if (s->taken[at]) decFrameRef(s->frames[at]);
   s->frames[at] = target;
   s->taken[at] = 1;
@@ -275,9 +293,9 @@ int ClipClose(ClipDescriptor* clip) {
   if (!s) return -1;
   int result = 0;
   // The clip segment file holds a reference on each of its frames, as a later count of the
-  // partition's clip files gives it and as the main program takes it over: a frame this
-  // opening took has it from its allocation, a frame kept from the clip gets it once the
-  // file is written.
+  // partition's clip files gives it and as the main program takes it over: the references
+  // this opening holds (from the allocation, or from the opening for a frame kept from the
+  // clip) go to the file once it is written, else back.
   if (s->changed && !select(*s)) {
     result = -1;
   } else if (s->changed) {
@@ -292,14 +310,10 @@ int ClipClose(ClipDescriptor* clip) {
     int written = -1;
     for (int tries = 0; tries < 60 && written != CLIPLIBMGT_OK; ++tries, ++record.date)
       written = writeClipFile(&record);
-    if (written == CLIPLIBMGT_OK) {
-      for (size_t i = 0; i < s->frames.size(); ++i)
-        if (!s->taken[i]) incFrameRef(s->frames[i]);
-    } else {
-      // No file holds the frames written: they go back rather than stay taken.
-      dropTaken(*s);
-      result = -1;
-    }
+    if (written == CLIPLIBMGT_OK)
+      std::fill(s->taken.begin(), s->taken.end(), 0);
+    else
+      result = -1;  // no file holds the frames: the release gives them back
   }
   std::memset(clip->priv, 0, sizeof clip->priv);
   release(s);

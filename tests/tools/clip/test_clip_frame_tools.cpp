@@ -184,6 +184,48 @@ TEST_F(ClipFrameToolsTest, AStopSignalEndsClipcopysWait) {
   EXPECT_EQ(counts(), before) << "no frame was left taken";
 }
 
+// The clip tools that only read hold their clip's frames while it is open: a stop signal
+// ends clipsend's and clipread's wait on a held volume through the clip's close, with status
+// 1 and nothing said but the waits, and the frames are given back.
+TEST_F(ClipFrameToolsTest, AStopSignalEndsAReadersWaitThroughItsClose) {
+  DefaultStopSignals defaults;
+  std::remove((dir.path + "/held").c_str());
+  const std::string holderCommand = "ZELKO_ARENA_DIR='" + SharedArena::ArenaDirectory() + "' " + CLIP_HOLDER + " '" +
+                                    device + "' > '" + dir.path + "/held'";
+  FILE* holder = popen(holderCommand.c_str(), "w");
+  ASSERT_NE(holder, nullptr);
+  while (contents(dir.path + "/held") != "held\n") ASSERT_EQ(waitpid(-1, nullptr, WNOHANG), 0);
+  const std::vector<int32_t> before = counts();
+  const struct {
+    const char* program;
+    std::string args, busy;
+  } cases[] = {
+      {CLIPSEND, "-v " + quoted(lib + "@shot") + " far:/x.%d 2 2", "Zelko/Vobek busy.  Retrying frame(2)\n"},
+      {CLIPREAD, quoted(lib + "@shot") + " 2 2", "Zelko/Vobek busy, retrying frame(2)\n"},
+  };
+  for (const auto& c : cases)
+    for (const int signal : DefaultStopSignals::Signals) {
+      // The shell says its process number and becomes the tool.
+      const std::string command = "echo $$; exec env ZELKO_ARENA_DIR='" + SharedArena::ArenaDirectory() +
+                                  "' ZELKO_CLIP_NAP=0 DISPLAY='' " + c.program + " " + c.args + " 2>&1";
+      FILE* run = popen(command.c_str(), "r");
+      ASSERT_NE(run, nullptr);
+      char line[512] = {};
+      ASSERT_NE(std::fgets(line, sizeof line, run), nullptr);
+      const pid_t pid = pid_t(std::atoi(line));
+      ASSERT_GT(pid, 0);
+      bool busy = false;
+      while (!busy && std::fgets(line, sizeof line, run)) busy = line == c.busy;
+      ASSERT_TRUE(busy) << c.program;
+      ASSERT_EQ(kill(pid, signal), 0);
+      while (std::fgets(line, sizeof line, run)) EXPECT_EQ(line, c.busy) << c.program << ", signal " << signal;
+      const int st = pclose(run);
+      EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << c.program << ", signal " << signal << ", status " << st;
+      EXPECT_EQ(counts(), before) << c.program << ", signal " << signal << ": the clip's frames were left taken";
+    }
+  pclose(holder);
+}
+
 TEST_F(ClipFrameToolsTest, FramestatReportMatchesTheGolden) {
   const ToolRun r = tool(FRAMESTAT, quoted(lib + "@shot"));
   EXPECT_EQ(r.status, 0) << r.err;

@@ -221,8 +221,9 @@ TEST_F(ClipPartitionsTest, ClipcopyCopiesIntoAnotherPartition) {
 // Two clips of different partitions open at once in a process without a volume of its own:
 // reads and writes alternate between them, a frame written twice gives back the first one
 // written, and each partition's map as the calls leave it (the volume kept open by a third
-// clip) equals what a later opening counts from the clip files, which hold the frames
-// written. With the process's own volume and partition only that partition's clips open.
+// clip, less that clip's hold on its frame) equals what a later opening counts from the
+// clip files, which hold the frames written. With the process's own volume and partition
+// only that partition's clips open.
 TEST_F(ClipPartitionsTest, ClipsOfTwoPartitionsOpenAtOnce) {
   {
     HeldClip own, other;
@@ -232,6 +233,10 @@ TEST_F(ClipPartitionsTest, ClipsOfTwoPartitionsOpenAtOnce) {
     EXPECT_TRUE(onMain());
   }
   const std::vector<int32_t> shotFrames = framesOf(shot);
+  VideoSegInfo* destInfo = nullptr;
+  ASSERT_EQ(getVideoSegInfo((lib + "@dest").c_str(), destInfo), CLIPLIBMGT_OK);
+  const int32_t destFrame = destInfo->frames[0];
+  deleteVideoSegInfo(destInfo);
   leaveVolume();
   ASSERT_EQ(getCurrentVolumeManager(), nullptr);
 
@@ -277,6 +282,9 @@ TEST_F(ClipPartitionsTest, ClipsOfTwoPartitionsOpenAtOnce) {
     ASSERT_EQ(a.close(), 0);
     ASSERT_TRUE(onMain());
     mainCounts = counts();
+    // The clip still open holds its frame until its close gives the reference back.
+    EXPECT_EQ(mainCounts[size_t(destFrame)], 2) << "the library's and the open clip's";
+    --mainCounts[size_t(destFrame)];
     ASSERT_EQ(keep.close(), 0);
     EXPECT_EQ(getCurrentVolumeManager(), nullptr) << "the last clip closes the volume";
   }

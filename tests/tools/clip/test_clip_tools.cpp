@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clip_tools_fixture.h"
@@ -411,6 +413,205 @@ TEST_F(ClipToolsTest, AFrameOfThePartitionsDataIsNotReadAsAPicture) {
   EXPECT_TRUE(frame == picture(1));
   EXPECT_EQ(ClipReadFrame(&d, 2, frame.data()), -1) << "frame 4 holds the partition's data";
   EXPECT_EQ(ClipClose(&d), 0);
+}
+
+// The frame numbers of the newest clip segment file of clip `name` (its file name part).
+std::vector<int32_t> segmentNumbers(const std::string& clips, const std::string& name) {
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(clips))
+    if (e.path().filename().string().rfind("Lib.library@" + name + "@", 0) == 0) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  std::vector<int32_t> numbers;
+  VideoSegInfo* info = nullptr;
+  if (files.empty() || readClipFile(files.back().c_str(), info) != 0) return numbers;
+  numbers.assign(info->frames, info->frames + info->nbFrames);
+  deleteVideoSegInfo(info);
+  return numbers;
+}
+
+// Every free frame taken and written with another picture, as another writer would; given
+// back by giveBack.
+std::vector<int32_t> takeEveryFreeFrame(int seed) {
+  std::vector<int32_t> taken;
+  for (int32_t n = getNbFreeFrames(); n > 0; --n) {
+    const int32_t f = allocFreeFrame();
+    if (f < 0) break;
+    taken.push_back(f);
+    WriteFrame(f, DeviceFixture::buffer(seed).data());
+  }
+  return taken;
+}
+void giveBack(const std::vector<int32_t>& frames) {
+  for (int32_t f : frames) decFrameRef(f);
+}
+
+// An open clip keeps its frames while the main program lets go of them (the clip deleted
+// from the library and the desktop, or held by shields alone): none is handed to another
+// writer while the clip is open, its reads give its own pictures, and the close hands the
+// frames its clip segment file names to the file and gives the others back. Afterwards every
+// frame's count is what it was, less the references the program let go, plus one for each
+// time the new file names it.
+TEST_F(ClipToolsTest, AnOpenClipKeepsItsFramesWhenTheProgramLetsGo) {
+  const struct {
+    const char* name;
+    const char* mode;
+    bool letGo;       // the program lets go of the clip's frame once it is open
+    bool shieldOnly;  // before the opening, the frame is held by a shield alone
+    std::vector<std::pair<int32_t, int>> writes;  // clip frame, picture
+    std::vector<int> pictures;                    // of the new clip segment file; empty: none
+  } cases[] = {
+      {"read, the clip deleted meanwhile", "r", true, false, {}, {}},
+      {"append, the clip deleted meanwhile", "w", true, false, {{2, 5}}, {1, 5}},
+      {"overwrite, the clip deleted meanwhile", "w", true, false, {{1, 5}}, {5}},
+      {"overwrite and append, the clip deleted meanwhile", "w", true, false, {{2, 5}, {1, 6}, {2, 7}}, {6, 7}},
+      {"nothing written, the clip deleted meanwhile", "w", true, false, {}, {}},
+      {"read, the clip kept", "r", false, false, {}, {}},
+      {"append, the clip kept", "w", false, false, {{2, 5}}, {1, 5}},
+      {"append to a frame held by a shield alone", "w", false, true, {{2, 5}}, {1, 5}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string name = "c" + std::to_string(++n);
+    clipMgtSaveClipToLibrary(video(name.c_str(), 1, 1, 1000));
+    resetDevice(ClipMgtLibraryContext);
+    VideoSegInfo* info = nullptr;
+    ASSERT_EQ(getVideoSegInfo((lib + "@" + name).c_str(), info), CLIPLIBMGT_OK) << c.name;
+    const int32_t own = info->frames[0];
+    deleteVideoSegInfo(info);
+    const int32_t holders = getFrameRef(own);
+    ASSERT_GE(holders, 1) << c.name;
+    if (c.shieldOnly) {
+      shieldFrame(own);
+      for (int32_t h = 0; h < holders; ++h) decFrameRef(own);
+    }
+    std::vector<int32_t> expected = counts();
+    ClipDescriptor d;
+    ASSERT_EQ(ClipOpen(&d, (lib + "@" + name).c_str(), c.mode), 0) << c.name;
+    if (c.letGo) {
+      for (int32_t h = 0; h < holders; ++h) decFrameRef(own);
+      expected[size_t(own - FramesDataFrames)] -= holders;
+    }
+
+    const std::vector<int32_t> others = takeEveryFreeFrame(9);
+    EXPECT_EQ(std::count(others.begin(), others.end(), own), 0) << c.name << ": the open clip's frame handed out";
+    std::vector<uint8_t> frame(size_t(d.bytes));
+    EXPECT_EQ(ClipReadFrame(&d, 1, frame.data()), 0) << c.name;
+    EXPECT_TRUE(frame == picture(1)) << c.name << ": another writer's picture read";
+    giveBack(others);
+
+    for (const auto& [at, seed] : c.writes) EXPECT_EQ(ClipWriteFrame(&d, at, picture(seed).data()), 0) << c.name;
+    const size_t segments = segmentFiles(name);
+    EXPECT_EQ(ClipClose(&d), 0) << c.name;
+    EXPECT_EQ(segmentFiles(name), segments + (c.pictures.empty() ? 0 : 1)) << c.name;
+    const std::vector<int32_t> listed = c.pictures.empty() ? std::vector<int32_t>{} : segmentNumbers(clips, name);
+    ASSERT_EQ(listed.size(), c.pictures.size()) << c.name;
+    for (int32_t f : listed) ++expected[size_t(f - FramesDataFrames)];
+    EXPECT_EQ(counts(), expected) << c.name;
+    for (size_t i = 0; i < listed.size(); ++i) {
+      EXPECT_GE(getFrameRef(listed[i]), 1) << c.name << ": frame " << i + 1 << " of the file is free";
+      if (getFrameRef(listed[i]) >= 1) {
+        EXPECT_TRUE(read(listed[i]) == picture(c.pictures[i])) << c.name << ", frame " << i + 1;
+      }
+    }
+
+    // The program's references back, so that the desktop lets go of them as it holds them.
+    if (c.letGo || c.shieldOnly)
+      for (int32_t h = 0; h < holders; ++h) updateFrameRefMap(&own, 1);
+  }
+}
+
+// A tool's clip keeps its frames while the main program lets go of them (the clip deleted)
+// and another writer takes every free frame and writes over it, while the tool waits for its
+// peer: the fetch appends to the clip's own frame, which its clip segment file holds; the
+// send sends the clip's own pictures. Afterwards every frame's count is what it was, less the
+// references the program let go, plus one for each time the new file names it.
+TEST_F(ClipToolsTest, AToolKeepsItsClipsFramesWhenTheProgramLetsGoMeanwhile) {
+  ASSERT_EQ(tool(CLIPSEND, quoted(lib + "@shot") + " " + quoted("far:" + remote + "/ref.%d")).status, 0);
+  const struct {
+    const char* name;
+    const char* program;
+    const char* clip;
+    std::string files, range;
+    std::vector<int> pictures;  // of the new clip segment file; empty: none
+  } cases[] = {
+      {"fetch into a clip deleted meanwhile", CLIPFETCH, "dest", "ref.%d", "2 2", {1, 2}},
+      {"send of a clip deleted meanwhile", CLIPSEND, "shot", "out.%d", "1 3", {}},
+  };
+  for (const auto& c : cases) {
+    VideoSegInfo* info = nullptr;
+    ASSERT_EQ(getVideoSegInfo((lib + "@" + c.clip).c_str(), info), CLIPLIBMGT_OK) << c.name;
+    const std::vector<int32_t> own(info->frames, info->frames + info->nbFrames);
+    deleteVideoSegInfo(info);
+    std::vector<int32_t> holders;
+    for (int32_t f : own) holders.push_back(getFrameRef(f));
+    std::vector<int32_t> expected = counts();
+
+    // The peer's first connection says it is asked and waits for the word to go on.
+    int asked[2], go[2];
+    ASSERT_EQ(pipe(asked), 0);
+    ASSERT_EQ(pipe(go), 0);
+    std::remove((dir.path + "/first").c_str());
+    std::ofstream(dir.path + "/peer.sh") << "if mkdir '" << dir.path << "/first' 2>/dev/null; then\n"
+                                         << "  echo asked > /dev/fd/" << asked[1] << "\n"
+                                         << "  read x < /dev/fd/" << go[0] << "\nfi\nexec sh -c \"$1\"\n";
+    const std::string cmd = "ZELKO_ARENA_DIR='" + SharedArena::ArenaDirectory() + "' ZELKO_CLIP_NAP=0 FAKE_PEER='" +
+                            dir.path + "/peer.sh' PATH='" + bin + ":" + std::getenv("PATH") + "' " + c.program + " " +
+                            quoted(lib + "@" + c.clip) + " " + quoted("far:" + remote + "/" + c.files) + " " +
+                            c.range + " 2>&1";
+    const size_t segments = segmentFiles(c.clip);
+    FILE* run = popen(cmd.c_str(), "r");
+    ASSERT_NE(run, nullptr) << c.name;
+    close(asked[1]);
+    char word[7] = {};
+    EXPECT_EQ(::read(asked[0], word, 6), 6) << c.name << ": the tool never reached its peer";
+    EXPECT_STREQ(word, "asked\n") << c.name;
+
+    // The program lets go; another writer takes every free frame.
+    for (size_t i = 0; i < own.size(); ++i)
+      for (int32_t h = 0; h < holders[i]; ++h) decFrameRef(own[i]);
+    for (size_t i = 0; i < own.size(); ++i) expected[size_t(own[i] - FramesDataFrames)] -= holders[i];
+    // It keeps only what it took of the clip's frames, so that the tool has frames to write.
+    std::vector<int32_t> kept;
+    for (int32_t f : takeEveryFreeFrame(9)) {
+      if (std::count(own.begin(), own.end(), f) == 0) {
+        decFrameRef(f);
+        continue;
+      }
+      ADD_FAILURE() << c.name << ": the open clip's frame " << f << " handed out";
+      kept.push_back(f);
+    }
+    EXPECT_EQ(::write(go[1], "go\n", 3), 3);
+    std::string out;
+    char line[256];
+    while (std::fgets(line, sizeof line, run)) out += line;
+    const int st = pclose(run);
+    close(asked[0]);
+    close(go[0]);
+    close(go[1]);
+    giveBack(kept);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << c.name << ": " << out;
+
+    EXPECT_EQ(segmentFiles(c.clip), segments + (c.pictures.empty() ? 0 : 1)) << c.name;
+    const std::vector<int32_t> listed = c.pictures.empty() ? std::vector<int32_t>{} : segmentNumbers(clips, c.clip);
+    ASSERT_EQ(listed.size(), c.pictures.size()) << c.name;
+    for (int32_t f : listed) ++expected[size_t(f - FramesDataFrames)];
+    EXPECT_EQ(counts(), expected) << c.name;
+    for (size_t i = 0; i < listed.size(); ++i) {
+      EXPECT_GE(getFrameRef(listed[i]), 1) << c.name << ": frame " << i + 1 << " of the file is free";
+      if (getFrameRef(listed[i]) >= 1) {
+        EXPECT_TRUE(read(listed[i]) == picture(c.pictures[i])) << c.name << ", frame " << i + 1;
+      }
+    }
+    if (c.program == std::string(CLIPSEND)) {
+      for (int n = 1; n <= 3; ++n)
+        EXPECT_TRUE(contents(remote + "/out." + std::to_string(n)) == contents(remote + "/ref." + std::to_string(n)))
+            << c.name << ": file " << n << " is not the clip's picture";
+    }
+
+    // The program's references back, so that the desktop lets go of them as it holds them.
+    for (size_t i = 0; i < own.size(); ++i)
+      for (int32_t h = 0; h < holders[i]; ++h) updateFrameRefMap(&own[i], 1);
+  }
 }
 
 // Partition 0 fills the volume, to its last block: its last frame slots lie in the volume's

@@ -13,6 +13,8 @@
 using namespace cliptools;
 
 int main(int argc, char** argv) {
+  // A stop ends the show through the clip's close, which gives its frames back.
+  StopOnSignals();
   FrameRange range;
   if (argc < 2 || !ParseFrameRange(argv + 2, argc - 2, range)) {
     std::fprintf(stderr, "usage : %s clip start stop\n", argv[0]);
@@ -58,6 +60,7 @@ int main(int argc, char** argv) {
 
   const auto right = Screencoord(clip.width - 1), top = Screencoord(clip.height - 1);
   for (int32_t n = range.start; n <= end; ++n) {
+    if (StopRequested()) return finish(1);
     const int read = RetryWhileBusy([&] { return ClipReadFrame(&clip, n, frame); },
                                     [n] { std::fprintf(stderr, "Zelko/Vobek busy, retrying frame(%d)\n", n); });
     if (read != 0) return finish(1);
@@ -66,6 +69,6 @@ int main(int argc, char** argv) {
     Nap(1);
   }
   pixmode(PM_SIZE, 32);
-  while (!getbutton(ESCKEY)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return finish(0);
+  while (!getbutton(ESCKEY) && !StopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return finish(StopRequested() ? 1 : 0);
 }

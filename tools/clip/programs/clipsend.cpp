@@ -77,6 +77,7 @@ bool sendFile(RemoteCopy& copy, const char* file, const uint8_t* header, const u
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
+  StopOnSignals();
   ToolArguments args;
   if (!ParseToolArguments(argc, argv, args)) return usage(argv[0]);
   Destination dest;
@@ -126,13 +127,16 @@ int main(int argc, char** argv) {
   EncodeSgiHeader(header, clip.width, clip.height);
 
   for (int32_t n = args.start; n <= end; ++n) {
+    // A stop ends the send through the clip's close, which gives its frames back; a file
+    // being sent is finished first.
+    if (StopRequested()) return finish(1);
     const int read = RetryWhileBusy([&] { return ClipReadFrame(&clip, n, frame); },
                                     [&] {
                                       if (args.verbose) std::printf("Zelko/Vobek busy.  Retrying frame(%d)\n", n);
                                       std::fflush(stdout);
                                     });
     if (read != 0) {
-      std::fprintf(stderr, "Failed to Read Frame %d\n", n);
+      if (!StopRequested()) std::fprintf(stderr, "Failed to Read Frame %d\n", n);
       return finish(1);
     }
     char path[PathSize], file[PathSize];
