@@ -61,9 +61,16 @@ void checkFrames(const char* name, int32_t frames) {
 // An entry about to be written must open: one whose proxies have no pixels holds no frames.
 void checkEntry(const char* name, const VKPartitionTable& entry) { checkFrames(name, OpenableFrames(entry)); }
 
+// With another process on the volume the header cannot be written. A clip tool may attach
+// while the operator is asked: checked again after each answer, before anything is cleared.
+void checkAlone() {
+  if (!IsVolumeSoleMaster()) Error(118);
+}
+
 void confirm(int message, const std::string& name) {
   MessageDisplay(message, name.c_str());
   if (!SetupConfirm()) Error(10);
+  checkAlone();
 }
 
 bool isCurrent(int c) { return c == ZevezAzavePartition; }
@@ -167,6 +174,7 @@ void change(const VKVolumeHeader& L, int c) {
         if (PointerRead()) {
           MessageDisplay(860, entryName(S).c_str());
           if (SetupConfirm()) {
+            checkAlone();
             destructive = true;
             reelsClear();
             recountAtNextOpening(c);
@@ -271,8 +279,8 @@ void SetupPartitionApply() {
   BusyCursor busy;
   const int c = CurrentPartition;
   if (c < 0 || c >= VK_NPARTAB) return;
-  // With another process on the volume the header cannot be written: refused before acting.
-  if (!IsVolumeSoleMaster()) Error(118);
+  // Refused before acting.
+  checkAlone();
   // Every action may reopen the partition or empty the reels a transfer works from.
   if (SetupTransfersRunning()) Error(121);
   VKVolumeHeader L;

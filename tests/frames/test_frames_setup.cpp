@@ -16,6 +16,7 @@
 #include "shell/graphics.h"
 #include "shell/menu_draw.h"
 #include "shell/neighbours.h"
+#include "shell/pointer.h"
 #include "zevezazave/sharedArena.h"
 #include "zevezazave/frameIdMap.h"
 #include "zevezazave/frameRefMap.h"
@@ -1001,6 +1002,121 @@ TEST_F(Setup, WithASlaveAttachedEveryActionIsRefusedBeforeActing) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   close(out[0]);
   EXPECT_EQ(IsVolumeSoleMaster(), 1);
+  apply(1, 1);
+  EXPECT_STREQ(live().partitions[2].name, "B");
+  checkTable();
+}
+
+// A clip tool that attaches while the operator is asked: the confirmation hook starts it at the
+// ask given (an earlier ask is answered alone, and can press the pointer for the step that
+// follows it), then the operator confirms.
+struct LateSlave {
+  static inline std::string device;
+  static inline int attachAt = 0, pressAt = 0;
+  static inline int in = -1, out = -1;
+  static inline pid_t pid = -1;
+  static int32_t confirm() {
+    ++Asked;
+    if (Asked == pressAt) ReProcess = 1;
+    if (Asked != attachAt) return 1;
+    int toSlave[2], fromSlave[2];
+    if (pipe(toSlave) != 0 || pipe(fromSlave) != 0) return 0;
+    const std::string arena = SharedArena::ArenaDirectory();
+    pid = fork();
+    if (pid == 0) {
+      dup2(toSlave[0], 0);
+      dup2(fromSlave[1], 1);
+      close(toSlave[1]);
+      close(fromSlave[0]);
+      setenv("ZELKO_ARENA_DIR", arena.c_str(), 1);
+      execl(VEXA_SLAVE, VEXA_SLAVE, device.c_str(), "hold", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(toSlave[0]);
+    close(fromSlave[1]);
+    in = toSlave[1];
+    out = fromSlave[0];
+    char ready[16] = {};
+    if (read(out, ready, sizeof ready - 1) <= 0 || std::strcmp(ready, "attached\n") != 0) return 0;
+    return 1;
+  }
+  static void leave() {
+    if (pid <= 0) return;
+    close(in);
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    close(out);
+    pid = -1;
+  }
+};
+
+// A clip tool that attaches while the operator is asked to confirm is seen once the answer
+// comes: the action is refused with 118 as if it had been there before, and nothing is
+// cleared, written or moved. A proxy regeneration of the open partition that the pointer stops
+// for a destructive change keeps the new proxies it wrote before asking.
+TEST_F(Setup, ASlaveAttachingWhileTheOperatorIsAskedIsRefusedBeforeActing) {
+  make(1, "Other", 40, H + 100 * kFrame);
+  ShellNeighbours.ReelsClear = [] { ++ReelsCleared; };
+  LateSlave::device = device;
+  SetupConfirm = LateSlave::confirm;
+  struct Restore {
+    ~Restore() {
+      LateSlave::leave();
+      ShellNeighbours.ReelsClear = nullptr;
+      ReProcess = 0;
+    }
+  } restore;
+  const struct {
+    const char* what;
+    int32_t action, partition;
+    int32_t width;
+    float proxyRatio;
+    int pressAt, attachAt;
+    float writtenRatio;  // the open partition's proxy ratio after the refusal
+  } cases[] = {
+      {"destructive change of the open partition", 0, 0, 32, 1.0f, 0, 1, 1.0f},
+      {"destructive change of another partition", 0, 1, 32, 1.0f, 0, 1, 1.0f},
+      {"proxies of another partition", 0, 1, 64, 0.5f, 0, 1, 1.0f},
+      {"split of the open partition", 1, 0, 64, 1.0f, 0, 1, 1.0f},
+      {"split of another partition", 1, 1, 64, 1.0f, 0, 1, 1.0f},
+      {"delete of another partition", 2, 1, 64, 1.0f, 0, 1, 1.0f},
+      {"regeneration of the open partition stopped for a destructive change", 0, 0, 64, 0.5f, 1, 2, 0.5f},
+  };
+  for (const auto& c : cases) {
+    SetupVolumeHeader = live();
+    CurrentPartition = c.partition;
+    SetupPartitionAction = c.action;
+    SetupMenuSC();
+    std::snprintf(SetupPartitionSplitNameString, SetupNameSize, "B");
+    ChangeFrameWidthNumeric.Value = c.width;
+    ChangeProxySizeNumeric.FloatValue = c.proxyRatio;
+    if (c.action == 0) SetupChangePreview();
+    std::vector<uint8_t> before(VK_HEADER_SIZE), after(VK_HEADER_SIZE);
+    if (c.writtenRatio == 1.0f) live().encode(before.data());
+    LateSlave::pressAt = c.pressAt;
+    LateSlave::attachAt = c.attachAt;
+    Asked = ReelsCleared = 0;
+    QuitOnExit = 0;
+    EXPECT_EQ(errorOf(SetupPartitionApply), 118) << c.what;
+    EXPECT_EQ(Asked, c.attachAt) << c.what;
+    EXPECT_EQ(ReelsCleared, 0) << c.what;
+    EXPECT_FLOAT_EQ(live().partitions[0].proxyratio, c.writtenRatio) << c.what;
+    if (c.writtenRatio == 1.0f) {
+      live().encode(after.data());
+      EXPECT_EQ(before, after) << c.what << ": the header is as it was";
+    }
+    if (c.proxyRatio == 1.0f) {
+      EXPECT_EQ(QuitOnExit, 0) << c.what;
+    }
+    EXPECT_STREQ(live().partitions[1].name, "Other") << c.what;
+    EXPECT_EQ(live().partitions[2].type, -1) << c.what;
+    checkTable();
+    LateSlave::leave();
+    ASSERT_EQ(IsVolumeSoleMaster(), 1) << c.what;
+  }
+  // Alone again, a split goes through.
+  LateSlave::attachAt = 0;
   apply(1, 1);
   EXPECT_STREQ(live().partitions[2].name, "B");
   checkTable();
