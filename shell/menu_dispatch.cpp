@@ -1,6 +1,7 @@
 #include "shell/menu_dispatch.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/irisgl/gl.h"
 #include "base/clock.h"
@@ -545,6 +546,9 @@ int32_t confirm(void (*fn)(), bool only) {
     int32_t saved = MenuConfirmPressedFlag;
     ~RestorePressed() { MenuConfirmPressedFlag = saved; }
   } restorePressed;
+  // The question shown for this wait leaves the message box once answered, unless a message
+  // shown meanwhile has taken its place.
+  const std::string asked = MessageBuffer;
   MenuConfirmFlag = 1;
   MenuConfirmPressedFlag = 0;
   MenuConfirmFunction = fn;
@@ -559,6 +563,7 @@ int32_t confirm(void (*fn)(), bool only) {
   MenuConfirmFunction = nullptr;
   MenuConfirmFlag = 0;
   if (ShellNeighbours.ClipClearSelectedFrames) ShellNeighbours.ClipClearSelectedFrames();
+  if (asked == MessageBuffer) MessageClear();
   MenuDisplay();
   const int32_t pressed = MenuConfirmPressedFlag;
   return pressed;

@@ -97,7 +97,11 @@ class BatchRowsTest : public BatchTest {
     MenuItems[Answer].Function = confirmRow;
     static int16_t picked;
     picked = confirm ? Answer : -1;
-    MenuDispatch.pick = [] { return picked; };
+    Asked.clear();
+    MenuDispatch.pick = [] {
+      Asked = MessageBuffer;  // the question as the press answers it
+      return picked;
+    };
     ScriptPen::script = {0, 1018, 1018, 0};
     BatchResetNode();
   }
@@ -105,6 +109,7 @@ class BatchRowsTest : public BatchTest {
     CoSelectionDeselectAll(db);
     for (CoNode* n : nodes) CoSelectionAddNodePaths(n, 1);
   }
+  static inline std::string Asked;
   static const char* Clip(CoNode* port) { return B(port)->param.clip.clipName; }
   static void Name(CoNode* port, const char* name) {
     std::snprintf(B(port)->param.clip.clipName, BatchClipNameSize, "%s", name);
@@ -198,7 +203,8 @@ TEST_F(BatchResetRowTest, AConfirmedResetResetsTheSelectionAndThePortsItFeeds) {
   Select({flip, flipFront, outputFront});
   MessageClear();
   Reset(true);
-  EXPECT_STREQ(MessageBuffer, "BATCH : Reset the selected nodes ?");
+  EXPECT_EQ(Asked, "BATCH : Reset the selected nodes ?");
+  EXPECT_STREQ(MessageBuffer, "") << "the answered question stays";
   EXPECT_EQ(B(flip)->param.typed.Type, 0);
   EXPECT_STREQ(Clip(flipFront), "None");    // a selected port without input
   EXPECT_STREQ(Clip(monoFront), "None");    // the port the reset operator feeds

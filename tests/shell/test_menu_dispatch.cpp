@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -12,6 +13,7 @@
 
 #include "platform/irisgl/gl.h"
 #include "base/error.h"
+#include "base/message.h"
 #include "base/numeric_record.h"
 #include "platform/process/process.h"
 #include "shell/graphics.h"
@@ -428,6 +430,41 @@ TEST_F(Confirmation, OnlyItsOwnConfirmCounts) {
     EXPECT_TRUE(PickQueue.empty());
     EXPECT_TRUE(PenDown.empty());
   }
+}
+
+void ShowsItsOwnMessage() { std::snprintf(MessageBuffer, sizeof MessageBuffer, "%s", "FRAMES WRITTEN : 12"); }
+
+// The question asked before a wait leaves the message box once it is answered, whichever
+// item answers it; a message shown meanwhile by the item picked stays in its place.
+TEST_F(Confirmation, AnAnsweredQuestionLeavesTheMessageBox) {
+  MenuFunctionRecord shows{"Shows", MENU_BUTTON, 0x202, nullptr, ShowsItsOwnMessage, nullptr, 0, nullptr, nullptr, nullptr};
+  constexpr int16_t Shows = 14;
+  MenuItems[Shows].Function = &shows;
+  const struct {
+    const char* name;
+    bool only;
+    std::deque<int16_t> picks;
+    int presses;
+    int32_t answer;
+    const char* left;
+  } cases[] = {
+      {"Confirm picked", false, {Confirm}, 1, 1, ""},
+      {"another item picked", false, {Plain}, 1, 0, ""},
+      {"an item that asks its own", false, {Asks, Plain}, 2, 0, ""},
+      {"an item that shows a message", false, {Shows}, 1, 0, "FRAMES WRITTEN : 12"},
+      {"Confirm picked, only Confirm acting", true, {Confirm}, 1, 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::snprintf(MessageBuffer, sizeof MessageBuffer, "%s", "ERASE ALL REELS ?");
+    PickQueue = c.picks;
+    PenDown.clear();
+    for (int i = 0; i < c.presses; i++) PenDown.insert(PenDown.end(), {false, true});
+    EXPECT_EQ(c.only ? MenuCheckConfirmOnly(nullptr) : MenuCheckConfirm(nullptr), c.answer);
+    EXPECT_STREQ(MessageBuffer, c.left);
+    EXPECT_TRUE(PickQueue.empty());
+  }
+  MessageClear();
 }
 
 TEST_F(Dispatch, ModalFilterOnlyTakesItemsBoundToItsData) {
