@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "imgproc/ip_buffer.h"
 #include "base/error.h"
@@ -119,6 +120,20 @@ void rescan() {
   if (Library) LibraryScanFiles(Library->Directory, Library->Extension, LibraryFilter);
 }
 
+// What the browser's items show: the folder and extension scanned, the entries and the page.
+struct Listing {
+  std::string folder, extension;
+  std::vector<std::string> names;
+  int16_t page = 0;
+  bool operator==(const Listing&) const = default;
+};
+
+Listing listing() {
+  Listing shown{ScanDirPath, ScanDirExtension, {}, Page};
+  for (int i = 0; i < LibraryTotalFiles; ++i) shown.names.emplace_back(FileNames[i].Name);
+  return shown;
+}
+
 // The index of `item` among the items of the same row in its menu: the list position the
 // browser's rows show an entry at.
 int itemIndex(const MenuItemRecord* item) {
@@ -163,7 +178,11 @@ void choose(int entry) {
   TextFieldRecord& f = Library->Field;
   LibraryMakePath(Library->Directory, Library->Extension, FileNames[entry].Name, f.Text,
                   size_t(f.Length > 0 ? f.Length : LibraryPathSize));
+  const Listing before = listing();
   if (f.Change) f.Change(f.Text);
+  // A callback that changed the list (a removal rescans) has the page drawn again: the items
+  // show what a pick on them chooses.
+  if (listing() != before) MenuDispatch.redisplay();
   if (LibraryOverwriteConfirmAborted) {
     LibraryOverwriteConfirmAborted = 0;
     MenuConditionalFlag = 0;
@@ -209,8 +228,14 @@ void LibraryOpen(LibraryDescriptor* descriptor) {
 
 void LibraryFileInit() {
   if (!PickFunction || !PickFunction->Data) return;
+  const Listing before = listing();
   LibraryOpen(static_cast<LibraryDescriptor*>(PickFunction->Data));
   rescan();
+  // The list shown may have been another browser's page, another scan or the folder before it
+  // changed: the page is drawn again over the new list, unless the pick redraws the menus.
+  const bool redrawn = (PickFunction->Attributes & ATTR_REDISPLAY) ||
+                       (PickItem && (PickItem->Bits & (ITEM_PUSH | ITEM_POP)));
+  if (!redrawn && listing() != before) MenuDispatch.redisplay();
 }
 
 int32_t CheckFileExists(const char* path) {

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -30,6 +31,7 @@
 #include "base/home.h"
 #include "base/message.h"
 #include "shell/menu.h"
+#include "shell/menu_dispatch.h"
 #include "shell/menu_draw.h"
 #include "zevezazave/frameGeometry.h"
 #include "tests/support/file_environment.h"
@@ -343,6 +345,207 @@ TEST(LibraryPaging, TwoBrowsersOfOneFolderShowWhatTheyPick) {
   FlexMenuListCount = menusBefore;
   PickItem = nullptr;
   PickFunction = nullptr;
+}
+
+// A page of four tiles over a folder of six files, where the page's draws are recorded per
+// tile: after every browser action the tiles show the folder's files at the page shown, and a
+// pick on a tile chooses (and so removes) the file that tile shows, also once the folder was
+// changed by a removal, from outside or by another module's scan. Ops: "R" open a browser
+// that removes with its proxy, "F" one that removes the file alone, "S" one whose removal
+// rescans by itself, "L" one that loads (each by its Load or Remove row); "D" the page drawn,
+// ">" the next page, "0"-"3" a pick on that tile, "a" a file added from outside, "o" another
+// folder scanned by another module. The tiles are checked after each browser action.
+class LibraryPageAfterAChange : public ::testing::Test {
+ protected:
+  static constexpr int Tiles = 4;
+  static inline std::vector<std::string> screen;  // what each tile shows
+  static inline std::string picked;               // the name the last callback got
+  static inline int drawsInside = 0;              // page draws the browser asked for...
+  static inline bool drawn = false;               // ...once the page was on screen
+  static inline bool testDraws = false;
+  static inline MenuFunctionRecord tile{};
+  static inline char dir[LibraryPathSize], name[LibraryPathSize];
+
+  static void drawTile(int i) {
+    MenuItemRecord* const savedItem = MenuItem;
+    MenuFunctionRecord* const savedRow = MenuFunction;
+    MenuItem = &MenuItems[i];
+    MenuFunction = &tile;
+    DisplayFileBrowse();
+    const int e = LibraryFileNumber;
+    std::string shown;
+    if (e >= 0 && e < LibraryTotalFiles && !FileNames[e].Directory) {
+      shown = FileNames[e].Name;
+      shown.resize(shown.size() - std::strlen(".key"));
+    }
+    screen[size_t(i)] = shown;
+    MenuItem = savedItem;
+    MenuFunction = savedRow;
+  }
+  static void drawPage() {
+    if (!testDraws && drawn) drawsInside++;
+    for (int i = 0; i < Tiles; ++i) drawTile(i);
+  }
+  static void redrawnByTest() {
+    testDraws = true;
+    drawPage();
+    testDraws = false;
+  }
+
+  // The folder's files as the page shows them.
+  static std::vector<std::string> filesOnPage(int page) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      const std::string n = e.path().filename().string();
+      if (e.is_regular_file() && n.size() > 4 && n.compare(n.size() - 4, 4, ".key") == 0)
+        names.push_back(n.substr(0, n.size() - 4));
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> shown(static_cast<size_t>(Tiles));
+    for (int i = 0; i < Tiles; ++i)
+      if (size_t(page * Tiles + i) < names.size()) shown[size_t(i)] = names[size_t(page * Tiles + i)];
+    return shown;
+  }
+
+  void SetUp() override {
+    hooks_ = MenuDispatch;
+    menus_ = FlexMenuListCount;
+    list_ = MenuList[1];
+    const MenuFunctionRecord* row = LibraryMenuFunctions;
+    while (row->Kind != MENU_END && std::strcmp(row->Name, "FileBrowse") != 0) ++row;
+    tile = *row;
+    for (int i = 0; i < Tiles; ++i) {
+      MenuItems[i] = MenuItemRecord{};
+      MenuItems[i].Function = &tile;
+    }
+    MenuList[1] = MenuListEntry{0, 0, "Tiles", nullptr, 0, 0, nullptr, 0};
+    FlexMenuListCount = 2;
+    MenuDispatch.redisplay = drawPage;
+    LibraryDisplayMode = 0;
+    Library = nullptr;
+  }
+  void TearDown() override {
+    for (int i = 0; i < Tiles; ++i) MenuItems[i] = MenuItemRecord{};
+    MenuDispatch = hooks_;
+    FlexMenuListCount = menus_;
+    MenuList[1] = list_;
+    Library = nullptr;
+    PickItem = nullptr;
+    PickFunction = nullptr;
+    Page = 0;
+    MaxDisplayedFiles = -1;
+  }
+
+ private:
+  MenuDispatchHooks hooks_;
+  int16_t menus_ = 0;
+  MenuListEntry list_{};
+};
+
+TEST_F(LibraryPageAfterAChange, TheTilesShowTheFilesTheyPick) {
+  const auto remember = [](char*) { picked = Library_File; };
+  static LibraryDescriptor removeAll{{name, LibraryPathSize, 0, [](char* path) {
+                                        picked = Library_File;
+                                        LibraryRemoveAll(path);
+                                      }},
+                                     dir, "key"};
+  static LibraryDescriptor removeFile{{name, LibraryPathSize, 0, [](char* path) {
+                                         picked = Library_File;
+                                         LibraryRemoveFile(path);
+                                       }},
+                                      dir, "key"};
+  static LibraryDescriptor ownScan{{name, LibraryPathSize, 0, [](char* path) {
+                                      picked = Library_File;
+                                      unlink(path);
+                                      LibraryScanFiles(dir, "key", "");
+                                    }},
+                                   dir, "key"};
+  static LibraryDescriptor load{{name, LibraryPathSize, 0, remember}, dir, "key"};
+  const auto rowOf = [](LibraryDescriptor* d) {
+    return MenuFunctionRecord{"Open", MENU_STRING, 0x28e, d, LibraryFileInit, nullptr, 0, nullptr, nullptr, nullptr};
+  };
+  MenuFunctionRecord opens[] = {rowOf(&removeAll), rowOf(&removeFile), rowOf(&ownScan), rowOf(&load)};
+  MenuFunctionRecord down{"DownPage", MENU_BUTTON, 0x21a, nullptr, LibraryPage, nullptr, 3, nullptr, nullptr, nullptr};
+  const std::string other = makeDir("stale-other");
+  for (const char* n : {"z1.key", "z2.key"}) touch(other + "/" + n);
+
+  const struct {
+    const char* what;
+    const char* ops;
+    int drawsInside;
+  } cases[] = {
+      {"removing through a tile, twice", "RD11", 2},
+      {"removing the file alone", "FD2", 1},
+      {"a removal that rescans by itself", "SD0", 1},
+      {"removing on the second page", "RD>0", 1},
+      {"Remove opened while Load was on its second page", "LD>R1", 2},
+      {"Load again after a file came in from outside", "LDaL0", 1},
+      {"Load again after another module's scan was drawn", "LDoDL3", 1},
+      {"Load and Remove again over the same folder", "LDLR", 0},
+  };
+  irisgl::detail::pushEvent(LEFTALTKEY, 1);
+  for (const auto& c : cases) {
+    const std::string d = std::string(ZELKO_TEST_TMP) + "/stale-page";
+    std::filesystem::remove_all(d);
+    makeDir("stale-page");
+    for (int i = 1; i <= 6; ++i) touch(d + "/f" + std::to_string(i) + ".key");
+    std::snprintf(dir, sizeof dir, "%s", d.c_str());
+    Library = nullptr;
+    screen.assign(size_t(Tiles), "");
+    drawsInside = 0;
+    drawn = false;
+    for (const char* op = c.ops; *op; ++op) {
+      const std::string at = std::string(c.what) + ", after \"" + std::string(c.ops, op + 1) + "\"";
+      MenuItemRecord button{};
+      switch (*op) {
+        case 'R':
+        case 'F':
+        case 'S':
+        case 'L':
+          PickItem = &button;
+          PickFunction = &opens[std::strchr("RFSL", *op) - "RFSL"];
+          LibraryFileInit();
+          break;
+        case 'D':
+          redrawnByTest();
+          drawn = true;
+          continue;
+        case '>':
+          PickFunction = &down;
+          LibraryPage();
+          redrawnByTest();  // the row redraws the page
+          break;
+        case 'a':
+          touch(d + "/a0.key");
+          continue;
+        case 'o':
+          LibraryScanFiles(other.c_str(), "key", "");
+          continue;
+        default: {
+          const int k = *op - '0';
+          const std::string shown = screen[size_t(k)];
+          if (shown.empty()) {
+            ADD_FAILURE() << at << ": tile " << k << " shows nothing to pick";
+            continue;
+          }
+          picked.clear();
+          PickItem = &MenuItems[k];
+          PickFunction = &tile;
+          LibraryBrowseSelect();
+          drawTile(k);  // the pick's highlight draws its tile again
+          EXPECT_EQ(picked, shown) << at << ": the pick on tile " << k;
+          if (Library != &load) {
+            EXPECT_FALSE(std::filesystem::exists(d + "/" + shown + ".key")) << at << ": " << shown << " removed";
+          }
+        }
+      }
+      if (drawn) {
+        EXPECT_EQ(screen, filesOnPage(Page)) << at;
+      }
+    }
+    EXPECT_EQ(drawsInside, c.drawsInside) << c.what;
+  }
+  irisgl::detail::pushEvent(LEFTALTKEY, 0);
 }
 
 TEST(LibraryFiles, AltSkipsTheConfirmations) {
