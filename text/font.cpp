@@ -359,6 +359,9 @@ void FontInstall() {
   removeLinks(AfmExtension, FontMessageRemoveAfm);
   linkFiles(DPSOutlineDirectory, FontExtension, "%!PS-AdobeFont-1", FontMessageLinkFont);
   linkFiles(DPSAFMDirectory, AfmExtension, "StartFontMetrics", FontMessageLinkAfm);
+  // The links were made from scans of the system's folders: the list is the library's again,
+  // so that the Fonts page shows and picks the fonts installed.
+  LibraryScanFiles(FontDirectory, FontExtension, "");
 }
 
 // ---- proxies ----

@@ -458,6 +458,67 @@ TEST_F(FontPageAfterAnotherBrowser, TheFirstTilePicksTheFontItShows) {
   MaxDisplayedFiles = -1;
 }
 
+// Installing reads the system's metrics folder, which holds other names (a plain text among
+// them) and lacks some of the library's fonts: afterwards the list is the font library's
+// again, the user's own font file too, and on the Fonts page the first tile picks the first
+// font of the library.
+class FontPageAfterInstall : public FontFolders {};
+
+TEST_F(FontPageAfterInstall, TheListIsTheFontLibrary) {
+  const auto rowNamed = [](const char* name) {
+    const MenuFunctionRecord* row = FontMenuFunctions;
+    while (row->Kind != MENU_END && std::strcmp(row->Name, name) != 0) ++row;
+    return row;
+  };
+  const MenuFunctionRecord* const page = rowNamed("FontLibrary");
+  const MenuFunctionRecord* const install = rowNamed("FontInstall");
+  ASSERT_NE(page->Kind, MENU_END);
+  ASSERT_NE(install->Kind, MENU_END);
+  const struct {
+    const char* what;
+    void (*run)(const MenuFunctionRecord* page, const MenuFunctionRecord* install);
+    const char* firstPick;  // the font the first tile picks; null: no browser is open
+  } cases[] = {
+      {"Install on the Fonts page",
+       [](const MenuFunctionRecord* page, const MenuFunctionRecord* install) {
+         page->Action();
+         install->Action();
+       },
+       "Alpha"},
+      {"start-up asked to install",
+       [](const MenuFunctionRecord*, const MenuFunctionRecord*) {
+         FontInstallFlag = 1;
+         FontInit();
+         GFontFree(recordFont);
+         recordFont = nullptr;
+       },
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    for (const char* name : {"Alpha", "Beta"}) write(outline + "/" + name, std::string(Marker) + "/FontName /" + name + " def\n");
+    write(afm + "/Alpha", "StartFontMetrics 4.1\n");
+    write(afm + "/AAA-notes", "notes on the fonts\n");
+    write(library + "/Own.font", "the user's own file");
+    Library = nullptr;
+    ASSERT_NO_THROW(c.run(page, install)) << c.what;
+    std::vector<std::string> listed;
+    for (LibraryEntry* e = LibraryFirstFile(); e; e = LibraryNextFile()) listed.emplace_back(e->Name);
+    EXPECT_EQ(listed, (std::vector<std::string>{"Alpha.font", "Beta.font", "Own.font"})) << c.what;
+    EXPECT_STREQ(CurrentDirectory, library.c_str()) << c.what;
+    if (c.firstPick) {
+      EXPECT_EQ(Library, &FontLibraryLoad) << c.what;
+      PickItem = nullptr;  // the first tile
+      Library_File[0] = '\0';
+      EXPECT_NO_THROW(LibraryBrowseSelect()) << c.what;
+      EXPECT_STREQ(Library_File, c.firstPick) << c.what;
+    }
+  }
+  const FontKitScope emptied;
+  Library = nullptr;
+  Page = 0;
+  MaxDisplayedFiles = -1;
+}
+
 // ---- proxies and the string printer ----
 
 constexpr int ScreenW = 320, ScreenH = 240;
