@@ -37,6 +37,8 @@ float mixValue(float frame) { return ChGetInterpolatedValue(MixChannel, frame); 
 void takeSelection() {
   MixInfo.clip[0] = FrontClipPtr;
   MixInfo.clip[1] = BackClipPtr;
+  MixInfo.role[0] = &FrontClipPtr;
+  MixInfo.role[1] = &BackClipPtr;
   MixInfo.frontFrame = FrontFrame;
   MixInfo.backFrame = BackFrame;
 }

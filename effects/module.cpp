@@ -38,10 +38,10 @@ namespace {
 ProcessTimer moduleTimer;
 
 // The number of frames the module works on: the longer of inputs 1 and 2.
-int32_t inputFrames(const ModuleInfoStruct* info) {
+int32_t inputFrames(ModuleInfoStruct* info) {
   int32_t n = 0;
   for (int i = 0; i < 2; ++i)
-    if (info->clip[i] && info->clip[i]->Frames > n) n = info->clip[i]->Frames;
+    if (const ClipRecord* clip = ModuleInput(info, i); clip && clip->Frames > n) n = clip->Frames;
   return n;
 }
 
@@ -71,6 +71,14 @@ void storeParameter(ChannelStruct* channel, float value) {
 }
 
 }  // namespace
+
+ClipRecord* ModuleInput(ModuleInfoStruct* info, int i) {
+  if (info->role[i] && *info->role[i] != info->clip[i]) {
+    info->clip[i] = nullptr;
+    info->role[i] = nullptr;
+  }
+  return info->clip[i];
+}
 
 void ModuleInit(ModuleInfoStruct* info, int32_t mask) {
   for (int i = 0; i < 4; ++i) {
@@ -153,7 +161,7 @@ void ModuleLoadFrames(int32_t frame) {
     return;
   }
   for (int i = 0; i < 4; ++i) {
-    ClipRecord* clip = info->clip[i];
+    ClipRecord* clip = ModuleInput(info, i);
     if (!clip || !info->buffer[i] || clip->Frames <= 0 || !clip->Frame) continue;
     if (!(info->display & (1 << i)) && ModuleProcessMode != 1) continue;
     const int64_t n = std::clamp<int64_t>(index + info->slip[i], 0, clip->Frames - 1);

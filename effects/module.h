@@ -19,6 +19,10 @@ struct Viewer;
 struct ModuleInfoStruct {
   const char* name = nullptr;
   ClipRecord* clip[4] = {};     // input 1 is the front clip, input 2 the back clip
+  // The desktop role each input was taken from, or null. The desktop clears the roles holding
+  // a clip it deletes, so an input its role has let go has gone (the page may be open while a
+  // background load ends with nothing and its clip goes): it reads as none from then on.
+  ClipRecord* const* role[4] = {};
   uint8_t* buffer[4] = {};      // what each input is read into
   uint8_t* result = nullptr;    // what the module renders into and processing saves
   int32_t display = 15;         // 1, 2, 4, 8: that input shown (and read); 15: the result, all read
@@ -55,6 +59,7 @@ struct ModuleNeighbourHooks {
 extern ModuleNeighbourHooks ModuleNeighbours;
 
 extern ModuleInfoStruct* ModuleInfo;  // the current record
+ClipRecord* ModuleInput(ModuleInfoStruct* info, int i);  // input i, null once it has gone
 extern NumericRecord ModuleFrameNumeric;   // current frame, 1-based; its maximum follows the count
 extern NumericRecord ModuleFramesNumeric;  // number of frames to process
 extern int32_t ModuleProcessMode;          // 1 inside ModuleProcess

@@ -461,7 +461,7 @@ void ModuleViewFrameTitle(char* title) {
   ClipRecord* clip = nullptr;
   int32_t index = current();
   if (i >= 0) {
-    clip = info->clip[i];
+    clip = ModuleInput(info, i);
     index = info->slip[i] + current() - 1;
     if (index < 0) index = 0;
   }

@@ -68,6 +68,15 @@ bool buffersBound() {
   return true;
 }
 
+struct KeptSource {
+  bool kept = false, gone = false;
+  ClipRecord* clip = nullptr;
+  ClipRecord* const* role = nullptr;
+  int32_t length = 0;
+} Source;
+// Renders of a clip under way: they read the source they were given, not the page's.
+int32_t ClipRenders = 0;
+
 void emptyCache() {
   for (TimewarpCacheEntry& e : TimewarpCache) e.key = -1.0f, e.age = 0;
 }
@@ -125,6 +134,27 @@ void sample(float start, float end, Weight weight) {
 ChannelStruct* timingChannel() { return TimewarpChannels[1]; }
 
 }  // namespace
+
+void TimewarpSourceKeep(ClipRecord* clip, ClipRecord* const* role, int32_t length) {
+  Source = KeptSource{true, false, clip, role, length};
+  TimewarpSourceRefresh();
+}
+
+void TimewarpSourceRelease() { Source = KeptSource{}; }
+
+bool TimewarpSourceRefresh() {
+  if (!Source.kept || ClipRenders > 0) return !Source.gone;
+  // The desktop clears the roles holding a record it deletes.
+  if (Source.clip && Source.role && *Source.role != Source.clip) {
+    Source.clip = nullptr;
+    Source.gone = true;
+  }
+  const ClipRecord* c = Source.clip;
+  if (c) TimewarpSourceLength = std::max(0, std::min(c->Frames, Source.length));
+  else TimewarpSourceLength = Source.gone ? 0 : Source.length;
+  TimewarpSourceFrames = c ? c->Frame : nullptr;
+  return !Source.gone;
+}
 
 uint8_t* TimewarpResultA() { return Buffers[0]; }
 uint8_t* TimewarpResultB() { return Buffers[1]; }
@@ -317,6 +347,7 @@ void TimewarpFrameChanged(int32_t update) {
 
 void TimewarpRenderCurrent() {
   if (!TimewarpDirty || !buffersBound()) return;
+  TimewarpSourceRefresh();
   CursorChange(0);
   if (TimewarpFieldMode)
     TimewarpRenderFields(TimewarpFrameNumeric.Value);
@@ -342,6 +373,10 @@ int TimewarpDoProcess(ClipRecord* source, ClipRecord* destination, long length, 
   if (ModelNeighbours.PointerGetUserInterrupt) ModelNeighbours.PointerGetUserInterrupt();
   const bool swapAtEnd = !TimewarpConstantSpeed && !ForceRenderEnabled;
   {
+  struct Rendering {
+    Rendering() { ++ClipRenders; }
+    ~Rendering() { --ClipRenders; }
+  } rendering;
   // The module's speed mode, lengths, field mode, mix, curves and source come back however
   // the render ends (a full frame store leaves through the error path): the rendered clip may
   // go, and the module must not show or read it after.

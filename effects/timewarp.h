@@ -33,6 +33,14 @@ extern int32_t TimewarpTrailMode;  // 1: animated windows from the trail curves
 extern int32_t TimewarpDirty;      // the current frame's picture must be rendered again
 extern int32_t TimewarpSourceLength;
 extern ClipFrame* TimewarpSourceFrames;
+// The edit page's source, kept as its record: the length and entries above are taken from it
+// again before each read on the page, since the clip may be cut or deleted under the open
+// page (a background load ending short or with nothing). `role` is the desktop role the
+// record came from, or null: a record its role has let go has gone and reads as no frames.
+// At most `length` frames are read; without a record the length is `length` itself.
+void TimewarpSourceKeep(ClipRecord* clip, ClipRecord* const* role, int32_t length);
+void TimewarpSourceRelease();  // the length and entries are the caller's own again
+bool TimewarpSourceRefresh();  // false once the kept record has gone
 extern int32_t TimewarpUpdateMode;  // moving the current frame moves the keyed curves
 
 // The channel tree: [0] group "TimeWarp", [1] "Timing", [2] group "Mix", [3] "Mix",

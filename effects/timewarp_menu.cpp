@@ -115,10 +115,7 @@ void takeSnapshot() {
 // The clip object of a desktop clip record.
 MoClip* clipObject(ClipRecord* clip) { return clip ? clip->SoftClip : nullptr; }
 
-void sourceFromFront() {
-  TimewarpSourceLength = FrontClipPtr ? FrontClipPtr->Frames : 0;
-  TimewarpSourceFrames = FrontClipPtr ? FrontClipPtr->Frame : nullptr;
-}
+void sourceFromFront() { TimewarpSourceKeep(FrontClipPtr, &FrontClipPtr, FrontClipPtr ? FrontClipPtr->Frames : 0); }
 
 void constantCurve(ChannelStruct* c, float value) {
   ChClear(c);
@@ -282,6 +279,7 @@ void ViewerDisplay() {
     }
     if (TimewarpResultA()) ViewingRectWriteBuffer(TimewarpResultA(), TileCurrent, 24);
   } else {
+    TimewarpSourceRefresh();
     const float at = TimewarpSourceMode == 0 ? TimewarpSourcePosition(float(current())) : float(current());
     if (sourceLength() > 0) ViewingRectWriteBuffer(TimewarpSourceFrame(at), TileCurrent, 24);
   }
@@ -289,6 +287,7 @@ void ViewerDisplay() {
 }
 
 void SourceDisplay() {
+  TimewarpSourceRefresh();
   if (sourceLength() > 0) ViewingRectWriteBuffer(TimewarpSourceFrame(TimewarpSourcePosition(float(current()))), TileCurrent, 24);
 }
 
@@ -790,6 +789,8 @@ MoClip* TimewarpCreateClip(TWParams* params) {
 }
 
 void TimewarpForceProcess() {
+  // A front clip deleted under the page took its clip object with it.
+  if (!TimewarpSourceRefresh()) Params.source = nullptr;
   fillParamsFromSettings();
   Params.length = framesValue();
   TimewarpCreateClip(&Params);
@@ -803,7 +804,7 @@ void TimewarpChMode() {
 
 void TimewarpSelect() {
   TimewarpTimeNumeric.FloatMin = 1.0f / float(fps());
-  TimewarpSourceLength = 0;
+  TimewarpSourceKeep(nullptr, nullptr, 0);
   TimewarpConstantSpeed = 1;
   SameUsed = 0;
   Editing = 0;
@@ -905,7 +906,6 @@ void TimewarpSoftEditCurveInit() {
   if (!clip) return;
   MoClip* input = softGetInputClipAt(clip, 0, nullptr);
   ClipRecord* rec = input ? softGetCoordinates(input, nullptr, nullptr) : nullptr;
-  TimewarpSourceFrames = rec ? rec->Frame : nullptr;
   TimewarpInfoStruct info{};
   timewarpGetInfo(clip, &info);
   TimewarpConstantSpeed = 0;
@@ -913,8 +913,7 @@ void TimewarpSoftEditCurveInit() {
   TimewarpFramesNumeric.Value = int32_t(frames > 0 ? frames : 1);
   TimewarpFieldMode = info.renderMode == RENDER_FIELDS ? 1 : 0;
   TimewarpMixNumeric.FloatValue = info.mixFactor;
-  TimewarpSourceLength = int32_t(input ? softGetLength(input) : 0);
-  if (rec && TimewarpSourceLength > rec->Frames) TimewarpSourceLength = rec->Frames;
+  TimewarpSourceKeep(rec, nullptr, int32_t(input ? softGetLength(input) : 0));
   LastEditedLength = TimewarpFramesNumeric.Value;
   TimewarpSetupRender();
   if (!info.channel)

@@ -8,6 +8,7 @@
 #include "effects/dissolve.h"
 #include "effects/effects.h"
 #include "effects/mix.h"
+#include "frames/frames.h"
 #include "shell/graphics.h"
 #include "shell/neighbours.h"
 #include "tests/effects/module_fixture.h"
@@ -33,6 +34,7 @@ class MixTest : public ModuleFixture {
   void TearDown() override {
     GraphicsAlpha = alpha;
     MixInfo.clip[0] = MixInfo.clip[1] = nullptr;
+    MixInfo.role[0] = MixInfo.role[1] = nullptr;
     MixInfo.quick = 0;
     MixClipSet = ClipSet{};
     ModuleFixture::TearDown();
@@ -325,6 +327,53 @@ TEST_F(MixSelection, MixEditAfterMixSameFindsItsClipsAgain) {
       EXPECT_EQ(MixInfo.clip[k.deleted == 1 ? 0 : 1], nullptr);
       EXPECT_EQ(MixInfo.clip[k.deleted == 1 ? 1 : 0], kept);
       EXPECT_EQ(ModuleFramesNumeric.Value, 6);
+    }
+    clear();
+  }
+}
+
+// The page's front or back clip deleted (a background load ending with nothing) or cut short
+// while the page is open: the frame changes, the frame field's title and a process read only
+// what the desktop still holds; a deleted input reads as none and the other plays on.
+TEST_F(MixSelection, AClipDeletedOrCutUnderTheOpenPageIsReadOnlyAsFarAsItGoes) {
+  struct Case {
+    const char* what;
+    int16_t reel;  // 1 the front clip, 2 the back clip
+    int32_t keep;  // the frames it keeps; -1 deleted
+  };
+  for (const Case& k : {Case{"front clip deleted", 1, -1}, Case{"back clip deleted", 2, -1},
+                        Case{"front clip cut to 2", 1, 2}}) {
+    SCOPED_TRACE(k.what);
+    select();
+    ASSERT_EQ(errorOf(MixEdit), 0);
+    const int input = k.reel - 1;
+    ClipRecord* changed = input == 0 ? front : back;
+    ClipRecord* other = input == 0 ? back : front;
+    if (k.keep < 0) {
+      ClipDelete(k.reel, 0);
+    } else {
+      for (int32_t i = k.keep; i < changed->Frames; ++i) decFrameRef(changed->Frame[i].No);
+      changed->Frames = k.keep;
+    }
+    ModuleFrameNumeric.Value = 5;
+    ModuleFrameChanged();
+    ModuleCurrentFrame();
+    char title[ClipTimeStampSize];
+    for (int32_t shown : {1, 2}) {
+      MixInfo.display = shown;
+      ModuleViewFrameTitle(title);
+    }
+    MixInfo.display = 15;
+    ASSERT_EQ(errorOf(ModuleProcess), 0);
+    ASSERT_NE(DestinationClipPtr, nullptr);
+    EXPECT_EQ(DestinationClipPtr->Frames, 2);
+    // Frames 5 and 6 processed: the other input read its sixth frame last, a cut one its last.
+    const auto held = [](int i) { return Picture(MixInfo.buffer[i], MixInfo.buffer[i] + FrameByteSize); };
+    EXPECT_EQ(held(1 - input), sources[no(other, 5)]);
+    if (k.keep > 0) {
+      EXPECT_EQ(held(input), sources[no(changed, k.keep - 1)]);
+    } else {
+      EXPECT_EQ(MixInfo.clip[input], nullptr);
     }
     clear();
   }

@@ -13,6 +13,7 @@
 #include "model/libclip.h"
 #include "model/timecode.h"
 #include "shell/menu_dispatch.h"
+#include "shell/viewer.h"
 #include "tests/effects/timewarp_fixture.h"
 
 namespace {
@@ -358,6 +359,71 @@ TEST_F(TimewarpEditPage, FramesTypedAfterAReversedLengthStretchTheCurve) {
   // The curve runs over the thirty frames: frame 15 is not yet at the last source frame.
   EXPECT_LT(TimewarpSourcePosition(1.0f), TimewarpSourcePosition(15.0f));
   EXPECT_LT(TimewarpSourcePosition(15.0f), 11.0f);
+  TimewarpMixNumeric.FloatValue = 2.0f;
+}
+
+// The page's front clip cut short (a background load ending early) or deleted (one ending
+// with nothing) while the page is open: every way the page reads its source (the result at
+// the current frame, the source shown, a forced process) reads only what the clip still
+// holds, and a deleted clip reads as none.
+TEST_F(TimewarpEditPage, AFrontClipCutOrDeletedUnderThePageIsReadOnlyAsFarAsItGoes) {
+  struct Case {
+    const char* what;
+    int32_t keep;  // the frames the clip keeps; -1 deleted
+    int32_t show;  // the viewer shows 0 the result, 1 the source
+    int32_t processed;  // frames a forced process from frame 8 of 10 makes; -1 none
+  };
+  const Case cases[] = {
+      {"cut to 3, result shown", 3, 0, 3},
+      {"cut to 3, source shown", 3, 1, 3},
+      {"deleted, result shown", -1, 0, -1},
+      {"deleted, source shown", -1, 1, -1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    MoVSource* in = sourceClip(1, 10);
+    ClipRecord* rec = in->getClipStructPtr(nullptr, nullptr);
+    FrontClipPtr = rec;
+    TimewarpLengthMode = 0;
+    TimewarpLengthNumeric.Value = 10;
+    TimewarpMixNumeric.FloatValue = 0.0f;
+    TimewarpShow = k.show;
+    edit();
+    ASSERT_EQ(TimewarpEditing(), 1);
+    ASSERT_EQ(TimewarpFramesNumeric.Value, 10);
+    std::vector<int32_t> dropped;
+    const int32_t keep = k.keep < 0 ? 0 : k.keep;
+    for (int32_t i = keep; i < rec->Frames; ++i) dropped.push_back(rec->Frame[i].No);
+    if (k.keep >= 0) {
+      for (int32_t i = k.keep; i < rec->Frames; ++i) decFrameRef(rec->Frame[i].No);
+      rec->Frames = k.keep;
+    } else {
+      ClipDelete(1, 0);
+    }
+    reads.clear();
+    TimewarpFrameNumeric.Value = 8;
+    row("TimewarpFrame")->Action(3);
+    ViewingDraw(1);
+    TimewarpRenderCurrent();
+    // Past the cut, the straight curve holds the last frame kept.
+    if (k.keep > 0 && k.show == 0) {
+      EXPECT_EQ(shown(std::vector<uint8_t>(TimewarpResultA(), TimewarpResultA() + 1)), k.keep - 1);
+    }
+    const int16_t before = Reel[2].ClipCount;
+    EXPECT_EQ(errorOf([] { runRow("TimewarpForceProcess"); }), 0);
+    if (k.processed < 0) {
+      EXPECT_EQ(Reel[2].ClipCount, before);
+    } else {
+      ASSERT_EQ(Reel[2].ClipCount, before + 1);
+      ClipRecord* out = Clip[2][before];
+      ASSERT_EQ(out->Frames, k.processed);
+      for (int32_t i = 0; i < out->Frames; ++i) EXPECT_EQ(shown(picture(out, i)), k.keep - 1) << "entry " << i;
+    }
+    for (int32_t d : dropped) EXPECT_EQ(reads[d], 0) << "read dropped frame " << d;
+    while (Reel[2].ClipCount) ClipDelete(2, 0);
+    while (Reel[1].ClipCount) ClipDelete(1, 0);
+  }
+  TimewarpShow = 0;
   TimewarpMixNumeric.FloatValue = 2.0f;
 }
 

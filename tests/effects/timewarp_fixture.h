@@ -55,6 +55,7 @@ class TimewarpEngine : public ModuleFixture {
     for (int i = 0; i < 17; ++i) *named[i] = kept[i];
     TimewarpSetupRender();  // lets go of them
     TimewarpDirectory[0] = 0;
+    TimewarpSourceRelease();
     TimewarpSourceLength = 0;
     TimewarpSourceFrames = nullptr;
     TimewarpConstantSpeed = 1;
