@@ -75,6 +75,7 @@ void OMFReset() {
 void OMFLoadSelect() {
   if (!ClipSelect(32, 2)) ErrorAbort();
   for (auto& c : OMFInfo.clip) c = nullptr;
+  for (auto& r : OMFInfo.role) r = nullptr;
   OMFInfo.display = 15;
   OMFInfo.result = FrameB;
   OMFReset();
@@ -244,7 +245,11 @@ void OMFLoadEnd() {
 void OMFSaveSelect() {
   if (!ClipSelect(1, 2)) ErrorAbort();
   for (auto& c : OMFInfo.clip) c = nullptr;
+  for (auto& r : OMFInfo.role) r = nullptr;
+  // The desktop may delete the clip under the open page (a background load ending with
+  // nothing): the role it came from tells when it has gone.
   OMFInfo.clip[0] = FrontClipPtr;
+  OMFInfo.role[0] = &FrontClipPtr;
   OMFInfo.frontFrame = FrontFrame;
   OMFInfo.buffer[0] = FrameA;
   OMFInfo.display = 1;
@@ -310,8 +315,9 @@ void OMFSave() {
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   CropBoxGetPosition(&x1, &y1, &x2, &y2);
   const int32_t first = ModuleFrameNumeric.Value - 1, last = ModuleFramesNumeric.Value - 1;
+  ClipRecord* clip = ModuleInput(&OMFInfo, 0);  // null once the desktop has deleted it
   // An export that would be refused is refused before an existing file is truncated.
-  if (const int32_t refusal = OMFSaveRefusal(OMFInfo.clip[0], first, last, OMFAVR, x1, y1, x2, y2))
+  if (const int32_t refusal = OMFSaveRefusal(clip, first, last, OMFAVR, x1, y1, x2, y2))
     Error(refusal, OMFFileName);
   omfHdl_t file = nullptr;
   if (!CheckFileExists(OMFFileName)) {
@@ -329,7 +335,7 @@ void OMFSave() {
   }
   if (!file) Error(OMFErrorKit, omfGetErrorString(omfGetErrorCode()));
   PointerWaitOff();
-  const int32_t interrupted = OMFSaveClip(OMFInfo.clip[0], first, last, file, OMFFileName, OMFClipName, OMFAVR,
+  const int32_t interrupted = OMFSaveClip(clip, first, last, file, OMFFileName, OMFClipName, OMFAVR,
                                           OMFJPEGState, x1, y1, x2, y2, OMFSaveProgress);
   if (omfCloseFile(file) != 0) Error(OMFErrorKit, omfGetErrorString(omfGetErrorCode()));
   CursorChange(-3);

@@ -2,7 +2,8 @@
 // the first, an empty media name takes the file's), moving through the frames, the default
 // boxes, the names of an export and its refusals, and adding media to an existing file.
 // Refused exports leave an existing file as it was, a failed frame read drops the cached
-// resize, and an export whose frame read fails closes its file with the frames written.
+// resize, and an export whose frame read fails closes its file with the frames written. A
+// clip deleted or cut under the open export page is read only as far as the desktop holds it.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -21,7 +22,11 @@
 #include "effects/module.h"
 #include "platform/irisgl/device.h"
 #include "platform/irisgl/internal.h"
+#include "shell/neighbours.h"
+#include "shell/pointer.h"
+#include "shell/viewer.h"
 #include "zevezazave/frameGeometry.h"
+#include "frames/frames.h"
 #include "frames/memory.h"
 #include "tests/support/file_bytes.h"
 
@@ -363,6 +368,126 @@ TEST_F(OMFMenu, AFailedFrameReadDropsTheCachedResize) {
   }
   while (Reel[5].ClipCount) ClipDelete(5, int16_t(Reel[5].ClipCount - 1));
   ModelNeighbours = ModelNeighbourHooks{};
+}
+
+// The export page opened on a desktop clip (picked as the user would), which then goes under
+// the open page (a background load ending with nothing deletes it) or is cut short (one
+// ending early). Moving the frame, the frame field's title and the export read only what the
+// desktop still holds: a deleted clip reads as none and its export is refused.
+class OMFExportPage : public OMFMenu {
+ protected:
+  void SetUp() override {
+    OMFMenu::SetUp();
+    ModelNeighbours = ModelNeighbourHooks{};
+    ModelNeighbours.FrameByteSize = &FrameByteSize;
+    ModelNeighbours.ReadFrame = [](int32_t no, void* buffer) {
+      reads.push_back(no);
+      std::memset(buffer, no, size_t(FrameByteSize));
+    };
+    DesktopWireModelHooks(ModelNeighbours);
+    ReelInit();
+    savedC = FrameC, savedD = FrameD;
+    FrameC = pool.data() + 2 * FramePageSize, FrameD = pool.data() + 3 * FramePageSize;
+    ShellNeighbours.QueueCheck = pickFirstClipOfReel1;
+    reads.clear();
+  }
+  void TearDown() override {
+    ShellNeighbours.QueueCheck = nullptr;
+    ReProcess = 0;
+    ModuleEnd(&OMFInfo);
+    ViewingSetDisplayFunction(nullptr);
+    ModuleInfo = nullptr;
+    for (auto& c : OMFInfo.clip) c = nullptr;
+    for (auto& r : OMFInfo.role) r = nullptr;
+    OMFInfo.buffer[0] = nullptr;
+    while (Reel[1].ClipCount) ClipDelete(1, int16_t(Reel[1].ClipCount - 1));
+    FrontClipPtr = nullptr;
+    FrameC = savedC, FrameD = savedD;
+    ModelNeighbours = ModelNeighbourHooks{};
+    OMFMenu::TearDown();
+  }
+  // Answers the front clip's pick with a press on the first clip of reel 1.
+  static void pickFirstClipOfReel1() {
+    if (!ClipSelectFlag) return;
+    SelectedReel = 1, SelectedClip = 0, SelectedFrame = 0;
+    ClipSelectFlag = 0;
+    ReProcessX = ReProcessY = 0;
+    ReProcess = 1;
+  }
+  // A clip of `frames` entries on reel 1 whose entry i is frame 10 + i.
+  static ClipRecord* Plate(int32_t frames) {
+    ClipRecord* rec = ReelDoAllocateClip(1, frames, -1);
+    std::snprintf(rec->Name, sizeof rec->Name, "plate");
+    rec->FramesPerSecond = 25;
+    for (int32_t i = 0; i < frames; ++i) rec->Frame[i].No = 10 + i;
+    return rec;
+  }
+
+  static inline std::vector<int32_t> reads;
+  uint8_t *savedC = nullptr, *savedD = nullptr;
+};
+
+TEST_F(OMFExportPage, AClipDeletedOrCutUnderTheOpenPageIsReadOnlyAsFarAsItGoes) {
+  struct Case {
+    const char* what;
+    int32_t keep;                   // the entries the clip keeps; -1 deleted
+    bool move;                      // the frame moved to 3 and its title drawn before the export
+    std::vector<int32_t> moved;     // the frames that move reads
+    int32_t error;                  // of the export of frames 1 to 3
+    std::vector<int32_t> exported;  // the first byte of each exported sample
+  };
+  const Case cases[] = {
+      {"deleted, then the frame moved", -1, true, {}, OMFErrorNoFrames, {}},
+      {"deleted, exported at once", -1, false, {}, OMFErrorNoFrames, {}},
+      {"cut to 2, then the frame moved", 2, true, {11}, 0, {10, 11}},
+      {"cut to 2, exported at once", 2, false, {}, 0, {10, 11}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ClipRecord* plate = Plate(4);
+    const fs::path path = dir / "plate.omf";
+    fs::remove(path);
+    reads.clear();
+    ASSERT_EQ(ErrorOf(OMFSaveSelect), 0);
+    ASSERT_EQ(FrontClipPtr, plate);
+    ASSERT_EQ(OMFInfo.clip[0], plate);
+    EXPECT_EQ(path.string(), OMFFileName);
+    EXPECT_EQ(reads, std::vector<int32_t>({10}));
+    if (k.keep < 0) ClipDelete(1, 0);
+    else plate->Frames = k.keep;
+    reads.clear();
+    if (k.move) {
+      ModuleFrameNumeric.Value = 3;
+      ModuleFrameChanged();
+      ModuleCurrentFrame();
+      ViewingDraw(1);
+      char title[ClipTimeStampSize];
+      ModuleViewFrameTitle(title);
+      if (k.keep < 0) {
+        EXPECT_STREQ(title, "       2");  // no clip: the frame's index alone
+      }
+    }
+    EXPECT_EQ(reads, k.moved);
+    ModuleFrameNumeric.Value = 1;
+    ModuleFramesNumeric.Value = 3;
+    EXPECT_EQ(SaveConfirmed(), k.error);
+    if (k.exported.empty()) {
+      EXPECT_FALSE(fs::exists(path));
+    } else {
+      char name[OMFNameSize] = "plate";
+      ASSERT_EQ(ErrorOf([&] { OMFLoadFileChosen(name); }), 0);
+      std::vector<int32_t> exported;
+      for (int32_t n = 0; n < OMFFrames; ++n) {
+        OMFLoadFrame(n);
+        exported.push_back(TopLeft());
+      }
+      omfCloseFile(OMFFile);
+      OMFFile = nullptr;
+      EXPECT_EQ(exported, k.exported);
+    }
+    ModuleEnd(&OMFInfo);
+    while (Reel[1].ClipCount) ClipDelete(1, 0);
+  }
 }
 
 TEST_F(OMFMenu, LoadWithoutAFileIsRefused) {
