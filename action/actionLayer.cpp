@@ -1,7 +1,9 @@
 #include "action/actionLayer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "colour/corr.h"
 #include "desktop/desktop.h"
@@ -19,6 +21,10 @@ namespace {
 constexpr int16_t RoleFront = 1, RoleBack = 2, RoleMatte = 4;
 
 bool InRange(int16_t i, const ActionLayerList* list) { return list && i >= 0 && i < list->MaxLayers; }
+
+// Every list allocated and not yet disposed of: the module's own and those of the setups that
+// other modules keep, any of which may be bound to desktop clips.
+std::vector<ActionLayerList*> LiveLists;
 
 // Brings a leaf to its animated value at the frame; the channel library walks the groups.
 void LayerChannelUpdate(ChannelStruct* channel, float frame) {
@@ -86,7 +92,9 @@ void ResetBlur(ActionLayer& layer) {
 // ---- the list ----
 
 ActionLayerList* ActionLayersAllocate() {
-  return static_cast<ActionLayerList*>(std::calloc(1, sizeof(ActionLayerList)));
+  auto* list = static_cast<ActionLayerList*>(std::calloc(1, sizeof(ActionLayerList)));
+  if (list) LiveLists.push_back(list);
+  return list;
 }
 
 int16_t ActionLayersMaxFor(int32_t totalBuffers) {
@@ -203,6 +211,7 @@ void ActionLayersDispose(ActionLayerList** list) {
     ChDispose(&layer.channel);
   }
   ChDispose(&l->channel);
+  LiveLists.erase(std::remove(LiveLists.begin(), LiveLists.end(), l), LiveLists.end());
   std::free(l);
   *list = nullptr;
 }
@@ -319,6 +328,17 @@ void ActionLayerClipFindAll() {
             ? MatteClipPtr
             : nullptr;
     ActionLayerRecord(i, front, matte);
+  }
+}
+
+void ActionLayerClipGoing(const ClipRecord* record) {
+  if (!record) return;
+  for (ActionLayerList* list : LiveLists) {
+    for (ActionLayer& layer : list->Layers) {
+      if (layer.Front.ClipPtr == record) layer.Front.ClipPtr = nullptr;
+      if (layer.Matte.ClipPtr == record) layer.Matte.ClipPtr = nullptr;
+    }
+    if (list->Back.ClipPtr == record) list->Back.ClipPtr = nullptr;
   }
 }
 

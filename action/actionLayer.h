@@ -136,6 +136,10 @@ void ActionLayerClipFindAll();
 void ActionLayerValidate();
 int32_t ActionLayerRemoveCurrent();
 void ActionLayerClipSetCache(ActionLayerClip* clip, uint8_t* cache, int32_t keep);
+// A desktop record about to be freed: every front, matte and back of every list bound to it
+// is unbound. The identity and name stay, so that the layer shows as missing and a later
+// search finds the clip again.
+void ActionLayerClipGoing(const ClipRecord* record);
 
 // ---- channels ----
 void ActionLayerSetAttribute(int16_t i, int32_t attribute, float value, int32_t key, float frame);

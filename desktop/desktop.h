@@ -76,6 +76,9 @@ ClipStruct* ReelDoAllocateClip(int16_t reel, int32_t frames, int16_t position);
 ClipStruct* ClipDoMove(int16_t sourceReel, int16_t sourceIndex, int16_t targetReel, int16_t position);
 void ReelDoCenterClip(int16_t reel, int16_t index, int32_t frame);
 void ClipDoDelete(int16_t reel, int16_t index);
+// Called with a record that leaves the desktop, just before it is freed, so that the modules
+// that keep records of their own (beside the roles) forget it. The program sets it.
+extern void (*ClipRecordGoingHook)(const ClipStruct* record);
 // Points the clip model's desktop hooks at the functions above (the program and the tests
 // share this one wiring).
 void DesktopWireModelHooks(ModelNeighbourHooks& hooks);

@@ -24,6 +24,7 @@
 
 ReelRecord Reel[ReelCount];
 ClipStruct** Clip[ReelCount];
+void (*ClipRecordGoingHook)(const ClipStruct* record) = nullptr;
 
 #define DESKTOP_ROLE_DEFINITIONS(Role)   \
   int16_t Role##Reel = 0, Role##Clip = 0; \
@@ -263,6 +264,8 @@ void ClipDoDelete(int16_t reel, int16_t index) {
     }
   // Nor does the sound track's time line, which draws from the clip it was set up for.
   if (AudioClipPtr == rec) AudioClipPtr = nullptr;
+  // Nor do the copies the modules keep of their own.
+  if (ClipRecordGoingHook) ClipRecordGoingHook(rec);
   std::free(rec->Frame);
   std::free(rec);
   closeGap(reel, index);

@@ -196,6 +196,9 @@ extern void* BrivoShownBuffer;       // the result the module's viewer shows
 extern ClipSet* (*BrivoClipSelect)(int16_t mask, int16_t flags);
 
 void BrivoResetInputs();
+// A desktop record about to be freed: every input that is that clip becomes no input, its
+// buffer holding no frame.
+void BrivoClipGoing(const ClipRecord* record);
 // The plug-in's clip-set file (its path with ".clips"): the count it holds, 0 when it cannot be
 // read (a file too short for its count is removed); `full` also takes its clips as the inputs.
 int32_t BrivoLoadClipSet(bool full);

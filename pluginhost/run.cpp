@@ -105,6 +105,15 @@ void BrivoResetInputs() {
   BrivoSame = 0;
 }
 
+void BrivoClipGoing(const ClipRecord* record) {
+  if (!record || !BrivoClipPtrs || !BrivoCurrentFrame) return;
+  for (uint32_t i = 0; i < BrivoMaxClips; ++i)
+    if (BrivoClipPtrs[i] == record) {
+      BrivoClipPtrs[i] = nullptr;
+      BrivoCurrentFrame[i] = -1;
+    }
+}
+
 int32_t BrivoLoadClipSet(bool full) {
   const std::string path = clipSetPath();
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

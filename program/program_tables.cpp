@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "action/action.h"
+#include "action/actionLayer.h"
 #include "action/batch.h"
 #include "cliplib/archivingDevice.h"
 #include "cliplib/clipLibMgt.h"
@@ -239,6 +240,12 @@ void ProgramWireModules() {
   };
   m.FrameByteSize = &FrameByteSize;
   DesktopWireModelHooks(m);
+  // The modules that keep desktop records of their own forget each one as it is freed.
+  ClipRecordGoingHook = [](const ClipStruct* record) {
+    ActionLayerClipGoing(record);
+    BrivoClipGoing(record);
+    stClipGoing(record);
+  };
   // The video values and board calls the clip player reads.
   PlayVideo.VideoHiresRate = &VideoHiresRate;
   PlayVideo.VideoFrameRate = &VideoFrameRate;

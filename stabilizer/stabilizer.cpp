@@ -181,6 +181,12 @@ int32_t stReadFrame0(StabStruct* ctx, int32_t frame, uint8_t* buffer) { return r
 int32_t stReadFrame1(StabStruct* ctx, int32_t frame, uint8_t* buffer) { return readSlot(ctx, 1, frame, buffer); }
 int32_t stReadFrame2(StabStruct* ctx, int32_t frame, uint8_t* buffer) { return readSlot(ctx, 2, frame, buffer); }
 
+void stClipGoing(const ClipRecord* record) {
+  if (!record || !StabilizerContext) return;
+  for (StabReadSlot& slot : StabilizerContext->readFrame)
+    if (slot.data == record) slot.data = nullptr;
+}
+
 int32_t stWriteFrame(StabStruct* ctx, int32_t frame, uint8_t* buffer) {
   if (!ctx || frame < 1) return 1;
   auto* clip = static_cast<ClipRecord*>(ctx->writeData);

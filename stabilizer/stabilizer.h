@@ -50,5 +50,8 @@ int32_t stReadFrame0(StabStruct* ctx, int32_t frame, uint8_t* buffer);
 int32_t stReadFrame1(StabStruct* ctx, int32_t frame, uint8_t* buffer);
 int32_t stReadFrame2(StabStruct* ctx, int32_t frame, uint8_t* buffer);
 int32_t stWriteFrame(StabStruct* ctx, int32_t frame, uint8_t* buffer);
+// A desktop record about to be freed: the module's read callbacks that read that clip read
+// nothing from then on.
+void stClipGoing(const ClipRecord* record);
 void StabilizerPlay();
 void uiRestore();

@@ -290,6 +290,95 @@ TEST_F(ActionSameTest, ComingBackReadsThePicturesAnotherModuleOverwrote) {
   }
 }
 
+// A clip bound as the front, the matte or the back leaves the desktop (emptied by a short load
+// and swept): the module's list and a setup's list kept for another module lose the binding but
+// keep the clip's name and identity, the layer lists as missing, the next frame reads neither
+// clip of a layer that lost one, and a clip of that name put back is found again by Same.
+TEST_F(ActionSameTest, AClipLeavingTheDesktopIsUnboundAndFoundAgain) {
+  struct HookInstalled {
+    HookInstalled() { ClipRecordGoingHook = ActionLayerClipGoing; }
+    ~HookInstalled() { ClipRecordGoingHook = nullptr; }
+  } hook;
+  enum Which { FrontGoes, MatteGoes, BackGoes };
+  struct Case {
+    const char* name;
+    Which goes;
+    const char* listed;
+    uint32_t colour;
+    uint8_t front, matte, back;  // first byte of each buffer at frame 5
+  };
+  const Case cases[] = {
+      {"front", FrontGoes, "plate / key (6)", 0x2D2DD9u, 70, 100, 204},
+      {"matte", MatteGoes, "plate (6) / key", 0x2D2DD9u, 70, 100, 204},
+      {"back", BackGoes, "plate (6) / key (6)", 0u, 74, 104, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoveObjects();
+    ActionLayersInit(ActionLayers, 1);
+    ClipRecord* back = Object("bg", 6, 200);
+    ClipRecord* front = Object("plate", 6, 70);
+    ClipRecord* matte = Object("key", 6, 100);
+    FrontClipPtr = front, FrontFrames = &front->Frames, FrontFramePtr = front->Frame, FrontReel = 0, FrontClip = 1;
+    MatteClipPtr = matte, MatteFrames = &matte->Frames, MatteFramePtr = matte->Frame, MatteReel = 0, MatteClip = 2;
+    BackClipPtr = back, BackFrames = &back->Frames, BackFramePtr = back->Frame, BackReel = 0, BackClip = 0;
+    picks.push_back({-1, -1, -1, 0});
+    ActionEffects();
+    ActionLayersLoadFrame(1, 1);
+    ActionLayerList* live = ActionLayers;
+    ActionLayerList* kept = ActionLayersAllocate();
+    ASSERT_NE(kept, nullptr);
+    ActionLayersInit(kept, 1);
+    ActionLayers = kept;
+    ActionLayerRecord(1, front, matte);
+    ActionLayerRecordBack(back);
+    ActionLayers = live;
+
+    ClipRecord* gone = c.goes == FrontGoes ? front : c.goes == MatteGoes ? matte : back;
+    for (int32_t k = 0; k < gone->Frames; ++k) decFrameRef(gone->Frame[k].No);
+    gone->Frames = 0;
+    ReelRemoveEmptyClips();
+    ASSERT_EQ(Reel[0].ClipCount, 2);
+
+    const struct {
+      const ActionLayerClip &front, &matte, &back;
+    } lists[] = {{live->Layers[0].Front, live->Layers[0].Matte, live->Back},
+                 {kept->Layers[1].Front, kept->Layers[1].Matte, kept->Back}};
+    for (const auto& l : lists) {
+      EXPECT_EQ(l.front.ClipPtr, c.goes == FrontGoes ? nullptr : front);
+      EXPECT_EQ(l.matte.ClipPtr, c.goes == MatteGoes ? nullptr : matte);
+      EXPECT_EQ(l.back.ClipPtr, c.goes == BackGoes ? nullptr : back);
+      EXPECT_STREQ(l.front.ClipName, "plate");
+      EXPECT_STREQ(l.matte.ClipName, "key");
+      EXPECT_STREQ(l.back.ClipName, "bg");
+      EXPECT_NE(l.front.ClipID.host, 0);
+      EXPECT_NE(l.back.ClipID.host, 0);
+    }
+    ActionLayersDispose(&kept);
+    EXPECT_EQ(ActionLayerIsPresent(&live->Layers[0]), c.goes == BackGoes ? 1 : 0);
+    char text[200];
+    uint32_t colour = 0;
+    EXPECT_EQ(ActionLayerListDescribe(0, text, sizeof text, &colour), 1);
+    EXPECT_STREQ(text, c.listed);
+    EXPECT_EQ(colour, c.colour);
+
+    ActionFrameNumeric.Value = 5;
+    ActionLayersLoadFrame(5, 1);
+    ActionLayer& layer = live->Layers[0];
+    EXPECT_EQ(layer.Front.Buffer[0], c.front);
+    EXPECT_EQ(layer.Matte.Buffer[0], c.matte);
+    EXPECT_EQ(live->Back.Buffer[0], c.back);
+
+    // Put back under its name, the clip is bound again.
+    ClipRecord* again = Object(c.goes == FrontGoes ? "plate" : c.goes == MatteGoes ? "key" : "bg", 6, 30);
+    picks.push_back({-1, -1, -1, 0});
+    ActionSame();
+    EXPECT_EQ(c.goes == FrontGoes ? layer.Front.ClipPtr : c.goes == MatteGoes ? layer.Matte.ClipPtr : live->Back.ClipPtr,
+              again);
+    EXPECT_EQ(ActionLayerIsPresent(&layer), 1);
+  }
+}
+
 class ActionLayerRowsTest : public ActionFixture {
  protected:
   void SetUp() override {

@@ -39,6 +39,7 @@
 #include "effects/timeline.h"
 #include "tests/effects/module_fixture.h"
 #include "tests/pluginhost/plugin_files.h"
+#include "zevezazave/frameRefMap.h"
 
 namespace fs = std::filesystem;
 
@@ -473,6 +474,74 @@ TEST_F(PluginRun, EditOpensTheModuleInsteadOfRunning) {
   EXPECT_EQ(BrivoShownBuffer, FrameBuffers[1]);
   EXPECT_EQ(Reel[5].ClipCount, 0);  // nothing processed
   EXPECT_EQ(symbol<int32_t>("TestCalls")[2], 1);
+}
+
+// The module open on two inputs, then a clip of them leaves the desktop (emptied by a short
+// load and swept, or deleted): that input is no input from then on, for the render, the run and
+// the plug-in's own frame requests; the other input is still read.
+TEST_F(PluginRun, AnInputLeavingTheDesktopIsNoInputOfTheOpenModule) {
+  struct HookInstalled {
+    HookInstalled() { ClipRecordGoingHook = BrivoClipGoing; }
+    ~HookInstalled() { ClipRecordGoingHook = nullptr; }
+  } hook;
+  struct Case {
+    const char* name;
+    bool sameClip;  // one clip is both inputs
+    int32_t goes;   // the input whose clip goes
+    bool swept;     // emptied and swept, else deleted
+  } cases[] = {
+      {"the first input swept", false, 0, true},
+      {"the second input deleted", false, 1, false},
+      {"one clip as both inputs swept", true, 0, true},
+  };
+  BrivoAssignSlot(1, InstallPlugin(dir, "both").c_str());
+  BrivoCurrentSlot = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BrivoOpenPlugin(BrivoSlotPaths[1]);
+    clips(2);
+    ClipRecord* in[2] = {source(1, 4), nullptr};
+    in[1] = c.sameClip ? in[0] : source(2, 4);
+    Picks.push_back({in[0], nullptr});
+    Picks.push_back({in[1], nullptr});
+    Picks.push_back({anyDestination, [] { BrivoInteractive = 1; }});
+    BrivoSelectSlot(1);
+    ASSERT_EQ(BrivoMasterInfo.ModuleFlag, 1);
+    ASSERT_EQ(BrivoClipPtrs[1], in[1]);
+
+    ClipRecord* gone = in[c.goes];
+    const int16_t reel = c.goes == 0 ? 1 : 2;
+    if (c.swept) {
+      for (int32_t k = 0; k < gone->Frames; ++k) decFrameRef(gone->Frame[k].No);
+      gone->Frames = 0;
+      ReelRemoveEmptyClips();
+    } else {
+      ClipDelete(reel, 0);
+    }
+    ASSERT_EQ(Reel[reel].ClipCount, 0);
+    for (int32_t i = 0; i < 2; ++i) {
+      const bool lost = c.sameClip || i == c.goes;
+      EXPECT_EQ(BrivoClipPtrs[i], lost ? nullptr : in[i]) << "input " << i;
+      if (lost) {
+        EXPECT_EQ(BrivoCurrentFrame[i], -1) << "input " << i;
+      }
+    }
+
+    BrivoFrameNumeric.Value = 4;
+    BrivoStartPending = 1;
+    BrivoRenderCurrent();
+    if (!c.sameClip) {
+      const int32_t kept = 1 - c.goes;
+      EXPECT_EQ(int32_t(be::get32(FrameBuffers[kept])), in[kept]->Frame[3].No);
+      EXPECT_EQ(BrivoCurrentFrame[kept], in[kept]->Frame[3].No);
+    }
+    std::string text;
+    EXPECT_EQ(RaisedError([&] { brivoGetFrame(c.goes, 0, FrameBuffers[3]); }, &text), 662);
+    EXPECT_NE(text.find("Invalid Clip Selected in <brivoGetFrame>"), std::string::npos) << text;
+    EXPECT_EQ(RaisedError([] { BrivoProcessRun(); }), 0);
+    BrivoExit();
+    clearDesktop();
+  }
 }
 
 // Frames are read only when an input's wanted frame changes.

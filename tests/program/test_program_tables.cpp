@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "action/actionLayer.h"
 #include "cliplib/cliplib.h"
+#include "desktop/desktop.h"
 #include "imgproc/ip.h"
 #include "base/neighbours.h"
 #include "base/config.h"
@@ -26,6 +28,8 @@
 #include "scene/coLight.h"
 #include "tests/scene/draw_fixture.h"
 #include "frames/frames.h"
+#include "pluginhost/pluginhost.h"
+#include "stabilizer/stabilizer.h"
 #include "tests/support/file_environment.h"
 
 namespace {
@@ -113,6 +117,55 @@ TEST(ProgramTables, LocatingTheRecorderAsTheDeckSetsTheDumpOutStartFrame) {
   EXPECT_EQ(VideoDumpOutStartFrame(), 1234);
   Ddr[0] = saved;
   DdrTotal = total, DdrCurrent = current, DdrDevice = device, DdrNone = none, VtrDevice = deck;
+}
+
+// A desktop record that is deleted is forgotten by each module that keeps records beside the
+// roles: Action's layer lists, the plug-in inputs and the stabilizer's read callbacks. The
+// other record stays everywhere.
+TEST(ProgramTables, ADeletedClipIsForgottenByTheModulesThatKeepIt) {
+  ProgramWireModules();
+  const int16_t at = ReelClipCount(0);
+  ClipRecord* going = ReelDoAllocateClip(0, 2, -1);
+  ClipRecord* staying = ReelDoAllocateClip(0, 2, -1);
+  ASSERT_EQ(ReelClipAt(0, at), going);
+
+  ActionLayerList* layers = ActionLayersAllocate();
+  ASSERT_NE(layers, nullptr);
+  ActionLayersInit(layers, 1);
+  layers->Layers[0].Front.ClipPtr = going;
+  layers->Layers[0].Matte.ClipPtr = staying;
+  layers->Back.ClipPtr = going;
+
+  ClipRecord* inputs[2] = {going, staying};
+  int32_t loaded[2] = {7, 8};
+  ClipRecord** const savedInputs = BrivoClipPtrs;
+  int32_t* const savedLoaded = BrivoCurrentFrame;
+  const uint32_t savedMax = BrivoMaxClips;
+  BrivoClipPtrs = inputs, BrivoCurrentFrame = loaded, BrivoMaxClips = 2;
+
+  StabStruct* const savedContext = StabilizerContext;
+  StabilizerContext = stabOpen(1);
+  ASSERT_NE(StabilizerContext, nullptr);
+  stabSetCallbacks(StabilizerContext, stReadFrame0, going, stReadFrame1, staying, nullptr, nullptr, nullptr,
+                   nullptr, nullptr);
+
+  ClipDelete(0, at);
+  ASSERT_EQ(ReelClipAt(0, at), staying);
+  EXPECT_EQ(layers->Layers[0].Front.ClipPtr, nullptr);
+  EXPECT_EQ(layers->Layers[0].Matte.ClipPtr, staying);
+  EXPECT_EQ(layers->Back.ClipPtr, nullptr);
+  EXPECT_EQ(inputs[0], nullptr);
+  EXPECT_EQ(loaded[0], -1);
+  EXPECT_EQ(inputs[1], staying);
+  EXPECT_EQ(loaded[1], 8);
+  EXPECT_EQ(StabilizerContext->readFrame[0].data, nullptr);
+  EXPECT_EQ(StabilizerContext->readFrame[1].data, staying);
+
+  stabClose(StabilizerContext);
+  StabilizerContext = savedContext;
+  BrivoClipPtrs = savedInputs, BrivoCurrentFrame = savedLoaded, BrivoMaxClips = savedMax;
+  ActionLayersDispose(&layers);
+  ClipDelete(0, at);
 }
 
 class ProgramSceneLights : public drawfix::DrawTest {};

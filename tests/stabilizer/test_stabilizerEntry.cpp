@@ -192,6 +192,73 @@ TEST_F(StabModule, EveryFrontFrameTakesTheMatteAsAlpha) {
   FramePixelSize = pixels;
 }
 
+// A clip the entry lent the read callbacks leaves the desktop (deleted, or emptied by a short
+// load and swept): its callback reads nothing from then on, and the next frame reads only the
+// clips still there.
+TEST_F(StabModule, AClipLeavingTheDesktopIsReadNoMore) {
+  struct HookInstalled {
+    HookInstalled() { ClipRecordGoingHook = stClipGoing; }
+    ~HookInstalled() { ClipRecordGoingHook = nullptr; }
+  } hook;
+  enum Role { Front, Back, Matte };
+  struct Case {
+    const char* name;
+    int32_t mode;
+    Role goes;
+    bool swept;
+    std::vector<int32_t> served;  // at frame 5
+  };
+  const Case cases[] = {
+      {"stabilising, the front deleted", 0, Front, false, {}},
+      {"stabilising, the front swept", 0, Front, true, {}},
+      {"compositing, the back swept", 1, Back, true, {1004, 3004}},
+      {"compositing, the matte deleted", 1, Matte, false, {1004, 2004}},
+      {"compositing, the front deleted", 1, Front, false, {2004, 3004}},
+  };
+  const int32_t pixels = FramePixelSize;
+  FramePixelSize = int32_t(P);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Front frames 1000.., back 2000.., matte 3000.., each on its own reel.
+    ClipRecord* clips[3] = {};
+    for (int16_t r = 0; r < 3; ++r) {
+      clips[r] = clip(int16_t(r + 1), 6);
+      for (int32_t i = 0; i < 6; ++i) clips[r]->Frame[i].No = 1000 * (r + 1) + i;
+    }
+    FrontClipPtr = clips[Front], FrontFrames = &clips[Front]->Frames;
+    BackClipPtr = clips[Back], BackFrames = &clips[Back]->Frames;
+    MatteClipPtr = clips[Matte];
+    FrontFrame = BackFrame = 0;
+    stStart(c.mode);
+    // The slots the entry lent each clip.
+    const std::vector<std::pair<int32_t, Role>> slots =
+        c.mode == 0 ? std::vector<std::pair<int32_t, Role>>{{1, Front}}
+                    : std::vector<std::pair<int32_t, Role>>{{0, Front}, {1, Back}, {2, Matte}};
+    for (const auto& [slot, role] : slots) ASSERT_EQ(ctx->readFrame[slot].data, clips[role]) << "slot " << slot;
+
+    const int16_t reel = int16_t(c.goes + 1);
+    if (c.swept) {
+      clips[c.goes]->Frames = 0;
+      ReelRemoveEmptyClips();
+    } else {
+      ClipDelete(reel, 0);
+    }
+    ASSERT_EQ(Reel[reel].ClipCount, 0);
+    for (const auto& [slot, role] : slots)
+      EXPECT_EQ(ctx->readFrame[slot].data, role == c.goes ? nullptr : clips[role]) << "slot " << slot;
+
+    served.clear();
+    uiSetFrame(ctx, 5);
+    std::vector<int32_t> got = served;
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, c.served);
+    stabFlush(ctx, StabFlushAll);
+    for (int16_t r = 1; r <= 3; ++r)
+      while (Reel[r].ClipCount) ClipDelete(r, int16_t(Reel[r].ClipCount - 1));
+  }
+  FramePixelSize = pixels;
+}
+
 void pickFront() {
   FrontClipPtr = StabModule::clip(1, 6);
   FrontFrames = &FrontClipPtr->Frames;
