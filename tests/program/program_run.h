@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -156,15 +157,21 @@ class ProgramRun : public ::testing::Test {
     argv.insert(argv.end(), args.begin(), args.end());
 
     const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+    // Everything the child needs is made before the fork: a thread of the test (a simulated
+    // device's) may hold the allocator's lock at that moment, and the child, which has no such
+    // thread, would wait for it for ever. The child only makes system calls.
+    std::vector<char*> a, e;
+    for (auto& s : argv) a.push_back(s.data());
+    for (auto& s : env) e.push_back(s.data());
+    a.push_back(nullptr);
+    e.push_back(nullptr);
+    const std::string outPath = out.string(), errPath = err.string(), dirPath = dir_.string();
     pid_t pid = fork();
     if (pid == 0) {
-      if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
-      std::vector<char*> a, e;
-      for (auto& s : argv) a.push_back(s.data());
-      for (auto& s : env) e.push_back(s.data());
-      a.push_back(nullptr);
-      e.push_back(nullptr);
-      if (chdir(dir_.c_str()) != 0) _exit(125);
+      const int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      const int r = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      if (o < 0 || r < 0 || dup2(o, STDOUT_FILENO) < 0 || dup2(r, STDERR_FILENO) < 0) _exit(126);
+      if (chdir(dirPath.c_str()) != 0) _exit(125);
       execve(a[0], a.data(), e.data());
       _exit(127);
     }
