@@ -586,7 +586,8 @@ TEST_F(Transfers, TheWatchdogAbortsATransferWithoutProgress) {
 
 // A device that never answers again: the watchdog's abort waits its kill naps, then ends
 // the background process still waiting for its device child; the interrupted result the
-// process set is what is reported.
+// process set is what is reported. The process's own kill naps for its child are held, so
+// that on a loaded machine they never run out first and end it as a plain interruption.
 TEST_F(Transfers, TheWatchdogReportsADeviceThatNeverAnswersAsInterrupted) {
   struct Case {
     bool scsi;
@@ -600,6 +601,7 @@ TEST_F(Transfers, TheWatchdogReportsADeviceThatNeverAnswersAsInterrupted) {
     std::atomic<int32_t>& abort = c.scsi ? Scsi[0].abort : Ethernet[0].abort;
     std::atomic<int32_t>& result = c.scsi ? Scsi[0].result : Ethernet[0].result;
     std::atomic<int32_t>& running = c.scsi ? Scsi[0].running : Ethernet[0].running;
+    NapsHeldBy = &result;
     // The process notes the abort before the kill naps run out, however slowly it runs.
     OnNap = [&] {
       if (abort) Until([&] { return result != 0; });
@@ -620,6 +622,7 @@ TEST_F(Transfers, TheWatchdogReportsADeviceThatNeverAnswersAsInterrupted) {
     EXPECT_EQ(clip->Frames, 5);
     EXPECT_EQ(DeviceBusyList, nullptr);
     OnNap = nullptr;
+    NapsHeldBy = nullptr;
     dev.stallAt = -1;
   }
 }

@@ -57,6 +57,10 @@ inline std::function<void()> OnPause;  // runs when a time-out pauses
 inline std::atomic<int64_t> PausedAt{-1};
 
 inline std::atomic<int32_t> Held{0};  // drivers stalled or blocked in a read
+// While the entry result this points at is set, each nap of a transfer's own process lasts
+// until that process is killed: a process that has noted an abort then outwaits the
+// watchdog's kill naps however the two processes are scheduled.
+inline std::atomic<std::atomic<int32_t>*> NapsHeldBy{nullptr};
 
 inline int64_t TestNow() { return Ticks / 100; }
 // Only the main process's naps move the clock, so that a background process's naps do
@@ -66,6 +70,15 @@ inline int64_t TestNow() { return Ticks / 100; }
 // left) nothing runs to wait for, and a nap only yields for a millisecond.
 inline void TestNap(int32_t ticks) {
   const bool main = ProcessSelf() == getpid();
+  if (!main) {
+    // sginap is where a kill ends the process.
+    for (int i = 0; i < 20000; ++i) {
+      const std::atomic<int32_t>* held = NapsHeldBy.load();
+      if (!held || *held == 0) break;
+      sginap(0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
   const bool stepping = main && (Held.load() > 0 || ProcessChildren() == 0);
   if (stepping) Ticks += ticks;
   sginap(0);
@@ -235,6 +248,7 @@ class TransferFixture : public VolumeFixture {
     TransferHooks = {TestNow, TestNap, TestPause, TestConfirm, TestSelect};
     Ticks = 0;
     Held = 0;
+    NapsHeldBy = nullptr;
     PausedAt = -1;
     OnNap = nullptr;
     OnPause = nullptr;
@@ -276,6 +290,7 @@ class TransferFixture : public VolumeFixture {
   }
 
   void TearDown() override {
+    NapsHeldBy = nullptr;
     for (FakeDevice* d : {&DeviceA, &DeviceB, &ScsiDevice, &GioDevice}) d->release = true;
     for (int i = 0; i < 2000 && ProcessChildren() > 0; ++i) sginap(1);
     EthernetIdleFinish(0);
