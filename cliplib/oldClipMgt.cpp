@@ -346,7 +346,7 @@ void ocmLoadArchivesConfirm() {
   if (NeighbourVideoFieldDominance() == 1) ocmError("INVALID FIELD DOMINANCE.");
   ocmMessage("Confirm Load Archives?");
   if (!OldClipMgtInteraction.Confirm || !OldClipMgtInteraction.Confirm()) return;
-  CursorChange(1);
+  CursorChange(0);
   ocmInitCoding();
   DestinationReel = 0;
   ReelReDraw = 1;
@@ -359,7 +359,7 @@ void ocmLoadArchivesConfirm() {
     if (clip) clipMgtSaveClipToLibrary(clip->SoftClip);
     deleteDestination();
   }
-  CursorChange(0);
+  CursorChange(1);
 }
 
 void ocmLoadContentsSelect() {
@@ -370,12 +370,12 @@ void ocmLoadContentsSelect() {
   timecodePlus(t, ArchivesContentsOffset, in);
   const int32_t zero[4] = {0, 0, 0, 0};
   setRecordValues(in, zero, zero, 0);
-  CursorChange(0);
+  CursorChange(1);
 }
 
 void ocmLoadContents() {
   const int16_t destination = DestinationClip;
-  CursorChange(1);
+  CursorChange(0);
   ocmInitCoding();
   ReelReDraw = 1;
   restoreAndValidate();
@@ -383,7 +383,7 @@ void ocmLoadContents() {
   ocmCaptureContents();
   ocmArchivesContentsClip = destinationClip();
   ReelCenterClip(DestinationReel, DestinationClip, 0);
-  CursorChange(0);
+  CursorChange(1);
 }
 
 void ocmCueToContents() {
@@ -410,18 +410,18 @@ void ocmLoadClipSelect() {
   int32_t duration[4];
   timecodePlus(zero, e.frames, duration);
   setRecordValues(in, out, duration, 0);
-  CursorChange(0);
+  CursorChange(1);
 }
 
 void ocmLoadClip() {
   const int32_t i = FrontFrame;
-  CursorChange(1);
+  CursorChange(0);
   ocmInitCoding();
   ReelReDraw = 1;
   ocmCaptureClip(i);
   nameClip(destinationClip(), ocmArchivesHeader.entry(i));
   ReelCenterClip(DestinationReel, DestinationClip, 0);
-  CursorChange(0);
+  CursorChange(1);
 }
 
 void ocmCueToClip() {

@@ -80,8 +80,8 @@ namespace {
 constexpr int32_t VideoSourceClass = 103, MontageClass = 121, TimewarpClass = 110;
 constexpr int16_t RoleFront = 1, RoleBack = 2, RoleMatte = 4, RoleEffect = 8, RoleDestination = 32;
 
-void busy() { CursorChange(1); }
-void normal() { CursorChange(0); }
+void busy() { CursorChange(0); }
+void normal() { CursorChange(1); }
 void saveDesktop() { NeighbourCall(ShellNeighbours.clipMgtSaveDesktop); }
 
 MoClip* softOf(ClipStruct* rec) { return rec ? rec->SoftClip : nullptr; }

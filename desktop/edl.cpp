@@ -204,7 +204,7 @@ void SortingModeChange() {
 int16_t EDLChooseDestReel() {
   MessageDisplay(703, "Please choose destination reel.");
   if (!ClipSelect(0x20, 6)) ErrorAbort();
-  CursorChange(0);
+  CursorChange(1);
   return DestinationReel;
 }
 

@@ -431,13 +431,13 @@ void EDLCapture() {
     return;
   }
   interruptRead();
-  CursorChange(1);
+  CursorChange(0);
   say("Auto-Capturing");
   UpdateClipList();
   CaptureClipList();
   MenuDisplay();
   ReelCenterClip(DestinationReel, DestinationClip, 0);
-  CursorChange(0);
+  CursorChange(1);
   if (EDLInteraction.Bell) EDLInteraction.Bell();
   say("Auto-Capture completed");
 }
@@ -465,10 +465,10 @@ void CaptureClipList() {
           NbFramesToCapture ? int32_t(100LL * NbFramesCaptured / NbFramesToCapture) : 0);
       uint8_t h, mi, s, f;
       TCstringTCuchar(start, &h, &mi, &s, &f);
-      CursorChange(1);
+      CursorChange(0);
       if (!EDLNeighbours.VtrCapture) Error(223);
       DestinationClipPtr = EDLNeighbours.VtrCapture(h, mi, s, f, count, 1);
-      CursorChange(0);
+      CursorChange(1);
       if (EDLNeighbours.VtrCaptureStatus && *EDLNeighbours.VtrCaptureStatus != 0) return;
       ++NbClipsCaptured;
       NbFramesCaptured += frames;
@@ -532,7 +532,7 @@ void EDLAssemble() {
   }
   const int16_t reel = EDLInteraction.ChooseDestReel ? EDLInteraction.ChooseDestReel() : DestinationReel;
   interruptRead();
-  CursorChange(1);
+  CursorChange(0);
   UpdateClipList();
 
   ClipListMember* last = ClipListTail;
@@ -591,7 +591,7 @@ void EDLAssemble() {
   ReelCenterClip(reel, -1, 0);
   ReelUpdate(reel);
   MenuDisplay();
-  CursorChange(0);
+  CursorChange(1);
   if (EDLInteraction.Bell) EDLInteraction.Bell();
   say("Assembly process complete");
 }

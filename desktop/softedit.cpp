@@ -66,8 +66,8 @@ constexpr int32_t MontageClass = 121, TimewarpClass = 110;
 constexpr int32_t OffsetGrowStep = 3;
 constexpr int32_t KeyList = 0, InList = 1, OutList = 2, ScrollInList = 4, ScrollOutList = 5;
 
-void busy() { CursorChange(1); }
-void normal() { CursorChange(0); }
+void busy() { CursorChange(0); }
+void normal() { CursorChange(1); }
 
 // The edited record and its clip, taken when the Play menu opens (or, for a clip named by its
 // index alone, once it is loaded). The index alone does not designate it: a reel redraw that

@@ -175,7 +175,7 @@ void SoftEditTaskProcess() {
   // that changes nothing lets the read-ahead go on.
   const bool reading = PlayReadAheadPid.load(std::memory_order_acquire) != -1;
   KillPlayReadAhead();
-  CursorChange(1);
+  CursorChange(0);
   SoftEditBackupMontage();
   long delta = 0;
   int result = 0;
@@ -331,7 +331,7 @@ void SoftEditTaskProcess() {
   } else if (reading) {
     StartPlayReadAhead(PlayReadAheadDir.load(std::memory_order_acquire));
   }
-  CursorChange(0);
+  CursorChange(1);
 }
 
 // ---- Field actions -------------------------------------------------------------------
@@ -388,7 +388,7 @@ void SEForceRender() {
 
 void SEDissRenderModeChange() {
   if (!dissolveCurrent()) return;
-  CursorChange(1);
+  CursorChange(0);
   long length = 0;
   DissolveTypes type = DISSOLVE_BLEND;
   RenderingModes mode = RENDER_FRAMES;
@@ -399,7 +399,7 @@ void SEDissRenderModeChange() {
   renderInPlace();
   SoftEditUpdateViewer();
   SoftEditUpdateMenus();
-  CursorChange(0);
+  CursorChange(1);
 }
 
 void SEUpdateTrxType() {
@@ -412,18 +412,18 @@ void SEUpdateTrxType() {
   dissolveGetParameters(current(), &length, &type, &mode, &curve);
   const int32_t wanted = *EditingNeighbours.DissolveOperation;
   if (type == wanted) return;
-  CursorChange(1);
+  CursorChange(0);
   SoftEditBackupMontage();
   replaceDissolve(length, DissolveTypes(wanted), mode, nullptr);
   renderInPlace();
   SoftEditUpdateViewer();
   SoftEditUpdateMenus();
-  CursorChange(0);
+  CursorChange(1);
 }
 
 void SETWRenderModeChange() {
   if (!SoftEditMontage) return;
-  CursorChange(1);
+  CursorChange(0);
   SoftEditBackupMontage();
   if (SoftEditCurrentTW) {
     timewarpSetRenderMode(SoftEditCurrentTW, RenderingModes(SETWRenderMode));
@@ -431,7 +431,7 @@ void SETWRenderModeChange() {
     ReelUpdate(SoftEditReel);
     SoftEditUpdateMenus();
   }
-  CursorChange(0);
+  CursorChange(1);
 }
 
 // ---- The dissolve curve --------------------------------------------------------------

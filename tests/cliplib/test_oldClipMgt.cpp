@@ -19,6 +19,7 @@
 #include "manager_fixture.h"
 #include "model/clip.h"
 #include "model/timecode.h"
+#include "shell/cursor.h"
 #include "platform/bytes/bigendian.h"
 #include "frames/memory.h"
 #include "zevezazave/partitionManager.h"
@@ -120,6 +121,7 @@ struct Deck {
   static inline int32_t starts = 0;
   static inline int32_t cues = 0;  // cues to the record-in point
   static inline int32_t record[3][4];  // the record in, out and duration values last set
+  static inline std::vector<int16_t> glyphs;  // the cursor glyph shown during each capture
 
   static int64_t frames(int32_t h, int32_t m, int32_t s, int32_t f) { return ((int64_t(h) * 60 + m) * 60 + s) * 30 + f; }
   static int32_t add(int32_t* h, int32_t* m, int32_t* s, int32_t* f, int32_t h1, int32_t m1, int32_t s1, int32_t f1,
@@ -132,6 +134,7 @@ struct Deck {
     EXPECT_EQ(newClip, 1);
     const int64_t from = frames(h, m, s, f);
     log.emplace_back(from, n);
+    glyphs.push_back(CursorCurrent);
     status = 0;
     if (!statuses.empty()) {
       status = statuses.front();
@@ -187,6 +190,7 @@ class OldClipMgtTest : public ManagerFixture {
     }
     Deck::tape.clear();
     Deck::log.clear();
+    Deck::glyphs.clear();
     Deck::statuses.clear();
     Deck::starts = 0;
     Deck::cues = 0;
@@ -599,6 +603,43 @@ TEST_F(OldClipMgtTest, OneClipPickedOnTheContentsClipIsCapturedOntoTheDesktop) {
   EXPECT_EQ(std::string(clip->Name), std::string(63, 'x'));
   ASSERT_EQ(clip->Frames, 2);
   EXPECT_TRUE(read(clip->Frame[0].No) == picture(10));
+}
+
+// The loads show the busy glyph 0 while the deck captures and the normal glyph 1 afterwards;
+// the destination picks end on the normal glyph too.
+TEST_F(OldClipMgtTest, LoadsCaptureUnderTheBusyGlyphAndEveryActionEndsOnTheNormalOne) {
+  recordTape(twoClips, goodHeader());
+  select = [](int16_t mask) {
+    if (mask == 1) FrontClipPtr = ocmArchivesContentsClip, FrontFrame = 1;
+    return int32_t(1);
+  };
+  DestinationReel = 4;
+  struct Case {
+    const char* what;
+    void (*action)();
+    size_t captures;  // 0: a pick, which shows no busy glyph of its own
+  } cases[] = {
+      {"load archives", ocmLoadArchivesConfirm, 3},
+      {"contents destination", ocmLoadContentsSelect, 0},
+      {"load contents", ocmLoadContents, 2},
+      {"clip destination", ocmLoadClipSelect, 0},
+      {"load clip", ocmLoadClip, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CursorInitialized = 1;
+    CursorCurrent = CursorPrevious = 1;
+    Deck::glyphs.clear();
+    int32_t error = 0;
+    const std::string out = run(k.action, &error);
+    CursorInitialized = 0;
+    ASSERT_EQ(error, 0) << out;
+    EXPECT_EQ(Deck::glyphs, std::vector<int16_t>(k.captures, 0));
+    EXPECT_EQ(CursorCurrent, 1) << "the normal glyph after";
+    if (k.captures) {
+      EXPECT_EQ(CursorPrevious, 0) << "the busy glyph until then";
+    }
+  }
 }
 
 // A 576-line store reading a tape of 486-line frames.

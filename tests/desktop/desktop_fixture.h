@@ -7,6 +7,7 @@
 #include "desktop/desktop.h"
 #include "desktop/play.h"
 #include "base/error.h"
+#include "shell/cursor.h"
 #include "shell/menu.h"
 #include "shell/pointer.h"
 
@@ -19,6 +20,18 @@ int32_t ErrorOf(F f) {
   }
   return 0;
 }
+
+// The cursor live for one test: CursorChange acts, and `reset` shows the normal glyph 1 with
+// 1 also as the previous glyph, so that CursorPrevious tells what was shown before the last
+// change. Off again when the test ends.
+struct LiveCursor {
+  LiveCursor() { reset(); }
+  ~LiveCursor() { CursorInitialized = 0; }
+  static void reset() {
+    CursorInitialized = 1;
+    CursorCurrent = CursorPrevious = 1;
+  }
+};
 
 // One drag of the player's time line, an item 100 pixels wide at the screen's left edge: the
 // pen goes from x 0 to `x`.

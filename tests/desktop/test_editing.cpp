@@ -9,6 +9,7 @@
 #include "desktop/softedit.h"
 #include "desktop_fixture.h"
 #include "edit_fixture.h"
+#include "shell/neighbours.h"
 
 namespace {
 
@@ -440,6 +441,59 @@ TEST_F(EditingTest, AFullStoreWhileAResultRendersLeavesNothingHeld) {
       expectNothingReferenced();
     }
   }
+}
+
+// The edits show the busy glyph 0 while they work (the desktop is saved under it) and hand back
+// the normal glyph 1.
+TEST_F(EditingTest, TheBusyGlyphShowsWhileAnEditRunsAndTheNormalOneAfter) {
+  static std::vector<int16_t> savedUnder;  // the glyph shown at each desktop save
+  ShellNeighbours.clipMgtSaveDesktop = [] { savedUnder.push_back(CursorCurrent); };
+  static NumericRecord rate;
+  rate.Value = 3;
+  EditingNeighbours.QuickDissolveRateNumeric = &rate;
+  DissolveDestinationClip = -1;
+  struct Case {
+    const char* what;
+    void (*run)();
+  } cases[] = {
+      {"insert",
+       [] {
+         MoVSource* a = source('A', 10);
+         softMove(source('B', 10), 0, -1);
+         EditingDoInsertReplace(1, a->getClipStructPtr(nullptr, nullptr), Clip[0][0], 0, 0, {2, 4, 5, 0});
+       }},
+      {"dissolve",
+       [] {
+         softMove(source('A', 10), 0, -1);
+         softMove(source('B', 10), 0, -1);
+         front(0, 0, 5);
+         BackReel = 0, BackClip = 1, BackFrame = 2, BackClipPtr = Clip[0][1];
+         EditingDissolve();
+       }},
+      {"swap shot",
+       [] {
+         DissolveParamsStruct r{source('A', 10), 0, 7, source('B', 10), 2, 9, 3, DISSOLVE_BLEND, RENDER_FRAMES, 0, 1,
+                                nullptr, 0};
+         ASSERT_NE(EditingDissolveCreate(&r), nullptr);
+         softMove(source('C', 10), 0, -1);
+         front(0, 0, 0);
+         MatteReel = 1, MatteClip = 0, MatteFrame = 0, MatteClipPtr = Clip[1][0];
+         EditingDoSwapShot();
+       }},
+  };
+  LiveCursor cursor;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    LiveCursor::reset();
+    savedUnder.clear();
+    k.run();
+    EXPECT_EQ(savedUnder, std::vector<int16_t>{0});
+    EXPECT_EQ(CursorCurrent, 1) << "the normal glyph after";
+    EXPECT_EQ(CursorPrevious, 0) << "the busy glyph until then";
+    clearDesktop();
+  }
+  ShellNeighbours.clipMgtSaveDesktop = nullptr;
+  EditingNeighbours.QuickDissolveRateNumeric = nullptr;
 }
 
 // With Alt the Front role can be on the holding or soft-edit reel, whose clips hold no desktop

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "model/edl_functions.h"
 #include "base/message.h"
 #include "base/neighbours.h"
+#include "shell/neighbours.h"
 
 namespace {
 
@@ -33,6 +35,8 @@ std::string line(int event, const char* reel, const char* type, const char* sin,
 class EdlTest : public EditFixture {
  protected:
   static inline std::vector<std::string> messages;
+  static inline std::vector<int16_t> messageGlyphs;  // the cursor glyph shown with each message
+  static inline std::vector<int16_t> captureGlyphs;  // the cursor glyph shown during each capture
   static inline std::vector<std::string> asked;  // the messages a confirmation answered
   static inline std::vector<CaptureRequest> requests;
   static inline std::vector<std::string> ranges;
@@ -46,8 +50,13 @@ class EdlTest : public EditFixture {
     EditFixture::SetUp();
     BaseNeighbours.VideoStandard = &pal;
     MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
-    MessageDrawBox = [](const char* text) { messages.push_back(text); };
+    MessageDrawBox = [](const char* text) {
+      messages.push_back(text);
+      messageGlyphs.push_back(CursorCurrent);
+    };
     messages.clear();
+    messageGlyphs.clear();
+    captureGlyphs.clear();
     asked.clear();
     requests.clear();
     ranges.clear();
@@ -98,6 +107,7 @@ class EdlTest : public EditFixture {
     char start[TimecodeTextSize];
     TCIntsToString(h, m, s, f, FCM_25, start);
     requests.push_back({start, count});
+    captureGlyphs.push_back(CursorCurrent);
     if (failAfter >= 0 && failAfter-- == 0) {
       captureStatus = 3;
       return nullptr;
@@ -483,6 +493,75 @@ TEST_F(EdlTest, WithoutADeckTheCaptureRaisesError223) {
   DeleteClipList();
   EDLCapture();
   EXPECT_EQ(count(messages, "No EDL Loaded / No Active Events"), 1);
+}
+
+// Capture, assembly and the destination pick show the busy glyph 0 while they work and hand
+// back the normal glyph 1, also when the deck ends the capture.
+TEST_F(EdlTest, TheBusyGlyphShowsWhileTheWorkRunsAndTheNormalOneAfter) {
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+    const char* busyMessage;  // a message shown while it works; null for none
+    size_t captures;
+  } cases[] = {
+      {"capture", [] { ASSERT_EQ(load("tapes", TapesBAB), 0); EDLCapture(); }, "Auto-Capturing", 4},
+      {"capture the deck ends",
+       [] {
+         ASSERT_EQ(load("tapes", TapesBAB), 0);
+         failAfter = 1;
+         EDLCapture();
+       },
+       "Auto-Capturing", 2},
+      {"assembly",
+       [] {
+         desktopSource('A', 8, "01:00:00:00");
+         desktopSource('B', 8, "02:00:00:00");
+         ASSERT_EQ(load("cuts", std::string(Title) +
+                                    line(1, "A", "C", "01:00:00:02", "01:00:00:05", "00:10:00:00", "00:10:00:03") +
+                                    line(2, "B", "C", "02:00:00:00", "02:00:00:04", "00:10:00:03", "00:10:00:07")),
+                   0);
+         DestinationReel = 2;
+         EDLAssemble();
+       },
+       "Assembling event 001", 0},
+      {"destination reel picked",
+       [] {
+         // The press on reel 3 that ends the pick.
+         ShellNeighbours.QueueCheck = [] {
+           SelectedReel = 3, SelectedClip = -1, SelectedFrame = 0;
+           ReelSelectFlag = 0;
+           PointerReProcess(0, 0);
+         };
+         EXPECT_EQ(EDLChooseDestReel(), 3);
+         ShellNeighbours.QueueCheck = nullptr;
+       },
+       nullptr, 0},
+  };
+  LiveCursor cursor;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    LiveCursor::reset();
+    messages.clear();
+    messageGlyphs.clear();
+    captureGlyphs.clear();
+    captureStatus = 0;
+    k.run();
+    EXPECT_EQ(captureGlyphs, std::vector<int16_t>(k.captures, 0));
+    if (k.busyMessage) {
+      size_t shown = 0;
+      for (size_t i = 0; i < messages.size(); ++i)
+        if (messages[i].find(k.busyMessage) != std::string::npos) {
+          ++shown;
+          EXPECT_EQ(messageGlyphs[i], 0) << messages[i];
+        }
+      EXPECT_EQ(shown, 1u) << k.busyMessage;
+    }
+    EXPECT_EQ(CursorCurrent, 1) << "the normal glyph after";
+    EXPECT_EQ(CursorPrevious, 0) << "the busy glyph until then";
+    DeleteClipList();
+    for (int16_t r = 0; r < ReelCount; ++r)
+      while (r != ReelHidden && Reel[r].ClipCount) SoftClipRemoveFromDesktop(Clip[r][Reel[r].ClipCount - 1]->SoftClip);
+  }
 }
 
 // ---- Preparation and assembly -------------------------------------------------------

@@ -603,6 +603,51 @@ class SoftEditFullStore : public SoftEditTest {
   }
 };
 
+// Loading, tasks, undo, reset and the direct changes show the busy glyph 0 while they work
+// and hand back the normal glyph 1.
+TEST_F(SoftEditFullStore, TheBusyGlyphShowsWhileAChangeRunsAndTheNormalOneAfter) {
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+  } cases[] = {
+      {"loading the reel", [this] { loadWarpMontage(COMPUTE_MISSING); }},
+      {"a task",
+       [] {
+         goToTransition(1);
+         runField(SoftEditOutClipOffset, -2, SoftEditOutOffsetNC);
+       }},
+      {"undo", [] { SoftEditUndo(); }},
+      {"reset", [] { SoftEditReset(); }},
+      {"the dissolve type",
+       [] {
+         goToTransition(1);
+         operation = DISSOLVE_BLEND + 1;
+         SEUpdateTrxType();
+       }},
+      {"the dissolve's frame/field toggle",
+       [] {
+         goToTransition(1);
+         SEDissRenderMode = 1;
+         SEDissRenderModeChange();
+       }},
+      {"the timewarp's render mode",
+       [] {
+         goToWarp();
+         SETWRenderMode = 1;
+         SETWRenderModeChange();
+       }},
+  };
+  LiveCursor cursor;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    LiveCursor::reset();
+    k.run();
+    EXPECT_EQ(CursorCurrent, 1) << "the normal glyph after";
+    EXPECT_EQ(CursorPrevious, 0) << "the busy glyph until then";
+  }
+  SEDissRenderMode = SETWRenderMode = 0;
+}
+
 // Each change puts a new dissolve in the montage in place of the current one: after a render
 // that fails, the rows still act on the montage's own dissolve, once and again.
 TEST_F(SoftEditFullStore, ADissolveChangeWhoseRenderFailsKeepsTheCurrentDissolve) {
