@@ -38,6 +38,12 @@ class LogFile : public ::testing::Test {
     Now = Start;
     LogClock = [] { return Now; };
     LogActive = 1;
+    // A repeat an earlier test left pending (its file closed behind the log's back) is written
+    // out here, into a file each test's own start truncates again.
+    unlink((std::string(ZELKO_TEST_TMP) + "/.log").c_str());
+    LogInitalise = 1;
+    LogInit();
+    LogUnInit();
     LogInitalise = 1;
   }
   void TearDown() override {

@@ -51,7 +51,7 @@ class CanvasScreen : public ::testing::Test {
   Keep<int32_t> ktiles{Tiles}, ktile{TileCurrent}, krgb{GraphicsRGB}, kmx{GraphicsMaxX},
       kmy{GraphicsMaxY}, kwide{PaintWideScreen}, kmenu{PaintMenu}, kwin{WindowGID},
       kzoom{PaintZoomNumeric.Value}, khome{saveHomeValid}, kpaintgid{PaintGID};
-  Keep<int32_t> kcursor{PaintCursor};
+  Keep<int32_t> kcursor{PaintCursor}, kpixels{FramePixelSize}, kbytes{FrameBufferSize};
   Keep<void*> kip{IP_Buffer};
 
   // The frame is fw x fh, centred on the screen.
@@ -64,6 +64,10 @@ class CanvasScreen : public ::testing::Test {
     FrameBufferYY = int16_t(FrameBufferY + fh - 1);
     FrameBufferWidth = int16_t(fw);
     FrameBufferHeight = int16_t(fh);
+    // The frame's sizes, not those of a partition an earlier test opened: the save buffers copy
+    // this many bytes.
+    FramePixelSize = fw * fh;
+    FrameBufferSize = FramePixelSize * 4;
   }
   void setZoom(int32_t z) {
     PaintZoomNumeric.Value = z;

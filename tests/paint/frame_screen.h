@@ -49,11 +49,12 @@ class FrameScreen : public ::testing::Test {
     GraphicsMaxX = W - 1, GraphicsMaxY = H - 1;
     GraphicsRGB = 1;
     ortho2(-0.5f, float(W) - 0.5f, -0.5f, float(H) - 0.5f);
-    p_frontbufferActive();
-    readsource(SRC_FRONT);
+    // The screen outlives its windows: every plane starts clear, alpha too, whatever an
+    // earlier test of this size drew.
     wmpack(0xffffffff);
     cpack(0);
-    clear();
+    for (void (*plane)() : {p_zbufferActive, p_backbufferActive, p_frontbufferActive}) plane(), clear();
+    readsource(SRC_FRONT);
     Tiles = 0;
     PaintMenu = 0;
     PaintWideScreen = 0;

@@ -11,10 +11,12 @@
 
 #include "channels/channel.h"
 #include "dve/dve.h"
+#include "paint/brush_library.h"
 #include "paint/controls.h"
 #include "paint/flows.h"
 #include "paint/geometry_display.h"
 #include "paint/geometry_files.h"
+#include "paint/geometry_mode.h"
 #include "paint/modes.h"
 #include "paint/paste.h"
 #include "paint/stroke_list.h"
@@ -25,6 +27,7 @@
 #include "tests/paint/library_files_fixture.h"
 #include "tests/paint/picture_file.h"
 #include "tests/paint/stroke_list_fixture.h"
+#include "tests/paint/stroke_settings_keep.h"
 #include "tests/support/file_size_limit.h"
 
 namespace {
@@ -387,6 +390,13 @@ TEST_F(GeometryFiles, AFailingPastePictureLeavesBothListsAsTheyWere) {
 // finite value. The stroke loads with a box its row's widest wire covers, and its settings show
 // each value within its row's limits (NaN, which no file can hold, at the row's minimum).
 TEST_F(GeometryFiles, ValuesBeyondTheirRowsLoadAndShowWithinTheLimits) {
+  // The menu refresh below writes the stroke's settings into the page's rows: later tests
+  // read them as they were.
+  paint_test::KeptStrokeSettings kept;
+  Keep<int16_t> kicon{paintGeometryIconType};
+  Keep<int32_t> ktype{paintGeometryType}, kdraw{paintGeometryDrawType}, kgrad{paintGeometryGradient},
+      kinterp{paintGeometryInterpType}, kshape{paintGeometryShapeInterpType}, kblend{paintGeometryPasteBlendType},
+      kshadow{paintGeometryDropShadow}, kext{paintGeometryExtrudeColour}, kopen{paintGeometryOpenPoly};
   struct Case {
     const char* name;
     int32_t type, drawType;
