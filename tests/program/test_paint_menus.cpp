@@ -29,7 +29,28 @@ const char* const PaintPages[] = {"Paint",          "PaintBrushPage",          "
                                   "PaintSetupPrefPage", "PaintSetupRenderingPage", "PaintSetupGridGuidePage",
                                   "PaintSetupCCPage",   "PaintSetupFlipbookPage",  "PaintGrabPage"};
 
-using PaintMenus = ShippedMenuTest;
+class PaintMenus : public ShippedMenuTest {
+ protected:
+  // The messages read and `font` opened as the Message items draw: font 0 at its size (call it
+  // under ASSERT_NO_FATAL_FAILURE).
+  void openMessageFont() {
+    MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
+    fminit();
+    const fmfonthandle found = fmfindfont(MenuFonts[0].Name);
+    ASSERT_NE(found, nullptr) << MenuFonts[0].Name;
+    font = fmscalefont(found, MenuFonts[0].Size);
+    ASSERT_NE(font, nullptr);
+  }
+  // The menu's (last) Message item, or nullptr.
+  static const MenuItemRecord* messageItem(int menu) {
+    const MenuItemRecord* box = nullptr;
+    for (const MenuItemRecord* item : items(menu))
+      if (item->Function && !std::strcmp(item->Function->Name, "Message")) box = item;
+    return box;
+  }
+
+  fmfonthandle font = nullptr;
+};
 
 TEST_F(PaintMenus, EveryRowButTheStatusRowsHasAnItem) {
   std::set<const MenuFunctionRecord*> placed;
@@ -74,12 +95,7 @@ TEST_F(PaintMenus, NoTwoItemsOfAPageOverlap) {
 // Each text, with large sample values, against the room MenuTruncateTitle leaves it in the
 // Message item of its page: the item's width less its title offset, in the box's font 0.
 TEST_F(PaintMenus, PaintsLongerMessagesFitTheBoxOfTheirPage) {
-  MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
-  fminit();
-  const fmfonthandle found = fmfindfont(MenuFonts[0].Name);
-  ASSERT_NE(found, nullptr) << MenuFonts[0].Name;
-  const fmfonthandle font = fmscalefont(found, MenuFonts[0].Size);
-  ASSERT_NE(font, nullptr);
+  ASSERT_NO_FATAL_FAILURE(openMessageFont());
   const std::string setup = "shot042_grade_master";  // 20 characters
   const struct Case {
     const char* page;
@@ -112,9 +128,7 @@ TEST_F(PaintMenus, PaintsLongerMessagesFitTheBoxOfTheirPage) {
     ASSERT_EQ(std::string(shown).find("UNKNOWN"), std::string::npos);
     const int menu = menuNamed(c.page);
     ASSERT_GE(menu, 0) << c.page;
-    const MenuItemRecord* box = nullptr;
-    for (const MenuItemRecord* item : items(menu))
-      if (item->Function && !std::strcmp(item->Function->Name, "Message")) box = item;
+    const MenuItemRecord* box = messageItem(menu);
     ASSERT_NE(box, nullptr) << c.page;
     EXPECT_LE(fmgetstrwidth(font, shown), box->Width - box->TitleX) << c.page << " box of " << box->Width;
   }
@@ -124,12 +138,7 @@ TEST_F(PaintMenus, PaintsLongerMessagesFitTheBoxOfTheirPage) {
 // paint's messages too: each page's Message item leaves room, in font 0, for every paint text
 // that takes no value, and for a brush load or save with a path of 50 characters.
 TEST_F(PaintMenus, TheNarrowPagesBoxesTakePaintsTexts) {
-  MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
-  fminit();
-  const fmfonthandle found = fmfindfont(MenuFonts[0].Name);
-  ASSERT_NE(found, nullptr) << MenuFonts[0].Name;
-  const fmfonthandle font = fmscalefont(found, MenuFonts[0].Size);
-  ASSERT_NE(font, nullptr);
+  ASSERT_NO_FATAL_FAILURE(openMessageFont());
   // Paint's texts without a value, found by their prefix, and those shown with a path.
   std::vector<std::string> texts;
   for (int n = 1; n < 1000; ++n) {
@@ -148,9 +157,7 @@ TEST_F(PaintMenus, TheNarrowPagesBoxesTakePaintsTexts) {
   for (const char* page : {"PaintBrushPage", "PaintGraphicsPage", "PaintAnimationPage", "PaintCutPastePage"}) {
     const int menu = menuNamed(page);
     ASSERT_GE(menu, 0) << page;
-    const MenuItemRecord* box = nullptr;
-    for (const MenuItemRecord* item : items(menu))
-      if (item->Function && !std::strcmp(item->Function->Name, "Message")) box = item;
+    const MenuItemRecord* box = messageItem(menu);
     ASSERT_NE(box, nullptr) << page;
     for (const std::string& t : texts)
       EXPECT_LE(fmgetstrwidth(font, t.c_str()), box->Width - box->TitleX) << page << " box of " << box->Width

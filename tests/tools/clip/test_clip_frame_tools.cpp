@@ -35,6 +35,25 @@ class ClipFrameToolsTest : public ClipToolsTest {
     clipMgtSaveClipToLibrary(s);
     resetDevice(ClipMgtLibraryContext);
   }
+  // A holder of the volume lock beside this process, once it holds the lock; pclose lets go.
+  // nullptr, with a failure, when it did not start or ended before it held the lock.
+  FILE* holdTheVolume() {
+    std::remove((dir.path + "/held").c_str());
+    const std::string command = "ZELKO_ARENA_DIR='" + SharedArena::ArenaDirectory() + "' " + CLIP_HOLDER + " '" +
+                                device + "' > '" + dir.path + "/held'";
+    FILE* holder = popen(command.c_str(), "w");
+    if (!holder) {
+      ADD_FAILURE() << "the holder did not start";
+      return nullptr;
+    }
+    while (contents(dir.path + "/held") != "held\n")
+      if (waitpid(-1, nullptr, WNOHANG) != 0) {
+        ADD_FAILURE() << "the holder ended before it held the volume";
+        pclose(holder);
+        return nullptr;
+      }
+    return holder;
+  }
   // Text with the library's path written as "LIB".
   std::string withoutLibrary(std::string text) const {
     for (size_t at; (at = text.find(lib)) != std::string::npos;) text.replace(at, lib.size(), "LIB");
@@ -125,12 +144,8 @@ TEST_F(ClipFrameToolsTest, ToolsWaitWhileTheVolumeIsHeld) {
        "Zelko/Vobek busy, retrying frame(2)\n"},
   };
   for (const auto& c : cases) {
-    std::remove((dir.path + "/held").c_str());
-    const std::string holderCommand = "ZELKO_ARENA_DIR='" + SharedArena::ArenaDirectory() + "' " + CLIP_HOLDER +
-                                      " '" + device + "' > '" + dir.path + "/held'";
-    FILE* holder = popen(holderCommand.c_str(), "w");
+    FILE* holder = holdTheVolume();
     ASSERT_NE(holder, nullptr);
-    while (contents(dir.path + "/held") != "held\n") ASSERT_EQ(waitpid(-1, nullptr, WNOHANG), 0);
     const std::string command = "ZELKO_ARENA_DIR='" + SharedArena::ArenaDirectory() + "' ZELKO_CLIP_NAP=0 " + c.env +
                                 c.program + " " + c.args + " 2>&1";
     FILE* run = popen(command.c_str(), "r");
@@ -149,59 +164,23 @@ TEST_F(ClipFrameToolsTest, ToolsWaitWhileTheVolumeIsHeld) {
   EXPECT_TRUE(got[0] == picture(1));
 }
 
-// A stop signal ends clipcopy's wait on a held volume through the clips' close, with status
-// 1: the holder keeps the volume until the copy has ended, and nothing is left taken.
-TEST_F(ClipFrameToolsTest, AStopSignalEndsClipcopysWait) {
+// A stop signal ends a tool's wait on a held volume through its clips' close, with status 1
+// and nothing said but the waits (clipsend's verbose lines before them aside). The holder
+// keeps the volume until every run has ended: clipcopy wrote nothing, and the frames the
+// readers hold while their clip is open are given back.
+TEST_F(ClipFrameToolsTest, AStopSignalEndsAToolsWaitThroughItsClose) {
   DefaultStopSignals defaults;
-  std::remove((dir.path + "/held").c_str());
-  const std::string holderCommand = "ZELKO_ARENA_DIR='" + SharedArena::ArenaDirectory() + "' " + CLIP_HOLDER + " '" +
-                                    device + "' > '" + dir.path + "/held'";
-  FILE* holder = popen(holderCommand.c_str(), "w");
+  FILE* holder = holdTheVolume();
   ASSERT_NE(holder, nullptr);
-  while (contents(dir.path + "/held") != "held\n") ASSERT_EQ(waitpid(-1, nullptr, WNOHANG), 0);
-  const std::vector<int32_t> before = counts();
-  const std::string busy = "Busy. Retrying read frame(1)\n";
-  for (const int signal : DefaultStopSignals::Signals) {
-    // The shell says its process number and becomes clipcopy.
-    const std::string command = "echo $$; exec env ZELKO_ARENA_DIR='" + SharedArena::ArenaDirectory() +
-                                "' ZELKO_CLIP_NAP=0 " + CLIPCOPY + " " + quoted(lib + "@shot") + " " +
-                                quoted(lib + "@dest") + " 1 3 2>&1";
-    FILE* run = popen(command.c_str(), "r");
-    ASSERT_NE(run, nullptr);
-    char line[256] = {};
-    ASSERT_NE(std::fgets(line, sizeof line, run), nullptr);
-    const pid_t pid = pid_t(std::atoi(line));
-    ASSERT_GT(pid, 0);
-    ASSERT_NE(std::fgets(line, sizeof line, run), nullptr);
-    EXPECT_EQ(line, busy) << signal;
-    ASSERT_EQ(kill(pid, signal), 0);
-    while (std::fgets(line, sizeof line, run)) EXPECT_EQ(line, busy) << signal;
-    const int st = pclose(run);
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << "signal " << signal << ", status " << st;
-  }
-  pclose(holder);
-  EXPECT_EQ(segmentFiles("dest"), 0u) << "nothing was written";
-  EXPECT_EQ(counts(), before) << "no frame was left taken";
-}
-
-// The clip tools that only read hold their clip's frames while it is open: a stop signal
-// ends clipsend's and clipread's wait on a held volume through the clip's close, with status
-// 1 and nothing said but the waits, and the frames are given back.
-TEST_F(ClipFrameToolsTest, AStopSignalEndsAReadersWaitThroughItsClose) {
-  DefaultStopSignals defaults;
-  std::remove((dir.path + "/held").c_str());
-  const std::string holderCommand = "ZELKO_ARENA_DIR='" + SharedArena::ArenaDirectory() + "' " + CLIP_HOLDER + " '" +
-                                    device + "' > '" + dir.path + "/held'";
-  FILE* holder = popen(holderCommand.c_str(), "w");
-  ASSERT_NE(holder, nullptr);
-  while (contents(dir.path + "/held") != "held\n") ASSERT_EQ(waitpid(-1, nullptr, WNOHANG), 0);
   const std::vector<int32_t> before = counts();
   const struct {
     const char* program;
     std::string args, busy;
+    bool waitsFirst;  // the wait is the first thing it says
   } cases[] = {
-      {CLIPSEND, "-v " + quoted(lib + "@shot") + " far:/x.%d 2 2", "Zelko/Vobek busy.  Retrying frame(2)\n"},
-      {CLIPREAD, quoted(lib + "@shot") + " 2 2", "Zelko/Vobek busy, retrying frame(2)\n"},
+      {CLIPCOPY, quoted(lib + "@shot") + " " + quoted(lib + "@dest") + " 1 3", "Busy. Retrying read frame(1)\n", true},
+      {CLIPSEND, "-v " + quoted(lib + "@shot") + " far:/x.%d 2 2", "Zelko/Vobek busy.  Retrying frame(2)\n", false},
+      {CLIPREAD, quoted(lib + "@shot") + " 2 2", "Zelko/Vobek busy, retrying frame(2)\n", true},
   };
   for (const auto& c : cases)
     for (const int signal : DefaultStopSignals::Signals) {
@@ -215,8 +194,15 @@ TEST_F(ClipFrameToolsTest, AStopSignalEndsAReadersWaitThroughItsClose) {
       const pid_t pid = pid_t(std::atoi(line));
       ASSERT_GT(pid, 0);
       bool busy = false;
-      while (!busy && std::fgets(line, sizeof line, run)) busy = line == c.busy;
-      ASSERT_TRUE(busy) << c.program;
+      std::string said;
+      while (!busy && std::fgets(line, sizeof line, run)) {
+        busy = line == c.busy;
+        if (!busy) said += line;
+      }
+      ASSERT_TRUE(busy) << c.program << ", signal " << signal << ": " << said;
+      if (c.waitsFirst) {
+        EXPECT_EQ(said, "") << c.program << ", signal " << signal;
+      }
       ASSERT_EQ(kill(pid, signal), 0);
       while (std::fgets(line, sizeof line, run)) EXPECT_EQ(line, c.busy) << c.program << ", signal " << signal;
       const int st = pclose(run);
@@ -224,6 +210,8 @@ TEST_F(ClipFrameToolsTest, AStopSignalEndsAReadersWaitThroughItsClose) {
       EXPECT_EQ(counts(), before) << c.program << ", signal " << signal << ": the clip's frames were left taken";
     }
   pclose(holder);
+  EXPECT_EQ(segmentFiles("dest"), 0u) << "clipcopy wrote nothing";
+  EXPECT_EQ(counts(), before) << "no frame was left taken";
 }
 
 TEST_F(ClipFrameToolsTest, FramestatReportMatchesTheGolden) {

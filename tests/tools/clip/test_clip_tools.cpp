@@ -445,6 +445,25 @@ void giveBack(const std::vector<int32_t>& frames) {
   for (int32_t f : frames) decFrameRef(f);
 }
 
+// What a close left of clip `name`'s frames, `added` being the clip segment files it added:
+// one new file exactly when `pictures` names any, whose frames hold those pictures and are not
+// free, and every frame's count (`now`) is `expected` plus one for each time the file names it.
+void expectTheNewFile(const std::string& what, const std::string& clips, const std::string& name, size_t added,
+                      const std::vector<int>& pictures, std::vector<int32_t> expected,
+                      const std::vector<int32_t>& now) {
+  EXPECT_EQ(added, pictures.empty() ? 0u : 1u) << what;
+  const std::vector<int32_t> listed = pictures.empty() ? std::vector<int32_t>{} : segmentNumbers(clips, name);
+  ASSERT_EQ(listed.size(), pictures.size()) << what;
+  for (int32_t f : listed) ++expected[size_t(f - FramesDataFrames)];
+  EXPECT_EQ(now, expected) << what;
+  for (size_t i = 0; i < listed.size(); ++i) {
+    EXPECT_GE(getFrameRef(listed[i]), 1) << what << ": frame " << i + 1 << " of the file is free";
+    if (getFrameRef(listed[i]) >= 1) {
+      EXPECT_TRUE(DeviceFixture::read(listed[i]) == DeviceFixture::picture(pictures[i])) << what << ", frame " << i + 1;
+    }
+  }
+}
+
 // An open clip keeps its frames while the main program lets go of them (the clip deleted
 // from the library and the desktop, or held by shields alone): none is handed to another
 // writer while the clip is open, its reads give its own pictures, and the close hands the
@@ -502,17 +521,8 @@ TEST_F(ClipToolsTest, AnOpenClipKeepsItsFramesWhenTheProgramLetsGo) {
     for (const auto& [at, seed] : c.writes) EXPECT_EQ(ClipWriteFrame(&d, at, picture(seed).data()), 0) << c.name;
     const size_t segments = segmentFiles(name);
     EXPECT_EQ(ClipClose(&d), 0) << c.name;
-    EXPECT_EQ(segmentFiles(name), segments + (c.pictures.empty() ? 0 : 1)) << c.name;
-    const std::vector<int32_t> listed = c.pictures.empty() ? std::vector<int32_t>{} : segmentNumbers(clips, name);
-    ASSERT_EQ(listed.size(), c.pictures.size()) << c.name;
-    for (int32_t f : listed) ++expected[size_t(f - FramesDataFrames)];
-    EXPECT_EQ(counts(), expected) << c.name;
-    for (size_t i = 0; i < listed.size(); ++i) {
-      EXPECT_GE(getFrameRef(listed[i]), 1) << c.name << ": frame " << i + 1 << " of the file is free";
-      if (getFrameRef(listed[i]) >= 1) {
-        EXPECT_TRUE(read(listed[i]) == picture(c.pictures[i])) << c.name << ", frame " << i + 1;
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        expectTheNewFile(c.name, clips, name, segmentFiles(name) - segments, c.pictures, expected, counts()));
 
     // The program's references back, so that the desktop lets go of them as it holds them.
     if (c.letGo || c.shieldOnly)
@@ -591,17 +601,8 @@ TEST_F(ClipToolsTest, AToolKeepsItsClipsFramesWhenTheProgramLetsGoMeanwhile) {
     giveBack(kept);
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << c.name << ": " << out;
 
-    EXPECT_EQ(segmentFiles(c.clip), segments + (c.pictures.empty() ? 0 : 1)) << c.name;
-    const std::vector<int32_t> listed = c.pictures.empty() ? std::vector<int32_t>{} : segmentNumbers(clips, c.clip);
-    ASSERT_EQ(listed.size(), c.pictures.size()) << c.name;
-    for (int32_t f : listed) ++expected[size_t(f - FramesDataFrames)];
-    EXPECT_EQ(counts(), expected) << c.name;
-    for (size_t i = 0; i < listed.size(); ++i) {
-      EXPECT_GE(getFrameRef(listed[i]), 1) << c.name << ": frame " << i + 1 << " of the file is free";
-      if (getFrameRef(listed[i]) >= 1) {
-        EXPECT_TRUE(read(listed[i]) == picture(c.pictures[i])) << c.name << ", frame " << i + 1;
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        expectTheNewFile(c.name, clips, c.clip, segmentFiles(c.clip) - segments, c.pictures, expected, counts()));
     if (c.program == std::string(CLIPSEND)) {
       for (int n = 1; n <= 3; ++n)
         EXPECT_TRUE(contents(remote + "/out." + std::to_string(n)) == contents(remote + "/ref." + std::to_string(n)))
