@@ -112,6 +112,32 @@ int ColourConfig(const char* line) { return ConfigParseCommands(line, ColourConf
 
 // ---- start-up ----
 
+// The two viewers over the picture, and the crop limits, for the frame and screen of now.
+void ColourOpenViewers() {
+  ColourViewerA = ViewingOpen();
+  ViewingSetFrameBufferSilent(0);
+  ViewingSetDisplayFunction(ColourViewerDisplay);
+  ViewingSetPCFunction(ColourPointerControl);
+  ViewingSetGhostFunction(nullptr);
+  ViewingSetPostPanFunction(MenuDisplay);
+  ColourViewerB = ViewingOpen();
+  ViewingSetDisplayFunction(ColourViewerDisplay);
+  ViewingSetPCFunction(ColourPointerControl);
+  // Under the menu the viewers' window is the picture between the two columns of panels, so
+  // that a redraw of the picture leaves the panels drawn.
+  const int32_t centre = (GraphicsMaxX + 1) / 2;
+  for (Viewer* v : {ColourViewerA, ColourViewerB}) {
+    v->WindowLeft[1] = centre - 365;
+    v->WindowRight[1] = centre + 364;
+    v->WindowWidth[1] = 730;
+  }
+  ViewingSetViewer(ColourViewerB);
+  ViewingZoomHome();
+
+  ColourCropLeft.Max = ColourCropRight.Max = FrameWidth - 1;
+  ColourCropBottom.Max = ColourCropTop.Max = FrameHeight - 1;
+}
+
 void ColourInit() {
   CorrSetCurrentResolution(FrameWidth, FrameHeight);
   ColourShowResultFunction = nullptr;
@@ -154,28 +180,7 @@ void ColourInit() {
 
   ColourCurvesSetUp();
 
-  ColourViewerA = ViewingOpen();
-  ViewingSetFrameBufferSilent(0);
-  ViewingSetDisplayFunction(ColourViewerDisplay);
-  ViewingSetPCFunction(ColourPointerControl);
-  ViewingSetGhostFunction(nullptr);
-  ViewingSetPostPanFunction(MenuDisplay);
-  ColourViewerB = ViewingOpen();
-  ViewingSetDisplayFunction(ColourViewerDisplay);
-  ViewingSetPCFunction(ColourPointerControl);
-  // Under the menu the viewers' window is the picture between the two columns of panels, so
-  // that a redraw of the picture leaves the panels drawn.
-  const int32_t centre = (GraphicsMaxX + 1) / 2;
-  for (Viewer* v : {ColourViewerA, ColourViewerB}) {
-    v->WindowLeft[1] = centre - 365;
-    v->WindowRight[1] = centre + 364;
-    v->WindowWidth[1] = 730;
-  }
-  ViewingSetViewer(ColourViewerB);
-  ViewingZoomHome();
-
-  ColourCropLeft.Max = ColourCropRight.Max = FrameWidth - 1;
-  ColourCropBottom.Max = ColourCropTop.Max = FrameHeight - 1;
+  ColourOpenViewers();
   ColourResetCrop();
 
   ColourCurrent.frontLoader = ColourCurrent.backLoader = ColourCurrent.matteLoader = nullptr;

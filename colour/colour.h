@@ -54,6 +54,8 @@ constexpr int ColourDirectorySize = 1024;
 constexpr int ColourExtensionSize = 20;
 
 void ColourInit();
+// Opens the module's two viewers and sets the crop limits for the current frame and screen.
+void ColourOpenViewers();
 void ColourUnInit();
 extern MenuFunctionRecord ColourMenuFunctions[];
 extern const ConfigCommand ColourConfigCommands[];

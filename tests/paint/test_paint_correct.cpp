@@ -38,6 +38,7 @@
 #include "shell/cursor.h"
 #include "shell/library.h"
 #include "shell/tile.h"
+#include "shell/viewer.h"
 #include "tests/support/offscreen.h"
 #include "tests/paint/canvas_screen.h"
 #include "tests/paint/clip_fixture.h"
@@ -66,11 +67,21 @@ int32_t saveInvertRed(const char* path) {
   return saved;
 }
 
-// The colour module, started once per process.
+// The colour module, started once per process. The fixtures here differ in frame and screen
+// sizes, and a viewer draws buffers of the frame it was opened for: viewers opened for another
+// frame or screen are opened again for this one, and the correction files take this frame size.
 void startColour() {
   static bool started = false;
   if (!started) ColourInit();
   started = true;
+  CorrSetCurrentResolution(FrameWidth, FrameHeight);
+  for (const Viewer* v : {ColourViewerA, ColourViewerB}) {
+    if (v->ImageWidth[0] != FrameWidth || v->ImageHeight[0] != FrameHeight ||
+        v->WindowRight[0] != GraphicsMaxX || v->WindowTop[0] != GraphicsMaxY) {
+      ColourOpenViewers();
+      break;
+    }
+  }
 }
 
 // Canvas buffers of one frame size, the colour module started once, a colour library folder of
