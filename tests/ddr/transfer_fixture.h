@@ -71,12 +71,12 @@ inline int64_t TestNow() { return Ticks / 100; }
 inline void TestNap(int32_t ticks) {
   const bool main = ProcessSelf() == getpid();
   if (!main) {
-    // sginap is where a kill ends the process.
-    for (int i = 0; i < 20000; ++i) {
+    // sginap is where a kill ends the process: the hold only yields until the kill comes (the
+    // bound keeps a missing kill from hanging the test).
+    for (long i = 0; i < 50000000L; ++i) {
       const std::atomic<int32_t>* held = NapsHeldBy.load();
       if (!held || *held == 0) break;
       sginap(0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
   const bool stepping = main && (Held.load() > 0 || ProcessChildren() == 0);
