@@ -844,7 +844,11 @@ void autoSaveDisplay() {
 void capacityOtherChanged(int32_t) { ClipMgtTapeDeviceCapacityOther = ClipMgtCapacityOtherNumeric.Value; }
 void vtrLengthChanged(int32_t) { ClipMgtVtrDeviceLength = ClipMgtVtrLengthNumeric.Value; }
 
-void undoDesktop() { clipMgtUndoDesktop(); }
+// Ctrl held (the first bit of the held keys): the row does nothing.
+void undoDesktop() {
+  if (ClipMgtInteraction.keys() & 0x1) return;
+  clipMgtUndoDesktop();
+}
 
 // ---- The entry list --------------------------------------------------------------------------
 DisplayManager* shownDisplay() { return current().display; }

@@ -1033,4 +1033,24 @@ TEST_F(ClipMgtMenuTest, LeavingAsksToCloseAnOpenArchive) {
   EXPECT_TRUE(script().asked.empty()) << "nothing open: nothing asked";
 }
 
+// The desktop's Undo row swaps the saved desktop in, except with the first held key (Ctrl).
+TEST_F(ClipMgtMenuTest, UndoWithCtrlHeldLeavesTheDesktop) {
+  auto names = [] {
+    std::string s;
+    for (int16_t r = 0; r < ReelDesktopCount; ++r)
+      for (int16_t c = 0; c < Reel[r].ClipCount; ++c) s += std::to_string(r) + ":" + Clip[r][c]->Name + " ";
+    return s;
+  };
+  video("saved", 2, 1);
+  clipMgtSaveDesktop();
+  clearDesktop();
+  video("present", 1, 3);
+  KeyboardStatus = 1;
+  EXPECT_EQ(pick("ClipMgtUndoDesktop"), "");
+  EXPECT_EQ(names(), "3:present ") << "Ctrl held: nothing is undone";
+  KeyboardStatus = 0;
+  EXPECT_EQ(pick("ClipMgtUndoDesktop"), "");
+  EXPECT_EQ(names(), "1:saved ");
+}
+
 }  // namespace
