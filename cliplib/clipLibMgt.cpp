@@ -624,6 +624,8 @@ void clipMgtAutoSaveDesktop() {
   CursorChange(0);
   clipMgtSaveDesktop();
   ClipMgtUndoEnabled = 0;
+  // The page shows the undo point gone.
+  MenuDisplay();
   CursorChange(1);
 }
 

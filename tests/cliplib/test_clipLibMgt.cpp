@@ -21,6 +21,8 @@
 #include "base/config.h"
 #include "base/neighbours.h"
 #include "frames/frames.h"
+#include "shell/graphics.h"
+#include "shell/menu.h"
 #include "shell/neighbours.h"
 
 namespace {
@@ -194,6 +196,34 @@ TEST_F(ClipLibMgtTest, AutoSaveDelays) {
   clipMgtResetDesktop(clips.c_str());
   EXPECT_EQ(ClipMgtUndoEnabled, 0);
   EXPECT_FALSE(exists(".desktop"));
+}
+
+// An automatic save redraws the page, which shows the undo point gone; a pass that does not
+// save draws nothing.
+TEST_F(ClipLibMgtTest, AnAutomaticSaveRedrawsThePage) {
+  static int redraws;
+  redraws = 0;
+  void (*const savedPreDisplay)() = MenuPreDisplayFunction;
+  const int32_t savedMenu = MenuCurrent;
+  MenuPreDisplayFunction = [] { ++redraws; };
+  MenuCurrent = 0;
+  GraphicsInitFlag = 1;
+  clipMgtInit(2);
+  video("a", 1, 0);
+  clipMgtSaveDesktop();
+  clipMgtSetAutoSaveDelay(5);
+  ClipMgtLastSaveTime = time(nullptr) - 2;
+  clipMgtAutoSaveDesktop();
+  const int early = redraws;
+  ClipMgtLastSaveTime = time(nullptr) - 5;
+  clipMgtAutoSaveDesktop();
+  GraphicsInitFlag = 0;
+  MenuCurrent = savedMenu;
+  MenuPreDisplayFunction = savedPreDisplay;
+  clipMgtSetAutoSaveDelay(150);
+  EXPECT_EQ(early, 0) << "not yet saved: nothing drawn";
+  EXPECT_EQ(redraws, 1);
+  EXPECT_EQ(ClipMgtUndoEnabled, 0);
 }
 
 // Emptying another partition's directory (a split or a destructive change of a partition not
