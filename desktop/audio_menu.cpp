@@ -233,12 +233,29 @@ void AudioStart() {
   AudioAmendPlayTC();
 }
 
-namespace {
-
 // The buffer as the clip's new sound track. The old track stays attached until the new
 // source holds every sample (setSoftAudioClip then replaces it): a full store, whose error
 // comes from inside the write, or a failed write leaves the clip as it was, and the new
 // source goes with its record and frames.
+bool AudioStoreTrack(ClipRecord* clip, MoClip* source, int32_t slip, int32_t window) {
+  struct Held {
+    MoClip* clip;
+    explicit Held(MoClip* c) : clip(c) { SoftClipRef(clip); }
+    ~Held() { SoftClipUnRef(clip); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+  } held(source);
+  MessageDisplay(437);
+  if (SoftAudioWrite(source, AudioBuffer, AudioNumSamples) < 0) {
+    std::printf("AUDIO      : Error Writing Soft Audio Clip\n");
+    return false;
+  }
+  setSoftAudioClip(clip->SoftClip, source, AudioLabel, slip, window);
+  return true;
+}
+
+namespace {
+
 void storeTrack(ClipRecord* clip) {
   AudioParams p{};
   getAudioParams(&p);
@@ -250,20 +267,7 @@ void storeTrack(ClipRecord* clip) {
     source = SoftARecordCreate(&p, AudioLabel);
     if (!source) std::printf("AUDIO      : Error Creating Recorded Soft Audio Clip\n");
   }
-  if (!source) return;
-  struct Held {
-    MoClip* clip;
-    explicit Held(MoClip* c) : clip(c) { SoftClipRef(clip); }
-    ~Held() { SoftClipUnRef(clip); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-  } held(source);
-  MessageDisplay(437);
-  if (SoftAudioWrite(source, AudioBuffer, AudioNumSamples) < 0) {
-    std::printf("AUDIO      : Error Writing Soft Audio Clip\n");
-    return;
-  }
-  setSoftAudioClip(clip->SoftClip, source, AudioLabel, AudioSlipNumeric.Value, AudioWindowNumeric.Value);
+  if (source) AudioStoreTrack(clip, source, AudioSlipNumeric.Value, AudioWindowNumeric.Value);
 }
 
 }  // namespace

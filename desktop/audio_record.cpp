@@ -164,8 +164,6 @@ void AudioEndVtrCapture(ClipRecord* clip, int32_t slip) {
     std::printf("AUDIO      : Error Creating Recorded Soft Audio Clip\n");
     return;
   }
-  MessageDisplay(437);
-  SoftAudioWrite(source, AudioBuffer, AudioNumSamples);
-  setSoftAudioClip(clip->SoftClip, source, AudioLabel, slip, 30);
-  AudioClipType = 0;
+  // A store that cannot take every sample keeps the clip's old track, and the capture pending.
+  if (AudioStoreTrack(clip, source, slip, 30)) AudioClipType = 0;
 }

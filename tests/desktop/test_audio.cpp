@@ -602,6 +602,86 @@ const ExitCase ExitCases[] = {
 INSTANTIATE_TEST_SUITE_P(Audio, AudioLeaving, ::testing::ValuesIn(ExitCases),
                          [](const ::testing::TestParamInfo<ExitCase>& i) { return std::string(i.param.name); });
 
+// The end of a deck capture stores the buffer as the clip's track under the same rule: a store
+// that cannot take every sample leaves the old track, reports it, and keeps the capture pending.
+class AudioCaptureStore : public AudioFixture, public ::testing::WithParamInterface<ExitCase> {
+ protected:
+  void SetUp() override {
+    AudioFixture::SetUp();
+    start("AudioDevice Sgi, 4, 48000HZ", 96.0f);
+    ASSERT_EQ(SamplesPerFrame, 1000);
+  }
+  static std::vector<int16_t> samples(MoClip* track) {
+    std::vector<int16_t> back(size_t(AudioBufferSize) / 2);
+    back.resize(size_t(SoftAudioRead(track, back.data(), AudioBufferSize)));
+    return back;
+  }
+};
+
+TEST_P(AudioCaptureStore, TheOldTrackGoesOnlyForANewOneHoldingEverySample) {
+  const ExitCase& c = GetParam();
+  ClipRecord* clip = newClip(10);
+  frameCoded(8);
+  AudioParams p{};
+  getAudioParams(&p);
+  MoClip* old = SoftARecordCreate(&p, "old");
+  ASSERT_EQ(SoftAudioWrite(old, AudioBuffer, AudioNumSamples), 16000);
+  setSoftAudioClip(clip->SoftClip, old, "Old", 3, 20);
+  const std::vector<int16_t> oldSamples = samples(old);
+  ASSERT_EQ(oldSamples.size(), 8000u);
+  // What the capture child leaves behind: 40 frames, 20 data frames.
+  frameCoded(40);
+  const std::vector<int16_t> recorded(AudioBuffer, AudioBuffer + AudioNumSamples);
+  std::snprintf(AudioLabel, sizeof AudioLabel, "VTR Capture");
+  AudioClipType = 2;
+  std::vector<int32_t> held;
+  while (map->getNbFreeFrames() > c.free) held.push_back(map->allocFreeFrame());
+  static bool raises;
+  raises = c.raises;
+  ModelNeighbours.allocFreeFrame = [] {
+    const int32_t f = map->allocFreeFrame();
+    if (f < 0 && raises) Error(113);
+    return f;
+  };
+  if (c.writeFails) ModelNeighbours.WriteDataFrame = [](const void*, int32_t) { return int32_t(-1); };
+  const int32_t clips = clipsOnDesktop();
+  const int32_t free = map->getNbFreeFrames();
+  testing::internal::CaptureStdout();
+  const int32_t error = AudioErrorOf([&] { AudioEndVtrCapture(clip, 2); });
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(error, c.error);
+  MoClip* track = getSoftAudioClip(clip->SoftClip);
+  ASSERT_NE(track, nullptr) << "the clip lost its sound track";
+  const bool reported = printed.find("AUDIO      : Error Writing Soft Audio Clip\n") != std::string::npos;
+  if (c.replaced) {
+    EXPECT_NE(track, old);
+    EXPECT_STREQ(getSoftAudioLabel(clip->SoftClip), "VTR Capture");
+    EXPECT_EQ(getSoftAudioSlip(clip->SoftClip), 2);
+    EXPECT_EQ(getSoftAudioWindow(clip->SoftClip), 30);
+    EXPECT_EQ(samples(track), recorded);
+    EXPECT_EQ(map->getNbFreeFrames(), free - 20 + 4) << "the new track's frames taken, the old one's given back";
+    EXPECT_EQ(AudioClipType.load(), 0);
+    EXPECT_FALSE(reported);
+  } else {
+    EXPECT_EQ(track, old);
+    EXPECT_STREQ(getSoftAudioLabel(clip->SoftClip), "Old");
+    EXPECT_EQ(getSoftAudioSlip(clip->SoftClip), 3);
+    EXPECT_EQ(getSoftAudioWindow(clip->SoftClip), 20);
+    EXPECT_EQ(samples(track), oldSamples);
+    EXPECT_EQ(map->getNbFreeFrames(), free) << "the new source's frames go back";
+    EXPECT_EQ(clipsOnDesktop(), clips) << "no record of the new source is left behind";
+    EXPECT_EQ(AudioClipType.load(), 2) << "the capture is still the buffer's";
+    // A raised error reports itself; a quiet failure is reported here.
+    EXPECT_EQ(reported, c.error == 0) << printed;
+  }
+  for (int32_t f : held) map->decRef(f);
+  expectCountsMatchHolders();
+  release(clip);
+}
+
+INSTANTIATE_TEST_SUITE_P(Audio, AudioCaptureStore, ::testing::ValuesIn(ExitCases),
+                         [](const ::testing::TestParamInfo<ExitCase>& i) { return std::string(i.param.name); });
+
 // ---- Waveform strips --------------------------------------------------------------------
 
 // One strip drawn on an off-screen screen: 300 pixels wide (150 points), 50 high.
