@@ -68,6 +68,15 @@ void RemoveFile(const char* base, ActionLayerSetupFile file, int16_t slot) {
   if (ActionLayerSetupPath(path, base, file, slot)) std::remove(path);
 }
 
+// A slot's keyer file with the keyer's own companions, under the keyer file's name.
+void RemoveKeyerFiles(const char* base, int16_t slot) {
+  char path[ActionLayerSetupPathSize];
+  if (!ActionLayerSetupPath(path, base, ActionLayerKeyerFile, slot)) return;
+  std::remove(path);
+  for (const std::string& companion : {KeyFrontCompanion(path), KeyMaskCompanion(path)})
+    if (!companion.empty()) std::remove(companion.c_str());
+}
+
 }  // namespace
 
 int32_t ActionLayerSetupPath(char* destination, const char* base, ActionLayerSetupFile file, int16_t slot) {
@@ -149,14 +158,7 @@ void ActionLayerLoadKeyer(const char* base) {
 }
 
 void ActionLayerRemoveKeyer(const char* base) {
-  char path[ActionLayerSetupPathSize];
-  for (int16_t i = 0; i < UsableSlots(); ++i) {
-    if (!ActionLayerSetupPath(path, base, ActionLayerKeyerFile, i)) continue;
-    std::remove(path);
-    // The keyer's own companions, under the keyer file's name.
-    for (const std::string& companion : {KeyFrontCompanion(path), KeyMaskCompanion(path)})
-      if (!companion.empty()) std::remove(companion.c_str());
-  }
+  for (int16_t i = 0; i < UsableSlots(); ++i) RemoveKeyerFiles(base, i);
 }
 
 // ---- corrections ----
@@ -196,6 +198,17 @@ void ActionLayerRemoveCorrect(const char* base) {
   for (int16_t i = 0; i < UsableSlots(); ++i) {
     RemoveFile(base, ActionLayerFrontCorrectFile, i);
     RemoveFile(base, ActionLayerMatteCorrectFile, i);
+  }
+}
+
+void ActionLayerRemoveUnsaved(const char* base) {
+  if (ActionLayers == nullptr || ActionLayers->BackCorrection == nullptr)
+    RemoveFile(base, ActionLayerBackCorrectFile, 0);
+  for (int16_t i = 0; i < UsableSlots(); ++i) {
+    const ActionLayer* layer = ActionLayerGetFromIndex(i);
+    if (layer == nullptr || layer->Keyer == nullptr) RemoveKeyerFiles(base, i);
+    if (layer == nullptr || layer->FrontCorrection == nullptr) RemoveFile(base, ActionLayerFrontCorrectFile, i);
+    if (layer == nullptr || layer->MatteCorrection == nullptr) RemoveFile(base, ActionLayerMatteCorrectFile, i);
   }
 }
 

@@ -46,6 +46,11 @@ std::string ActionLayerSaveCorrect(const char* base);
 // The back, front and matte corrections whose files exist, created when missing.
 void ActionLayerLoadCorrect(const char* base);
 void ActionLayerRemoveCorrect(const char* base);
+// The keyer and correction files of every usable slot that the savers above do not write
+// for the current list: no present layer, or no keyer, front or matte correction; the back
+// correction's file without a back correction. What they do write replaces its file whole,
+// so a save that fails on one keeps the previous save's file.
+void ActionLayerRemoveUnsaved(const char* base);
 
 // Drop the keyer, the front or the matte correction of a slot (every slot when i is
 // negative), making the layer's frames read again without it; slots without one are left

@@ -506,14 +506,15 @@ void ActionSaveAll(const char* name, int32_t ask) {
   RemoveCompanion(path, ".nodes");
   RemoveCompanion(path, ".camera");
   const std::string base = ActionSetupBase(path);
-  ActionLayerRemoveKeyer(base.c_str());
-  ActionLayerRemoveCorrect(base.c_str());
   LibrarySetPermissions(path);
-  // Every layer file that can be written is; the first that could not fails the save.
+  // Every layer file that can be written is; the first that could not fails the save. Each
+  // replaces its file whole, so one that could not be written leaves the previous save's;
+  // only the files of what the layers no longer carry go, once the others are written.
   std::string failed = ActionLayerSaveKeyer(base.c_str());
   int error = errno;
   const std::string corrections = ActionLayerSaveCorrect(base.c_str());
   if (failed.empty()) failed = corrections, error = errno;
+  ActionLayerRemoveUnsaved(base.c_str());
   if (!failed.empty()) {
     errno = error;
     ErrorUnix("%s", failed.c_str());

@@ -1,10 +1,18 @@
 // The Action setup file: the settings block byte for byte and the order of the sections, a
 // save read back, files that are no setups or are damaged (which leave the module's state as
 // it was), the settings' edge values, the layers kept by the setup mode, the names the library
-// takes, a save that cannot be written, and the resize to the current frame geometry.
+// takes, a save that cannot be written (the setup, or one of its layer files), and the resize
+// to the current frame geometry.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "action/actionLayerSetups.h"
+#include "colour/corr.h"
+#include "keyer/keyInstance.h"
 #include "tests/action/setupFile_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -190,6 +198,88 @@ TEST_F(SetupFile, ASaveThatCannotBeWrittenKeepsTheOldSetup) {
   EXPECT_EQ(ErrorOf([] { ActionSaveAll("shot", 0); }), 463);
   EXPECT_EQ(ReadText(Path("shot")), "old");
   EXPECT_FALSE(Exists(Path("shot") + ".new"));
+}
+
+// The layer files beside a setup: a save that cannot write one of them keeps the previous
+// save's file (a keyer with its companions), still writes the others, and removes the files of
+// whatever the layers no longer carry; a save with nothing left removes them all.
+TEST_F(SetupFile, ALayerFileThatCannotBeWrittenKeepsThePreviousOne) {
+  struct Case {
+    const char* name;
+    Correction* (*big)();                // grown past the size limit
+    std::vector<std::string> kept;       // the files of the one that cannot be written, its own first
+    void (*drop)();                      // dropped before the failing save
+    std::vector<std::string> dropped;    // its files
+  };
+  const std::vector<std::string> keyer = {".1.key", ".1.key.Front.correct", ".1.key.Mask"};
+  const Case cases[] = {
+      {"back", [] { return ActionLayers->BackCorrection; }, {".Back.correct"},
+       [] { ActionCorrectResetMatteSetup(0); }, {".1.Matte.correct"}},
+      {"front", [] { return ActionLayers->Layers[0].FrontCorrection; }, {".1.Front.correct"},
+       [] { ActionKeyerResetSetup(0); }, keyer},
+      {"matte", [] { return ActionLayers->Layers[0].MatteCorrection; }, {".1.Matte.correct"},
+       [] { ActionCorrectResetBackSetup(); }, {".Back.correct"}},
+      {"keyer", [] { return ActionLayers->Layers[0].Keyer->frontCorrection; },
+       {".1.key.Front.correct", ".1.key", ".1.key.Mask"},
+       [] { ActionCorrectResetFrontSetup(0); }, {".1.Front.correct"}},
+  };
+  Distinct();  // layer 0 present
+  const std::string base = dir + "/graded";
+  std::vector<std::string> all = keyer;
+  for (const char* f : {".1.Front.correct", ".1.Matte.correct", ".Back.correct"}) all.emplace_back(f);
+  auto size = [](const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? off_t(st.st_size) : off_t(-1);
+  };
+  auto keyUp = [](Correction* c, int from, int to) {
+    for (int k = from; k < to; ++k) ChKey(c->curve[0], float(k), float(k % 7));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ActionLayer& layer = ActionLayers->Layers[0];
+    ActionKeyerResetSetup(-1);
+    ActionCorrectResetFrontSetup(-1);
+    ActionCorrectResetMatteSetup(-1);
+    ActionCorrectResetBackSetup();
+    layer.Keyer = KeyOpen();
+    layer.FrontCorrection = CorrAllocate("ActionFront");
+    layer.MatteCorrection = CorrAllocate("ActionMatte");
+    ActionLayers->BackCorrection = CorrAllocate("ActionBack");
+    keyUp(c.big(), 0, 400);
+    ActionSaveAll("graded", 0);
+    off_t limit = size(Path("graded"));
+    for (const std::string& f : all) {
+      ASSERT_GE(size(base + f), 0) << f;
+      if (f != c.kept.front()) limit = std::max(limit, size(base + f));
+    }
+    limit += 50;
+    ASSERT_GT(size(base + c.kept.front()), limit + 100);
+    std::vector<std::string> before;
+    for (const std::string& f : c.kept) before.push_back(ReadText(base + f));
+    keyUp(c.big(), 400, 410);  // the next save would differ
+    c.drop();
+    int32_t error;
+    {
+      const FileSizeLimit held{rlim_t(limit)};
+      error = ErrorOf([] { ActionSaveAll("graded", 0); });
+    }
+    EXPECT_NE(error, 0) << "the failure is reported";
+    for (size_t i = 0; i < c.kept.size(); ++i)
+      EXPECT_TRUE(ReadText(base + c.kept[i]) == before[i]) << c.kept[i] << " is the previous save's";
+    for (const std::string& f : c.dropped) EXPECT_FALSE(Exists(base + f)) << f;
+    for (const std::string& f : all) {
+      if (std::find(c.kept.begin(), c.kept.end(), f) == c.kept.end() &&
+          std::find(c.dropped.begin(), c.dropped.end(), f) == c.dropped.end()) {
+        EXPECT_TRUE(Exists(base + f)) << f << " is written all the same";
+      }
+    }
+  }
+  ActionKeyerResetSetup(-1);
+  ActionCorrectResetFrontSetup(-1);
+  ActionCorrectResetMatteSetup(-1);
+  ActionCorrectResetBackSetup();
+  ActionSaveAll("graded", 0);
+  for (const std::string& f : all) EXPECT_FALSE(Exists(base + f)) << f;
 }
 
 TEST_F(SetupFile, ScalesASetupSavedOnAnotherFrameSize) {
