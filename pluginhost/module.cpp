@@ -30,8 +30,16 @@ int32_t BrivoAuxEnable = 0;
 NumericRecord BrivoAuxNumeric = {{0}, {0}, {0}, 1};
 int32_t BrivoCallbackDone = 0;
 int32_t BrivoStartCalls = 1;
+int32_t BrivoOverlayRunning = 0;
 
 namespace {
+
+struct OverlayNow {
+  OverlayNow() { BrivoOverlayRunning = 1; }
+  ~OverlayNow() { BrivoOverlayRunning = 0; }
+  OverlayNow(const OverlayNow&) = delete;
+  OverlayNow& operator=(const OverlayNow&) = delete;
+};
 
 // The slot of a control item: its item number.
 int32_t itemSlot(const MenuItemRecord* item) {
@@ -632,6 +640,9 @@ void BrivoNumericPhase(int32_t which, int32_t phase) {
 }
 
 void BrivoCanvasDraw() {
+  // A redraw asked for from inside the overlay would draw over what it is drawing and call it
+  // again: the redraw in progress stands for it.
+  if (BrivoOverlayRunning) return;
   uint8_t* buffer = nullptr;
   switch (BrivoView) {
     case 0: case 1: case 2: buffer = FrameBuffers ? FrameBuffers[BrivoView] : nullptr; break;
@@ -651,7 +662,10 @@ void BrivoCanvasDraw() {
   // the viewport must not reach the menus drawn after it.
   pushmatrix();
   pushviewport();
-  BrivoCallOverlay(&BrivoMasterInfo);
+  {
+    const OverlayNow overlay;
+    BrivoCallOverlay(&BrivoMasterInfo);
+  }
   popviewport();
   popmatrix();
   wmpack(0xFFFFFFFF);
@@ -719,7 +733,9 @@ void BrivoExit() {
 
 MenuFunctionRecord BrivoMenuFunctions[] = {
     {"BrivoEnable", MENU_TOGGLE, 0x213, &BrivoEnable, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
-    {"BrivoSelect", MENU_BUTTON, 0x218, nullptr, BrivoSelect, nullptr, 0, selectDisplay, MenuPickRect, nullptr},
+    // Exclusive: pressed while a button's pick waits, it is put off until that pick ends, as the
+    // effect buttons are; run inside the pick it would close the plug-in that pick is for.
+    {"BrivoSelect", MENU_BUTTON, 0x298, nullptr, BrivoSelect, nullptr, 0, selectDisplay, MenuPickRect, nullptr},
     {"BrivoSame", MENU_BUTTON, 0x218, nullptr, BrivoSameAction, nullptr, 0, sameDisplay, samePick, nullptr},
     // A toggle of the interactive flag: the item's own value is its slot.
     {"BrivoEdit", MENU_TOGGLE, 0x211, &BrivoInteractive, nullptr, nullptr, 1, editDisplay, editPick, nullptr},

@@ -280,6 +280,8 @@ void BrivoFormatTitle(int32_t slot, char* out, size_t size);
 const char* BrivoPageTitle(int32_t page, const char* own);
 // The callback rule of an Int (`which` 0) or Float (1) edit at the numeric editor's `phase`.
 void BrivoNumericPhase(int32_t which, int32_t phase);
+// The plug-in's BrivoOverlay is running: a redraw of the viewer asked for meanwhile is dropped.
+extern int32_t BrivoOverlayRunning;
 void BrivoCanvasDraw();
 void BrivoViewerRedraw();
 void BrivoCanvasPress();

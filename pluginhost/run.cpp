@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "base/clock.h"
 #include "base/error.h"
+#include "base/log.h"
 #include "base/message.h"
 #include "ddr/ddr_process.h"
 #include "desktop/desktop.h"
@@ -38,6 +40,17 @@ ClipSet* (*BrivoClipSelect)(int16_t mask, int16_t flags) = ClipSelect;
 namespace {
 
 ProcessTimer BrivoTimer;
+
+// A render or a run is calling the plug-in. A render asked for meanwhile (brivoReprocess from
+// inside BrivoProcessStart or BrivoProcess) would enter the plug-in again from its own call; the
+// one in progress stands for it.
+bool Processing = false;
+struct ProcessingNow {
+  ProcessingNow() { Processing = true; }
+  ~ProcessingNow() { Processing = false; }
+  ProcessingNow(const ProcessingNow&) = delete;
+  ProcessingNow& operator=(const ProcessingNow&) = delete;
+};
 
 int32_t inputCount() { return std::clamp(BrivoMasterInfo.ClipCount, 0, int32_t(BrivoMaxClips)); }
 
@@ -165,8 +178,10 @@ void BrivoSaveClipSet() {
     bytes.append(reinterpret_cast<const char*>(entry), sizeof entry);
   }
   const std::string path = clipSetPath();
+  // A set that cannot be written (a plug-in folder the user may not write in) is skipped: the
+  // run does not depend on it, and the last set written stays.
   if (!BrivoReplaceFile(path, BrivoFileMode, [&](FILE* f) { return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size(); }))
-    ErrorUnix("%s", path.c_str());
+    Log("Brivo: clip set not written: %s: %s\n", path.c_str(), std::strerror(errno));
 }
 
 void BrivoLoadInputs(int32_t index) {
@@ -187,6 +202,7 @@ void BrivoLoadInputs(int32_t index) {
 void BrivoProcessRun() {
   // A press stops the run between frames: the press that started it ends first.
   PointerWaitOff();
+  const ProcessingNow processing;
   const bool module = inModule();
   BrivoInfoStruct info;
   BrivoInfoGet(&info, 1);
@@ -233,6 +249,8 @@ void BrivoProcessRun() {
 }
 
 void BrivoRenderCurrent() {
+  if (Processing) return;
+  const ProcessingNow processing;
   const bool module = inModule();
   BrivoInfoStruct info;
   BrivoInfoGet(&info, 1);
@@ -241,11 +259,12 @@ void BrivoRenderCurrent() {
   BrivoResetNumericEdit();
   BrivoLoadInputs(i);
   if (!BrivoInputsReloaded && !BrivoStartPending) return;
-  int32_t n = 0;
+  int32_t n = 0, calls = 0;
   for (int32_t repeats = 0; n == 0;) {
     if (module) BrivoChannelsToControls(float(i + 1));
     info.CurrentFrame = i;
     n = BrivoCallProcessStart(&info);
+    ++calls;
     if (n == 0 && i < last) {
       ++i;
       BrivoLoadInputs(i);
@@ -253,7 +272,8 @@ void BrivoRenderCurrent() {
       brivoError("no output at the last frame");
     }
   }
-  BrivoStartCalls = n;
+  // Play steps on by the input frames this render took.
+  BrivoStartCalls = calls;
   for (int32_t k = 0; k < n; ++k) BrivoShownBuffer = BrivoCallProcess(&info);
   if (module && BrivoFrameNumeric.Value != i + 1) BrivoChannelsToControls(float(BrivoFrameNumeric.Value));
 }

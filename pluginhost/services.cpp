@@ -168,7 +168,7 @@ void brivoViewingCursor(int32_t cursor) {
 
 void brivoViewingDraw() {
   mainThreadOnly("brivoViewingDraw");
-  if (!BrivoViewer) return;
+  if (!BrivoViewer || BrivoOverlayRunning) return;
   ViewingSetViewer(BrivoViewer);
   ViewingDraw(1);
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -129,6 +130,15 @@ class Snapshot {
 // Whether a control is a size, rescaled with the frame.
 bool sized(const BrivoControlEntry& e) { return (e.Flags & (BRIVO_HORIZONTAL_SIZE | BRIVO_VERTICAL_SIZE)) != 0; }
 
+// Whether a Float read is what a range end is written as: the three digits kept put an end of
+// more digits just past itself.
+bool writtenAs(float x, float end) {
+  char a[32], b[32];
+  std::snprintf(a, sizeof a, "%.3g", double(x));
+  std::snprintf(b, sizeof b, "%.3g", double(end));
+  return std::strcmp(a, b) == 0;
+}
+
 // One entry of the body for `slot`; false when the file does not fit the plug-in.
 bool readEntry(FILE* f, int key, int32_t slot) {
   if (key == KeyOff) return true;
@@ -160,7 +170,10 @@ bool readEntry(FILE* f, int key, int32_t slot) {
     case KeyFloat: {
       if (e.Kind != BrivoKindFloat || !ChGetFloat(f, &x)) return false;
       auto* c = static_cast<BrivoFloatControl*>(e.Control);
-      if (!std::isfinite(x) || (!sized(e) && !(x >= c->minimum && x <= c->maximum))) return false;
+      if (!std::isfinite(x)) return false;
+      if (!sized(e) && x < c->minimum && writtenAs(x, c->minimum)) x = c->minimum;
+      if (!sized(e) && x > c->maximum && writtenAs(x, c->maximum)) x = c->maximum;
+      if (!sized(e) && !(x >= c->minimum && x <= c->maximum)) return false;
       c->value = x;
       return true;
     }
@@ -321,9 +334,11 @@ void BrivoReadSetup(const char* path, bool strict) {
   const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   FILE* f = fd >= 0 ? fdopen(fd, "r") : nullptr;
   if (!f) {
-    // Nothing is changed, but the user learns the setup was not loaded.
+    // Nothing is changed. The user who asked for the setup learns it was not loaded; a
+    // plug-in's own load (as it opens, before it ever saved one) says nothing.
     const int saved = errno;
     if (fd >= 0) close(fd);
+    if (!strict) return;
     char text[BrivoPathSize + 64];
     std::snprintf(text, sizeof text, "Brivo loading file:  cannot open %s: %s\n", path, std::strerror(saved));
     brivoMessage(text);

@@ -168,6 +168,17 @@ TEST_F(Brivos, CompressStaysInsideTheBuffers) {
   EXPECT_NE(text.find("Num frames 10 needs 12 frame buffers"), std::string::npos) << text;
 }
 
+// Wipe and Compress load their setup as they open: the first time, before either saved one,
+// they open without a word.
+TEST_F(Brivos, AFirstOpenBeforeAnySetupSaysNothing) {
+  for (const char* name : {"brivoWipe", "brivoCompress"}) {
+    SCOPED_TRACE(name);
+    MessageBuffer[0] = 0;
+    load(name);
+    EXPECT_STREQ(MessageBuffer, "") << "shown as the plug-in opened";
+  }
+}
+
 TEST_F(Brivos, BlendFollowsTheValueOfItsPage) {
   load("brivoBlend");
   ClipRecord* f = clip(1, {pattern(1)});

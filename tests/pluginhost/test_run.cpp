@@ -31,6 +31,7 @@
 #include "model/mo_video.h"
 #include "channels/channel.h"
 #include "pluginhost/pluginhost.h"
+#include "shell/menu_dispatch.h"
 #include "shell/neighbours.h"
 #include "shell/library.h"
 #include "shell/viewer.h"
@@ -442,6 +443,25 @@ TEST_F(PluginRun, TheClipSetReplacesALinkAtItsName) {
   EXPECT_FALSE(fs::is_symlink(clipSet()));
   EXPECT_EQ(fs::file_size(clipSet()), 16u);
   EXPECT_EQ(fileBytes(victim), "keep");
+}
+
+// A clip set that cannot be written (a plug-in folder the user may not write in; here a folder
+// stands where its new file goes) is skipped: the run goes ahead and the old set stays.
+TEST_F(PluginRun, AClipSetThatCannotBeWrittenDoesNotStopTheRun) {
+  clips(1);
+  ClipRecord* a = source(1, 3);
+  ClipRecord* b = source(2, 2);
+  runWith({a});
+  const std::string kept = fileBytes(clipSet());
+  ASSERT_EQ(kept.size(), 16u);
+  fs::create_directory(clipSet() + ".new");
+  std::string text;
+  EXPECT_EQ(RaisedError([&] { runWith({b}); }, &text), 0) << text;
+  fs::remove(clipSet() + ".new");
+  ASSERT_EQ(Reel[5].ClipCount, 2);
+  ASSERT_EQ(DestinationClipPtr->Frames, 2);
+  for (int32_t i = 0; i < 2; ++i) EXPECT_EQ(madeFrom(i), b->Frame[i].No) << i;
+  EXPECT_EQ(fileBytes(clipSet()), kept);
 }
 
 // In the module the run starts at the time-line frame and tells the disk recorders each frame.
@@ -937,6 +957,57 @@ const MenuFunctionRecord& row(const char* name) {
   return BrivoMenuFunctions[0];
 }
 
+// A plug-in button pressed while another button's pick waits, handed to the menu engine as the
+// wait hands it over, is put off: that pick ends, and the button pressed runs once the first
+// button's action is over. The first button never goes on with the plug-in of the second.
+TEST_F(PluginRun, AButtonPressedDuringAnotherButtonsPickRunsAfterIt) {
+  BrivoAssignSlot(1, InstallPlugin(dir, "intfloat", "other").c_str());
+  constexpr int16_t Button = MenuItemsMax - 1;
+  const MenuItemRecord savedItem = MenuItems[Button];
+  const MenuDispatchHooks savedHooks = MenuDispatch;
+  MenuItems[Button] = MenuItemRecord{};
+  MenuItems[Button].Function = const_cast<MenuFunctionRecord*>(&row("BrivoSelect"));
+  MenuItems[Button].Bits = ITEM_OWN_VALUE;
+  MenuItems[Button].OwnValue = 1;
+  // The engine's drawing, logging and waits are not what this is about.
+  MenuDispatch = MenuDispatchHooks();
+  MenuDispatch.pick = [] { return Button; };
+  MenuDispatch.redisplay = [] {};
+  MenuDispatch.updateItem = [](MenuItemRecord*, int32_t) {};
+  MenuDispatch.update = [](const void*, int32_t) {};
+  MenuDispatch.log = [] {};
+  MenuDispatch.waitOff = [] {};
+  MenuDispatch.clearStatus = [] {};
+  ClipRecord* a = source(1, 2);
+  ClipRecord* c = source(3, 4);
+  int32_t pass = -1;
+  std::string openDuring;
+  Picks.push_back({a, [&] {
+                     pass = MenuCheckCommon(1);
+                     openDuring = BrivoLoadedPath;
+                     if (pass != MenuHandled) ClipSelectResetFlag = 1;  // the wait ends
+                   }});
+  // The second button's own picks.
+  Picks.push_back({c, nullptr});
+  Picks.push_back({anyDestination, nullptr});
+  std::string text;
+  EXPECT_EQ(RaisedError([] { BrivoSelectSlot(0); }, &text), 0) << text;
+  EXPECT_EQ(pass, MenuRefused);
+  EXPECT_EQ(openDuring, BrivoSlotPaths[0]) << "the second button ran inside the first one's pick";
+  EXPECT_STREQ(BrivoLoadedPath, BrivoSlotPaths[0]);
+  EXPECT_EQ(Reel[5].ClipCount, 0) << "the first button's pick ended";
+  // The main loop's next pass runs the press put off.
+  EXPECT_EQ(RaisedError([] { MenuCheckCommon(0); }, &text), 0) << text;
+  MenuItems[Button] = savedItem;
+  MenuDispatch = savedHooks;
+  EXPECT_STREQ(BrivoLoadedPath, BrivoSlotPaths[1]);
+  ASSERT_EQ(Reel[5].ClipCount, 1);
+  EXPECT_STREQ(Clip[5][0]->Name, "Other");
+  ASSERT_EQ(Clip[5][0]->Frames, 4);
+  EXPECT_EQ(madeFrom(3), c->Frame[3].No);
+  EXPECT_FALSE(fs::exists(clipSet())) << "the first button made no selection";
+}
+
 class PluginModule : public PluginRun {
  protected:
   void SetUp() override {
@@ -1342,6 +1413,70 @@ TEST_F(PluginModule, ASetupValueOutsideItsControlsRangeDoesNotFit) {
   }
 }
 
+// A Float is saved with three significant digits, so a value at an end of its range with more
+// digits is saved just past that end: it loads back as that end. A value past the end's
+// rounding still does not fit.
+TEST_F(PluginModule, AFloatSavedAtAnEndOfItsRangeLoadsBack) {
+  auto* gain = symbol<BrivoFloatControl>("BrivoFloat40");
+  const float minimum = gain->minimum, maximum = gain->maximum;
+  struct Case {
+    float minimum, maximum, value;
+    const char* written;  // the entry as saved; empty: as the host writes it
+    int32_t error;
+    float loaded;
+  } cases[] = {
+      {0.0f, 0.1236f, 0.1236f, "", 0, 0.1236f},
+      {-12.36f, 12.36f, 12.36f, "", 0, 12.36f},
+      {-12.36f, 12.36f, -12.36f, "", 0, -12.36f},
+      {-12.36f, 12.36f, 12.3f, "", 0, 12.3f},
+      {0.0f, 2.0f, 2.0f, "", 0, 2.0f},
+      {0.0f, 0.1236f, 0.1f, "BRIVO_FLOAT  0.125 ", BrivoErrorSetup, 0.5f},
+      {-12.36f, 12.36f, 0.0f, "BRIVO_FLOAT  -12.5 ", BrivoErrorSetup, 0.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.minimum << " .. " << c.maximum << " at " << c.value << c.written);
+    gain->minimum = c.minimum;
+    gain->maximum = c.maximum;
+    gain->value = c.value;
+    const std::string path = dir + "/edge.Good";
+    BrivoWriteSetup(path.c_str(), false);
+    if (c.written[0]) {
+      std::string text = fileBytes(path);
+      char from[64];
+      std::snprintf(from, sizeof from, "BRIVO_FLOAT  %.3g ", double(c.value));
+      const size_t at = text.rfind(from);
+      ASSERT_NE(at, std::string::npos) << text;
+      std::ofstream(path) << text.replace(at, std::strlen(from), c.written);
+    }
+    gain->value = 0.5f;
+    EXPECT_EQ(RaisedError([&] { BrivoReadSetup(path.c_str(), true); }), c.error);
+    EXPECT_EQ(gain->value, c.loaded);
+  }
+  gain->minimum = minimum, gain->maximum = maximum;
+}
+
+// A setup that cannot be opened changes nothing. The module's load tells the user; a
+// plug-in's own load (as it opens, before it saved any) says nothing.
+TEST_F(PluginModule, ASetupThatCannotBeOpenedIsToldOnlyForTheModulesLoad) {
+  auto* blur = symbol<BrivoIntControl>("BrivoInt6");
+  struct Case {
+    const char* name;
+    bool strict;
+    bool told;
+  } cases[] = {{"the module's load", true, true}, {"the plug-in's own load", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MessageBuffer[0] = 0;
+    blur->value = 9;
+    EXPECT_EQ(RaisedError([&] { BrivoReadSetup((dir + "/missing.Good").c_str(), c.strict); }), 0);
+    EXPECT_EQ(std::string(MessageBuffer).find("cannot open") != std::string::npos, c.told) << MessageBuffer;
+    EXPECT_EQ(blur->value, 9);
+  }
+  MessageBuffer[0] = 0;
+  EXPECT_EQ(RaisedError([] { brivoLoadSetup("missing"); }), 0);
+  EXPECT_STREQ(MessageBuffer, "");
+}
+
 // A channel is named after its control's title, which may hold blanks and the words of the
 // channel block ("Size", "Value", "End"): its keys load back whatever the name.
 TEST_F(PluginModule, ChannelsLoadBackWhateverTheirNames) {
@@ -1711,6 +1846,97 @@ TEST_F(PluginRun, TheOverlayDrawsOverThePictureAndLeavesTheGraphicsState) {
   EXPECT_GE(*symbol<int32_t>("TestOverlayCalls"), 3);
   BrivoExit();
   BrivoView = 4;
+}
+
+// A plug-in that asks for a reprocess or a redraw from inside the host's own call of it is not
+// entered again: the render, the run or the redraw it is in stands for what it asked. Asked
+// from inside another entry point, a redraw still runs the overlay.
+TEST_F(PluginRun, APluginAskingFromInsideItsCallIsNotEnteredAgain) {
+  enum How { Render, Run, Draw };
+  struct Case {
+    const char* name;
+    int32_t reprocess, draw;  // the entry points asking (1 ProcessStart, 2 Process, 4 Overlay)
+    How how;
+    int32_t starts, processes, overlays;  // the calls the host's one request makes
+  } cases[] = {
+      {"a reprocess from BrivoProcessStart of a render", 1, 0, Render, 1, 1, 0},
+      {"a reprocess from BrivoProcess of a render", 2, 0, Render, 1, 1, 0},
+      {"a reprocess from BrivoProcessStart of a run", 1, 0, Run, 3, 3, 3},
+      {"a redraw from the overlay", 0, 4, Draw, 0, 0, 1},
+      {"a redraw from BrivoProcessStart of a render", 0, 1, Render, 1, 1, 1},
+  };
+  int32_t* calls = symbol<int32_t>("TestCalls");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearDesktop();
+    inModule(3, 1);
+    BrivoMasterInfo.FrameCount = 3;
+    enterModule();
+    BrivoShownBuffer = FrameBuffers[1];
+    *symbol<int32_t>("TestMaxDepth") = *symbol<int32_t>("TestDepth") = 0;
+    *symbol<int32_t>("TestReprocessIn") = c.reprocess;
+    *symbol<int32_t>("TestDrawIn") = c.draw;
+    const int32_t starts = calls[2], processes = calls[3], overlays = calls[7];
+    // Each request with a start pending, which a reprocess from inside would find still set.
+    BrivoStartPending = 1;
+    std::string text;
+    const int32_t error = RaisedError(
+        [&] {
+          if (c.how == Render) BrivoRenderCurrent();
+          if (c.how == Run) {
+            DestinationReel = 5;
+            DestinationClip = -1;
+            BrivoProcessRun();
+          }
+          if (c.how == Draw) brivoViewingDraw();
+        },
+        &text);
+    *symbol<int32_t>("TestReprocessIn") = *symbol<int32_t>("TestDrawIn") = 0;
+    EXPECT_EQ(error, 0) << text;
+    EXPECT_EQ(*symbol<int32_t>("TestMaxDepth"), 1) << "entered again from inside itself";
+    EXPECT_EQ(calls[2] - starts, c.starts);
+    EXPECT_EQ(calls[3] - processes, c.processes);
+    EXPECT_EQ(calls[7] - overlays, c.overlays);
+    if (c.how == Run) {
+      ASSERT_NE(DestinationClipPtr, nullptr);
+      EXPECT_EQ(DestinationClipPtr->Frames, 3);
+    } else {
+      EXPECT_EQ(BrivoShownBuffer, FrameBuffers[1]);
+    }
+    BrivoExit();
+  }
+}
+
+// Play renders each frame it reaches and steps on by the BrivoProcessStart calls of that
+// render: a plug-in that gives its output only at the inputs' last frame is rendered once, one
+// giving two outputs a frame at every frame.
+TEST_F(PluginRun, PlayStepsByTheStartCallsOfEachRender) {
+  struct Case {
+    const char* name;
+    int32_t each, atLast;         // what BrivoProcessStart returns
+    std::vector<int32_t> starts;  // the input frame of each BrivoProcessStart call of the play
+    int32_t startCalls;           // BrivoProcessStart calls of the last render
+  } cases[] = {
+      {"one output a frame", 1, -1, {0, 1, 2, 3}, 1},
+      {"two outputs a frame", 2, -1, {0, 1, 2, 3}, 1},
+      {"outputs only at the last frame", 0, 1, {0, 1, 2, 3}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearDesktop();
+    inModule(4, 1);
+    BrivoMasterInfo.FrameCount = 4;
+    BrivoFrameNumeric.Max = 4;
+    outputs(c.each, c.atLast);
+    enterModule();
+    *symbol<int32_t>("TestStartFrameCount") = 0;
+    TimeLineForward();
+    const int32_t* frames = symbol<int32_t>("TestStartFrames");
+    EXPECT_EQ(std::vector<int32_t>(frames, frames + *symbol<int32_t>("TestStartFrameCount")), c.starts);
+    EXPECT_EQ(BrivoStartCalls, c.startCalls);
+    EXPECT_EQ(BrivoFrameNumeric.Value, 4) << "run through, it rests at the end";
+    BrivoExit();
+  }
 }
 
 }  // namespace

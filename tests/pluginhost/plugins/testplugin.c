@@ -41,6 +41,27 @@ static void enter(int entry) {
   TestEuid[entry] = (int32_t)geteuid();
 }
 
+/* The input frame of each BrivoProcessStart call, the first 64 since the test cleared it. */
+int32_t TestStartFrames[64];
+int32_t TestStartFrameCount = 0;
+
+/* Set by the test: the entry points of the set bits (1 BrivoProcessStart, 2 BrivoProcess,
+ * 4 BrivoOverlay) ask for a reprocess or a viewer redraw from inside themselves. The deepest
+ * nesting of those entry points is kept; past depth 20 they ask no more, so a host that enters
+ * them again fails the test instead of overflowing its stack. */
+int32_t TestReprocessIn = 0, TestDrawIn = 0;
+int32_t TestDepth = 0, TestMaxDepth = 0;
+
+static void askFromInside(int32_t bit) {
+  if (!((TestReprocessIn | TestDrawIn) & bit)) return;
+  if (++TestDepth > TestMaxDepth) TestMaxDepth = TestDepth;
+  if (TestDepth < 20) {
+    if (TestReprocessIn & bit) brivoReprocess();
+    if (TestDrawIn & bit) brivoViewingDraw();
+  }
+  --TestDepth;
+}
+
 /* The reasons of the last 64 control callbacks, and whether reason 0 returns no buffer. */
 int32_t TestReasons[64];
 int32_t TestReasonCount = 0;
@@ -128,7 +149,9 @@ int32_t BrivoClips(void) {
 int32_t BrivoProcessStart(BrivoInfoStruct info) {
   enter(EntryProcessStart);
   TestLastInfo = info;
+  if (TestStartFrameCount < 64) TestStartFrames[TestStartFrameCount++] = info.CurrentFrame;
   if (TestRaise) brivoError("raised by the plug-in");
+  askFromInside(1);
 #if defined(CONTROLS_BAD)
   BrivoPup12.value = 30;
   BrivoBoolean15.value = 5;
@@ -155,6 +178,7 @@ void* BrivoProcess(BrivoInfoStruct info) {
 #endif
   uint8_t* out = info.Buffers[info.ClipCount];
   brivoNegative(info.Buffers[0], out);
+  askFromInside(2);
 #if defined(RESULT_MISALIGNED)
   return out + 2;
 #elif defined(RESULT_STATIC)
@@ -196,5 +220,6 @@ void BrivoOverlay(BrivoInfoStruct info, float zoom) {
   (void)zoom;
   enter(EntryOverlay);
   TestLastInfo = info;
+  askFromInside(4);
 }
 #endif
