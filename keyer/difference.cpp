@@ -403,8 +403,9 @@ void DifferenceSelect() {
   DifferenceStart();
 }
 
+// The inputs come back from the saved set: the desktop is asked for the destination only.
 void DifferenceSame() {
-  if (!ClipSelect(-1, 6)) ErrorAbort();
+  if (!ClipSelect(0x20, 6)) ErrorAbort();
   ClipSetFind(&DifferenceClipSet[DifferenceInputMode == 1 ? 1 : 0]);
   DifferenceStart();
 }

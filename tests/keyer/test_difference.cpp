@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "desktop/desktop.h"
 #include "frames/memory.h"
 #include "imgproc/ip_buffer.h"
 #include "imgproc/ip.h"
 #include "keyer/difference.h"
 #include "shell/graphics.h"
+#include "shell/neighbours.h"
 #include "shell/tile.h"
 #include "shell/viewer.h"
 #include "shell/vu.h"
@@ -186,6 +188,31 @@ class DifferenceTest : public ModuleFixture {
 };
 
 // ---- tables ----
+
+// Pick clips asks the desktop for the inputs first; Same clips only for the destination, the
+// inputs coming back from the saved set. The first wait of each pick is seen and abandoned.
+TEST_F(DifferenceTest, SameClipsAsksOnlyForTheDestination) {
+  static int32_t clipWaiting, reelWaiting;
+  void (*const saved)() = ShellNeighbours.QueueCheck;
+  ShellNeighbours.QueueCheck = [] {
+    clipWaiting = ClipSelectFlag, reelWaiting = ReelSelectFlag;
+    ErrorAbort();
+  };
+  struct Case {
+    const char* row;
+    void (*pick)();
+    int32_t clip, reel;  // the first wait's flags
+  } cases[] = {{"Pick clips", DifferenceSelect, 1, 0}, {"Same clips", DifferenceSame, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    clipWaiting = reelWaiting = -1;
+    EXPECT_EQ(errorOf(c.pick), 0) << "abandoned silently";
+    EXPECT_EQ(clipWaiting, c.clip);
+    EXPECT_EQ(reelWaiting, c.reel);
+  }
+  ShellNeighbours.QueueCheck = saved;
+  ClipSelectFlag = ReelSelectFlag = ClipSelectResetFlag = 0;
+}
 
 TEST_F(DifferenceTest, MatteTableFollowsToleranceSoftnessAndEnableInEverySlot) {
   struct Case {
