@@ -188,7 +188,10 @@ void PlayReadAheadProcess(void*) {
       ProcessSafePoint();
       if (PlayReadAheadRestart.load(std::memory_order_acquire) || PlayReadAheadStop.load(std::memory_order_acquire))
         break;
-      const double r = double(PlayEffectiveRate) / double(PlayRefreshRate > 0 ? PlayRefreshRate : 1);
+      // The transport changes the rates while this runs: each is read whole, with no lock.
+      const int16_t effective = std::atomic_ref<int16_t>(PlayEffectiveRate).load(std::memory_order_relaxed);
+      const int16_t refresh = std::atomic_ref<int16_t>(PlayRefreshRate).load(std::memory_order_relaxed);
+      const double r = double(effective) / double(refresh > 0 ? refresh : 1);
       const int32_t dir = PlayReadAheadDir.load(std::memory_order_acquire) < 0 ? -1 : 1;
       const int32_t frames = clipFrames();
       int32_t slot = 0;

@@ -288,9 +288,10 @@ const SwapIntervalEntry* PlaySwapTableFor(int16_t refresh) {
 void PlaySelectRefresh(int32_t hiresRate, int32_t (*measure)()) {
   int16_t rate = PlayRefreshForHiresRate(hiresRate);
   if (rate == 0) rate = measure ? PlayRefreshForCount(measure()) : 60;
-  PlayRefreshRate = rate;
+  // Stored as the read-ahead reads them, which may be running.
+  std::atomic_ref<int16_t>(PlayRefreshRate).store(rate, std::memory_order_relaxed);
   SwapInterval = PlaySwapTableFor(rate);
-  PlayEffectiveRate = PlayRefreshRate;
+  std::atomic_ref<int16_t>(PlayEffectiveRate).store(rate, std::memory_order_relaxed);
 }
 
 int32_t PlayDroppedAfter(uint32_t usec, int32_t requestedRate) {

@@ -255,7 +255,9 @@ void PlayShuttle() {
     swapbuffers();
     MenuUpdate(&PlayFrameNumeric, 0);
     cycle.next();
-    PlayEffectiveRate = int16_t(std::max<int32_t>(PlayRefreshRate, SwapInterval[requested()].Rate));
+    // The read-ahead reads the rate as it runs.
+    std::atomic_ref<int16_t>(PlayEffectiveRate)
+        .store(int16_t(std::max<int32_t>(PlayRefreshRate, SwapInterval[requested()].Rate)), std::memory_order_relaxed);
     const int32_t f = drawCurrent();
     const bool pressed = PointerRead() != 0;
     if (plain(f) && !pressed) break;
@@ -295,7 +297,7 @@ void PlayShuttle() {
   }
   swapbuffers();
   swapinterval(1);
-  PlayEffectiveRate = PlayRefreshRate;
+  std::atomic_ref<int16_t>(PlayEffectiveRate).store(PlayRefreshRate, std::memory_order_relaxed);
   // The wait for the restart probes the read-ahead and starts a new one if it has gone.
   PlayReadAheadRestart.store(1, std::memory_order_release);
   PlayWaitCurrentList();

@@ -49,8 +49,9 @@ struct PlayerState {
   int16_t refresh = PlayRefreshRate, effective = PlayEffectiveRate;
   int32_t hires = PlayHires;
   ~PlayerState() {
-    PlayRefreshRate = refresh;
-    PlayEffectiveRate = effective;
+    // An output left by an error may leave its read-ahead running, which reads the rates.
+    std::atomic_ref<int16_t>(PlayRefreshRate).store(refresh, std::memory_order_relaxed);
+    std::atomic_ref<int16_t>(PlayEffectiveRate).store(effective, std::memory_order_relaxed);
     PlayHires = hires;
   }
 };

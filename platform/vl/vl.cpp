@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -197,10 +198,14 @@ size_t transferSize(const Path& p, VLNode mem) {
   return size_t(s.xyVal.x) * size_t(s.xyVal.y) * 2;
 }
 
-// Screen nodes: a drain shows the input, a source is kept; once a retrace.
+bool onMainThread() { return pid_t(syscall(SYS_gettid)) == getpid(); }
+
+// Screen nodes: a drain shows the input, a source is kept; once a retrace. Showing and
+// keeping are graphics calls, made on the main thread alone: a call of the board from
+// another thread (a capture worker's poll) leaves the retrace to the main thread's next call.
 void runScreen(Path& p, int64_t now) {
   VLNode scr = screenNode(p);
-  if (!scr || !p.active || p.lastRetrace == now) return;
+  if (!scr || !p.active || p.lastRetrace == now || !onMainThread()) return;
   p.lastRetrace = now;
   VLControlValue o = controlOf(p, scr, VL_ORIGIN), s = controlOf(p, scr, VL_SIZE);
   int w = s.xyVal.x, h = s.xyVal.y;

@@ -241,7 +241,8 @@ const std::vector<std::vector<uint32_t>>& keptScreenFrames();
 std::vector<PathInfo> paths();
 int buffersAlive();
 bool serverOpen();
-// Runs what the board does each retrace (screen drains and sources) up to now.
+// Runs what the board does each retrace (screen drains and sources) up to now; on the main
+// thread only, since screen nodes make graphics calls (elsewhere it does nothing).
 void tick();
 
 // The BT.601 UYVY bytes of packed pixels (top line first), as memory drains deliver them.

@@ -693,6 +693,12 @@ TEST_F(TapeTransfer, TheClipOfATransferIsBusyUntilTheTransferEnds) {
   TapeSetParameters();
   TapeLoadInto(3, -1);
   ClipRecord* l = Clip[3][0];
+  // The worker's last act is its end flag: once it is up, the lock is the test's to clear, and
+  // the clip stays busy until the idle check has seen the end.
+  bool ended = false;
+  for (int i = 0; i < (1 << 24) && !ended; ++i)
+    if (!(ended = Tape[0].loadDone.load(std::memory_order_acquire) != 0)) sginap(0);
+  ASSERT_TRUE(ended) << "the load worker did not end";
   l->Lock = 0;
   EXPECT_EQ(ErrorOf([] { ClipDelete(3, 0); }), 33);
   EXPECT_EQ(ErrorOf([] { ReelErase(3); }), 33);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,9 +15,9 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "desktop/desktop.h"
@@ -52,10 +54,24 @@ constexpr int ScreenW = 1280, ScreenH = 1024, FW = 720, FH = 486;
 constexpr uint32_t FrameBlocks = (FW * FH * 3 + 16 + 511) / 512;
 constexpr int PoolBuffers = 8;
 
+// The dump's naps by length; the main process and the worker both nap.
+std::mutex NapsLock;
 std::map<long, int> Naps;
 long countNap(long ticks) {
-  ++Naps[ticks];
+  {
+    std::lock_guard g(NapsLock);
+    ++Naps[ticks];
+  }
   return sginap(ticks > 0 ? 1 : 0);
+}
+int napsOf(long ticks) {
+  std::lock_guard g(NapsLock);
+  auto it = Naps.find(ticks);
+  return it == Naps.end() ? 0 : it->second;
+}
+void clearNaps() {
+  std::lock_guard g(NapsLock);
+  Naps.clear();
 }
 
 // The frame-store bytes (blue, green, red) of source frame k: colour in pairs of pixels, as
@@ -167,7 +183,7 @@ class Dump : public VolumeFixture {
     d.DdrStepForward = [] { return DdrSim::current()->jog(1); };
     d.DdrGetVideoInputPort = [] { return int32_t(0); };
     d.DdrSpeed = &speed;
-    Naps.clear();
+    clearNaps();
     VideoDumpNap = countNap;
     VideoDumpFrameHook = nullptr;
     DumpDisplayOption = 0;
@@ -307,11 +323,11 @@ TEST_F(Dump, OutPacesFramesAndLoopsTheRecorderOverThem) {
     SCOPED_TRACE(testing::Message() << c.frames << " frames at speed " << c.speed);
     ClipRecord* clip = sourceClip(c.frames);
     speed = c.speed;
-    Naps.clear();
+    clearNaps();
     sim->clearLog();
     ASSERT_EQ(dumpOut(clip, 7), 0);
-    EXPECT_EQ(Naps[6], c.frames - 1);
-    EXPECT_EQ(Naps[c.extra], c.frames - 1);
+    EXPECT_EQ(napsOf(6), c.frames - 1);
+    EXPECT_EQ(napsOf(c.extra), c.frames - 1);
     const std::vector<std::string> log = sim->log();
     const std::string loop = "loop 7 " + std::to_string(7 + c.frames - 1) + " 0";
     EXPECT_NE(std::find(log.begin(), log.end(), loop), log.end()) << loop;
@@ -396,13 +412,14 @@ TEST_F(Dump, OutPastTheRecorderAsksFirst) {
   EXPECT_TRUE(sim->log().empty()) << sim->log().front();
   EXPECT_EQ(VideoDumpInProgress.load(), 0);
 
-  irisgl::detail::pushEvent(YKEY, 1);
-  std::thread release([] {
-    sginap(20);
-    irisgl::detail::pushEvent(YKEY, 0);
-  });
+  // Y pressed and let go before the question looks: the kept press answers it, and the
+  // release is seen at the next look.
+  static double pressSeconds = 0;
+  irisgl::detail::pressClock = [] { return pressSeconds; };
+  irisgl::detail::windowInput(YKEY, 1);
+  irisgl::detail::windowInput(YKEY, 0);
   EXPECT_EQ(raised([&] { DumpClipOutClip(clip); }), 0);
-  release.join();
+  irisgl::detail::pressClock = nullptr;
   for (int32_t k = 0; k < 3; ++k) EXPECT_FALSE(sim->frame(k).empty()) << k;
 
   VideoDumpNeighbours.DdrValid = nullptr;
@@ -479,10 +496,12 @@ TEST_F(Dump, DumpInStoppedAtSetUpLeavesNoMemoryPath) {
   }
 }
 
-// The dump in's nap that presses the pointer once the capture worker's transfer has begun.
+// The dump in's nap that presses the pointer once the capture worker's transfer has begun:
+// the main process's naps only, as input comes to the main process.
 long pressWhileCapturing(long ticks) {
-  for (const auto& p : vl::sim::paths())
-    if (p.id == InputMemPath && p.active) irisgl::detail::pushEvent(LEFTMOUSE, 1);
+  if (pid_t(syscall(SYS_gettid)) == getpid())
+    for (const auto& p : vl::sim::paths())
+      if (p.id == InputMemPath && p.active) irisgl::detail::pushEvent(LEFTMOUSE, 1);
   return countNap(ticks);
 }
 

@@ -1,11 +1,15 @@
 // The simulated board's script file, its events and injected failures.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
@@ -181,6 +185,65 @@ TEST(VideoBoard, ControlsCheckTheirNodeAndValue) {
   EXPECT_EQ(vlGetNode(board.s, VL_SRC, 9, 0), -1);
   EXPECT_EQ(vlGetNode(board.s, VL_SRC, VL_VIDEO, 16), -1);
   vlDestroyPath(board.s, p);
+}
+
+// A screen node's retrace step makes graphics calls, and those belong to the main thread: a
+// board call from another thread (a capture worker polling for its transfer) leaves the step
+// to the main thread's next call, while a memory transfer still happens on the caller.
+TEST(VideoBoard, ScreenNodesStepOnTheMainThreadOnly) {
+  static std::atomic<int> inputs{0}, offMain{0};
+  const struct {
+    const char* what;
+    int32_t source, drain;
+  } cases[] = {{"screen drain shows the input", VL_VIDEO, VL_SCREEN},
+               {"screen source is kept", VL_SCREEN, VL_VIDEO}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    vl::sim::stepRetrace(true);
+    inputs = 0, offMain = 0;
+    // The screen node is 4 x 2; the memory grab's 2 x 1 input is the caller's own.
+    vl::sim::setInput([](int64_t, int w, int h, uint32_t*) {
+      if (w != 4 || h != 2) return true;
+      ++inputs;
+      if (pid_t(syscall(SYS_gettid)) != getpid()) ++offMain;
+      return true;
+    });
+    // Screen steps so far: input frames shown plus screen frames kept.
+    auto steps = [] { return inputs.load() + int(vl::sim::keptScreenFrames().size()); };
+    const VLNode src = vlGetNode(board.s, VL_SRC, c.source, VL_ANY);
+    const VLNode drn = vlGetNode(board.s, VL_DRN, c.drain, VL_ANY);
+    const VLNode scr = c.drain == VL_SCREEN ? drn : src;
+    VLPath p = vlCreatePath(board.s, VL_ANY, src, drn);
+    ASSERT_GT(p, 0);
+    ASSERT_EQ(vlSetupPaths(board.s, &p, 1, VL_SHARE, VL_SHARE), 0);
+    VLControlValue v{};
+    v.xyVal = {4, 2};
+    ASSERT_EQ(vlSetControl(board.s, p, scr, VL_SIZE, &v), 0);
+    ASSERT_EQ(vlBeginTransfer(board.s, p, 0, nullptr), 0);
+    EXPECT_EQ(steps(), 1);
+    EXPECT_GE(vlPending(board.s), 0);
+    EXPECT_EQ(steps(), 1) << "once a retrace";
+
+    vl::sim::skipRetraces(1);
+    std::vector<uint8_t> grabbed;
+    std::thread other([&] {
+      vlPending(board.s);
+      VLEvent e{};
+      vlCheckEvent(board.s, VLTransferCompleteMask, &e);
+      grabbed = board.grab(2, 1);
+    });
+    other.join();
+    EXPECT_EQ(steps(), 1) << "a screen step ran off the main thread";
+    EXPECT_EQ(offMain.load(), 0);
+    EXPECT_EQ(grabbed.size(), 4u) << "the memory transfer stays on the caller";
+
+    EXPECT_GE(vlPending(board.s), 0);
+    EXPECT_EQ(steps(), 2) << "the main thread's next call takes the retrace left to it";
+    EXPECT_EQ(offMain.load(), 0);
+    vlDestroyPath(board.s, p);
+    vl::sim::reset();
+  }
 }
 
 }  // namespace
