@@ -1181,6 +1181,11 @@ void clipMgtFindAndShow(char* name) {
     jumpError("CANNOT FIND CLIP %s.", name);
   }
   if (reel >= ReelHidden) {
+    // Typed while another pick waits (a save's clip), the destination pick here is the Find's
+    // own: the waiting pick goes on as it was, not ended with the position picked here.
+    const bool waiting = ClipSelectFlag || ReelSelectFlag;
+    const int32_t clipFlag = ClipSelectFlag, reelFlag = ReelSelectFlag, frame = SelectedFrame;
+    const int16_t selectedReel = SelectedReel, selectedClip = SelectedClip;
     int picked = 0;
     try {
       picked = ClipMgtInteraction.pick(32, 2);
@@ -1191,6 +1196,10 @@ void clipMgtFindAndShow(char* name) {
     if (!picked) {
       clip->unref();
       ErrorAbort();
+    }
+    if (waiting) {
+      ClipSelectFlag = clipFlag, ReelSelectFlag = reelFlag;
+      SelectedReel = selectedReel, SelectedClip = selectedClip, SelectedFrame = frame;
     }
     clip->move(DestinationReel, DestinationClip);
     clip->getClipStructPtr(&reel, &position);

@@ -21,7 +21,10 @@
 #include "tests/support/file_size_limit.h"
 #include "base/message.h"
 #include "base/neighbours.h"
+#include "desktop/desktop.h"
 #include "shell/keyboard.h"
+#include "shell/neighbours.h"
+#include "shell/pointer.h"
 
 namespace {
 
@@ -944,6 +947,92 @@ TEST_F(ClipMgtMenuTest, FindBringsALibraryClipToAPickedReel) {
   EXPECT_STREQ(MessageBackgroundBuffer, "Clip kept found on reel 7 .");
   EXPECT_EQ(typed(clipMgtFindAndShow, "kept"), "") << "a clip on a reel is shown where it is";
   EXPECT_STREQ(MessageBackgroundBuffer, "Clip kept found on reel 7 .");
+}
+
+// "Find" typed while a save waits for the clip to save: the found library clip goes where the
+// Find's own destination press says, and the save's pick goes on waiting for its clip. A press
+// off the reels then abandons the save; it never names the clip the destination press hit.
+// The presses come through the wait's event check, as the reel and keyboard deliver them.
+struct FindInASavePick {
+  static inline int16_t destinationClip = -1;  // the Find's press on reel 7: a clip, -1 after them
+  static inline bool pressClip = false;        // the next press: reel 2's clip, else off the reels
+  static inline bool typed = false;
+  static inline int checks = 0;
+  static void press() {
+    ReProcessX = ReProcessY = 0;
+    ReProcess = 1;
+  }
+  static void events() {
+    if (++checks > 8) {
+      ADD_FAILURE() << "the pick does not end";
+      ErrorAbort();
+    }
+    if (ReelSelectFlag) {
+      SelectedReel = 6, SelectedClip = destinationClip, SelectedFrame = 0;
+      ReelSelectFlag = 0;
+      press();
+    } else if (!typed) {
+      typed = true;
+      char name[] = "kept";
+      clipMgtFindAndShow(name);  // the name typed into the field, ended with Enter
+    } else {
+      if (pressClip) {
+        SelectedReel = 1, SelectedClip = 0, SelectedFrame = 0;
+        ClipSelectFlag = 0;
+      }
+      press();
+    }
+  }
+};
+
+TEST_F(ClipMgtMenuTest, FindTypedDuringASavePickLeavesThatPickItsOwn) {
+  struct Case {
+    const char* what;
+    int16_t destinationClip;
+    bool pressClip;
+    const char* saved;  // the clip the save then names; nullptr: the save is abandoned
+  };
+  const Case cases[] = {
+      {"destination on a clip, then a press off the reels", 0, false, nullptr},
+      {"destination after the clips, then a press off the reels", -1, false, nullptr},
+      {"destination on a clip, then the clip to save", 0, true, "plate"},
+      {"destination after the clips, then the clip to save", -1, true, "plate"},
+  };
+  video("kept", 2, 1);
+  library("Lib");
+  ASSERT_EQ(saveAs(1, "kept"), "");
+  ClipMgtInteraction.pick = saved.pick;
+  ShellNeighbours.QueueCheck = FindInASavePick::events;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clearDesktop();
+    ClipMgtClipServer->unregisterAll();
+    video("plate", 2, 1);
+    video("other", 2, 6);
+    FindInASavePick::destinationClip = c.destinationClip;
+    FindInASavePick::pressClip = c.pressClip;
+    FindInASavePick::typed = false;
+    FindInASavePick::checks = 0;
+    MessageBackgroundBuffer[0] = '\0';
+
+    EXPECT_EQ(pick("ClipMgtSaveToLibrary"), c.saved ? "" : "abort");
+    EXPECT_TRUE(FindInASavePick::typed);
+    EXPECT_EQ(ClipSelectFlag, 0);
+    EXPECT_EQ(ReelSelectFlag, 0);
+    EXPECT_STREQ(MessageBackgroundBuffer, "Clip kept found on reel 7 .");
+    ASSERT_EQ(Reel[6].ClipCount, 2);
+    EXPECT_STREQ(Clip[6][0]->Name, "other");
+    EXPECT_STREQ(Clip[6][1]->Name, "kept");
+    if (c.saved) {
+      ASSERT_NE(ClipMgtPendingEntry, nullptr);
+      EXPECT_STREQ(ClipMgtPendingEntry->getName(), c.saved);
+    } else {
+      EXPECT_EQ(ClipMgtPendingEntry, nullptr) << "named " << ClipMgtPendingEntry->getName();
+    }
+    clipMgtDropPending();
+  }
+  ShellNeighbours.QueueCheck = nullptr;
+  ReProcess = 0;
 }
 
 // Find over a library copy that cannot be loaded: its segment is written back without its

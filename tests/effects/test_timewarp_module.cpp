@@ -427,6 +427,57 @@ TEST_F(TimewarpEditPage, AFrontClipCutOrDeletedUnderThePageIsReadOnlyAsFarAsItGo
   TimewarpMixNumeric.FloatValue = 2.0f;
 }
 
+// The module reached with no front clip: "Edit" after a selection whose front pick was
+// cancelled, then "Same" over the selection that saved. Neither makes a clip, and the edit
+// page it opens over nothing shows, steps and forces without reading a frame.
+TEST_F(TimewarpEditPage, NoFrontClipMakesNothing) {
+  struct Case {
+    const char* what;
+    const char* rowName;
+    int32_t show;     // the viewer shows 0 the result, 1 the source
+    int32_t editing;  // the edit page is open after the row
+  };
+  const Case cases[] = {
+      {"edit, result shown", "TimewarpEdit", 0, 1},
+      {"edit, source shown", "TimewarpEdit", 1, 1},
+      {"same, after a cancelled selection", "TimewarpSame", 0, 0},
+  };
+  sourceClip(1, 10);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    // A selection whose front pick is cancelled leaves no front clip and no editing state.
+    picked = -1;
+    ScriptedPen::script = {{5, 5, 0}, {5, 5, 1018}, {5, 5, 0}};
+    runRow("TimewarpSelect");
+    ASSERT_EQ(FrontClipPtr, nullptr);
+    TimewarpLengthMode = 0;
+    TimewarpLengthNumeric.Value = 10;
+    TimewarpMixNumeric.FloatValue = 0.0f;
+    TimewarpShow = k.show;
+    TimewarpFramesNumeric.Value = 0;
+    reads.clear();
+    picked = 5;
+    MenuDispatch.pick = [] { return picked; };
+    ScriptedPen::script = {{5, 5, 0}, {5, 5, 1018}, {5, 5, 0}};
+    EXPECT_EQ(errorOf([&] { runRow(k.rowName); }), 0);
+    EXPECT_EQ(TimewarpFramesNumeric.Value, 10) << "the destination was picked and the process ran";
+    EXPECT_EQ(TimewarpEditing(), k.editing);
+    EXPECT_EQ(Reel[2].ClipCount, 0) << "no clip of nothing";
+    if (k.editing) {
+      TimewarpFrameNumeric.Value = 5;
+      row("TimewarpFrame")->Action(3);
+      ViewingDraw(1);
+      TimewarpRenderCurrent();
+      EXPECT_EQ(errorOf([] { runRow("TimewarpForceProcess"); }), 0);
+      EXPECT_EQ(Reel[2].ClipCount, 0);
+    }
+    EXPECT_TRUE(reads.empty()) << "no frame is read";
+  }
+  while (Reel[1].ClipCount) ClipDelete(1, 0);
+  TimewarpShow = 0;
+  TimewarpMixNumeric.FloatValue = 2.0f;
+}
+
 // The soft edit's menu (1) and the module's edit page (2), read as the menu files name them;
 // the soft edit's menu is current when its curve row is picked.
 class TimewarpSoftCurve : public TimewarpModule {
