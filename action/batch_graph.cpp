@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "action/batch.h"
+#include "action/batch_edit.h"
 #include "action/batch_params.h"
 #include "base/message.h"
 #include "platform/irisgl/gl.h"
@@ -193,6 +194,8 @@ void BatchResetNode() {
   }
   if (count > 0) {
     CoEditorCallExposeCallback(BatchModule.editor, 1, 1);
+    // The panel takes the reset values: the next row edit writes the whole panel back.
+    BatchShowCurrentNode();
     MenuDisplay();
   }
 }

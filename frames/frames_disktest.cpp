@@ -112,7 +112,8 @@ void TestDisks() {
   float fps = 0, spf = 0, mbps = 0;
   TestDisksRates(done, frames, layout.blocks, GetDiskBlockSize(), int64_t(end - start), &fps, &spf, &mbps);
 
-  if (MenuItem) MenuItem->Status = 0;
+  // The button goes out in the redraw that comes with the result.
+  if (PickItem) PickItem->Status = 0;
   MenuDisplay();
   MessageDisplay(11, modeName(TestDisksMode), kind, direction, double(fps), double(spf), double(mbps));
   std::printf("%s\n", MessageBuffer);

@@ -12,6 +12,8 @@
 
 #include "action/batch_graph.h"
 #include "action/batch.h"
+#include "action/batch_edit.h"
+#include "action/batch_node.h"
 #include "action/batch_params.h"
 #include "base/message.h"
 #include "platform/process/process.h"
@@ -222,6 +224,55 @@ TEST_F(BatchResetRowTest, NothingIsResetUnconfirmedOrWithoutACurrentNode) {
   BatchResetNode();
   EXPECT_EQ(ScriptPen::script.size(), 1u);  // no confirmation was asked for
   EXPECT_EQ(B(flip)->param.typed.Type, 2);
+}
+
+// After a confirmed reset the panel shows the reset node: an edit of one row writes the whole
+// panel back into the node, and must not bring back what the reset cleared.
+TEST_F(BatchRowsTest, ResetShowsTheResetNodeSoALaterEditKeepsTheReset) {
+  struct Case {
+    const char* name;
+    int32_t kind;
+    BNodeParameters before;  // shown in the panel before the reset
+    void (*edit)();          // the user changes one row afterwards
+    BNodeParameters want;    // the reset values with that one change
+    size_t bytes;
+  };
+  const Case cases[] = {
+      {"auto matte", BATCH_AUTO_MATTE, {.autoMatte = {40.0f, 200.0f, 150.0f}},
+       [] { BatchAutoGainNumeric.FloatValue = 120.0f; }, {.autoMatte = {0.0f, 255.0f, 120.0f}},
+       sizeof(BNodeAutoMatte)},
+      {"posterise", BATCH_POSTERISE, {.posterise = {2, 8}}, [] { BatchPostLevelNumeric.Value = 5; },
+       {.posterise = {0, 5}}, sizeof(BNodePosterise)},
+      {"quick composite", BATCH_QUICK_COMPOSITE, {.quickComposite = {30.0f, 40.0f, 0, 2}},
+       [] { BatchQCompInvertValue = 1; }, {.quickComposite = {100.0f, 100.0f, 1, 0}},
+       sizeof(BNodeQuickComposite)},
+      {"output", BATCH_OUTPUT, {.output = {1, 10, 20}}, [] { BatchOutputEndNumeric.Value = 50; },
+       {.output = {0, 1, 50}}, sizeof(BNodeOutput)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CoNode* node = Add(c.kind);
+    ASSERT_NE(node, nullptr);
+    std::memcpy(&B(node)->param, &c.before, c.bytes);
+    Select({node});
+    BatchShowCurrentNode();
+    Reset(true);
+    c.edit();
+    BatchParameterChange();
+    EXPECT_EQ(std::memcmp(&B(node)->param, &c.want, c.bytes), 0) << "the edit brought back values the reset cleared";
+  }
+
+  // A reset port shows no clip in its slot any more.
+  CoNode* flip = Add(BATCH_FLIP);
+  CoNode* front = CoNodeGetChild(flip, 0);
+  Name(front, "shot");
+  B(front)->param.clip.clipSet = 1;
+  Select({front});
+  BatchShowCurrentNode();
+  ASSERT_STREQ(BatchModule.clipName[0], "shot");
+  Reset(true);
+  EXPECT_STREQ(Clip(front), "None");
+  EXPECT_STREQ(BatchModule.clipName[0], "None");
 }
 
 TEST_F(BatchResetRowTest, ClipResetsEmptyTheSlotAndTheCurrentOperatorsPort) {

@@ -11,6 +11,9 @@
 #include "base/eval.h"
 #include "shell/graphics.h"
 #include "frames/frames.h"
+#include "base/message.h"
+#include "shell/menu.h"
+#include "shell/neighbours.h"
 
 namespace {
 
@@ -138,6 +141,49 @@ TEST_F(FramesDiskRun, PassesLongerThanASmallPartitionStayInsideIt) {
   ASSERT_EQ(FramesBlockRead(0, FrameStepSize, last.data(), lastBlock, FrameBlockSizeIO), 0);
   EXPECT_EQ(last[0], 0x5A);
   close(fd);
+}
+
+// The test's button goes out before the redraw that comes with the result: it is the picked
+// item, not the one a draw walk last left in MenuItem, whose flag stays as it was.
+TEST_F(FramesDiskRun, TheFinishedTestPutsOutItsButtonOnly) {
+  openVolume(100);
+  ScreenMAX_X = 1280;
+  ScreenMAX_Y = 1024;
+  MenuFrameCenterX = 640;
+  MenuFrameCenterY = 512;
+  Tiles = 0;
+  ZevezAzavePartition = 0;
+  FramesSetGeometry(1);
+  const ShellNeighbourHooks keptHooks = ShellNeighbours;
+  MenuItemRecord* const keptPick = PickItem;
+  MenuItemRecord* const keptItem = MenuItem;
+  uint8_t* const keptFrameA = FrameA;
+  const int16_t keptTotal = MemoryTotalBuffers;
+  const int32_t keptPage = FramePageSize;
+  const NumericRecord keptPasses = TestDisksPasses, keptFrames = TestDisksFrames;
+  const int32_t keptProxy = TestDisksFrameProxy, keptWrite = TestDisksReadWrite, keptMode = TestDisksMode;
+
+  // A pool of four frames; a read test of three passes of four frames.
+  std::vector<uint8_t> pool(size_t(FrameByteSizeIO) * 4, 0);
+  FrameA = pool.data();
+  MemoryTotalBuffers = 4;
+  FramePageSize = FrameByteSizeIO;
+  TestDisksPasses.Value = 3, TestDisksFrames.Value = 4;
+  TestDisksFrameProxy = 0, TestDisksReadWrite = 0, TestDisksMode = 0;
+  ShellNeighbours.ClipSelect = [](int32_t, int32_t) { return int32_t(1); };
+  MenuItemRecord button{}, drawn{};
+  button.Status = 1, drawn.Status = 1;
+  PickItem = &button, MenuItem = &drawn;
+  MessageClear();
+  TestDisks();
+  EXPECT_EQ(button.Status, 0) << "the test's button stays lit";
+  EXPECT_EQ(drawn.Status, 1);
+
+  ShellNeighbours = keptHooks;
+  PickItem = keptPick, MenuItem = keptItem;
+  FrameA = keptFrameA, MemoryTotalBuffers = keptTotal, FramePageSize = keptPage;
+  TestDisksPasses = keptPasses, TestDisksFrames = keptFrames;
+  TestDisksFrameProxy = keptProxy, TestDisksReadWrite = keptWrite, TestDisksMode = keptMode;
 }
 
 }  // namespace

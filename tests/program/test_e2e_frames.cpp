@@ -1,11 +1,12 @@
-// The frame-store pages in the real zelko: reached from "Menu files", the set-up page splits
-// the default partition of a fresh home, and the volume header on disk, read with od, holds
-// the two halves side by side.
+// The frame-store pages in the real zelko: reached from "Menu files", the disk test gets its
+// go-ahead from a reel of the page, the set-up page splits the default partition of a fresh
+// home, and the volume header on disk, read with od, holds the two halves side by side.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <cstdio>
 #include <sstream>
@@ -30,7 +31,8 @@ std::string Tap(int x, int y) {
 
 // Places of the shipped menus (default.shell, default.frames), by their centres.
 const std::string ToFrameStore = Click(1160, 40) + Click(420, 40);
-const std::string ToSetup = ToFrameStore + Click(140, 660);
+const std::string ToSetup = ToFrameStore + Click(140, 136);
+const std::string TestDisks = Click(1135, 187);
 const std::string NextAction = Click(190, 453), SplitName = Click(660, 385), SplitKeep = Tap(557, 351);
 const std::string Apply = Click(970, 453), Confirm = Click(640, 40);
 
@@ -66,13 +68,33 @@ uint32_t Be32(const std::vector<uint8_t>& b, size_t at) {
   return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
 
+// Pixels of a screenshot inside the rectangle (x, y, width, height; y from the bottom) that
+// `match` takes: Highlit, the highlight colour within 16 a component; Bright, letters.
+struct Rect {
+  int x, y, width, height;
+};
+template <typename Match>
+size_t PixelsIn(const fs::path& shot, Rect r, Match match) {
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  if (!ReadPngRgba(shot.string(), &px, &w, &h)) return 0;
+  size_t n = 0;
+  for (int y = r.y; y < r.y + r.height && y < h; y++)
+    for (int x = r.x; x < r.x + r.width && x < w; x++) n += match(&px[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4]);
+  return n;
+}
+bool Highlit(const uint8_t* p) {
+  return std::abs(p[0] - 230) <= 16 && std::abs(p[1] - 160) <= 16 && std::abs(p[2] - 40) <= 16;
+}
+bool Bright(const uint8_t* p) { return p[0] > 160 && p[1] > 160 && p[2] > 160; }
+
 class Frames : public ProgramRun {};
 
 // The Menu files page leads to the frame store, which leads to the set-up page and back.
 TEST_F(Frames, PagesAreReachedFromMenuFiles) {
   const fs::path store = dir_ / "store.png", setup = dir_ / "setup.png";
   Outcome run = Start({}, "idle\n" + ToFrameStore + "move 20 1000\nidle\nscreenshot " + store.string() + "\n" +
-                              Click(140, 660) + "move 20 1000\nidle\nscreenshot " + setup.string() + "\n" +
+                              Click(140, 136) + "move 20 1000\nidle\nscreenshot " + setup.string() + "\n" +
                               Click(1170, 453) + Click(1160, 40) + ExitHotKey);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string log = Log();
@@ -85,6 +107,45 @@ TEST_F(Frames, PagesAreReachedFromMenuFiles) {
   }
   EXPECT_TRUE(fs::exists(store));
   EXPECT_TRUE(fs::exists(setup));
+}
+
+// The disk test on the stock page waits lit for its go-ahead, a press on a reel: the test
+// runs, its result shows in the message box and the button goes out. A press beside the
+// reels leaves the test without running it.
+TEST_F(Frames, TheDiskTestRunsFromAReelOfTheFrameStorePage) {
+  struct Case {
+    const char* name;
+    int x, y;  // the press that answers the wait
+    bool runs;
+  };
+  const Case cases[] = {
+      {"a press on the third reel", 640, 480, true},
+      {"a press beside the reels", 1200, 330, false},
+  };
+  const Rect button = {1040, 170, 190, 34}, message = {40, 70, 800, 30};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string tag = c.runs ? "runs" : "left";
+    const fs::path waiting = dir_ / (tag + "-waiting.png"), done = dir_ / (tag + "-done.png");
+    fs::remove(home_ / ".log");
+    const Outcome run = Start({}, "idle\n" + ToFrameStore + TestDisks + "move 20 1000\nidle\nscreenshot " +
+                                      waiting.string() + "\n" + Click(c.x, c.y) + "move 20 1000\nidle\nscreenshot " +
+                                      done.string() + "\n" + Click(1160, 40) + ExitHotKey);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string log = Log();
+    const size_t test = log.find("\t[Test disks]\tTestDisks\n");
+    ASSERT_NE(test, std::string::npos) << log;
+    EXPECT_NE(log.find("\t[Back]\t", test), std::string::npos) << log;
+    EXPECT_EQ(run.out.find("Sequential Frame Read : ") != std::string::npos, c.runs) << run.out;
+    // The button: lit while it waits, out afterwards.
+    EXPECT_GT(PixelsIn(waiting, button, Highlit), size_t(190 * 34 / 2));
+    EXPECT_LT(PixelsIn(done, button, Highlit), size_t(190 * 34 / 20));
+    // The letters of the result in the message box, and none before it.
+    EXPECT_EQ(PixelsIn(waiting, message, Bright), 0u);
+    const size_t letters = PixelsIn(done, message, Bright);
+    if (c.runs) EXPECT_GT(letters, 200u);
+    else EXPECT_EQ(letters, 0u);
+  }
 }
 
 // The default partition split 30/70: entry 0 keeps 30 percent, the new entry 1 "B" takes

@@ -68,7 +68,7 @@ TEST_F(PaintStartUp, ShippedLibrariesFillBothStripsAndMissingOnesAreFatal) {
 // and back, and End. The canvas shows the paint colour along the path and nothing elsewhere
 // changes; the page matches a golden picture.
 TEST_F(PaintStartUp, AStrokeOnAFilmFramePaintsAlongThePenAndEndStores) {
-  const std::string toSetup = Click(1160, 40) + Click(420, 40) + Click(140, 660);
+  const std::string toSetup = Click(1160, 40) + Click(420, 40) + Click(140, 136);
   const std::string format = Tap(140, 385) + "key 2048\\r\nidle\n" + Tap(350, 385) + "key 1556\\r\nidle\n";
   const std::string apply = Click(970, 453) + Click(640, 40);
   Outcome run = Start({}, "idle\n" + toSetup + format + apply + ExitHotKey);
