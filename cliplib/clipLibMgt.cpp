@@ -659,7 +659,7 @@ void clipMgtUndoDesktop() {
         VkStatus status = manager->restoreSelected(ReelHidden, -1, 0);
         if (!status.success) jumpError("%s", status.message.text());
       }
-      ReelsClear();
+      ReelsEmpty();
       cleared = true;
       if (saved) {
         // Its clips are all on the desktop now: this only moves them to their reels.
@@ -685,7 +685,7 @@ void clipMgtUndoDesktop() {
     if (unshielded) shieldFrames(held.data(), int32_t(held.size()));
     if (cleared) {
       // The present desktop's clips are still alive on reel 18, held by `present`.
-      ReelsClear();
+      ReelsEmpty();
       present->setSelectedFlag(1, 0);
       present->restoreSelected(0, -1, 0);
     }

@@ -1233,7 +1233,7 @@ void clipMgtLoadClear(ArchiveEntry* entry, int reel) {
       return;
     }
     if (entry->isA(ClassIdDesktopEntry)) {
-      ReelsClear();
+      ReelsEmpty();
       return;
     }
   }

@@ -101,7 +101,11 @@ void ReelCenterLastClip(int16_t reel);
 void ReelRemoveEmptyClips();
 void ReelErase(int16_t reel);
 void ReelEraseFront();
+// The operator's clearing of the desktop: with Shift held it only lists the reels' clips.
 void ReelsClear();
+// Empties the operator's reels whatever the keys held: for what must not leave clips behind
+// (a change of the partition, a desktop loaded or given back).
+void ReelsEmpty();
 void ReelsErase();
 void ReelsEraseConfirm();
 void ReelEraseFrontConfirm();

@@ -370,7 +370,7 @@ void ReelErase(int16_t reel) {
 void ReelEraseFront() { ReelErase(FrontReel); }
 
 void ReelsClear() {
-  if (KeyboardStatus & 2) {
+  if (KeyboardCheckStatus() & 2) {
     std::printf("\n--------------------------------------------\n");
     for (int16_t r = 0; r < ReelCount; ++r) {
       if (Reel[r].ClipCount == 0) continue;
@@ -382,6 +382,10 @@ void ReelsClear() {
     }
     return;
   }
+  ReelsEmpty();
+}
+
+void ReelsEmpty() {
   for (int16_t r = 0; r < ReelDesktopCount; ++r) refuseBusyReel(r);
   for (int16_t r = 0; r < ReelDesktopCount; ++r) {
     ReelErase(r);
@@ -442,7 +446,7 @@ void setLock(ClipStruct* clip, int32_t state) {
 
 void ReelClipToggleLock(ClipStruct* clip) {
   if (!clip) return;
-  const bool alt = KeyboardStatus & 4;
+  const bool alt = (KeyboardCheckStatus() & 4) != 0;
   switch (clip->Lock) {
     case 0: setLock(clip, 1); break;
     case 1: setLock(clip, 0); break;

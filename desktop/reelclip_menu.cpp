@@ -305,9 +305,9 @@ void JogPrevClip() {
 
 void ReelNavigate(int16_t reel, int32_t forwards) {
   do {
-    if (KeyboardStatus & 4) ReelNavigateTransition(reel, forwards);
+    if (KeyboardCheckStatus() & 4) ReelNavigateTransition(reel, forwards);
     else ReelNavigateClip(reel, forwards);
-    sginap(10);
+    PointerNap(10);
   } while (PointerRead());
 }
 

@@ -140,7 +140,7 @@ int32_t ClipFrameSelect(int16_t cursor, int16_t role) {
   if (frame >= 0 && frame < rec->Frames) rec->Frame[frame].State |= FrameFlagPicked;
   ReelDisplaySelectedFrames(reel);
   // With Alt an edit's frame is taken from the input clip that supplies it.
-  if ((KeyboardStatus & 4) && rec->SoftClip) {
+  if ((KeyboardCheckStatus() & 4) && rec->SoftClip) {
     long inputFrame = 0;
     if (MoClip* input = softGetInputClipAt(rec->SoftClip, frame, &inputFrame)) {
       short r = -1, p = -1;

@@ -305,8 +305,9 @@ void idle() {
   } held[] = {{8, 1},        {16, 3},       {64, 2},         {1024, 0},       {4096, 8},
               {8192, 10},    {32768, 4},    {0x100000, 9},   {0x200000, 8}};
   int32_t mode = BrivoEditMode;
+  const int32_t keys = KeyboardCheckStatus();
   for (const auto& h : held)
-    if (KeyboardStatus & h.bit) {
+    if (keys & h.bit) {
       mode = h.mode;
       if (h.bit == 4096 || h.bit == 0x200000) CursorChange(14);
       if (h.bit == 0x100000) CursorChange(15);
@@ -535,10 +536,10 @@ void loadDisplay() {
   if (!slotOccupied(MenuItem)) MenuDrawItemTitle(MenuCurrentTitle(MenuItem));
 }
 void loadPick() {
-  if (!slotOccupied(PickItem) || (KeyboardStatus & 4)) MenuPickRect();
+  if (!slotOccupied(PickItem) || (KeyboardCheckStatus() & 4)) MenuPickRect();
 }
 void savePick() {
-  if (slotOccupied(PickItem) && (KeyboardStatus & 1)) MenuPickRect();
+  if (slotOccupied(PickItem) && (KeyboardCheckStatus() & 1)) MenuPickRect();
 }
 bool currentSlotItem(const MenuItemRecord* item) { return item && MenuChoiceValue(item) == BrivoCurrentSlot; }
 void sameDisplay() {

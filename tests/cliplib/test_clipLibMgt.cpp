@@ -21,7 +21,10 @@
 #include "base/config.h"
 #include "base/neighbours.h"
 #include "frames/frames.h"
+#include "platform/irisgl/gl.h"
+#include "platform/irisgl/internal.h"
 #include "shell/graphics.h"
+#include "shell/keyboard.h"
 #include "shell/menu.h"
 #include "shell/neighbours.h"
 
@@ -345,6 +348,30 @@ TEST_F(ClipLibMgtTest, TwoUndosGiveBackTheFirstDesktop) {
   EXPECT_EQ(desktopState(), second);
   clipMgtUndoDesktop();
   EXPECT_EQ(desktopState(), first);
+}
+
+// Shift held over an undo, and read as held: the reels are still emptied before the saved
+// desktop comes back, so that none of the present desktop's clips stays on them beside it.
+TEST_F(ClipLibMgtTest, UndosWithShiftHeldGiveBackEachDesktopAlone) {
+  clipMgtInit(2);
+  video("first", 2, 1);
+  clipMgtSaveDesktop();
+  const std::string first = desktopState();
+  clearDesktop();
+  video("second", 1, 5);
+  const std::string second = desktopState();
+  irisgl::detail::pushEvent(LEFTSHIFTKEY, 1);
+  KeyboardStatus = 2;
+  std::vector<std::string> got;
+  for (int undo = 0; undo < 2; ++undo) {
+    testing::internal::CaptureStdout();
+    clipMgtUndoDesktop();
+    testing::internal::GetCapturedStdout();
+    got.push_back(desktopState());
+  }
+  irisgl::detail::pushEvent(LEFTSHIFTKEY, 0);
+  KeyboardStatus = 0;
+  EXPECT_EQ(got, (std::vector<std::string>{first, second}));
 }
 
 // An undo that fails once the reels were cleared: when reel 18 has no room for the saved

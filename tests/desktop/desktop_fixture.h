@@ -1,5 +1,5 @@
-// The desktop alone: fresh reels for every test, records made without clip objects, and the
-// number of the error an operation raised.
+// The desktop alone: fresh reels for every test, records made without clip objects, the
+// number of the error an operation raised, and keys held.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +7,8 @@
 #include "desktop/desktop.h"
 #include "desktop/play.h"
 #include "base/error.h"
+#include "platform/irisgl/gl.h"
+#include "platform/irisgl/internal.h"
 #include "shell/cursor.h"
 #include "shell/menu.h"
 #include "shell/pointer.h"
@@ -20,6 +22,20 @@ int32_t ErrorOf(F f) {
   }
   return 0;
 }
+
+// A key held by the operator for the scope (0: none), as the keyboard reports it now; the
+// mask of the last read stays what the test left in it.
+struct HeldKey {
+  explicit HeldKey(int16_t key) : device(Device(key)) {
+    if (device) irisgl::detail::pushEvent(device, 1);
+  }
+  ~HeldKey() {
+    if (device) irisgl::detail::pushEvent(device, 0);
+  }
+  HeldKey(const HeldKey&) = delete;
+  HeldKey& operator=(const HeldKey&) = delete;
+  Device device;
+};
 
 // The cursor live for one test: CursorChange acts, and `reset` shows the normal glyph 1 with
 // 1 also as the previous glyph, so that CursorPrevious tells what was shown before the last

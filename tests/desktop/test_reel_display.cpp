@@ -1,17 +1,19 @@
 // Reel layout and drawing through a recording cell hook: the layout from a menu item, the
 // cells P(c, f) puts on the reel, both wraps, the mirrored order of the soft-edit display,
-// centring and clip cycling, the incremental scroll giving the same picture as a full
-// redraw, positions on a reel longer than the 32-bit range, and the off-screen image
-// following a change of the reels a menu shows.
+// centring, clip cycling and the jog rows' held Alt, the incremental scroll giving the same
+// picture as a full redraw, positions on a reel longer than the 32-bit range, and the
+// off-screen image following a change of the reels a menu shows.
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "desktop_fixture.h"
 #include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
 #include "shell/graphics.h"
+#include "shell/keyboard.h"
 #include "shell/menu.h"
 #include "shell/neighbours.h"
 #include "shell/screen.h"
@@ -344,6 +346,64 @@ TEST_F(ReelDisplayTest, TransitionNavigationAndItsWraps) {
   ReelDoCenterClip(3, 1, 0);
   ReelNavigateTransition(3, 1);
   EXPECT_EQ(Reel[3].Scroll, Reel[3].Home + ReelClipSpan(3, 0) + ReelClipSpan(3, 1));
+}
+
+// The jog rows step to the next transition with Alt held, to the next clip without it,
+// reading the key on each repetition while the pen stays down: the mask of the last read
+// says otherwise. The pause between repetitions is the test's.
+TEST_F(ReelDisplayTest, JogReadsAltOnEachRepetition) {
+  layOut(3, 40, 20, 90, 400);
+  fill(3, 1, 10);
+  fill(3, 1, 1);
+  Clip[3][0]->Frame[3].State = 0x40;  // a transition stop
+  using Place = std::pair<int16_t, int32_t>;
+  struct Case {
+    const char* name;
+    int32_t stale;             // the mask as last read
+    std::vector<int16_t> alt;  // the Alt key held at each repetition, 0: none
+    std::vector<Place> want;   // the centred clip and frame after each
+  };
+  static const Case* now = nullptr;
+  static std::vector<Place> got;
+  static Place (*const centred)() = [] {
+    int16_t clip = -1;
+    int32_t frame = -1;
+    GetCenterClipAndFrame(3, &clip, &frame);
+    return Place(clip, frame);
+  };
+  const Case cases[] = {
+      {"Alt held, the mask read without it", 0, {LEFTALTKEY}, {{0, 3}}},
+      {"Alt let go, the mask read with it", 4, {0}, {{1, 0}}},
+      {"Alt let go during the repeat", 0, {RIGHTALTKEY, 0}, {{0, 3}, {1, 0}}},
+  };
+  long (*const savedNap)(long) = PointerNap;
+  // Between repetitions: the place reached, then the pen and the key of the next one.
+  PointerNap = [](long) -> long {
+    got.push_back(centred());
+    irisgl::detail::pushEvent(LEFTALTKEY, 0);
+    irisgl::detail::pushEvent(RIGHTALTKEY, 0);
+    const size_t next = got.size();
+    const bool more = next < now->alt.size();
+    irisgl::detail::pushEvent(LEFTMOUSE, more ? 1 : 0);
+    if (more && now->alt[next]) irisgl::detail::pushEvent(Device(now->alt[next]), 1);
+    return 0;
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    now = &k;
+    got.clear();
+    ReelDoCenterClip(3, 0, 0);
+    KeyboardStatus = k.stale;
+    if (k.alt[0]) irisgl::detail::pushEvent(Device(k.alt[0]), 1);
+    ReelNavigate(3, 1);
+    EXPECT_EQ(got, k.want);
+    EXPECT_EQ(centred(), k.want.back());
+    irisgl::detail::pushEvent(LEFTALTKEY, 0);
+    irisgl::detail::pushEvent(RIGHTALTKEY, 0);
+  }
+  PointerNap = savedNap;
+  irisgl::detail::pushEvent(LEFTMOUSE, 0);
+  KeyboardStatus = 0;
 }
 
 // A horizontal reel (step 102) whose first clip has 21,100,000 frames, as a Repeat of a

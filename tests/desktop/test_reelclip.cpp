@@ -215,18 +215,21 @@ TEST_F(Records, AFullReelRefusesARecordWithError322) {
   EXPECT_EQ(ErrorOf([] { ClipDoMove(7, 0, 7, -1); }), 0);
 }
 
+// The toggle reads the Alt key held now: the mask of the last read says the opposite in
+// every case (Alt held then and let go since, or pressed since).
 TEST_F(Records, LockTable) {
   struct Case {
     int32_t state;
-    bool alt;
+    int16_t alt;  // the Alt key held now, 0: none
     int32_t after, error;
   };
-  for (Case k : {Case{0, false, 1, 0}, Case{1, false, 0, 0}, Case{2, false, 2, 31}, Case{3, false, 3, 31},
-                 Case{2, true, 0, 0}, Case{3, true, 0, 0}, Case{4, false, 4, 32}, Case{4, true, 4, 32},
-                 Case{5, false, 5, 33}, Case{6, false, 6, 0}, Case{9, true, 9, 0}}) {
+  for (Case k : {Case{0, 0, 1, 0}, Case{1, 0, 0, 0}, Case{2, 0, 2, 31}, Case{3, 0, 3, 31},
+                 Case{2, LEFTALTKEY, 0, 0}, Case{3, RIGHTALTKEY, 0, 0}, Case{4, 0, 4, 32},
+                 Case{4, LEFTALTKEY, 4, 32}, Case{5, 0, 5, 33}, Case{6, 0, 6, 0}, Case{9, LEFTALTKEY, 9, 0}}) {
     ClipStruct rec{};
     rec.Lock = k.state;
-    KeyboardStatus = k.alt ? 4 : 0;
+    KeyboardStatus = k.alt ? 0 : 4;
+    HeldKey alt(k.alt);
     EXPECT_EQ(ErrorOf([&] { ReelClipToggleLock(&rec); }), k.error) << k.state << " " << k.alt;
     EXPECT_EQ(rec.Lock, k.after) << k.state << " " << k.alt;
   }
@@ -251,14 +254,18 @@ TEST_F(Records, ClearingTheDesktop) {
   Reel[0].Home = 40;
   std::strcpy(Reel[0].Name, "a");
   renameDesktop("job");
-  KeyboardStatus = 2;  // Shift only lists
-  testing::internal::CaptureStdout();
-  ReelsClear();
-  const std::string listing = testing::internal::GetCapturedStdout();
+  KeyboardStatus = 0;  // as last read, before Shift went down
+  std::string listing;
+  {
+    HeldKey shift(LEFTSHIFTKEY);  // Shift only lists
+    testing::internal::CaptureStdout();
+    ReelsClear();
+    listing = testing::internal::GetCapturedStdout();
+  }
   EXPECT_NE(listing.find("00/1 -> "), std::string::npos);
   EXPECT_NE(listing.find("18/0 -> "), std::string::npos);
   EXPECT_EQ(Reel[0].ClipCount, 2);
-  KeyboardStatus = 0;
+  KeyboardStatus = 2;  // as last read, while Shift was still held
   ReelReDraw = 0;
   ReelsClear();
   EXPECT_EQ(Reel[0].ClipCount + Reel[17].ClipCount, 0);
@@ -266,6 +273,19 @@ TEST_F(Records, ClearingTheDesktop) {
   EXPECT_EQ(Reel[0].Scroll, 40);
   EXPECT_STREQ(getDesktopName(), "");
   EXPECT_EQ(ReelReDraw, 1);
+  // What must empty the reels does so with Shift held, listing nothing.
+  fill(5, 1);
+  renameDesktop("job");
+  {
+    HeldKey shift(RIGHTSHIFTKEY);
+    KeyboardStatus = 2;
+    testing::internal::CaptureStdout();
+    ReelsEmpty();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  }
+  EXPECT_EQ(Reel[5].ClipCount, 0);
+  EXPECT_STREQ(getDesktopName(), "");
+  KeyboardStatus = 0;
   // Empty clips go one a reel a call.
   fill(3, 2, 0);
   testing::internal::CaptureStdout();

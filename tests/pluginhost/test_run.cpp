@@ -1,6 +1,6 @@
 // A plug-in button end to end against a file-backed frame store: the input selection (picks
-// scripted), the clip-set file, the processing run writing the result clip, and the host
-// services with their argument checks.
+// scripted), the clip-set file, the processing run writing the result clip, the host
+// services with their argument checks, and the module's rows and their held keys.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -31,6 +31,10 @@
 #include "model/mo_video.h"
 #include "channels/channel.h"
 #include "pluginhost/pluginhost.h"
+#include "platform/irisgl/calllog.h"
+#include "platform/irisgl/internal.h"
+#include "shell/cursor.h"
+#include "shell/keyboard.h"
 #include "shell/menu_dispatch.h"
 #include "shell/neighbours.h"
 #include "shell/library.h"
@@ -1104,6 +1108,89 @@ TEST_F(PluginModule, ControlItemsActOnlyOnTheirKindAndEditableControls) {
   EXPECT_EQ(BrivoCurrentControl, -1);
   BrivoControls[6].Flags = blur->flags;
   PickItem = nullptr;
+}
+
+// The slot rows offer an occupied slot by the keys held at the pick: "BrivoLoad" with Alt (to
+// put another plug-in in it), "BrivoSave" with Ctrl; an empty slot takes a load, no save. The
+// mask of the last read says otherwise where it could count. An item is offered when its
+// pick function draws its pick rectangle.
+TEST_F(PluginRun, SlotRowsReadTheKeysHeldAtThePick) {
+  ASSERT_TRUE(BrivoSlotPaths[0][0]);
+  ASSERT_FALSE(BrivoSlotPaths[5][0]);
+  struct Case {
+    const char* name;
+    const char* row;
+    int32_t slot;
+    int16_t key;    // held now, 0: none
+    int32_t stale;  // the mask as last read
+    bool offered;
+  } cases[] = {
+      {"load, empty slot", "BrivoLoad", 5, 0, 0, true},
+      {"load, Alt held, the mask read without it", "BrivoLoad", 0, LEFTALTKEY, 0, true},
+      {"load, right Alt held", "BrivoLoad", 0, RIGHTALTKEY, 0, true},
+      {"load, Alt let go, the mask read with it", "BrivoLoad", 0, 0, 4, false},
+      {"load, Ctrl held", "BrivoLoad", 0, LEFTCTRLKEY, 0, false},
+      {"save, empty slot, Ctrl held", "BrivoSave", 5, LEFTCTRLKEY, 1, false},
+      {"save, Ctrl held, the mask read without it", "BrivoSave", 0, RIGHTCTRLKEY, 0, true},
+      {"save, Ctrl let go, the mask read with it", "BrivoSave", 0, 0, 1, false},
+      {"save, Alt held", "BrivoSave", 0, LEFTALTKEY, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MenuFunctionRecord r = row(c.row);
+    MenuItemRecord item{};
+    item.Bits = ITEM_OWN_VALUE;
+    item.OwnValue = c.slot;
+    item.Width = item.Height = 10;
+    item.Function = &r;
+    KeyboardStatus = c.stale;
+    if (c.key) irisgl::detail::pushEvent(Device(c.key), 1);
+    std::vector<irisgl::GLCall> log;
+    irisgl::setCallLog(&log);
+    PickItem = &item;
+    r.Pick();
+    PickItem = nullptr;
+    irisgl::setCallLog(nullptr);
+    if (c.key) irisgl::detail::pushEvent(Device(c.key), 0);
+    EXPECT_EQ(std::any_of(log.begin(), log.end(), [](const irisgl::GLCall& g) { return g.name == "rectf"; }),
+              c.offered);
+  }
+  KeyboardStatus = 0;
+}
+
+// The animation page's idle function picks the edit mode, and the cursor of some, from the
+// keys held at each pass, not from the mask of the last read.
+TEST_F(PluginModule, TheAnimationIdleReadsTheKeysHeldAtEachPass) {
+  BrivoPage = 2;
+  row("BrivoAnim").Action();
+  ASSERT_TRUE(IdleFunction);
+  struct Case {
+    const char* name;
+    int16_t key;    // held now, 0: none
+    int32_t stale;  // the mask as last read
+    int16_t cursor;
+  } cases[] = {
+      {"the 4096 key held", SEMICOLONKEY, 0, 14},
+      {"Space held", SPACEKEY, 0, 14},
+      {"the 0x100000 key held", ZKEY, 0x1000, 15},
+      {"the 4096 key let go", 0, 0x1000, 1},
+      {"the 0x100000 key let go", 0, 0x100000, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CursorInitialized = 1;
+    CursorCurrent = CursorPrevious = 1;
+    KeyboardStatus = c.stale;
+    if (c.key) irisgl::detail::pushEvent(Device(c.key), 1);
+    IdleFunction();
+    if (c.key) irisgl::detail::pushEvent(Device(c.key), 0);
+    EXPECT_EQ(CursorCurrent, c.cursor);
+  }
+  CursorInitialized = 0;
+  KeyboardStatus = 0;
+  BrivoPage = 1;
+  row("BrivoAnim").Action();
+  EXPECT_FALSE(IdleFunction) << "another page has no idle function";
 }
 
 // A pop-up control's item offers the control's titles while its pop-up is open, takes the

@@ -16,7 +16,11 @@
 #include "base/home.h"
 #include "shell/flex.h"
 #include "shell/menu.h"
+#include "platform/irisgl/gl.h"
+#include "platform/irisgl/internal.h"
 #include "shell/graphics.h"
+#include "shell/keyboard.h"
+#include "shell/neighbours.h"
 #include "program/program.h"
 #include "shell/menu_window.h"
 #include "shell/pointer.h"
@@ -213,6 +217,25 @@ TEST(ProgramTables, TheSetUpSeesTapeAndBackgroundTransfers) {
   DeviceNotBusy("hostA");
   EXPECT_FALSE(SetupTransfersRunning());
   TapeTotalDevices = devices, Tape[0].configured = configured, Tape[0].loadFd = loadFd, Tape[0].saveFd = saveFd;
+}
+
+// A destructive change of the current partition empties the desktop's reels through the
+// set-up's hook whatever the keys: with Shift held and read, the clips on the frames being
+// discarded still go, and nothing is listed.
+TEST(ProgramTables, TheSetUpEmptiesTheReelsWhateverTheKeys) {
+  ProgramWireModules();
+  ASSERT_TRUE(ShellNeighbours.ReelsClear);
+  ReelDoAllocateClip(3, 1, -1);
+  ReelDoAllocateClip(17, 2, -1);
+  irisgl::detail::pushEvent(LEFTSHIFTKEY, 1);
+  KeyboardStatus = 2;
+  testing::internal::CaptureStdout();
+  ShellNeighbours.ReelsClear();
+  const std::string listed = testing::internal::GetCapturedStdout();
+  irisgl::detail::pushEvent(LEFTSHIFTKEY, 0);
+  KeyboardStatus = 0;
+  EXPECT_EQ(Reel[3].ClipCount + Reel[17].ClipCount, 0);
+  EXPECT_EQ(listed, "");
 }
 
 TEST(ProgramTables, KernelsReadTheVideoAndGraphicsStateOfTheirOwners) {
