@@ -3,6 +3,7 @@
 // "Same" item finds again by identity or name.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "desktop/desktop.h"
 #include "desktop/reelclip_roles.h"
@@ -79,9 +80,64 @@ void failedPick(bool always) {
   CursorChange(1);
 }
 
+// Whether the current menu holds one of the desktop's reel items, its conditional sub-menus
+// followed as drawing follows them.
+bool menuShowsReel() {
+  bool found = false;
+  MenuWalk(MenuCurrent, true, [&](int n) {
+    MenuItemRecord* item = &MenuItems[n];
+    MenuItemState(item, true);
+    found = item->Function->Action.Plain == CheckReel;
+    return !found;
+  });
+  return found;
+}
+
+// A pick waits on a page that shows the reels. From a page without any, the desktop's reels
+// page stands in for the wait and the page the pick started on comes back however it ends. A
+// pick inside another (the roles of a selection) finds the reels shown and pushes nothing.
+class ReelsForPick {
+ public:
+  ReelsForPick() {
+    if (MenuCurrent < 1 || MenuStackPointer >= MenuStackMax - 1 || menuShowsReel()) return;
+    for (int m = 1; m < FlexMenuListCount && m < MenuListMax; ++m) {
+      if (!MenuList[m].Name || std::strcmp(MenuList[m].Name, "ClipSelect") != 0) continue;
+      PushMenu(int16_t(m));
+      page_ = int16_t(m);
+      depth_ = MenuStackPointer;
+      return;
+    }
+  }
+  ~ReelsForPick() noexcept(false) {
+    // A menu opened from the reels page during the wait keeps its own way back.
+    if (!page_ || MenuCurrent != page_ || MenuStackPointer != depth_) return;
+    if (std::uncaught_exceptions() == unwinding_) {
+      back();
+      return;
+    }
+    // A report is on its way to the recovery: a second one from the redraw may not leave a
+    // destructor while the first unwinds, which would end the program.
+    try {
+      back();
+    } catch (...) {
+    }
+  }
+  ReelsForPick(const ReelsForPick&) = delete;
+  ReelsForPick& operator=(const ReelsForPick&) = delete;
+
+ private:
+  static void back() {
+    PushMenu(-1);
+    MenuDisplay();
+  }
+  int16_t page_ = 0, depth_ = 0;
+  const int unwinding_ = std::uncaught_exceptions();
+};
+
 }  // namespace
 
 ClipSet* ClipSelect(int16_t mask, int16_t flags) {
+  const ReelsForPick reels;
   if (!(flags & 1)) {
     FrontClipPtr = BackClipPtr = MatteClipPtr = EffectClipPtr = ViewClipPtr = nullptr;
     ClipSelectResetFlag = 0;
@@ -111,6 +167,7 @@ ClipSet* ClipSelect(int16_t mask, int16_t flags) {
 }
 
 ClipSet* ClipSelectInd(int16_t* mask, int16_t flags) {
+  const ReelsForPick reels;
   for (;;) {
     const int16_t asked = *mask;
     ClipSet* set = ClipSelect(asked, flags);
@@ -119,6 +176,7 @@ ClipSet* ClipSelectInd(int16_t* mask, int16_t flags) {
 }
 
 int32_t ClipFrameSelect(int16_t cursor, int16_t role) {
+  const ReelsForPick reels;
   ClipSelectFlag = 1;
   SelectedClip = -1;
   CursorChange(cursor);
@@ -161,6 +219,7 @@ int32_t ClipFrameSelect(int16_t cursor, int16_t role) {
 }
 
 int32_t ReelSelectPosition(int16_t cursor, int16_t role) {
+  const ReelsForPick reels;
   ReelSelectFlag = 1;
   ClipSelectFlag = 0;
   CursorChange(cursor);

@@ -1,12 +1,17 @@
 // Saved selections: what a ClipSet keeps of the five input roles and how it finds the clips
 // again, by identity first and then by name, even off the desktop; a pick abandoned by an
-// error in its wait; and the System menu's label modes, status-file restore and renaming.
+// error in its wait; the reels page a pick from a page without reels waits on; an Alt pick's
+// move to the input clip; and the System menu's label modes, status-file restore and renaming.
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "clip_fixture.h"
 #include "desktop_fixture.h"
+#include "model/edit.h"
+#include "shell/keyboard.h"
 #include "shell/neighbours.h"
 
 namespace {
@@ -182,6 +187,158 @@ TEST_F(PickWait, AnErrorInTheWaitEndsThePick) {
     EXPECT_EQ(ReelSelectFlag, 0);
     EXPECT_EQ(ClipSelectResetFlag, 0);
   }
+}
+
+// A pick with Alt held goes from an edit's frame to the input clip and frame that supply it;
+// without Alt it stays on the edit. The key held at the pick counts, not the mask of the last
+// read.
+TEST_F(Selection, AltPickReadsTheKeyHeldAtThePick) {
+  MoVSource* plate = place(1, 4, "plate");
+  MoClip* reversed = timewarpCreate(plate, 0.0f, RENDER_FRAMES, -4, nullptr, 0);
+  SoftAllocateClip(reversed, 0, 4, -1);
+  struct Case {
+    const char* name;
+    int32_t stale;  // the mask as last read
+    int16_t key;    // held at the pick, 0: none
+    int16_t reel, clip;
+    int32_t frame;
+  };
+  const Case cases[] = {
+      {"Alt held, the mask read without it", 0, LEFTALTKEY, 1, 0, 2},
+      {"Alt let go, the mask read with it", 4, 0, 0, 0, 1},
+      {"no key", 0, 0, 0, 0, 1},
+  };
+  // The press on frame 1 of the edit, as the reel's item takes it while the pick waits.
+  ShellNeighbours.QueueCheck = [] {
+    SelectedReel = 0, SelectedClip = 0, SelectedFrame = 1;
+    ClipSelectFlag = 0;
+    PointerReProcess(0, 0);
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ViewReel = ViewClip = -1;
+    KeyboardStatus = k.stale;
+    HeldKey key(k.key);
+    ASSERT_EQ(ClipFrameSelect(12, 0x10), 1);
+    EXPECT_EQ(ViewReel, k.reel);
+    EXPECT_EQ(ViewClip, k.clip);
+    EXPECT_EQ(ViewFrame, k.frame);
+    EXPECT_EQ(SelectReel, k.reel);
+  }
+  ShellNeighbours.QueueCheck = nullptr;
+  KeyboardStatus = 0;
+}
+
+// A pick waits on a page that shows the reels. Started from a page without any (a module's
+// own page), the desktop's "ClipSelect" reels page stands in for the wait, once for a whole
+// selection, and the page the pick started on comes back however the wait ends. Menus: 1 a
+// module page, 2 the reels page, 3 a page with a reel of its own; the module page was opened
+// from menu 3, and its ghost function counts the times it comes back.
+class PickPage : public DesktopFixture {
+ protected:
+  enum End { Complete, Abandon, Fail };
+  void SetUp() override {
+    DesktopFixture::SetUp();
+    fill(0, 1);
+    ClipSelectFlag = ReelSelectFlag = ClipSelectResetFlag = 0;
+    const char* names[] = {"Keyer", "ClipSelect", "Effects"};
+    for (int m = 1; m <= 3; ++m) {
+      MenuList[m] = MenuListEntry{uint16_t(10 * m), 0, names[m - 1], nullptr, 0, 0, nullptr, 0};
+      MenuItems[10 * m] = MenuItemRecord{};
+      MenuItems[10 * m].Function = m == 1 ? &buttonRow : &reelRow;
+      MenuItems[10 * m + 1] = MenuItemRecord{};
+      MenuItems[10 * m + 1].Function = &endRow;
+    }
+    FlexMenuListCount = 4;
+    MenuStack[1] = MenuStackEntry{};
+    MenuStack[1].Menu = 3;
+    MenuStackPointer = 1;
+    ShellNeighbours.QueueCheck = inWait;
+  }
+  void TearDown() override {
+    ShellNeighbours.QueueCheck = nullptr;
+    MenuGhostFunction = nullptr;
+    for (int m = 1; m <= 3; ++m) MenuList[m] = MenuListEntry{}, MenuItems[10 * m] = MenuItems[10 * m + 1] = {};
+    FlexMenuListCount = 0;
+    MenuCurrent = 0;
+    MenuStackPointer = 0;
+    ClipSelectFlag = ReelSelectFlag = ClipSelectResetFlag = 0;
+    DesktopFixture::TearDown();
+  }
+  static void back(int32_t) { ++returns; }
+  // The wait notes the page shown and the menu stack's depth, then ends as `how` says: a
+  // press on reel 0's clip, a press on the background, or an error.
+  static void inWait() {
+    shown.push_back({MenuCurrent, MenuStackPointer});
+    if (how == Fail) Error(356);
+    if (how == Complete) {
+      SelectedReel = 0, SelectedClip = 0, SelectedFrame = 0;
+      ClipSelectFlag = ReelSelectFlag = 0;
+    }
+    PointerReProcess(0, 0);
+  }
+  static inline MenuFunctionRecord reelRow{"Reel", MENU_BUTTON, 0, nullptr, CheckReel, nullptr, 0, nullptr, nullptr,
+                                           nullptr};
+  static inline MenuFunctionRecord buttonRow{"KeySelect", MENU_BUTTON, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr,
+                                             nullptr};
+  static inline MenuFunctionRecord endRow = MENU_TABLE_END;
+  static inline End how = Complete;
+  static inline int returns = 0;
+  static inline int16_t mask = 0;
+  static inline std::vector<std::pair<int16_t, int16_t>> shown;
+};
+
+TEST_F(PickPage, APickFromAPageWithoutReelsWaitsOnTheReelsPage) {
+  using Seen = std::vector<std::pair<int16_t, int16_t>>;
+  struct Case {
+    const char* what;
+    int16_t from;
+    void (*pick)();
+    End how;
+    Seen shown;   // page and stack depth in each wait
+    int returns;  // times the module page came back
+  } cases[] = {
+      {"front clip", 1, [] { ClipFrameSelect(2, 0x01); }, Complete, {{2, 2}}, 1},
+      {"front clip, abandoned", 1, [] { ClipFrameSelect(2, 0x01); }, Abandon, {{2, 2}}, 1},
+      {"front clip, an error", 1, [] { ClipFrameSelect(2, 0x01); }, Fail, {{2, 2}}, 1},
+      {"destination", 1, [] { ReelSelectPosition(6, 0x20); }, Complete, {{2, 2}}, 1},
+      {"destination, abandoned", 1, [] { ReelSelectPosition(6, 0x20); }, Abandon, {{2, 2}}, 1},
+      {"destination, an error", 1, [] { ReelSelectPosition(6, 0x20); }, Fail, {{2, 2}}, 1},
+      {"three roles", 1, [] { ClipSelect(0x23, 0); }, Complete, {{2, 2}, {2, 2}, {2, 2}}, 1},
+      {"three roles, an error", 1, [] { ClipSelect(0x23, 0); }, Fail, {{2, 2}}, 1},
+      {"three roles asked again, abandoned", 1, [] { ClipSelectInd(&(mask = 0x23), 0); }, Abandon, {{2, 2}}, 1},
+      {"from a page with a reel", 3, [] { ClipSelect(0x23, 0); }, Complete, {{3, 1}, {3, 1}, {3, 1}}, 0},
+      {"from the reels page", 2, [] { ReelSelectPosition(6, 0x20); }, Complete, {{2, 1}}, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    MenuCurrent = k.from;
+    MenuGhostFunction = back;
+    how = k.how;
+    returns = 0;
+    shown.clear();
+    const int32_t error = ErrorOf(k.pick);
+    EXPECT_EQ(error, k.how == Fail ? 356 : 0);
+    EXPECT_EQ(shown, k.shown);
+    EXPECT_EQ(returns, k.returns);
+    EXPECT_EQ(MenuCurrent, k.from);
+    EXPECT_EQ(MenuStackPointer, 1);
+    EXPECT_EQ(MenuStack[1].Menu, 3);
+    EXPECT_EQ(ClipSelectFlag, 0);
+    EXPECT_EQ(ReelSelectFlag, 0);
+  }
+}
+
+// Without a reels page in the menu set the pick waits on the page it started on, as before.
+TEST_F(PickPage, WithoutAReelsPageThePickStaysOnItsPage) {
+  MenuList[2].Name = "Reels";
+  MenuCurrent = 1;
+  how = Complete;
+  shown.clear();
+  EXPECT_EQ(ClipFrameSelect(2, 0x01), 1);
+  EXPECT_EQ(shown, (std::vector<std::pair<int16_t, int16_t>>{{1, 1}}));
+  EXPECT_EQ(MenuCurrent, 1);
+  EXPECT_EQ(MenuStackPointer, 1);
 }
 
 class SystemMenu : public DesktopFixture {

@@ -2,7 +2,8 @@
 // the Processing menu are picked from the Effects menu with a destination reel; the RGB key
 // colour is dragged over the green bar in the viewer, the key view is shown, the setup saved
 // and three frames processed. The range page matches a golden picture, and the processed
-// clip equals the matte the engine computes from the saved setup over the bars.
+// clip equals the matte the engine computes from the saved setup over the bars. "Pick clips" on
+// the keyer's page picks new inputs on the desktop's reels and comes back to the page.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,15 +44,18 @@ std::string Process(int polls) { return ProcessAt(1160, 77, polls); }
 class KeyerRun : public ProgramRun {
  protected:
   std::string Shot(const std::string& name) { return "idle\nscreenshot " + (dir_ / name).string() + "\n"; }
-  // Pixels that differ between two screenshots of this run.
-  size_t Differ(const std::string& a, const std::string& b) {
+  // Pixels that differ between two screenshots of this run, in the screen rows below `below`
+  // (counted from the bottom).
+  size_t Differ(const std::string& a, const std::string& b, int below = 1 << 30) {
     std::vector<uint8_t> pa, pb;
     int wa = 0, ha = 0, wb = 0, hb = 0;
     if (!ReadPngRgba((dir_ / a).string(), &pa, &wa, &ha) || !ReadPngRgba((dir_ / b).string(), &pb, &wb, &hb) ||
         wa != wb || ha != hb)
       return size_t(-1);
     size_t n = 0;
-    for (size_t i = 0; i < pa.size(); i += 4) n += pa[i] != pb[i] || pa[i + 1] != pb[i + 1] || pa[i + 2] != pb[i + 2];
+    for (size_t i = 0; i < pa.size(); i += 4)
+      if (ha - 1 - int(i / 4 / size_t(wa)) < below)
+        n += pa[i] != pb[i] || pa[i + 1] != pb[i + 1] || pa[i + 2] != pb[i + 2];
     return n;
   }
 };
@@ -77,6 +81,33 @@ TEST_F(KeyerRun, ViewKeysDrawNoViewerOnTheMenusOutsideTheKeyer) {
   EXPECT_NE(log.find("\t[Done]\tKeyEnd\n"), std::string::npos) << log;
   EXPECT_EQ(Differ("start.png", "start_keys.png"), 0u);
   EXPECT_EQ(Differ("effects.png", "effects_keys.png"), 0u);
+}
+
+// "Pick clips" on the keyer's own page, which shows no reel: the pick waits on the desktop's
+// reels, and once the destination is picked the keyer's page is back, showing the new inputs
+// (the noise in front where the bars were).
+TEST_F(KeyerRun, PickClipsOnTheKeyerPageWaitsOnTheReelsAndComesBack) {
+  const std::string clips = ToProcessing + Frames3 + ColorFrameMode + ColorFrameMode + ColorFrame + Reel1 +
+                            ColorFrameMode + ColorFrame + Reel0;
+  const std::string away = "move 20 1000\n", pickClips = Click(100, 232);
+  const std::string script = "idle\n" + clips + Back + ToEffects + Keyer + Reel0 + Reel1 + Reel0 + Reel2 + away +
+                             Shot("keyer.png") + pickClips + away + Shot("picking.png") + Reel1 + Reel0 + Reel1 +
+                             Reel2 + away + Shot("picked.png") + Back + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  const size_t picked = log.find("\t[Pick clips]\tKeySelect\n");
+  ASSERT_NE(picked, std::string::npos) << log;
+  // The three inputs of each pick, the entry's and the page's.
+  size_t inputs = 0;
+  for (size_t at = log.find("(Frames=3 "); at != std::string::npos; at = log.find("(Frames=3 ", at + 1)) ++inputs;
+  EXPECT_EQ(inputs, 6u) << log;
+  EXPECT_NE(log.find("\t[Done]\tKeyEnd\n", picked), std::string::npos) << log;
+  // The reels stand in for the whole page while the pick waits; the page that comes back has
+  // its items as before.
+  EXPECT_GT(Differ("keyer.png", "picking.png", 300), size_t(1280 * 300 / 4));
+  EXPECT_EQ(Differ("keyer.png", "picked.png", 300), 0u);
+  EXPECT_GT(Differ("keyer.png", "picked.png"), size_t(1280 * 1024 / 10));
 }
 
 TEST_F(KeyerRun, AKeyColourDraggedInTheViewerProcessesTheEnginesMatte) {
