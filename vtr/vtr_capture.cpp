@@ -725,6 +725,8 @@ void VtrCaptureCount() {
   VolumeGuard guard;
   VtrEditCheck(5);
   const int32_t duration = VtrRecStopAfterNumeric.Value;
+  // A count never typed is 0: no clip of no frame.
+  if (duration <= 0) Error(210);
   if (duration > getNbFreeFrames()) Error(213);
   CursorChange(0);
   ClipRecord* clip = penStart(5, duration);

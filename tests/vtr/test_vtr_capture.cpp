@@ -305,9 +305,20 @@ TEST_F(CaptureFixture, APenStartedCaptureTakesTheStopAfterCount) {
   EXPECT_EQ(getNbFreeFrames(), free - 10);
   EXPECT_EQ(VtrEditInProgress, 0);
   EXPECT_EQ(ProcessChildren(), 0);
-  // More than the free frames is refused.
+  // More than the free frames is refused; so is a count never typed (the field starts at 0,
+  // below its minimum), which would leave a clip of no frame.
   VtrRecStopAfterNumeric.Value = int32_t(getNbFreeFrames()) + 1;
   EXPECT_EQ(RaisedError([] { VtrInputEdit(); }), 213);
+  const int16_t clips = ReelClipCount(DestinationReel);
+  const int32_t before = getNbFreeFrames();
+  VtrRecStopAfterNumeric.Value = 0;
+  Tape::position = OneHour;
+  Tape::since = Tape::now();
+  Tape::pressAt = OneHour + 5;
+  EXPECT_EQ(RaisedError([] { VtrInputEdit(); }), 210);
+  EXPECT_EQ(ReelClipCount(DestinationReel), clips);
+  EXPECT_EQ(getNbFreeFrames(), before);
+  EXPECT_EQ(VtrEditInProgress, 0);
   ClockUsecPerFrame = usec;
 }
 
