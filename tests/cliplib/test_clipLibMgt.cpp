@@ -334,44 +334,33 @@ TEST_F(ClipLibMgtTest, LoadingWithoutADesktopFileMakesAnEmptyOneAndItsBackup) {
   EXPECT_STREQ(ClipMgtDesktopContext.archiveManager->getCatalog()->getDescription(), "Current Desktop");
 }
 
-TEST_F(ClipLibMgtTest, TwoUndosGiveBackTheFirstDesktop) {
+// Each undo swaps the saved desktop and the present one, with or without Shift held (and read
+// as held): the reels are emptied before a desktop comes back, so that none of the other's
+// clips stays on them beside it.
+TEST_F(ClipLibMgtTest, UndosSwapTheTwoDesktopsWhateverTheKeys) {
   clipMgtInit(2);
-  video("first", 2, 1);
-  clipMgtSaveDesktop();
-  const std::string first = desktopState();
-  clearDesktop();
-  video("second", 1, 5);
-  const std::string second = desktopState();
-  clipMgtUndoDesktop();
-  EXPECT_EQ(desktopState(), first);
-  clipMgtUndoDesktop();
-  EXPECT_EQ(desktopState(), second);
-  clipMgtUndoDesktop();
-  EXPECT_EQ(desktopState(), first);
-}
-
-// Shift held over an undo, and read as held: the reels are still emptied before the saved
-// desktop comes back, so that none of the present desktop's clips stays on them beside it.
-TEST_F(ClipLibMgtTest, UndosWithShiftHeldGiveBackEachDesktopAlone) {
-  clipMgtInit(2);
-  video("first", 2, 1);
-  clipMgtSaveDesktop();
-  const std::string first = desktopState();
-  clearDesktop();
-  video("second", 1, 5);
-  const std::string second = desktopState();
-  irisgl::detail::pushEvent(LEFTSHIFTKEY, 1);
-  KeyboardStatus = 2;
-  std::vector<std::string> got;
-  for (int undo = 0; undo < 2; ++undo) {
-    testing::internal::CaptureStdout();
-    clipMgtUndoDesktop();
-    testing::internal::GetCapturedStdout();
-    got.push_back(desktopState());
+  for (const bool shift : {false, true}) {
+    SCOPED_TRACE(shift ? "Shift held" : "no key");
+    clearDesktop();
+    video("first", 2, 1);
+    clipMgtSaveDesktop();
+    const std::string first = desktopState();
+    clearDesktop();
+    video("second", 1, 5);
+    const std::string second = desktopState();
+    if (shift) irisgl::detail::pushEvent(LEFTSHIFTKEY, 1);
+    KeyboardStatus = shift ? 2 : 0;
+    std::vector<std::string> got;
+    for (int undo = 0; undo < 3; ++undo) {
+      testing::internal::CaptureStdout();
+      clipMgtUndoDesktop();
+      testing::internal::GetCapturedStdout();
+      got.push_back(desktopState());
+    }
+    if (shift) irisgl::detail::pushEvent(LEFTSHIFTKEY, 0);
+    KeyboardStatus = 0;
+    EXPECT_EQ(got, (std::vector<std::string>{first, second, first}));
   }
-  irisgl::detail::pushEvent(LEFTSHIFTKEY, 0);
-  KeyboardStatus = 0;
-  EXPECT_EQ(got, (std::vector<std::string>{first, second}));
 }
 
 // An undo that fails once the reels were cleared: when reel 18 has no room for the saved

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <vector>
 
 #include "desktop/audio.h"
 #include "desktop/play.h"
@@ -101,6 +102,26 @@ class AudioFixture : public ClipFixture {
   static void frameCoded(int32_t frames) {
     for (int32_t i = 0; i < frames * SamplesPerFrame; ++i) AudioBuffer[i] = int16_t(i / SamplesPerFrame + 1);
     AudioNumSamples = frames * SamplesPerFrame;
+  }
+
+  // The samples a track reads back.
+  static std::vector<int16_t> samples(MoClip* track) {
+    std::vector<int16_t> back(size_t(AudioBufferSize) / 2);
+    back.resize(size_t(SoftAudioRead(track, back.data(), AudioBufferSize)));
+    return back;
+  }
+  // A clip of 10 frames on reel 0 whose track holds 8 frames of sound (8000 samples in 4
+  // data frames), labelled "Old", slip 3, window 20.
+  static ClipRecord* clipWithOldTrack(MoClip** old) {
+    ClipRecord* clip = newClip(10);
+    frameCoded(8);
+    AudioParams p{};
+    getAudioParams(&p);
+    *old = SoftARecordCreate(&p, "old");
+    EXPECT_EQ(SoftAudioWrite(*old, AudioBuffer, AudioNumSamples), 16000);
+    setSoftAudioClip(clip->SoftClip, *old, "Old", 3, 20);
+    EXPECT_EQ(samples(*old).size(), 8000u);
+    return clip;
   }
 
   float videoRate = 25.0f;

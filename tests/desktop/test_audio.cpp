@@ -523,26 +523,13 @@ class AudioLeaving : public AudioFixture, public ::testing::WithParamInterface<E
     pickAnswer = paint_test::MenuConfirmItems::ConfirmItem;
     paint_test::AnsweringPen::script = {false, true};
   }
-  // The samples a track reads back.
-  static std::vector<int16_t> samples(MoClip* track) {
-    std::vector<int16_t> back(size_t(AudioBufferSize) / 2);
-    back.resize(size_t(SoftAudioRead(track, back.data(), AudioBufferSize)));
-    return back;
-  }
 };
 
 TEST_P(AudioLeaving, TheOldTrackGoesOnlyForANewOneHoldingEverySample) {
   const ExitCase& c = GetParam();
-  ClipRecord* clip = newClip(10);
-  // The old track: 8 frames of sound, 8000 samples in 4 data frames.
-  frameCoded(8);
-  AudioParams p{};
-  getAudioParams(&p);
-  MoClip* old = SoftARecordCreate(&p, "old");
-  ASSERT_EQ(SoftAudioWrite(old, AudioBuffer, AudioNumSamples), 16000);
-  setSoftAudioClip(clip->SoftClip, old, "Old", 3, 20);
+  MoClip* old = nullptr;
+  ClipRecord* clip = clipWithOldTrack(&old);
   const std::vector<int16_t> oldSamples = samples(old);
-  ASSERT_EQ(oldSamples.size(), 8000u);
   // The new buffer: 40 frames, 20 data frames.
   frameCoded(40);
   const std::vector<int16_t> recorded(AudioBuffer, AudioBuffer + AudioNumSamples);
@@ -611,24 +598,13 @@ class AudioCaptureStore : public AudioFixture, public ::testing::WithParamInterf
     start("AudioDevice Sgi, 4, 48000HZ", 96.0f);
     ASSERT_EQ(SamplesPerFrame, 1000);
   }
-  static std::vector<int16_t> samples(MoClip* track) {
-    std::vector<int16_t> back(size_t(AudioBufferSize) / 2);
-    back.resize(size_t(SoftAudioRead(track, back.data(), AudioBufferSize)));
-    return back;
-  }
 };
 
 TEST_P(AudioCaptureStore, TheOldTrackGoesOnlyForANewOneHoldingEverySample) {
   const ExitCase& c = GetParam();
-  ClipRecord* clip = newClip(10);
-  frameCoded(8);
-  AudioParams p{};
-  getAudioParams(&p);
-  MoClip* old = SoftARecordCreate(&p, "old");
-  ASSERT_EQ(SoftAudioWrite(old, AudioBuffer, AudioNumSamples), 16000);
-  setSoftAudioClip(clip->SoftClip, old, "Old", 3, 20);
+  MoClip* old = nullptr;
+  ClipRecord* clip = clipWithOldTrack(&old);
   const std::vector<int16_t> oldSamples = samples(old);
-  ASSERT_EQ(oldSamples.size(), 8000u);
   // What the capture child leaves behind: 40 frames, 20 data frames.
   frameCoded(40);
   const std::vector<int16_t> recorded(AudioBuffer, AudioBuffer + AudioNumSamples);

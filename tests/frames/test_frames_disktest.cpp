@@ -61,19 +61,25 @@ TEST(FramesDiskTest, RatesAreQuotientsEvenWithinOneSecond) {
   EXPECT_TRUE(std::isinf(mbps));
 }
 
-class FramesDiskRun : public VolumeFixture {};
+class FramesDiskRun : public VolumeFixture {
+ protected:
+  // A volume of 100 frames, open, with the frame geometry of a 1280 x 1024 screen.
+  void openStore() {
+    openVolume(100);
+    ScreenMAX_X = 1280;
+    ScreenMAX_Y = 1024;
+    MenuFrameCenterX = 640;
+    MenuFrameCenterY = 512;
+    Tiles = 0;
+    ZevezAzavePartition = 0;
+    FramesSetGeometry(1);
+  }
+};
 
 int Presses = 0;
 
 TEST_F(FramesDiskRun, APenPressInTheSixthPassCountsFivePasses) {
-  openVolume(100);
-  ScreenMAX_X = 1280;
-  ScreenMAX_Y = 1024;
-  MenuFrameCenterX = 640;
-  MenuFrameCenterY = 512;
-  Tiles = 0;
-  ZevezAzavePartition = 0;
-  FramesSetGeometry(1);
+  openStore();
   const TestDisksLayout layout{FrameStepSize, FrameBlockSizeIO, FrameByteSizeIO, FrameStartBlock};
   std::vector<uint8_t> buffer(size_t(FrameByteSizeIO) * 10, 0x5A);
   Presses = 0;
@@ -146,14 +152,7 @@ TEST_F(FramesDiskRun, PassesLongerThanASmallPartitionStayInsideIt) {
 // The test's button goes out before the redraw that comes with the result: it is the picked
 // item, not the one a draw walk last left in MenuItem, whose flag stays as it was.
 TEST_F(FramesDiskRun, TheFinishedTestPutsOutItsButtonOnly) {
-  openVolume(100);
-  ScreenMAX_X = 1280;
-  ScreenMAX_Y = 1024;
-  MenuFrameCenterX = 640;
-  MenuFrameCenterY = 512;
-  Tiles = 0;
-  ZevezAzavePartition = 0;
-  FramesSetGeometry(1);
+  openStore();
   const ShellNeighbourHooks keptHooks = ShellNeighbours;
   MenuItemRecord* const keptPick = PickItem;
   MenuItemRecord* const keptItem = MenuItem;
