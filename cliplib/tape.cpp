@@ -724,24 +724,27 @@ void TapeLoadFramesDraw() {
   MenuDrawItemTitle(title);
 }
 
+// The rows take a press over their rectangles (the name row while its tape is configured); the
+// two lights only show a transfer and take none.
 MenuFunctionRecord TapeMenuFunctions[] = {
-    {"TapeSave", 0x10, 0x29a, nullptr, TapeSave, nullptr, 0, nullptr, nullptr, nullptr},
-    {"TapeLoad", 0x10, 0x29a, nullptr, TapeLoad, nullptr, 0, nullptr, nullptr, nullptr},
+    {"TapeSave", 0x10, 0x29a, nullptr, TapeSave, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TapeLoad", 0x10, 0x29a, nullptr, TapeLoad, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"TapeSaveActive", 0x100, 0, &TapeSaveActive, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
     {"TapeLoadActive", 0x100, 0, &TapeLoadActive, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
-    {"TapeSaveAbort", 0x10, 0x21a, nullptr, TapeSaveAbort, nullptr, 0, nullptr, nullptr, nullptr},
-    {"TapeLoadAbort", 0x10, 0x21a, nullptr, TapeLoadAbort, nullptr, 0, nullptr, nullptr, nullptr},
+    {"TapeSaveAbort", 0x10, 0x21a, nullptr, TapeSaveAbort, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TapeLoadAbort", 0x10, 0x21a, nullptr, TapeLoadAbort, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"TapeName", 0x200, 0x211, &tapeCurDev, TapeInit, nullptr, 0, TapeNameDraw, TapeNamePick, nullptr},
-    {"TapeDeviceName", 0x40, 0x296, &TapeNameString, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"TapeFormat", 0x200, 0x213, &TapeFormat, TapeSetParameters, nullptr, 0, nullptr, nullptr, nullptr},
-    {"TapeFileFormat", 0x200, 0x213, &TapeFileFormat, TapeSetParameters, nullptr, 0, nullptr, nullptr, nullptr},
-    {"TapeBlockSize", 0x200, 0x226, &TapeBlockSizeNumeric, TapeSetParameters, nullptr, 0, nullptr, nullptr,
+    {"TapeDeviceName", 0x40, 0x296, &TapeNameString, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TapeFormat", 0x200, 0x213, &TapeFormat, TapeSetParameters, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TapeFileFormat", 0x200, 0x213, &TapeFileFormat, TapeSetParameters, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TapeBlockSize", 0x200, 0x226, &TapeBlockSizeNumeric, TapeSetParameters, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
     {"TapeLoadStartFrame", 0x200, 0x226, &TapeLoadStartFrameNumeric, TapeSetParameters, nullptr, 0, nullptr,
-     nullptr, nullptr},
+     MenuPickRect, nullptr},
     {"TapeLoadFrames", 0x200, 0x224, &TapeLoadFramesNumeric, TapeSetParameters, nullptr, 0, TapeLoadFramesDraw,
-     nullptr, nullptr},
-    {"TapeResize", 0x200, 0x213, &TapeResize, TapeSetParameters, nullptr, 0, nullptr, nullptr, nullptr},
-    {"TapeResizeFilter", 0x200, 0x213, &TapeResizeFilter, TapeSetParameters, nullptr, 0, nullptr, nullptr, nullptr},
+     MenuPickRect, nullptr},
+    {"TapeResize", 0x200, 0x213, &TapeResize, TapeSetParameters, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TapeResizeFilter", 0x200, 0x213, &TapeResizeFilter, TapeSetParameters, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
     MENU_TABLE_END,
 };

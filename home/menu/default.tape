@@ -12,6 +12,15 @@ Menu Tape, Blank
 	Title Tape frame save and load
 	Box
 
+	# What the rows and the transfers report.
+	Button Plain
+	Active Panel
+	InActive Panel
+	Size 800, 30
+	Location 40, 20
+	TextAt 10, 9
+	Message
+
 	Button Raised
 	Active Highlight
 	InActive Panel

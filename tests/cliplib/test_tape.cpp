@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <iterator>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "base/error.h"
 #include "base/message.h"
 #include "frames/memory.h"
+#include "shell/menu_draw.h"
 
 namespace {
 
@@ -734,6 +736,32 @@ TEST_F(TapeTransfer, DevicePathsMustBeCharacterDevices) {
   const std::string link = dir.path + "/link";
   ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
   EXPECT_EQ(TapeOpenPath(link.c_str(), true), -1);
+}
+
+// Every row the Tape page places takes a press where it is drawn: the name row while its tape
+// is configured, the save, load and abort buttons, the settings and the device path. The two
+// transfer lights only show a state and take none.
+TEST(TapeMenuRows, EachRowTakesAPressWhereItIsDrawn) {
+  const struct {
+    const char* row;
+    void (*pick)();
+  } rows[] = {
+      {"TapeSave", MenuPickRect},           {"TapeLoad", MenuPickRect},
+      {"TapeSaveActive", nullptr},          {"TapeLoadActive", nullptr},
+      {"TapeSaveAbort", MenuPickRect},      {"TapeLoadAbort", MenuPickRect},
+      {"TapeName", TapeNamePick},           {"TapeDeviceName", MenuPickRect},
+      {"TapeFormat", MenuPickRect},         {"TapeFileFormat", MenuPickRect},
+      {"TapeBlockSize", MenuPickRect},      {"TapeLoadStartFrame", MenuPickRect},
+      {"TapeLoadFrames", MenuPickRect},     {"TapeResize", MenuPickRect},
+      {"TapeResizeFilter", MenuPickRect},
+  };
+  size_t n = 0;
+  for (const MenuFunctionRecord* r = TapeMenuFunctions; r->Kind != MENU_END; ++r, ++n) {
+    ASSERT_LT(n, std::size(rows));
+    EXPECT_STREQ(r->Name, rows[n].row);
+    EXPECT_EQ(r->Pick, rows[n].pick) << rows[n].row;
+  }
+  EXPECT_EQ(n, std::size(rows));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "imgproc/ip.h"
 #include "keyer/difference.h"
 #include "shell/graphics.h"
+#include "shell/menu_draw.h"
 #include "shell/neighbours.h"
 #include "shell/tile.h"
 #include "shell/viewer.h"
@@ -790,6 +791,13 @@ TEST(DifferenceMenu, HoldsItsRowsInOrder) {
   EXPECT_EQ(DifferenceMenuFunctions[16].Value, 1);
   EXPECT_EQ(DifferenceMenuFunctions[26].Data, &DifferenceTolerance[DiffY]);
   EXPECT_EQ(DifferenceMenuFunctions[52].Data, &DifferenceFrames);
+}
+
+// Every row takes a press where it is drawn: the viewer's row over the picture it shows, every
+// other row over its own rectangle.
+TEST(DifferenceMenu, EachRowTakesAPressWhereItIsDrawn) {
+  for (const MenuFunctionRecord* r = DifferenceMenuFunctions; r->Kind != MENU_END; ++r)
+    EXPECT_EQ(r->Pick, std::string(r->Name) == "DifferenceDisplay" ? ViewingMenuPickBuffer : MenuPickRect) << r->Name;
 }
 
 }  // namespace

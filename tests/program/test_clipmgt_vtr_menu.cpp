@@ -1,6 +1,7 @@
 // The shipped menu of the video-tape archive's deck, read through the program's own tables:
-// its rows are the deck module's, placed inside the screen without overlapping, and drawn it
-// shows the deck's picture, name, timecode and the transfer's record fields.
+// its rows are the deck module's, placed inside the screen without overlapping beside a box for
+// its messages, and drawn it shows the deck's picture, name, timecode and the transfer's record
+// fields.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -35,13 +36,15 @@ TEST_F(ClipMgtVtrMenu, ShowsTheDecksRowsApartInsideTheScreen) {
     EXPECT_GE(it->ScreenY, 0) << row->Name;
     EXPECT_LE(it->ScreenX + it->Width, 1280) << row->Name;
     EXPECT_LE(it->ScreenY + it->Height, 1024) << row->Name;
-    if (std::string(row->Name) == "Box") continue;
+    if (std::string(row->Name) == "Box" || std::string(row->Name) == "Message") continue;
     const MenuFunctionRecord* own = nullptr;
     for (const MenuFunctionRecord* r = VtrMenuFunctions; r->Kind != MENU_END; ++r)
       if (std::string(r->Name) == row->Name) own = r;
     EXPECT_EQ(row, own) << row->Name;
   }
-  for (const char* want : {"VtrDisplay", "VtrName", "VtrHours", "VtrRecInHours", "VtrRecOutFrames", "VtrRecDurFrames"})
+  // The deck work's messages ("Accessing ...") show in a box of the page's own.
+  for (const char* want :
+       {"VtrDisplay", "VtrName", "VtrHours", "VtrRecInHours", "VtrRecOutFrames", "VtrRecDurFrames", "Message"})
     EXPECT_NE(std::find(names.begin(), names.end(), want), names.end()) << want;
   // No two items cover each other.
   for (size_t i = 0; i < all.size(); ++i)

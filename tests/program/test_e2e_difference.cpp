@@ -1,11 +1,19 @@
 // The difference matte in the real zelko: two three-frame clips made in the Processing menu
 // are picked as front and back from the Effects menu, the luma tolerance is sampled by
 // dragging over the difference picture, and Process writes the matte of the three frames into
-// a clip on the destination reel; the page matches a golden picture.
+// a clip on the destination reel; the page matches a golden picture. On the shipped page drawn
+// through the program's tables, the input mode takes a click at its item.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "keyer/difference.h"
+#include "platform/irisgl/gl.h"
+#include "shell/menu_dispatch.h"
+#include "shell/menu_draw.h"
 #include "tests/program/effects_replay.h"
 #include "tests/program/program_run.h"
+#include "tests/program/shipped_menu_fixture.h"
 #include "tests/support/png.h"
 
 namespace {
@@ -52,6 +60,41 @@ TEST_F(DifferenceMenu, TwoClipsSampleAToleranceAndProcessIntoAThreeFrameClip) {
 
   const size_t differ = GoldenDiffer(page, "difference_page.png");
   EXPECT_LT(differ, size_t(1280 * 1024 / 1000)) << differ << " pixels differ";
+}
+
+// The input mode's item, clicked where it is drawn, goes from "Front and back" to "With
+// background" and back, and the desktop is asked for the clips of the mode shown.
+using DifferencePage = ShippedMenuTest;
+
+TEST_F(DifferencePage, TheInputModeTakesAClickAtItsItem) {
+  const int page = menuNamed("Difference");
+  ASSERT_GT(page, 0);
+  const MenuItemRecord* mode = nullptr;
+  for (const MenuItemRecord* it : items(page))
+    if (std::string(it->Function->Name) == "DifferenceClipSelect") mode = it;
+  ASSERT_NE(mode, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenScreen());
+  const int32_t keptMode = DifferenceInputMode;
+  const int16_t keptMask = DifferenceClipSelectMask;
+  DifferenceInputMode = 0;
+  MenuCurrent = int16_t(page);
+  MenuDisplay();
+  const struct {
+    int32_t mode;
+    int16_t mask;
+    const char* title;
+  } steps[] = {{1, 0x27, "With background"}, {0, 0x23, "Front and back"}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.title);
+    setvaluator(MOUSEX, int16_t(mode->ScreenX + mode->Width / 2), 0, 1279);
+    setvaluator(MOUSEY, int16_t(mode->ScreenY + mode->Height / 2), 0, 1023);
+    EXPECT_EQ(MenuCheckCommon(0), MenuHandled);
+    EXPECT_EQ(DifferenceInputMode, s.mode);
+    EXPECT_EQ(DifferenceClipSelectMask, s.mask);
+    EXPECT_STREQ(mode->Titles[mode->TitleCurrent], s.title);
+  }
+  DifferenceInputMode = keptMode;
+  DifferenceClipSelectMask = keptMask;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The stabilizer's shipped menus: the Effects menu enters them, the clip picks lead to the
 // module's page, every row of the module's table is placed, and each tracker's page button and fields show only through the flag of
 // that tracker.
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "stabilizer/stabilizer.h"
 #include "tests/program/shipped_menu_fixture.h"
@@ -56,6 +58,41 @@ TEST_F(StabilizerMenu, TrackerPagesShowThroughTheirTrackersFlags) {
     EXPECT_EQ(page[0]->SubMenu, fields);
     for (const MenuItemRecord* it : items(fields))
       EXPECT_EQ(std::string(it->Function->Name).back(), char('0' + n - 1)) << it->Function->Name;
+  }
+}
+
+// The page's message box covers nothing of the page, of whichever panel it shows (editor,
+// settings, trackers, debug), nor of the rows those panels show in turn.
+TEST_F(StabilizerMenu, ItsMessageBoxCoversNoRowOfAnyPanel) {
+  const int page = menuNamed("StabilizerPage");
+  ASSERT_GT(page, 0);
+  std::vector<const MenuItemRecord*> shown;
+  std::set<int> walked;
+  // Every item of a menu and of each menu its items show in place (not those they open).
+  std::function<void(int)> walk = [&](int menu) {
+    if (menu < 1 || menu >= FlexMenuListCount || !walked.insert(menu).second) return;
+    for (int n = MenuList[menu].First; n >= 0 && n < FlexMenuItemCount; ++n) {
+      const MenuItemRecord& it = MenuItems[n];
+      if (!it.Function || it.Function->Kind == MENU_END) break;
+      const uint32_t kind = it.Function->Kind;
+      if (kind != MENU_INCLUDE && !(it.Bits & ITEM_HIDDEN)) shown.push_back(&it);
+      if (kind == MENU_INCLUDE || it.SubMenuAux || (kind & (MENU_TOGGLE | MENU_INT | MENU_MASK))) {
+        walk(it.SubMenu);
+        walk(it.SubMenuAux);
+      }
+    }
+  };
+  walk(page);
+  EXPECT_GT(walked.size(), 10u);
+  const MenuItemRecord* box = nullptr;
+  for (const MenuItemRecord* it : shown)
+    if (std::string(it->Function->Name) == "Message") box = it;
+  ASSERT_NE(box, nullptr);
+  for (const MenuItemRecord* it : shown) {
+    if (it == box) continue;
+    const bool apart = it->ScreenX >= box->ScreenX + box->Width || box->ScreenX >= it->ScreenX + it->Width ||
+                       it->ScreenY >= box->ScreenY + box->Height || box->ScreenY >= it->ScreenY + it->Height;
+    EXPECT_TRUE(apart) << it->Function->Name << " (" << (it->TitleCount ? it->Titles[0] : "") << ")";
   }
 }
 
