@@ -483,6 +483,22 @@ struct ExitCase {
 };
 void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
 
+// The store as a case leaves it for the write: `c.free` frames free (the others taken into
+// `held`), an allocation past them raising or not, every data-frame write refused or not.
+void storeAs(const ExitCase& c, FrameRefMapSA* map, std::vector<int32_t>* held) {
+  while (map->getNbFreeFrames() > c.free) held->push_back(map->allocFreeFrame());
+  static FrameRefMapSA* store;
+  static bool raises;
+  store = map;
+  raises = c.raises;
+  ModelNeighbours.allocFreeFrame = [] {
+    const int32_t f = store->allocFreeFrame();
+    if (f < 0 && raises) Error(113);
+    return f;
+  };
+  if (c.writeFails) ModelNeighbours.WriteDataFrame = [](const void*, int32_t) { return int32_t(-1); };
+}
+
 class AudioLeaving : public AudioFixture, public ::testing::WithParamInterface<ExitCase> {
  protected:
   static inline int16_t pickAnswer = -1;
@@ -540,15 +556,7 @@ TEST_P(AudioLeaving, TheOldTrackGoesOnlyForANewOneHoldingEverySample) {
   AudioClipType = 2;
   timelineSet = 1;
   std::vector<int32_t> held;
-  while (map->getNbFreeFrames() > c.free) held.push_back(map->allocFreeFrame());
-  static bool raises;
-  raises = c.raises;
-  ModelNeighbours.allocFreeFrame = [] {
-    const int32_t f = map->allocFreeFrame();
-    if (f < 0 && raises) Error(113);
-    return f;
-  };
-  if (c.writeFails) ModelNeighbours.WriteDataFrame = [](const void*, int32_t) { return int32_t(-1); };
+  storeAs(c, map, &held);
   const int32_t clips = clipsOnDesktop();
   const int32_t free = map->getNbFreeFrames();
   confirmNext();
@@ -611,15 +619,7 @@ TEST_P(AudioCaptureStore, TheOldTrackGoesOnlyForANewOneHoldingEverySample) {
   std::snprintf(AudioLabel, sizeof AudioLabel, "VTR Capture");
   AudioClipType = 2;
   std::vector<int32_t> held;
-  while (map->getNbFreeFrames() > c.free) held.push_back(map->allocFreeFrame());
-  static bool raises;
-  raises = c.raises;
-  ModelNeighbours.allocFreeFrame = [] {
-    const int32_t f = map->allocFreeFrame();
-    if (f < 0 && raises) Error(113);
-    return f;
-  };
-  if (c.writeFails) ModelNeighbours.WriteDataFrame = [](const void*, int32_t) { return int32_t(-1); };
+  storeAs(c, map, &held);
   const int32_t clips = clipsOnDesktop();
   const int32_t free = map->getNbFreeFrames();
   testing::internal::CaptureStdout();

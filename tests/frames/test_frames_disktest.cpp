@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tests/support/frame_screen.h"
 #include "tests/zevezazave/fixtures.h"
 #include "base/eval.h"
 #include "shell/graphics.h"
@@ -66,12 +67,7 @@ class FramesDiskRun : public VolumeFixture {
   // A volume of 100 frames, open, with the frame geometry of a 1280 x 1024 screen.
   void openStore() {
     openVolume(100);
-    ScreenMAX_X = 1280;
-    ScreenMAX_Y = 1024;
-    MenuFrameCenterX = 640;
-    MenuFrameCenterY = 512;
-    Tiles = 0;
-    ZevezAzavePartition = 0;
+    FrameStoreScreen();
     FramesSetGeometry(1);
   }
 };
@@ -107,12 +103,7 @@ TEST_F(FramesDiskRun, PassesLongerThanASmallPartitionStayInsideIt) {
   // 20 frames of 19 blocks and their proxies of 5 blocks.
   ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), 20 * (19 + 5), first, 64, 48, 3, 1.0f, 0.5f, 3, 0), 0);
   ASSERT_EQ(OpenPartition(0), 0);
-  ScreenMAX_X = 1280;
-  ScreenMAX_Y = 1024;
-  MenuFrameCenterX = 640;
-  MenuFrameCenterY = 512;
-  Tiles = 0;
-  ZevezAzavePartition = 0;
+  FrameStoreScreen();
   FramesSetGeometry(1);
   ASSERT_EQ(FramesTotal, 20);
   ASSERT_EQ(Proxys, 1);
