@@ -16,6 +16,8 @@
 #include "shell/graphics.h"
 #include "program/program.h"
 #include "shell/menu.h"
+#include "shell/menu_dispatch.h"
+#include "shell/numeric.h"
 
 class ShippedMenuTest : public ::testing::Test {
  protected:
@@ -58,5 +60,19 @@ class ShippedMenuTest : public ::testing::Test {
       return true;
     });
     return out;
+  }
+  // The first item of a menu whose row has that name, or null.
+  static const MenuItemRecord* itemNamed(int menu, const char* name) {
+    for (const MenuItemRecord* it : items(menu))
+      if (std::string(it->Function->Name) == name) return it;
+    return nullptr;
+  }
+  // A click at the item's centre as the menus take it, then the keys typed into the keypad it
+  // opens.
+  static void clickItem(const MenuItemRecord* it, const char* keys) {
+    setvaluator(MOUSEX, int16_t(it->ScreenX + it->Width / 2), 0, 1279);
+    setvaluator(MOUSEY, int16_t(it->ScreenY + it->Height / 2), 0, 1023);
+    MenuCheckCommon(0);
+    for (const char* k = keys; *k && NumericInputFunction; ++k) NumericInputFunction(*k);
   }
 };

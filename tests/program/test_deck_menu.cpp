@@ -135,18 +135,8 @@ class VideoDumpMenu : public ShippedMenuTest {
     NumericEnd();
     MenuDispatch = hooks_;
   }
-  const MenuItemRecord* item(const char* name) const {
-    for (const MenuItemRecord* it : items(menu_))
-      if (std::string(it->Function->Name) == name) return it;
-    return nullptr;
-  }
-  // A click at the item's centre, then the keys.
-  static void click(const MenuItemRecord* it, const char* keys) {
-    setvaluator(MOUSEX, int16_t(it->ScreenX + it->Width / 2), 0, 1279);
-    setvaluator(MOUSEY, int16_t(it->ScreenY + it->Height / 2), 0, 1023);
-    MenuCheckCommon(0);
-    for (const char* k = keys; *k && NumericInputFunction; ++k) NumericInputFunction(*k);
-  }
+  const MenuItemRecord* item(const char* name) const { return itemNamed(menu_, name); }
+  static void click(const MenuItemRecord* it, const char* keys) { clickItem(it, keys); }
   int menu_ = -1;
   MenuDispatchHooks hooks_;
 };

@@ -74,19 +74,12 @@ class TapePage : public ShippedMenuTest {
     TapeTotalDevices = 0;
     tapeCurDev = 0;
   }
-  const MenuItemRecord* item(const char* name) const {
-    for (const MenuItemRecord* it : items(page_))
-      if (std::string(it->Function->Name) == name) return it;
-    return nullptr;
-  }
+  const MenuItemRecord* item(const char* name) const { return itemNamed(page_, name); }
   // A click at the item's centre, then the keys typed into the keypad it opens: the error
   // the row raised, or 0.
   static int32_t click(const MenuItemRecord* it, const char* keys) {
-    setvaluator(MOUSEX, int16_t(it->ScreenX + it->Width / 2), 0, 1279);
-    setvaluator(MOUSEY, int16_t(it->ScreenY + it->Height / 2), 0, 1023);
     try {
-      MenuCheckCommon(0);
-      for (const char* k = keys; *k && NumericInputFunction; ++k) NumericInputFunction(*k);
+      clickItem(it, keys);
     } catch (const ErrorUnwind& e) {
       return e.number ? e.number : -1;
     }
