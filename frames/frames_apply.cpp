@@ -76,7 +76,7 @@ void confirm(int message, const std::string& name) {
 bool isCurrent(int c) { return c == ZevezAzavePartition; }
 
 void reinitialise() { NeighbourCall(ShellNeighbours.ReInitialise); }
-void reelsClear() { NeighbourCall(ShellNeighbours.ReelsClear); }
+void reelsEmpty() { NeighbourCall(ShellNeighbours.ReelsEmpty); }
 
 // The clips of entry `index` are about to be emptied: its reference counts are taken from
 // its clip files again at the next opening. A rewrite that keeps the clips keeps the counts,
@@ -136,7 +136,7 @@ void change(const VKVolumeHeader& L, int c) {
     confirm(860, entryName(S));
     if (isCurrent(c)) {
       QuitOnExit = 1;
-      reelsClear();
+      reelsEmpty();
     }
   } else if (regenerate) {
     confirm(862, entryName(S));
@@ -176,7 +176,7 @@ void change(const VKVolumeHeader& L, int c) {
           if (SetupConfirm()) {
             checkAlone();
             destructive = true;
-            reelsClear();
+            reelsEmpty();
             recountAtNextOpening(c);
             InitalisePartition(c);
             reopenCurrent(c);
@@ -225,7 +225,7 @@ void split(const VKVolumeHeader& L, int c) {
   checkFrames(newName.c_str(), half.frames);
 
   confirm(860, entryName(old));
-  if (isCurrent(c)) reelsClear();
+  if (isCurrent(c)) reelsEmpty();
   keepIdentitiesBeforeMoving();
   for (int k = into; k >= c + 2; --k) move(k - 1, k);
   rewrite(c, old.type, old, entryName(old).c_str(), size1, old.firstlbn, 0, 1);

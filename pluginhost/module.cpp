@@ -34,13 +34,6 @@ int32_t BrivoOverlayRunning = 0;
 
 namespace {
 
-struct OverlayNow {
-  OverlayNow() { BrivoOverlayRunning = 1; }
-  ~OverlayNow() { BrivoOverlayRunning = 0; }
-  OverlayNow(const OverlayNow&) = delete;
-  OverlayNow& operator=(const OverlayNow&) = delete;
-};
-
 // The slot of a control item: its item number.
 int32_t itemSlot(const MenuItemRecord* item) {
   const int32_t slot = item ? MenuChoiceValue(item) : -1;
@@ -664,7 +657,7 @@ void BrivoCanvasDraw() {
   pushmatrix();
   pushviewport();
   {
-    const OverlayNow overlay;
+    const BrivoRaised overlay(BrivoOverlayRunning);
     BrivoCallOverlay(&BrivoMasterInfo);
   }
   popviewport();

@@ -282,6 +282,18 @@ const char* BrivoPageTitle(int32_t page, const char* own);
 void BrivoNumericPhase(int32_t which, int32_t phase);
 // The plug-in's BrivoOverlay is running: a redraw of the viewer asked for meanwhile is dropped.
 extern int32_t BrivoOverlayRunning;
+// Holds a flag at 1 while it lives: the host is inside a call of the plug-in's, which the
+// plug-in's requests must not enter again.
+class BrivoRaised {
+ public:
+  explicit BrivoRaised(int32_t& flag) : flag_(flag) { flag_ = 1; }
+  ~BrivoRaised() { flag_ = 0; }
+  BrivoRaised(const BrivoRaised&) = delete;
+  BrivoRaised& operator=(const BrivoRaised&) = delete;
+
+ private:
+  int32_t& flag_;
+};
 void BrivoCanvasDraw();
 void BrivoViewerRedraw();
 void BrivoCanvasPress();

@@ -44,13 +44,7 @@ ProcessTimer BrivoTimer;
 // A render or a run is calling the plug-in. A render asked for meanwhile (brivoReprocess from
 // inside BrivoProcessStart or BrivoProcess) would enter the plug-in again from its own call; the
 // one in progress stands for it.
-bool Processing = false;
-struct ProcessingNow {
-  ProcessingNow() { Processing = true; }
-  ~ProcessingNow() { Processing = false; }
-  ProcessingNow(const ProcessingNow&) = delete;
-  ProcessingNow& operator=(const ProcessingNow&) = delete;
-};
+int32_t Processing = 0;
 
 int32_t inputCount() { return std::clamp(BrivoMasterInfo.ClipCount, 0, int32_t(BrivoMaxClips)); }
 
@@ -202,7 +196,7 @@ void BrivoLoadInputs(int32_t index) {
 void BrivoProcessRun() {
   // A press stops the run between frames: the press that started it ends first.
   PointerWaitOff();
-  const ProcessingNow processing;
+  const BrivoRaised processing(Processing);
   const bool module = inModule();
   BrivoInfoStruct info;
   BrivoInfoGet(&info, 1);
@@ -250,7 +244,7 @@ void BrivoProcessRun() {
 
 void BrivoRenderCurrent() {
   if (Processing) return;
-  const ProcessingNow processing;
+  const BrivoRaised processing(Processing);
   const bool module = inModule();
   BrivoInfoStruct info;
   BrivoInfoGet(&info, 1);

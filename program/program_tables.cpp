@@ -199,7 +199,7 @@ void ProgramWireModules() {
   s.clipMgtResetClipLibraries = clipMgtResetClipLibraries;
   s.clipMgtResetDesktop = clipMgtResetDesktop;
   s.InitUnInitalise = InitUnInitalise;
-  s.ReelsClear = ReelsEmpty;
+  s.ReelsEmpty = ReelsEmpty;
   s.ReInitialise = ReInitialise;
   s.ProgramExit = ProgramExit;
   // A background recorder transfer holds its device in the busy registry until the idle

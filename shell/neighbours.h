@@ -99,9 +99,9 @@ struct ShellNeighbourHooks {
                                int32_t* length) = nullptr;
   // The program: the orderly shut-down of every module (the menu editor's Insert key).
   void (*InitUnInitalise)() = nullptr;
-  // What the frame-store set-up calls above it: the desktop's reels emptied, the program's
-  // re-initialisation after a change of the current partition and its exit.
-  void (*ReelsClear)() = nullptr;
+  // What the frame-store set-up calls above it: the desktop's reels emptied whatever the keys
+  // held, the program's re-initialisation after a change of the current partition and its exit.
+  void (*ReelsEmpty)() = nullptr;
   void (*ReInitialise)() = nullptr;
   void (*ProgramExit)() = nullptr;
   // Non-zero while a tape or background recorder transfer still moves frames in a process of

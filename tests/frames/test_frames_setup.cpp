@@ -307,10 +307,10 @@ TEST_F(Setup, ChangesThatKeepTheClipsKeepTheLiveCounts) {
   std::vector<uint8_t> frame(FrameTransferSize() * 2), work(FrameTransferSize() * 2);
   FrameA = frame.data();
   ProxyBuffer = work.data();
-  ShellNeighbours.ReelsClear = [] { ++ReelsCleared; };
+  ShellNeighbours.ReelsEmpty = [] { ++ReelsCleared; };
   struct Restore {
     ~Restore() {
-      ShellNeighbours.ReelsClear = nullptr;
+      ShellNeighbours.ReelsEmpty = nullptr;
       SetPartitionRefCounter(nullptr);
       FrameA = nullptr;
       ProxyBuffer = nullptr;
@@ -370,7 +370,7 @@ TEST_F(Setup, ChangesThatKeepTheClipsKeepTheLiveCounts) {
 // count is destructive only while referenced frames lie past the new end; a proxy ratio of
 // 1.0 asks for no regeneration.
 TEST_F(Setup, ChangesOfTheCurrentPartitionByTheirDestructiveness) {
-  ShellNeighbours.ReelsClear = [] { ++ReelsCleared; };
+  ShellNeighbours.ReelsEmpty = [] { ++ReelsCleared; };
   struct Step {
     const char* what;
     const char* name;     // the name field when the preview is made
@@ -430,7 +430,7 @@ TEST_F(Setup, ChangesOfTheCurrentPartitionByTheirDestructiveness) {
     SetupPartitionApply();
     EXPECT_EQ(live().partitions[1].proxyregen, ratio == 1.0f ? 0 : 1) << ratio;
   }
-  ShellNeighbours.ReelsClear = nullptr;
+  ShellNeighbours.ReelsEmpty = nullptr;
 }
 
 TEST_F(Setup, SplitOfTheCurrentPartitionKeepsTheTablePacked) {
@@ -1057,13 +1057,13 @@ struct LateSlave {
 // for a destructive change keeps the new proxies it wrote before asking.
 TEST_F(Setup, ASlaveAttachingWhileTheOperatorIsAskedIsRefusedBeforeActing) {
   make(1, "Other", 40, H + 100 * kFrame);
-  ShellNeighbours.ReelsClear = [] { ++ReelsCleared; };
+  ShellNeighbours.ReelsEmpty = [] { ++ReelsCleared; };
   LateSlave::device = device;
   SetupConfirm = LateSlave::confirm;
   struct Restore {
     ~Restore() {
       LateSlave::leave();
-      ShellNeighbours.ReelsClear = nullptr;
+      ShellNeighbours.ReelsEmpty = nullptr;
       ReProcess = 0;
     }
   } restore;

@@ -224,13 +224,13 @@ TEST(ProgramTables, TheSetUpSeesTapeAndBackgroundTransfers) {
 // discarded still go, and nothing is listed.
 TEST(ProgramTables, TheSetUpEmptiesTheReelsWhateverTheKeys) {
   ProgramWireModules();
-  ASSERT_TRUE(ShellNeighbours.ReelsClear);
+  ASSERT_TRUE(ShellNeighbours.ReelsEmpty);
   ReelDoAllocateClip(3, 1, -1);
   ReelDoAllocateClip(17, 2, -1);
   irisgl::detail::pushEvent(LEFTSHIFTKEY, 1);
   KeyboardStatus = 2;
   testing::internal::CaptureStdout();
-  ShellNeighbours.ReelsClear();
+  ShellNeighbours.ReelsEmpty();
   const std::string listed = testing::internal::GetCapturedStdout();
   irisgl::detail::pushEvent(LEFTSHIFTKEY, 0);
   KeyboardStatus = 0;
