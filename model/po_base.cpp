@@ -1,6 +1,5 @@
 #include "model/po_base.h"
 
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,11 +21,13 @@ namespace {
 std::atomic<int64_t> lastStamp{-1};
 
 // The current time, moved on by one microsecond whenever it is not later than the last
-// identity issued, so that identities made in quick succession still differ.
+// identity issued, so that identities made in quick succession still differ. The clock is the
+// kernel's tick-grained one, read without touching the time-stamp counter: identities need to
+// be unique and ordered, which the step past the last one gives, not exact to the microsecond.
 void nextStamp(int32_t& seconds, int32_t& microseconds) {
-  timeval tv;
-  gettimeofday(&tv, nullptr);
-  const int64_t now = int64_t(int32_t(tv.tv_sec)) * 1000000 + int32_t(tv.tv_usec);
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME_COARSE, &ts);
+  const int64_t now = int64_t(int32_t(ts.tv_sec)) * 1000000 + int32_t(ts.tv_nsec / 1000);
   int64_t last = lastStamp.load(std::memory_order_relaxed);
   int64_t next;
   do {

@@ -333,27 +333,52 @@ PbError PoReference::write(PoOutput& out) {
 // ---------------------------------------------------------------------------------------------
 // PoString
 
-static char* newText(uint32_t capacity, const char* text = nullptr) {
+// Room for `capacity` characters and the terminator, zeroed, holding the first `capacity`
+// characters of `text`: the object's own buffer for short texts (most names and comments are
+// short or empty), the heap for longer ones. The current text is released first, so `text`
+// must not point into it.
+void PoString::replace(unsigned capacity, const char* text) {
+  release();
+  capacity_ = capacity;
+  if (capacity < sizeof short_) {
+    text_ = short_;
+    memset(short_, 0, sizeof short_);
+  } else {
+    text_ = new char[size_t(capacity) + 1];
+    memset(text_, 0, size_t(capacity) + 1);
+  }
+  if (text) memcpy(text_, text, strnlen(text, capacity));
+}
+
+void PoString::release() {
+  if (text_ != short_) delete[] text_;
+  text_ = short_;
+  capacity_ = 0;
+  short_[0] = 0;
+}
+
+// More room, the text kept and the new room zeroed.
+void PoString::grow(unsigned capacity) {
+  const size_t n = strnlen(text_, capacity_);
+  if (capacity < sizeof short_) {
+    memset(short_ + n, 0, sizeof short_ - n);
+    capacity_ = capacity;
+    return;
+  }
   char* p = new char[size_t(capacity) + 1];
   memset(p, 0, size_t(capacity) + 1);
-  if (text) memcpy(p, text, strnlen(text, capacity));
-  return p;
-}
-
-PoString::PoString() : text_(newText(0)) {}
-PoString::PoString(char c) : capacity_(1), text_(newText(1)) { text_[0] = c; }
-PoString::PoString(unsigned capacity) : capacity_(capacity), text_(newText(capacity)) {}
-PoString::PoString(const char* text)
-    : capacity_(text ? uint32_t(strlen(text)) : 0), text_(newText(capacity_, text)) {}
-PoString::PoString(const PoString& o)
-    : PoBase(o), capacity_(uint32_t(strlen(o.text_))), text_(newText(capacity_, o.text_)) {}
-PoString::~PoString() { delete[] text_; }
-
-void PoString::replace(unsigned capacity) {
-  delete[] text_;
+  memcpy(p, text_, n);
+  release();
+  text_ = p;
   capacity_ = capacity;
-  text_ = newText(capacity);
 }
+
+PoString::PoString() { short_[0] = 0; }
+PoString::PoString(char c) { replace(1); text_[0] = c; }
+PoString::PoString(unsigned capacity) { replace(capacity); }
+PoString::PoString(const char* text) { replace(text ? uint32_t(strlen(text)) : 0, text); }
+PoString::PoString(const PoString& o) : PoBase(o) { replace(uint32_t(strlen(o.text_)), o.text_); }
+PoString::~PoString() { release(); }
 
 char& PoString::operator[](unsigned i) {
   static char outside;
@@ -369,9 +394,16 @@ PoString& PoString::operator=(const char* text) {
     return *this;
   }
   size_t n = strlen(text);
-  if (n > capacity_) {
-    char* p = newText(uint32_t(n), text);
-    delete[] text_;
+  if (n > capacity_ && n < sizeof short_) {
+    // Short texts stay in this string's own buffer, where the text itself may lie.
+    memmove(short_, text, n);
+    memset(short_ + n, 0, sizeof short_ - n);
+    capacity_ = uint32_t(n);
+  } else if (n > capacity_) {
+    char* p = new char[n + 1];
+    memcpy(p, text, n);
+    p[n] = 0;
+    release();
     text_ = p;
     capacity_ = uint32_t(n);
   } else {
@@ -384,12 +416,7 @@ PoString& PoString::operator=(const char* text) {
 PoString& PoString::operator+=(const PoString& o) {
   size_t a = strlen(text_), b = strlen(o.text_);
   std::string tail(o.text_, b);
-  if (a + b > capacity_) {
-    char* p = newText(uint32_t(a + b), text_);
-    delete[] text_;
-    text_ = p;
-    capacity_ = uint32_t(a + b);
-  }
+  if (a + b > capacity_) grow(uint32_t(a + b));
   memcpy(text_ + a, tail.data(), b);
   text_[a + b] = 0;
   return *this;
@@ -425,9 +452,7 @@ PbError PoString::read(PoInput& in) {
     if (in.read(chunk, length) != length) return 1;
     char terminator;
     in >> terminator;
-    delete[] text_;
-    capacity_ = length;
-    text_ = newText(length);
+    replace(length);
     memcpy(text_, chunk, strnlen(chunk, length));
     return 0;
   }
@@ -440,9 +465,7 @@ PbError PoString::read(PoInput& in) {
   }
   char terminator;
   in >> terminator;
-  delete[] text_;
-  capacity_ = length;
-  text_ = newText(length);
+  replace(length);
   memcpy(text_, text.data(), strnlen(text.data(), length));
   return 0;
 }

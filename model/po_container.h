@@ -152,10 +152,13 @@ class PoString : public PoBase {
   unsigned capacity() const { return capacity_; }
 
  private:
-  void replace(unsigned capacity);
+  void replace(unsigned capacity, const char* text = nullptr);
+  void release();
+  void grow(unsigned capacity);
 
   uint32_t capacity_ = 0;
-  char* text_;
+  char* text_ = short_;
+  char short_[16];
 };
 
 PoBase* createPoContainer();

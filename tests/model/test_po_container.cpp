@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <set>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "model/po_container.h"
@@ -275,6 +277,56 @@ TEST(PoStringTest, IndexingAndCapacity) {
   PoString a("same");
   PoString b(a);
   EXPECT_NE(a.who(), b.who());
+}
+
+// Short texts live in the string itself, longer ones on the heap: every change across that
+// boundary keeps the text, the capacity, and zeros between the text's end and the capacity.
+TEST(PoStringTest, ChangesAcrossTheShortBufferKeepTextAndRoom) {
+  enum Op { Assign, Append, AssignOwnTail, Copy };
+  struct Case {
+    const char* start;
+    Op op;
+    const char* arg;  // for AssignOwnTail: the number of leading characters dropped, as text
+    std::string text;
+    unsigned capacity;
+    bool zeroTail = true;  // a shorter text left in the room keeps what lay past it
+  };
+  const std::string fifteen(15, 'f'), sixteen(16, 's'), forty(40, 'x');
+  const Case cases[] = {
+      {"ab", Assign, "abcdefghijklmn", "abcdefghijklmn", 14},
+      {"ab", Assign, fifteen.c_str(), fifteen.c_str(), 15},
+      {"ab", Assign, sixteen.c_str(), sixteen.c_str(), 16},
+      {sixteen.c_str(), Assign, "ab", "ab", 16, false},
+      {forty.c_str(), Assign, fifteen.c_str(), fifteen.c_str(), 40, false},
+      {"abcdefg", Append, "hijklmn", "abcdefghijklmn", 14},
+      {"abcdefg", Append, "hijklmno", "abcdefghijklmno", 15},
+      {"abcdefg", Append, "hijklmnop", "abcdefghijklmnop", 16},
+      {fifteen.c_str(), Append, "!", fifteen + "!", 16},
+      {"abcdefghijklmn", AssignOwnTail, "3", "defghijklmn", 14, false},
+      {forty.c_str(), AssignOwnTail, "30", "xxxxxxxxxx", 40, false},
+      {fifteen.c_str(), Copy, "", fifteen.c_str(), 15},
+      {sixteen.c_str(), Copy, "", sixteen.c_str(), 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + " / " + c.arg);
+    PoString s(c.start);
+    const std::string& expected = c.text;
+    PoString copied;
+    PoString* result = &s;
+    switch (c.op) {
+      case Assign: s = c.arg; break;
+      case Append: s += PoString(c.arg); break;
+      case AssignOwnTail: s = s.text() + std::atoi(c.arg); break;
+      case Copy: result = new PoString(s); break;
+    }
+    EXPECT_EQ(result->text(), expected);
+    EXPECT_EQ(result->capacity(), c.capacity);
+    EXPECT_EQ((*result)[unsigned(expected.size())], 0);
+    if (c.zeroTail) {
+      for (unsigned i = unsigned(expected.size()); i < result->capacity(); ++i) EXPECT_EQ((*result)[i], 0) << i;
+    }
+    if (result != &s) delete result;
+  }
 }
 
 }  // namespace
