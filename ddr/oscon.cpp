@@ -1,5 +1,6 @@
 #include "ddr/oscon.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -45,7 +46,11 @@ void trace(const char* format, ...) {
 // The pixel counts of the buffers being compared, for the neighbourhood dumps.
 int32_t PicturePixels = 0, FramePixels = 0;
 
-size_t systemFrameBytes() { return size_t(FrameWidth) * size_t(FrameHeight) * 3; }
+// A frame of the store as the board's transfers fill it, three bytes a pixel, and no smaller
+// than the store's own frames, which the transfers clear whole.
+size_t systemFrameBytes() {
+  return std::max(size_t(FrameWidth) * size_t(FrameHeight) * 3, size_t(std::max(FrameByteSize, 0)));
+}
 
 }  // namespace
 

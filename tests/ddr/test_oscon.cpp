@@ -219,6 +219,30 @@ TEST_F(Oscon, TheWriteCheckReadsTheSlotBack) {
   OsconClose(&o);
 }
 
+// On stores of four and eight bytes a pixel the check's scratch frames, which the transfers
+// clear whole, hold a frame of the store.
+TEST_F(Oscon, TheWriteCheckOnDeeperStoresStaysInItsFrames) {
+  for (const int32_t depth : {4, 8}) {
+    SCOPED_TRACE(depth);
+    unlink(image_.c_str());
+    OsconSimBoard(image_, 2);
+    FrameDepth = int16_t(depth);
+    FrameByteSize = int32_t(FrameWidth) * FrameHeight * depth;
+    FrameBufferSize = FrameByteSize;
+    OsconStruct o{};
+    ASSERT_EQ(OsconOpen(&o, 0), 0);
+    EXPECT_EQ(OsconStateCheck(&o), 0);
+    OsconDebugWriteVerify = 1;
+    const std::vector<uint8_t> frame = Pattern(4, size_t(FrameBufferSize));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(OsconFrameWrite(&o, 1, frame.data()), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.substr(out.size() - 21), "...Verify succeeded!\n");
+    OsconClose(&o);
+    OsconDebugWriteVerify = 0;
+  }
+}
+
 // A frame store the board cannot reach moves no picture: the read fails, and the driver ends
 // the transfer rather than hand on a buffer the board never filled; a write fails too, rather
 // than report a frame saved that the board never took.
