@@ -758,6 +758,8 @@ void VtrCapturePenIn() {
     VtrRecover();
     Error(214);
   }
+  const Tc before = {VtrRecInHoursNumeric.head.Value, VtrRecInMinutesNumeric.head.Value,
+                     VtrRecInSecondsNumeric.head.Value, VtrRecInFramesNumeric.head.Value};
   VtrRecInHoursNumeric.head.Value = VtrHours;
   VtrRecInMinutesNumeric.head.Value = VtrMinutes;
   VtrRecInSecondsNumeric.head.Value = VtrSeconds;
@@ -766,7 +768,17 @@ void VtrCapturePenIn() {
   const Tc in = {VtrRecInHoursNumeric.head.Value, VtrRecInMinutesNumeric.head.Value,
                  VtrRecInSecondsNumeric.head.Value, VtrRecInFramesNumeric.head.Value};
   InputDuration = std::min(VtrTimeCodeDuration(in.h, in.m, in.s, in.f, out.h, out.m, out.s, out.f), duration);
-  if (InputDuration < 0) InputDuration = 0;
+  // A press at record out, or too near it for the two frames the deck needs, leaves nothing to
+  // capture: refused as a press after record out, the record range as it was.
+  if (InputDuration <= 0) {
+    VtrRecInHoursNumeric.head.Value = before.h;
+    VtrRecInMinutesNumeric.head.Value = before.m;
+    VtrRecInSecondsNumeric.head.Value = before.s;
+    VtrRecInFramesNumeric.head.Value = before.f;
+    unlockVolume();
+    VtrRecover();
+    Error(214);
+  }
   MessageDisplay(453);
   grabToRing(InputDuration, false);
   postRoll();

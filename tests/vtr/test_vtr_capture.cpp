@@ -417,6 +417,39 @@ TEST_F(PenCaptureFixture, PenToRecordOutTakesRecordInTwoAfterThePress) {
   EXPECT_EQ(getNbFreeFrames(), before);
 }
 
+// A press at record out or within the two frames before it leaves nothing to capture: refused
+// as a press after record out, with no clip left and the record range as it was. One frame more
+// captures that frame.
+TEST_F(PenCaptureFixture, APressTooNearRecordOutIsRefused) {
+  VtrRecStartOn = 1, VtrRecStopOn = 0;
+  for (auto [press, kept] : std::vector<std::pair<int64_t, int32_t>>{{47, 1}, {48, 0}, {49, 0}}) {
+    SCOPED_TRACE(press);
+    irisgl::detail::pushEvent(LEFTMOUSE, 0);
+    recordRange(2);  // record in at 01:00:00:00, out at 01:00:02:00
+    Tape::position = OneHour;
+    Tape::since = Tape::now();
+    Tape::pressAt = OneHour + press;
+    const int16_t clips = Reel[DestinationReel].ClipCount;
+    const int32_t free = getNbFreeFrames();
+    EXPECT_EQ(RaisedError([] { VtrInputEdit(); }), kept ? 0 : 214);
+    if (kept) {
+      ASSERT_EQ(Reel[DestinationReel].ClipCount, clips + 1);
+      EXPECT_EQ(lastClip(DestinationReel)->Frames, kept);
+      ClipDelete(DestinationReel, int16_t(clips));
+    } else {
+      EXPECT_EQ(Reel[DestinationReel].ClipCount, clips);
+      EXPECT_EQ(Tape::frames(VtrRecInHoursNumeric.head.Value, VtrRecInMinutesNumeric.head.Value,
+                             VtrRecInSecondsNumeric.head.Value, VtrRecInFramesNumeric.head.Value),
+                OneHour);
+      EXPECT_EQ(getNbFreeFrames(), free);
+    }
+    EXPECT_EQ(VtrEditInProgress, 0);
+    EXPECT_EQ(IsVolumeLock(), 0);
+    EXPECT_EQ(ProcessChildren(), 0);
+  }
+  expectReferencesMatchHolders();
+}
+
 TEST_F(CaptureFixture, EntryPointsRefuseWhatTheyCannotCapture) {
   VtrCurrent = VtrNoneIndex;
   EXPECT_EQ(RaisedError([] { VtrCapture(1, 0, 0, 0, 5, 1); }), 223);
