@@ -11,6 +11,7 @@
 #include "action/action.h"
 #include "base/error.h"
 #include "base/eval.h"
+#include "base/message.h"
 #include "shell/flex.h"
 #include "shell/graphics.h"
 #include "program/program.h"
@@ -598,6 +599,87 @@ TEST_F(DesktopNameFields, ShowWhatIsTypedAndTheLongestDesktopNameWhole) {
       ASSERT_GE(shown.size(), end.size());
       EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << "\"" << shown << "\" in " << item->Width << " pixels";
     }
+  }
+}
+
+// A name typed on a keyboard overlay is taken by Return or Enter, whose change function may
+// raise ("CLIP LIBRARY ALREADY EXISTS."). The overlay stays shown through the error, so it must
+// carry a box of its own: the box of the page under it is not on the screen, and a text for
+// the overlay is drawn in no other menu's box.
+class KeyboardOverlays : public ShippedMenuTest {
+ protected:
+  void SetUp() override {
+    ShippedMenuTest::SetUp();
+    MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
+    MessageDrawBox = [](const char* text) { Drawn.push_back(text); };
+    MessageCurrentMenu = [] { return int32_t(MenuCurrent); };
+    MessageClear();
+  }
+  void TearDown() override {
+    ErrorHooks = hooks_;
+    ErrorOk = errorOk_;
+    MessageDrawBox = drawBox_;
+    MessageCurrentMenu = currentMenu_;
+    MessageBoxMenu = MessageMenu = -1;
+    MessageClear();
+    MenuCurrent = current_;
+    MenuStackPointer = stack_;
+  }
+  static inline std::vector<std::string> Drawn;
+  const ErrorRestoreHooks hooks_ = ErrorHooks;
+  const int32_t errorOk_ = ErrorOk;
+  void (*const drawBox_)(const char*) = MessageDrawBox;
+  int32_t (*const currentMenu_)() = MessageCurrentMenu;
+  const int16_t current_ = MenuCurrent;
+  const int16_t stack_ = MenuStackPointer;
+};
+
+TEST_F(KeyboardOverlays, ShowTheErrorTheirEnterRaises) {
+  ASSERT_NO_FATAL_FAILURE(OpenScreen());
+  const struct Case {
+    const char* overlay;
+    const char* opener;  // the page whose row or action pushes it
+    const char* error;
+  } cases[] = {
+      {"EditKeyboardReels", "ClipMgt", "CLIP LIBRARY ALREADY EXISTS."},
+      {"EditKeyboard", "ClipMgt", "CANNOT RENAME DEFAULT CLIP LIBRARY."},
+      {"EditKeyboard", "ClipMgtArchive", "CLIP LIBRARY ALREADY EXISTS."},
+      {"ClipMgtSaveNameEdit", "ClipMgt", "CLIP LIBRARY ALREADY EXISTS."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.overlay) + " over " + c.opener);
+    const int overlay = menuNamed(c.overlay), opener = menuNamed(c.opener);
+    ASSERT_GT(overlay, 0);
+    ASSERT_GT(opener, 0);
+    const MenuItemRecord* box = itemNamed(overlay, "Message");
+    EXPECT_NE(box, nullptr) << "no box of its own";
+    // The opener's box was the last placed; the overlay is pushed on it and drawn.
+    MenuCurrent = int16_t(opener);
+    MessageBoxMenu = opener;
+    MessageMenu = -1;
+    PushMenuByName(c.overlay);
+    ASSERT_EQ(MenuCurrent, overlay);
+    MenuDisplay();
+    Drawn.clear();
+    // The change function raises; the main loop's recovery redraws the page and shows it.
+    try {
+      Error(710, c.error);
+    } catch (const ErrorUnwind&) {
+    }
+    ErrorHooks.menuErrorReset = MenuErrorReset;
+    ErrorHooks.menuDisplay = MenuDisplay;
+    ErrorOk = 1;
+    ErrorHandler();
+    EXPECT_EQ(MenuCurrent, overlay);
+    EXPECT_EQ(MessageBoxMenu, overlay);
+    EXPECT_EQ(Drawn, std::vector<std::string>{c.error});
+    if (box) {
+      EXPECT_EQ(MessageX, box->ScreenX);
+      EXPECT_EQ(MessageY, box->ScreenY);
+    }
+    PushMenu(-1);
+    EXPECT_EQ(MenuCurrent, opener);
+    MessageClear();
   }
 }
 
