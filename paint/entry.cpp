@@ -29,6 +29,7 @@
 #include "paint/parked.h"
 #include "paint/prepare.h"
 #include "paint/result_clips.h"
+#include "paint/roll.h"
 #include "paint/save_buffers.h"
 #include "paint/show.h"
 #include "paint/stroke_channels.h"
@@ -250,6 +251,7 @@ void PaintEnd() { p_paintEnd(PickItem); }
 
 void p_paintEnd(MenuItemRecord* item) {
   const int16_t variant = item ? item->TitleCurrent : PaintEndStore;
+  PaintResetRollFrame();  // the frame kept is the one painted, unrolled
   p_leavePaintGeometry();
   PaintMenu = PaintDisplayMenu = 0;
   PaintCaptureUnInit();

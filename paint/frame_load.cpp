@@ -1,6 +1,8 @@
 #include "paint/geometry_display.h"
 #include "paint/geometry_mode.h"
 #include "paint/prepare.h"
+#include "paint/roll.h"
+#include "paint/runs.h"
 #include "paint/stroke_channels.h"
 #include "paint/stroke_list.h"
 #include "paint/stroke_shapes.h"
@@ -14,6 +16,7 @@
 #include "imgproc/ip.h"
 #include "imgproc/ip_buffer.h"
 #include "imgproc/ip_colour.h"
+#include "paint/animation.h"
 #include "paint/buffers.h"
 #include "paint/entry.h"
 #include "paint/parked.h"
@@ -21,6 +24,7 @@
 #include "paint/save_buffers.h"
 #include "paint/show.h"
 #include "shell/graphics.h"
+#include "shell/menu_draw.h"
 #include "zevezazave/frameGeometry.h"
 
 namespace {
@@ -97,10 +101,13 @@ void PaintLoadFrames() {
   if (backMode()) p_loadBackFrame(frame, PaintBack, 32);
   if (matteMode()) p_loadMaskFrame(frame, PaintMask, 32);
   CanvasModified = 0;
+  // The frames come from the store unrolled: no roll is left to take back.
+  PaintRollAppliedX = PaintRollAppliedY = 0;
+  PaintRollXNumeric.Value = PaintRollYNumeric.Value = 0;
   if (!GraphicsRGB) DisplayDestMaskModified = 1;
 }
 
-void PaintPrepareCanvasNow() {}
+void PaintPrepareCanvasNow() { PaintPrepareNow(); }
 
 void PaintUpdateGeometryBuffers(int32_t evaluate) {
   const float frame = float(PaintFrameNumeric.Value);
@@ -108,6 +115,9 @@ void PaintUpdateGeometryBuffers(int32_t evaluate) {
   if (evaluate == 1) p_evalShape(paintStrokes, frame);
   if (PaintShow == 1 && PaintPrepareShowLoad) PaintPrepareShowLoad();
   if (currentPaintStroke) p_paintUpdateMenu(currentPaintStroke);
+  // The channel editor follows, so that a key set next lands on this frame.
+  PaintAnimationSetFrame(frame, 1);
+  MenuUpdate(&PaintChe, 0);
   p_displayGeometry(p_geometryRegenMode(), 1, 1, 1);
   geometryUndoBufferValid = 0;
 }

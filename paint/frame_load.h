@@ -29,12 +29,14 @@ int32_t p_loadDestFrame_cc(int32_t frame, void* buffer, int32_t ignored);
 int32_t p_getMaskFrame_cc(int32_t frame, void* buffer);
 
 // Everything of the current frame: the display save buffers stored, the destination into
-// PaintDestination and PaintMaskSource, by mode the front, back and mask, CanvasModified 0
-// and, in colour-index graphics, the mask display marked for rebuilding.
+// PaintDestination and PaintMaskSource, by mode the front, back and mask, CanvasModified 0, the
+// applied roll and the roll controls 0 and, in colour-index graphics, the mask display marked
+// for rebuilding.
 void PaintLoadFrames();
 // Prepares the canvas planes at once.
 void PaintPrepareCanvasNow();
 // The graphics page after a frame change: the strokes at the new frame (their shapes evaluated
-// when `evaluate` is 1), the current stroke's settings in the menu and the geometry redrawn;
-// the undo images no longer belong to the last tack.
+// when `evaluate` is 1), the current stroke's settings in the menu, the channel editor and its
+// channels at the frame and the geometry redrawn; the undo images no longer belong to the last
+// tack.
 void PaintUpdateGeometryBuffers(int32_t evaluate);

@@ -10,10 +10,19 @@
 #include "paint/correct.h"
 #include "paint/entry.h"
 #include "paint/frame_load.h"
+#include "paint/geometry.h"
+#include "paint/geometry_display.h"
 #include "paint/modes.h"
 #include "paint/result_clips.h"
+#include "paint/roll.h"
+#include "paint/runs.h"
+#include "paint/show.h"
+#include "paint/stroke_channels.h"
+#include "paint/stroke_list.h"
+#include "paint/stroke_shapes.h"
 #include "paint/zoom.h"
 #include "platform/irisgl/gl.h"
+#include "shell/graphics.h"
 #include "shell/menu_draw.h"
 #include "shell/pointer.h"
 #include "shell/tile.h"
@@ -42,10 +51,19 @@ void loadAndFinish() {
 
 enum class Quick { Stepping, Playing, Scrubbing };
 
-// The frame shown while the pen moves through frames: nothing stored or corrected.
+// The frame shown while the pen moves through frames: nothing stored or corrected. On the
+// graphics page the strokes, the channel editor and its channels follow the frame.
 void quickShow(Quick how) {
   if (PaintMenu == 1) {
+    const float frame = float(current());
     if (how == Quick::Stepping) PaintLoadFrames();
+    p_setGeometryFrameNumber(frame);
+    if (how != Quick::Stepping && currentPaintStroke) p_paintUpdateMenu(currentPaintStroke);
+    PaintAnimationSetFrame(frame, 1);
+    MenuUpdate(&PaintChe, 0);
+    p_evalShape(paintStrokes, frame);
+    const int32_t m = how == Quick::Scrubbing || (GraphicsRGB && MaskMode == 1) ? 1 : 0;
+    p_displayGeometry(paintGeometryDisplayType, m, m, 1);
     return;
   }
   p_loadDestFrame(current(), PaintDestination, 24);
@@ -61,6 +79,7 @@ void setFrameCount(int32_t frames) {
 }
 
 void play(bool forwards) {
+  PaintResetRollFrame();
   PaintSaveCurrentFrame();
   PointerWaitOff();
   const int32_t last = frameCount();
@@ -79,7 +98,9 @@ void play(bool forwards) {
 
 }  // namespace
 
+// A roll on the canvas is taken back first: the frame is stored as painted, unrolled.
 void p_paintFrameChange(int32_t target) {
+  PaintResetRollFrame();
   PaintSaveCurrentFrame();
   current() = target;
   loadAndFinish();
@@ -97,6 +118,7 @@ void PaintPreviousKey() {
 void PaintNextKey() {
   int32_t target = 0;
   if (!ChStepToKey(PaintChn, current(), 1, 1, PaintFramesMaximum, &target)) return;
+  PaintResetRollFrame();
   PaintSaveCurrentFrame();
   if (target > frameCount()) {
     setFrameCount(target);
@@ -110,6 +132,7 @@ void PaintNextKey() {
 
 void PaintStepBackward() {
   bool pressed = false;
+  PaintResetRollFrame();
   do {
     PaintSaveCurrentFrame();
     if (current() >= 2) --current();
@@ -123,6 +146,7 @@ void PaintStepBackward() {
 
 void PaintStepForward() {
   bool pressed = false;
+  PaintResetRollFrame();
   do {
     PaintSaveCurrentFrame();
     PaintExtendDestinationClip();
@@ -149,20 +173,24 @@ void PaintBackward() { play(false); }
 void PaintForward() { play(true); }
 
 // On the graphics page the strokes are evaluated at the frame loaded, and the tack's undo
-// copies, which belong to the frame left, are dropped.
+// copies, which belong to the frame left, are dropped; on the paint page the canvas planes are
+// prepared for it, or in colour-index graphics when the pen comes back to the canvas.
 void PaintFrame(int32_t) {
   PaintSaveCurrentFrame();
   p_loadFramesCorrected();
   if (PaintMenu == 1) PaintUpdateGeometryBuffers(1);
+  else PaintPrepareOrDefer();
 }
 
 void PaintFrames(int32_t stage) {
   if (stage >= 2) {
     const int32_t typed = frameCount();
+    PaintResetRollFrame();
     PaintSaveCurrentFrame();  // raises a count typed below a painted current frame back to it
     if (frameCount() != typed) redrawFrames();
     p_loadFramesCorrected();
     if (PaintMenu == 1) PaintUpdateGeometryBuffers(1);
+    else PaintPrepareOrDefer();
   }
   PaintFrameNumeric.Max = frameCount();
   if (current() > frameCount()) {
@@ -185,6 +213,14 @@ int32_t p_timeLineMarker(int32_t frame, int32_t count, int16_t left, int16_t rig
 
 void PaintTimeLine() {
   const MenuItemRecord* item = PickItem;
+  // The geometry is drawn without regeneration while it follows the pen, and as it was after.
+  struct KeptRegen {
+    int32_t regen = paintGeometryRegen;
+    ~KeptRegen() { paintGeometryRegen = regen; }
+  } kept;
+  if (PaintMenu == 1 && paintGeometryRegen == 1 && (paintGeometryDisplayType == 0 || paintGeometryDisplayType == 1))
+    paintGeometryRegen = 0;
+  PaintResetRollFrame();
   PaintSaveCurrentFrame();
   const int32_t start = current();
   while (item && PointerRead()) {
@@ -195,7 +231,11 @@ void PaintTimeLine() {
     quickShow(Quick::Scrubbing);
     redrawFrame();
   }
-  if (current() == start && PaintMenu == 1) return;
+  paintGeometryRegen = kept.regen;
+  if (current() == start && PaintMenu == 1) {
+    PaintUpdateGeometryBuffers(1);
+    return;
+  }
   loadAndFinish();
 }
 

@@ -11,11 +11,14 @@
 #include <utility>
 
 #include "base/home.h"
+#include "paint/roll.h"
+#include "shell/numeric.h"
 #include "tests/paint/clip_fixture.h"
 
 namespace {
 
 using paint_clips::PaintClipFixture;
+using paint_test::Keep;
 
 struct RefCase {
   const char* name;
@@ -275,6 +278,41 @@ TEST_F(PaintEnding, KeepCurrentLeavesOneFrameClips) {
   EXPECT_EQ(DestinationClipAllocated + MaskClipAllocated, 0);
   expectReferencesMatchHolders();
 }
+
+// A roll committed on the canvas, then paint ended storing or keeping the current frame: what
+// is kept is the frame as it was before the roll, and no roll is left counted.
+class PaintEndingAfterARoll : public PaintEnding, public ::testing::WithParamInterface<int16_t> {
+ protected:
+  Keep<NumericRecord> krx{PaintRollXNumeric}, kry{PaintRollYNumeric};
+  Keep<int32_t> kax{PaintRollAppliedX}, kay{PaintRollAppliedY};
+};
+
+TEST_P(PaintEndingAfterARoll, KeepsTheFrameUnrolled) {
+  const bool store = GetParam() == PaintEndStore;
+  inputs(PAINT_FRONT_CLIP, 5);
+  enter(2);
+  PaintRollAppliedX = PaintRollAppliedY = 0;
+  PaintRollXNumeric.Value = PaintRollYNumeric.Value = 0;
+  Picture before(bytes());
+  IP_PixSizeChange_Buffer(PaintDestination, before.data(), 32, 24);
+  PaintRollYNumeric.Value = 1;
+  PaintRollY(NUMERIC_ENDED);
+  ASSERT_EQ(PaintRollAppliedY, 1);
+  if (!store) answer(true);
+  end(GetParam());
+  const ClipStruct* kept = store ? DestinationClipPtr : lastClip(0);
+  ASSERT_NE(kept, nullptr);
+  ASSERT_EQ(kept->Frames, store ? 5 : 1);
+  EXPECT_TRUE(stored(kept->Frame[store ? 1 : 0].No) == before) << "the frame was kept rolled";
+  EXPECT_EQ(PaintRollAppliedX + PaintRollAppliedY, 0);
+  EXPECT_EQ(PaintRollXNumeric.Value + PaintRollYNumeric.Value, 0);
+  expectReferencesMatchHolders();
+}
+
+INSTANTIATE_TEST_SUITE_P(Paint, PaintEndingAfterARoll, ::testing::Values(PaintEndStore, PaintEndKeepCurrent),
+                         [](const ::testing::TestParamInfo<int16_t>& i) {
+                           return std::string(i.param == PaintEndStore ? "Store" : "KeepCurrent");
+                         });
 
 TEST_F(PaintEnding, AFullPartitionRefusesTheStoreAndKeepsBothFlags) {
   inputs(PAINT_FRONT_MATTE_CLIP, 5, 4);

@@ -1,22 +1,34 @@
 // Paint frame loading and navigation over a file-backed partition of 2048 x 1556 frames: what
-// each move loads and stores, the growth of the clip past its end, the frame lock, and the
-// time line's scrub index and marker.
+// each move loads and stores, the growth of the clip past its end, the frame lock, a canvas
+// roll across a move, the graphics page while frames go by, the canvas preparation after a
+// move, and the time line's scrub index and marker.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "channels/chEdit.h"
 #include "channels/channel.h"
 #include "paint/animation.h"
 #include "paint/correct.h"
 #include "paint/frame_load.h"
+#include "paint/geometry.h"
+#include "paint/geometry_mode.h"
 #include "paint/navigation.h"
+#include "paint/paint.h"
+#include "paint/roll.h"
+#include "paint/runs.h"
 #include "paint/save_buffers.h"
 #include "paint/stroke_channels.h"
 #include "paint/stroke_undo.h"
 #include "paint/undo.h"
 #include "platform/irisgl/gl.h"
 #include "shell/menu_draw.h"
+#include "shell/menu.h"
 #include "shell/numeric.h"
+#include "shell/pointer.h"
 #include "tests/paint/clip_fixture.h"
 #include "tests/support/offscreen.h"
 
@@ -342,6 +354,297 @@ const UndoInPlaceCase UndoInPlaceCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Paint, UndoAfterStoreInPlace, ::testing::ValuesIn(UndoInPlaceCases),
                          [](const ::testing::TestParamInfo<UndoInPlaceCase>& i) { return std::string(i.param.name); });
+
+// A roll of one pixel committed on the canvas, then a move: the frame left is stored as it was
+// before the roll, and the frame arrived at starts unrolled with the roll controls at 0, so that
+// taking the roll back there leaves its picture alone.
+struct RolledMoveCase {
+  const char* name;
+  int32_t from, to;
+  void (*go)();
+};
+void PrintTo(const RolledMoveCase& c, std::ostream* os) { *os << c.name; }
+class RollCommittedThenMove : public PaintFrames, public ::testing::WithParamInterface<RolledMoveCase> {
+ protected:
+  Keep<NumericRecord> krx{PaintRollXNumeric}, kry{PaintRollYNumeric};
+  Keep<int32_t> kax{PaintRollAppliedX}, kay{PaintRollAppliedY};
+  Keep<MenuItemRecord*> kpick{PickItem};
+  Keep<ChannelStruct*> kchn{PaintChn};
+  MenuItemRecord bar_{};
+  static Picture canvas() {
+    Picture p(bytes());
+    IP_PixSizeChange_Buffer(PaintDestination, p.data(), 32, 24);
+    return p;
+  }
+  // What the destination holds for `frame`: its clip's entry, or the front's before it exists.
+  static Picture held(int32_t frame) {
+    Picture p(static_cast<size_t>(FramePageSize));
+    p_loadDestFrame(frame, p.data(), 24);
+    p.resize(bytes());
+    return p;
+  }
+};
+
+TEST_P(RollCommittedThenMove, StoresTheFrameUnrolledAndArrivesUnrolled) {
+  const RolledMoveCase& c = GetParam();
+  inputs(PAINT_FRONT_CLIP, 5);
+  ChannelStruct* channel = ChAllocate("Paint");
+  PaintChn = channel;
+  ChKey(channel, 4.0f, 1);
+  bar_.ScreenX = 100, bar_.Width = 40;
+  PickItem = &bar_;
+  enter(c.from);
+  PaintRollAppliedX = PaintRollAppliedY = 0;
+  PaintRollXNumeric.Value = PaintRollYNumeric.Value = 0;
+  const Picture left = canvas(), arrived = read(FrontFramePtr[c.to - 1].No);
+  PaintRollXNumeric.Value = 1;
+  PaintRollX(NUMERIC_ENDED);
+  ASSERT_EQ(PaintRollAppliedX, 1);
+  ASSERT_FALSE(canvas() == left) << "the roll moved nothing";
+  c.go();
+  ASSERT_EQ(PaintFrameNumeric.Value, c.to);
+  EXPECT_TRUE(held(c.from) == left) << "frame " << c.from << " was stored rolled";
+  EXPECT_EQ(PaintRollAppliedX, 0);
+  EXPECT_EQ(PaintRollAppliedY, 0);
+  EXPECT_EQ(PaintRollXNumeric.Value, 0);
+  EXPECT_EQ(PaintRollYNumeric.Value, 0);
+  const Picture here = canvas();
+  EXPECT_TRUE(here == arrived) << "frame " << c.to << " arrived shifted";
+  EXPECT_EQ(CanvasModified, 0);
+  PaintResetRollFrame();
+  EXPECT_TRUE(canvas() == here) << "taking the roll back shifted frame " << c.to;
+  EXPECT_EQ(CanvasModified, 0);
+  ChDispose(&channel);
+}
+
+const RolledMoveCase RolledMoves[] = {
+    {"StepForward", 1, 2, [] { PaintStepForward(); }},
+    {"StepBackward", 3, 2, [] { PaintStepBackward(); }},
+    {"First", 3, 1, [] { PaintFirst(); }},
+    {"Last", 2, 5, [] { PaintLast(); }},
+    {"NextKey", 1, 4, [] { PaintNextKey(); }},
+    {"Forward", 1, 5, [] { PaintForward(); }},
+    {"Backward", 3, 1, [] { PaintBackward(); }},
+    {"TimeLineReleasedInPlace", 2, 2, [] { PaintTimeLine(); }},
+    {"FramesFieldEnded", 2, 2,
+     [] {
+       ::PaintFrames(NUMERIC_OPENED);
+       ::PaintFrames(NUMERIC_ENDED);
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(Paint, RollCommittedThenMove, ::testing::ValuesIn(RolledMoves),
+                         [](const ::testing::TestParamInfo<RolledMoveCase>& i) { return std::string(i.param.name); });
+
+// A pen that follows a script of (x, pressed) samples, released after it, and notes at every
+// read the frame, the frame the strokes were last evaluated at, the channel editor's frame, a
+// leaf channel's value and the regeneration toggle.
+class RecordingPen : public PointerTablet {
+ public:
+  struct Sample {
+    int16_t x;
+    bool pressed;
+  };
+  struct Seen {
+    int32_t frame;
+    float geometry, editor, leaf;
+    int32_t regen;
+  };
+  static inline std::vector<Sample> script;
+  static inline std::vector<Seen> seen;
+  static inline ChannelStruct* leaf = nullptr;
+  const char* name() const override { return "Recording pen"; }
+  int16_t maxPressure() override { return 1023; }
+  bool data(int16_t* x, int16_t* y, int16_t* pressure) override {
+    seen.push_back({PaintFrameNumeric.Value, p_getGeometryFrameNumber(), CeGetCurrentFrame(PaintChe),
+                    leaf ? ChGetCurrentValue(leaf) : 0.0f, paintGeometryRegen});
+    Sample s{*x, false};
+    if (!script.empty()) s = script.front(), script.erase(script.begin());
+    *x = s.x, *y = 10, *pressure = s.pressed ? 1000 : 0;
+    return true;
+  }
+};
+
+// Frames going by on the graphics page (play, scrub, held stepping): at every read of the pen
+// the strokes, the channel editor and the channels stand at the frame shown last, which is the
+// current frame, or the one before it while stepping (the pen is read before the step's frame
+// is shown); once the move ends they stand at the frame arrived at. A scrub draws without
+// regeneration and puts the toggle back.
+struct QuickCase {
+  const char* name;
+  int32_t from;
+  void (*go)();
+  std::vector<RecordingPen::Sample> pen;
+  std::vector<int32_t> frames;  // the current frame at each read
+  int32_t lag;                  // the frame shown less the current frame at a read
+  int32_t to, regenDuring;
+};
+void PrintTo(const QuickCase& c, std::ostream* os) { *os << c.name; }
+
+class GraphicsPageQuickShow : public PaintFrames, public ::testing::WithParamInterface<QuickCase> {
+ protected:
+  static void SetUpTestSuite() {
+    PaintClipFixture::SetUpTestSuite();
+    if (!PaintChe) PaintAnimationInit();
+  }
+  void SetUp() override {
+    PaintFrames::SetUp();
+    if (HasFatalFailure()) return;
+    PointerUnInit();
+    PointerTabletOpen = [](const char*) -> std::unique_ptr<PointerTablet> { return std::make_unique<RecordingPen>(); };
+    PointerInit();
+  }
+  void TearDown() override {
+    RecordingPen::script.clear();
+    RecordingPen::seen.clear();
+    RecordingPen::leaf = nullptr;
+    PaintFrames::TearDown();
+  }
+  Keep<std::unique_ptr<PointerTablet> (*)(const char*)> kopen{PointerTabletOpen};
+  Keep<ChannelStruct*> kchn{PaintChn};
+  Keep<MenuItemRecord*> kpick{PickItem};
+  Keep<int32_t> kregen{paintGeometryRegen}, ktype{paintGeometryDisplayType}, kvalid{geometryUndoBufferValid},
+      kmask{MaskMode}, kboth{PaintBoth};
+  MenuItemRecord bar_{};
+};
+
+TEST_P(GraphicsPageQuickShow, StrokesAndChannelsFollowTheFramesShown) {
+  const QuickCase& c = GetParam();
+  inputs(PAINT_FRONT_CLIP, 5);
+  ChannelStruct* root = ChAllocate("Paint");
+  ChannelStruct* leaf = ChAllocate("leaf");
+  ChSetFather(leaf, root);
+  ChSetValue(leaf, 10.0f);
+  ChKey(leaf, 1.0f, 1);
+  ChSetValue(leaf, 50.0f);
+  ChKey(leaf, 5.0f, 1);
+  PaintChn = root;
+  RecordingPen::leaf = leaf;
+  ASSERT_NE(ChGetInterpolatedValue(leaf, 2.0f), ChGetInterpolatedValue(leaf, 3.0f));
+  bar_.ScreenX = 100, bar_.Width = 40;
+  PickItem = &bar_;
+  enter(c.from);
+  PaintMenu = 1;
+  MaskMode = 0, PaintBoth = 0;
+  paintGeometryRegen = 1, paintGeometryDisplayType = 0;
+  // The graphics page as it shows frame `from`.
+  p_setGeometryFrameNumber(float(c.from));
+  PaintAnimationSetFrame(float(c.from), 1);
+  RecordingPen::script = c.pen;
+  RecordingPen::seen.clear();
+  c.go();
+  ASSERT_EQ(RecordingPen::seen.size(), c.frames.size());
+  for (size_t i = 0; i < c.frames.size(); ++i) {
+    const RecordingPen::Seen& s = RecordingPen::seen[i];
+    SCOPED_TRACE("read " + std::to_string(i));
+    EXPECT_EQ(s.frame, c.frames[i]);
+    const int32_t shown = s.frame + c.lag;
+    EXPECT_EQ(s.geometry, float(shown)) << "strokes not evaluated at the frame shown";
+    EXPECT_EQ(s.editor, float(shown)) << "channel editor not at the frame shown";
+    EXPECT_FLOAT_EQ(s.leaf, ChGetInterpolatedValue(leaf, float(shown))) << "channels not at the frame shown";
+    EXPECT_EQ(s.regen, c.regenDuring);
+  }
+  EXPECT_EQ(PaintFrameNumeric.Value, c.to);
+  EXPECT_EQ(p_getGeometryFrameNumber(), float(c.to));
+  EXPECT_EQ(CeGetCurrentFrame(PaintChe), float(c.to)) << "a key set now would go elsewhere";
+  EXPECT_FLOAT_EQ(ChGetCurrentValue(leaf), ChGetInterpolatedValue(leaf, float(c.to)));
+  EXPECT_EQ(paintGeometryRegen, 1);
+  PaintMenu = 0;
+  ChDispose(&root);
+}
+
+using Pen = RecordingPen::Sample;
+const QuickCase QuickCases[] = {
+    {"Forward", 1, [] { PaintForward(); }, {}, {1, 2, 3, 4, 5}, 0, 5, 1},
+    {"Backward", 5, [] { PaintBackward(); }, {}, {5, 4, 3, 2, 1}, 0, 1, 1},
+    // The bar spans x 100 .. 139 over the 5 frames: x 120 is frame 3, 130 frame 4, 110 frame 2.
+    {"Scrub",
+     1,
+     [] { PaintTimeLine(); },
+     {Pen{100, true}, Pen{120, true}, Pen{130, true}, Pen{110, true}, Pen{110, false}},
+     {1, 1, 3, 4, 2},
+     0,
+     2,
+     0},
+    {"HeldStepForward",
+     1,
+     [] { PaintStepForward(); },
+     {Pen{10, true}, Pen{10, true}, Pen{10, true}, Pen{10, false}},
+     {2, 3, 4, 5},
+     -1,
+     5,
+     1},
+    {"HeldStepBackward",
+     5,
+     [] { PaintStepBackward(); },
+     {Pen{10, true}, Pen{10, true}, Pen{10, true}, Pen{10, false}},
+     {4, 3, 2, 1},
+     1,
+     1,
+     1},
+};
+INSTANTIATE_TEST_SUITE_P(Paint, GraphicsPageQuickShow, ::testing::ValuesIn(QuickCases),
+                         [](const ::testing::TestParamInfo<QuickCase>& i) { return std::string(i.param.name); });
+
+// The canvas planes after a move on the paint page, in colour-index graphics where a
+// preparation may wait for the pen to come back to the canvas: a frame change prepares them at
+// once, settling a preparation still owed; the frame and frame-count fields leave one owed.
+struct PrepareCase {
+  const char* name;
+  int32_t pendingBefore;
+  void (*go)();
+  int32_t to, pendingAfter;
+};
+void PrintTo(const PrepareCase& c, std::ostream* os) { *os << c.name; }
+class CanvasPreparedAfterAMove : public PaintFrames, public ::testing::WithParamInterface<PrepareCase> {
+ protected:
+  // Play shows its frames in the canvas window colour-index graphics opens: closed again here.
+  void TearDown() override {
+    if (PaintGID != -1 && PaintGID != gid_) winclose(PaintGID);
+    PaintGID = gid_;
+    PaintFrames::TearDown();
+  }
+  const int32_t gid_ = PaintGID;
+  Keep<int32_t> kdelay{PaintDelayPrepare}, kpending{PaintPreparePending};
+  Keep<MenuItemRecord*> kpick{PickItem};
+  MenuItemRecord bar_{};
+};
+
+TEST_P(CanvasPreparedAfterAMove, PreparesOrOwesAPreparation) {
+  const PrepareCase& c = GetParam();
+  inputs(PAINT_FRONT_CLIP, 5);
+  bar_.ScreenX = 100, bar_.Width = 40;
+  PickItem = &bar_;
+  enter(2);
+  GraphicsRGB = 0;
+  PaintDelayPrepare = 1;
+  PaintPreparePending = c.pendingBefore;
+  c.go();
+  EXPECT_EQ(PaintFrameNumeric.Value, c.to);
+  EXPECT_EQ(PaintPreparePending, c.pendingAfter);
+}
+
+const PrepareCase PrepareCases[] = {
+    {"StepForward", 1, [] { PaintStepForward(); }, 3, 0},
+    {"StepBackward", 1, [] { PaintStepBackward(); }, 1, 0},
+    {"Last", 1, [] { PaintLast(); }, 5, 0},
+    {"Forward", 1, [] { PaintForward(); }, 5, 0},
+    {"TimeLineReleasedInPlace", 1, [] { PaintTimeLine(); }, 2, 0},
+    {"FrameField", 0,
+     [] {
+       ::PaintFrame(NUMERIC_OPENED);
+       PaintFrameNumeric.Value = 4;
+       ::PaintFrame(NUMERIC_ENDED);
+     },
+     4, 1},
+    {"FramesField", 0,
+     [] {
+       ::PaintFrames(NUMERIC_OPENED);
+       ::PaintFrames(NUMERIC_ENDED);
+     },
+     2, 1},
+};
+INSTANTIATE_TEST_SUITE_P(Paint, CanvasPreparedAfterAMove, ::testing::ValuesIn(PrepareCases),
+                         [](const ::testing::TestParamInfo<PrepareCase>& i) { return std::string(i.param.name); });
 
 TEST(PaintTimeLine, ScrubIndexFollowsThePenAlongTheBar) {
   const int32_t left = 100, width = 250, count = 37;
