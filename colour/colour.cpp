@@ -263,8 +263,10 @@ void ColourEnd() {
   if (ColourCalledIndirect) {
     const int16_t title = PickItem ? PickItem->TitleCurrent : 0;
     if (title == 1) {
+      // A refusal abandons the pick, so the End item's pop does not leave the menu: the
+      // module stays on it, still editing for its caller.
       MessageDisplay(196);
-      if (!MenuCheckConfirm(nullptr)) return;
+      if (!MenuCheckConfirm(nullptr)) ErrorAbort();
       CorrCopyAllValues(ColourBackup, ColourCurrent.correction);
     }
     CorrDispose(&ColourBackup);

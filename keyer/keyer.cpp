@@ -191,8 +191,10 @@ void KeySame() {
 
 void KeyEnd() {
   if (KeyCalledIndirect && PickItem && PickItem->TitleCurrent == 1) {
+    // A refusal abandons the pick, so the End item's pop does not leave the menu: the keyer
+    // stays on it, still keying for its caller.
     MessageDisplay(MessageLeave);
-    if (!MenuCheckConfirm(nullptr)) return;
+    if (!MenuCheckConfirm(nullptr)) ErrorAbort();
   }
   KeyboardClear();
   IdleFunction = nullptr;

@@ -11,6 +11,7 @@
 #include "channels/chEdit.h"
 #include "colour/vectorScope.h"
 #include "tests/colour/colour_fixture.h"
+#include "tests/effects/end_item_pick.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -309,7 +310,8 @@ class ColourEditTest : public ColourIndirectTest {
                        nullptr, nullptr, endCallback, 7, 12, 0, backup, nullptr, nullptr);
   }
   // Leaves with the End item showing title, answering the confirmation with `confirm`.
-  void end(int16_t title, bool confirm) {
+  // Returns whether the pick was abandoned.
+  bool end(int16_t title, bool confirm) {
     static MenuFunctionRecord yes{"Confirm", MENU_BUTTON, 0, nullptr, MenuCallConfirm, nullptr, 0, nullptr, nullptr, nullptr};
     static MenuFunctionRecord no{"Other", MENU_BUTTON, 0, nullptr, +[] {}, nullptr, 0, nullptr, nullptr, nullptr};
     constexpr int16_t Answer = MenuItemsMax - 1;
@@ -320,10 +322,16 @@ class ColourEditTest : public ColourIndirectTest {
     endItem.TitleCurrent = title;
     PickItem = &endItem;
     pen({{10, 10, 0}, {10, 10, 1018}});  // the confirmation waits for a new press
-    ColourEnd();
+    bool abandoned = false;
+    try {
+      ColourEnd();
+    } catch (const ErrorUnwind&) {
+      abandoned = true;
+    }
     ScriptedPen::script.clear();
     PickItem = nullptr;
     MenuItems[Answer] = MenuItemRecord{};
+    return abandoned;
   }
   Bytes own[11];
 };
@@ -444,10 +452,11 @@ TEST_F(ColourEditTest, CancellingAndConfirmingRestoresTheCallersCorrectionExactl
     bool confirm;
     bool restored;
     int32_t depthAfter;
+    bool abandoned;  // the pick: a refusal leaves the menu where it is
   } cases[] = {
-      {"cancel, confirmed", 1, true, true, 0},
-      {"keep", 0, true, false, 0},
-      {"cancel, refused: stays in the edit", 1, false, false, 1},
+      {"cancel, confirmed", 1, true, true, 0, false},
+      {"keep", 0, true, false, 0, false},
+      {"cancel, refused: stays in the edit", 1, false, false, 1, true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -456,11 +465,64 @@ TEST_F(ColourEditTest, CancellingAndConfirmingRestoresTheCallersCorrectionExactl
     CorrSetGamma(caller, 0, 3.0f);
     CorrSetNegative(caller, 1);
     CorrSetCropping(caller, 1, 4, 4, 4, 4);
-    end(k.title, k.confirm);
+    EXPECT_EQ(end(k.title, k.confirm), k.abandoned);
     EXPECT_EQ(CorrCompareCurrentValues(caller, before, CorrCompareAll), k.restored ? 1 : 0);
     EXPECT_EQ(ColourStackDepth, k.depthAfter);
     EXPECT_EQ(MenuStackPointer, k.depthAfter);  // leaving goes back to the caller's menu
     if (ColourStackDepth) end(0, true);
+  }
+  CorrDispose(&before);
+}
+
+// The End item as the shipped menu has it (two titles, PopMenu) over a caller's menu: leaving
+// goes back to the caller once, with its end callback; a refused "Cancel" leaves the module on
+// its menu, still editing the caller's correction.
+TEST_F(ColourEditTest, TheEndItemLeavesForTheCallerOnlyWhenNotRefused) {
+  MenuFunctionRecord* endRow = nullptr;
+  for (MenuFunctionRecord* r = ColourMenuFunctions; r->Name[0]; ++r)
+    if (std::string(r->Name) == "ColourEnd") endRow = r;
+  ASSERT_NE(endRow, nullptr);
+  Correction* before = CorrAllocate("before");
+  CorrCopyAllValues(caller, before);
+  struct Case {
+    const char* what;
+    int16_t title;
+    EndItemPick::Answer answer;
+    bool left;
+    bool restored;  // the caller's correction as it was before the edit
+  } cases[] = {
+      {"Done", 0, EndItemPick::NotAsked, true, false},
+      {"Cancel, confirmed", 1, EndItemPick::Confirmed, true, true},
+      {"Cancel, refused", 1, EndItemPick::Refused, false, false},
+  };
+  constexpr int16_t Callers = 5, Module = 2;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CorrCopyAllValues(before, caller);
+    MenuStackPointer = 0;
+    MenuCurrent = Callers;
+    endCalls = 0;
+    call(1);
+    ASSERT_EQ(MenuCurrent, Module);
+    CorrSetGamma(caller, 0, 3.0f);
+    EXPECT_EQ(EndItemPick::pick(endRow, k.title, k.answer), !k.left) << "a refusal abandons the pick";
+    EXPECT_EQ(MenuCurrent, k.left ? Callers : Module);
+    EXPECT_EQ(MenuStackPointer, k.left ? 0 : 1);
+    EXPECT_EQ(endCalls, k.left ? 1 : 0);
+    EXPECT_EQ(ColourIndirect, k.left ? 0 : 1);
+    EXPECT_EQ(ColourCalledIndirect, k.left ? 0 : 1);
+    EXPECT_EQ(ColourStackDepth, k.left ? 0 : 1);
+    EXPECT_EQ(ColourCurrent.correction, k.left ? ColourCorrection : caller);
+    EXPECT_EQ(ColourBackup != nullptr, !k.left) << "the backup a later Cancel restores from";
+    EXPECT_EQ(CorrCompareCurrentValues(caller, before, CorrCompareAll), k.restored ? 1 : 0);
+    if (k.left) continue;
+    // Still the caller's edit: a later Done leaves it once, keeping the edit.
+    EXPECT_FALSE(EndItemPick::pick(endRow, 0, EndItemPick::NotAsked));
+    EXPECT_EQ(MenuCurrent, Callers);
+    EXPECT_EQ(MenuStackPointer, 0);
+    EXPECT_EQ(endCalls, 1);
+    EXPECT_EQ(ColourStackDepth, 0);
+    EXPECT_FLOAT_EQ(CorrGetGamma(caller, 0), 3.0f);
   }
   CorrDispose(&before);
 }

@@ -31,6 +31,7 @@
 #include "shell/menu_dispatch.h"
 #include "shell/viewer.h"
 #include "shell/vu.h"
+#include "tests/effects/end_item_pick.h"
 #include "tests/effects/module_fixture.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/run_program.h"
@@ -269,7 +270,13 @@ TEST_F(KeyModule, TheEndCallsTheCallerOnceAndAsksOnlyOnTheSecondTitle) {
   PushMenu(int16_t(callers + 1));  // the keyer's menu over the caller's
   call(1);
   pen({{1, 1, 0}, {1, 1, 800}, {1, 1, 0}});
-  KeyEnd();
+  bool abandoned = false;
+  try {
+    KeyEnd();
+  } catch (const ErrorUnwind&) {
+    abandoned = true;
+  }
+  EXPECT_TRUE(abandoned) << "a refusal abandons the pick, so the menu stays";
   EXPECT_EQ(EndCalls::calls, 1);
   EXPECT_EQ(KeyIndirect, 1);
   // "Done" (title 0) ends without asking.
@@ -279,6 +286,60 @@ TEST_F(KeyModule, TheEndCallsTheCallerOnceAndAsksOnlyOnTheSecondTitle) {
   EXPECT_EQ(KeyCalledIndirect, 0);
   EXPECT_EQ(MenuCurrent, callers) << "back in the caller's menu";
   PickItem = nullptr;
+  KeyClose(&theirs);
+}
+
+// The End item as the shipped menu has it (two titles, PopMenu) over a caller's menu: leaving
+// goes back to the caller once, with its end callback; a refused "Cancel" leaves the keyer on
+// its menu, still keying for the caller.
+TEST_F(KeyModule, TheEndItemLeavesForTheCallerOnlyWhenNotRefused) {
+  MenuFunctionRecord* endRow = const_cast<MenuFunctionRecord*>(row("KeyEnd"));
+  ASSERT_NE(endRow, nullptr);
+  KeyStruct* theirs = KeyOpen();
+  struct Case {
+    const char* what;
+    int16_t title;
+    EndItemPick::Answer answer;
+    bool left;
+  } cases[] = {
+      {"Done", 0, EndItemPick::NotAsked, true},
+      {"Cancel, confirmed", 1, EndItemPick::Confirmed, true},
+      {"Cancel, refused", 1, EndItemPick::Refused, false},
+  };
+  const int16_t savedMenu = MenuCurrent;
+  const int16_t savedDepth = MenuStackPointer;
+  constexpr int16_t callers = 5, module = 6;
+  constexpr int16_t depth = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EndCalls::calls = 0;
+    MenuStackPointer = depth;
+    MenuCurrent = callers;
+    PushMenu(module);
+    KeyIndirectCall(theirs, FrameA, FrameB, FrameD, FrameC, FrameE, FrameF, FrameG, FrameH, FrameI, FrameK, FrameP,
+                    FrameO, 3, 4, nullptr, nullptr, nullptr, EndCalls::end, 1);
+    EXPECT_EQ(EndItemPick::pick(endRow, c.title, c.answer), !c.left) << "a refusal abandons the pick";
+    EXPECT_EQ(MenuCurrent, c.left ? callers : module);
+    EXPECT_EQ(MenuStackPointer, c.left ? depth : depth + 1);
+    EXPECT_EQ(EndCalls::calls, c.left ? 1 : 0);
+    EXPECT_EQ(KeyIndirect, c.left ? 0 : 1);
+    EXPECT_EQ(KeyCalledIndirect, c.left ? 0 : 1);
+    EXPECT_EQ(KeyEndCallback, c.left ? nullptr : &EndCalls::end);
+    if (c.left) {
+      EXPECT_EQ(EndCalls::frame, 3);
+      continue;
+    }
+    EXPECT_EQ(KeyCurrent, theirs);
+    // Still keying for the caller: a later Done leaves once.
+    EXPECT_FALSE(EndItemPick::pick(endRow, 0, EndItemPick::NotAsked));
+    EXPECT_EQ(MenuCurrent, callers);
+    EXPECT_EQ(MenuStackPointer, depth);
+    EXPECT_EQ(EndCalls::calls, 1);
+    EXPECT_EQ(KeyIndirect, 0);
+  }
+  MenuCurrent = savedMenu;
+  MenuStackPointer = savedDepth;
+  KeyCurrent = KeyInstance;
   KeyClose(&theirs);
 }
 
