@@ -1201,7 +1201,13 @@ void clipMgtFindAndShow(char* name) {
       ClipSelectFlag = clipFlag, ReelSelectFlag = reelFlag;
       SelectedReel = selectedReel, SelectedClip = selectedClip, SelectedFrame = frame;
     }
-    clip->move(DestinationReel, DestinationClip);
+    // A reel that refuses the clip (full) leaves it where it was, without the Find's hold.
+    try {
+      clip->move(DestinationReel, DestinationClip);
+    } catch (const ErrorUnwind&) {
+      clip->unref();
+      throw;
+    }
     clip->getClipStructPtr(&reel, &position);
   }
   clip->center(0);

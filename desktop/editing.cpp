@@ -328,8 +328,21 @@ void EditingDoCut() {
   MoClip* head = nullptr;
   MoClip* tail = nullptr;
   softCut(clip, &head, &tail, FrontFrame + 1);
-  if (head) place(head, COMPUTE_LAYOUT, reel, position);
-  if (tail) place(tail, COMPUTE_LAYOUT, reel, int16_t(head ? position + 1 : position));
+  // A part the reel refuses (full) undoes the cut: a head already placed goes back off the
+  // reel, and both parts are released, so the reel keeps the clip as it was.
+  try {
+    if (head) place(head, COMPUTE_LAYOUT, reel, position);
+    try {
+      if (tail) place(tail, COMPUTE_LAYOUT, reel, int16_t(head ? position + 1 : position));
+    } catch (...) {
+      if (head) softMove(head, ReelHidden, -1);
+      throw;
+    }
+  } catch (...) {
+    if (head) objUnref(head);
+    if (tail) objUnref(tail);
+    throw;
+  }
   if (head) objUnref(head);
   if (tail) objUnref(tail);
   SoftClipRemoveFromDesktop(clip);
@@ -714,7 +727,13 @@ void EditingRemoveFrame(MoClip* clip, int16_t reel, int16_t position, int32_t fr
   MoClip* dropped = frame == 0 ? head : tail;
   if (dropped) softUnrefServer(dropped);
   if (kept) {
-    place(kept, COMPUTE_LAYOUT, reel, position);
+    // A reel that refuses the piece (full) keeps the clip; the piece is released either way.
+    try {
+      place(kept, COMPUTE_LAYOUT, reel, position);
+    } catch (...) {
+      objUnref(kept);
+      throw;
+    }
     objUnref(kept);
   }
 }

@@ -115,8 +115,18 @@ void noiseWorker(uint8_t* buffer, int32_t colour) {
 // the clip's record.
 ClipStruct* placeVirtual(int32_t frame, int32_t frames, int16_t reel) {
   MoClip* clip = SoftVSrcVirtualCreate(frame, frames);
-  ClipStruct* record = softRender(clip, COMPUTE_MISSING);
-  softMove(clip, reel, ColorFrameDestinationClip);
+  ClipStruct* record = nullptr;
+  try {
+    record = softRender(clip, COMPUTE_MISSING);
+    softMove(clip, reel, ColorFrameDestinationClip);
+  } catch (...) {
+    // A reel that refuses the clip (full) leaves it held by nothing on the hidden reel: it
+    // goes with its entries, and the caller's reference on the frame is dropped as well.
+    objRef(clip);
+    objUnref(clip);
+    if (frame != FrameBlackSecond) decFrameRef(frame);
+    throw;
+  }
   if (frame != FrameBlackSecond) decFrameRef(frame);
   return record;
 }

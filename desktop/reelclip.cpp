@@ -299,7 +299,16 @@ void ReelInit() {
 }
 
 ClipStruct* ReelAllocateClip(int16_t reel, int32_t frames, int16_t position) {
-  return SoftAllocateClip(SoftVSourceCreate(), reel, frames, position);
+  MoClip* clip = SoftVSourceCreate();
+  try {
+    return SoftAllocateClip(clip, reel, frames, position);
+  } catch (...) {
+    // A reel that refuses the record (full) leaves the new object with no record and no
+    // holder: it goes here.
+    objRef(clip);
+    objUnref(clip);
+    throw;
+  }
 }
 
 ClipStruct* ReelAllocateNamedClip(const char* name) {

@@ -774,15 +774,16 @@ MoClip* TimewarpCreateClip(TWParams* params) {
   if (clip) {
     try {
       softRender(clip, ComputeModes(GlobalComputeMode));
+      softMove(clip, params->destinationReel, DestinationIndex);
     } catch (...) {
-      // A render that fails (a full store) leaves no clip: held by nothing, still on the
-      // hidden reel, it goes with the frames it had rendered.
+      // A render that fails (a full store) or a reel that refuses the clip (full) leaves no
+      // clip: held by nothing, still on the hidden reel, it goes with the frames it had
+      // rendered.
       params->clip = nullptr;
       objRef(clip);
       objUnref(clip);
       throw;
     }
-    softMove(clip, params->destinationReel, DestinationIndex);
     softCenter(clip, 0);
   }
   return clip;

@@ -356,7 +356,14 @@ void MoClip::center(long frame) {
 
 void MoClip::removeFromDesktop() {
   ref();
-  move(ReelHidden, -1);
+  // A move the hidden reel refuses (full) leaves the clip where it was: only the temporary
+  // reference goes, the reel still holds its own.
+  try {
+    move(ReelHidden, -1);
+  } catch (...) {
+    unrefNoDelete();
+    throw;
+  }
   unrefServer();
 }
 

@@ -496,7 +496,16 @@ int32_t InputClipProcess(DumpInContext* c, int32_t count, int16_t reel, int16_t 
     VideoDumpIn = nullptr;
     return result;
   }
-  ClipRecord* clip = ReelAllocateClip(reel, count, clipIndex);
+  ClipRecord* clip = nullptr;
+  try {
+    clip = ReelAllocateClip(reel, count, clipIndex);
+  } catch (...) {
+    // A reel that refuses the clip (full) stops the dump at its set-up as well.
+    MpUnRestrict();
+    vgUnsetVidToMem();
+    VideoDumpIn = nullptr;
+    throw;
+  }
   if (!clip) {
     MpUnRestrict();
     vgUnsetVidToMem();

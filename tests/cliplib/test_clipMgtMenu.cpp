@@ -949,6 +949,38 @@ TEST_F(ClipMgtMenuTest, FindBringsALibraryClipToAPickedReel) {
   EXPECT_STREQ(MessageBackgroundBuffer, "Clip kept found on reel 7 .");
 }
 
+// Find onto a picked reel that cannot take another clip: the error reaches the operator, and
+// the found clip holds nothing once the library lets go of it; with room, Find places it.
+TEST_F(ClipMgtMenuTest, FindOntoAFullReelLeavesTheFoundClipHoldingNothing) {
+  video("kept", 2, 1);
+  library("Lib");
+  ASSERT_EQ(saveAs(1, "kept"), "");
+  ClipDelete(1, 0);
+  ClipMgtClipServer->unregisterAll();
+  const std::vector<int32_t> before = counts();
+  const int16_t hidden = Reel[ReelHidden].ClipCount;
+  while (Reel[6].ClipCount < ReelClipLimit) ReelDoAllocateClip(6, 0, -1);
+  script().picks.push_back(6);
+  EXPECT_EQ(typed(clipMgtFindAndShow, "kept"), "error 322");
+  EXPECT_EQ(Reel[6].ClipCount, ReelClipLimit);
+  while (Reel[6].ClipCount) ClipDoDelete(6, int16_t(Reel[6].ClipCount - 1));
+  ClipMgtClipServer->unregisterAll();
+  EXPECT_EQ(Reel[ReelHidden].ClipCount, hidden) << "the found clip goes with the library's hold";
+  EXPECT_EQ(counts(), before) << "no frame is held";
+  // A reference left on the found clip would keep it on the hidden reel for good, where the
+  // fixture's clearing would never end: it is dropped here, the failure already reported.
+  while (Reel[ReelHidden].ClipCount > hidden) {
+    ClipStruct* stray = Clip[ReelHidden][Reel[ReelHidden].ClipCount - 1];
+    if (stray->SoftClip) stray->SoftClip->unref();
+    else ClipDoDelete(ReelHidden, int16_t(Reel[ReelHidden].ClipCount - 1));
+  }
+  script().picks.push_back(6);
+  EXPECT_EQ(typed(clipMgtFindAndShow, "kept"), "");
+  ASSERT_EQ(Reel[6].ClipCount, 1);
+  EXPECT_STREQ(Clip[6][0]->Name, "kept");
+  EXPECT_EQ(Clip[6][0]->Frames, 2);
+}
+
 // "Find" typed while a save waits for the clip to save: the found library clip goes where the
 // Find's own destination press says, and the save's pick goes on waiting for its clip. A press
 // off the reels then abandons the save; it never names the clip the destination press hit.

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "desktop/editing.h"
 #include "desktop_fixture.h"
 #include "edit_fixture.h"
 
@@ -96,6 +97,77 @@ TEST_F(ClipReferenceTest, AMoveOntoAFullReelKeepsTheClipAndItsReferences) {
     s->removeFromDesktop();
     EXPECT_EQ(s->nrefs(), 1);
     s->unref();
+    expectNothingReferenced();
+  }
+}
+
+// A delete refused because the hidden reel is full: the clip stays on its reel with the count
+// it had, so that deleting it once there is room frees its frames.
+TEST_F(ClipReferenceTest, ADeleteRefusedByAFullHiddenReelKeepsTheClipsCount) {
+  struct Case {
+    const char* what;
+    void (*erase)();
+  };
+  const Case cases[] = {
+      {"the clip deleted", [] { ClipDelete(3, 0); }},
+      {"its reel erased", [] { ReelErase(3); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MoVSource* s = source('S', 4);
+    s->move(3, -1);
+    const int refs = s->nrefs();
+    fillReel(ReelHidden);
+    EXPECT_EQ(ErrorOf(c.erase), 322);
+    ASSERT_EQ(Reel[3].ClipCount, 1);
+    EXPECT_EQ(Clip[3][0]->SoftClip, s);
+    EXPECT_EQ(s->nrefs(), refs);
+    emptyReel(ReelHidden);
+    c.erase();
+    EXPECT_EQ(Reel[3].ClipCount, 0);
+    expectNothingReferenced();
+  }
+}
+
+// An edit that puts the parts of a clip in its place, refused because the reel cannot take
+// them: the reel keeps the clip as it was and the parts made for the edit go, so clearing the
+// reel afterwards frees every frame.
+TEST_F(ClipReferenceTest, AnEditRefusedByAFullReelLeavesTheReelAndItsFramesAsTheyWere) {
+  struct Case {
+    const char* what;
+    void (*edit)();
+    int32_t frame;
+    int room;  // clips the reel can still take
+  };
+  const Case cases[] = {
+      {"cut, room for the head only", [] { EditingDoCut(); }, 1, 1},
+      {"cut, no room", [] { EditingDoCut(); }, 1, 0},
+      {"delete the first frame", [] { DeleteMode = 1, EditingDoDelete(); }, 0, 0},
+      {"delete the last frame", [] { DeleteMode = 1, EditingDoDelete(); }, 3, 0},
+      {"delete a middle frame", [] { DeleteMode = 1, EditingDoDelete(); }, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MoVSource* s = source('S', 4);
+    s->move(3, -1);
+    const int refs = s->nrefs();
+    const int16_t hidden = Reel[ReelHidden].ClipCount;
+    while (Reel[3].ClipCount < ReelClipLimit - c.room) ReelDoAllocateClip(3, 0, -1);
+    const int16_t count = Reel[3].ClipCount;
+    FrontReel = 3, FrontClip = 0, FrontFrame = c.frame;
+    FrontClipPtr = s->getClipStructPtr(nullptr, nullptr);
+    EXPECT_EQ(ErrorOf(c.edit), 322);
+    DeleteMode = 0;
+    EXPECT_EQ(Reel[3].ClipCount, count);
+    EXPECT_EQ(Clip[3][0]->SoftClip, s);
+    EXPECT_EQ(frames(s), "S0 S1 S2 S3");
+    int withFrames = 0;
+    for (int16_t k = 0; k < Reel[3].ClipCount; ++k) withFrames += Clip[3][k]->Frames > 0;
+    EXPECT_EQ(withFrames, 1) << "no part is left on the reel";
+    EXPECT_EQ(s->nrefs(), refs);
+    EXPECT_EQ(Reel[ReelHidden].ClipCount, hidden) << "no part is left off the reels";
+    emptyReel(3);
+    ClipDelete(3, 0);
     expectNothingReferenced();
   }
 }

@@ -153,6 +153,39 @@ TEST_F(Operations, ColourFramesAreVirtualSourcesAndBlackWritesNoFrame) {
   expectReferencesMatchHolders();
 }
 
+// A generator refused by a full Destination reel leaves no clip and takes no frame; with room
+// again it makes its clip.
+TEST_F(Operations, GeneratorsOntoAFullReelLeaveNoClipAndTakeNoFrame) {
+  struct Case {
+    const char* what;
+    int32_t mode;
+    uint32_t colour;
+  };
+  const Case cases[] = {
+      {"a colour frame", 0, 0x0080FF}, {"black", 0, 0}, {"bars", 3, 0}, {"noise", 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    while (Reel[1].ClipCount < ReelClipLimit) ReelDoAllocateClip(1, 0, -1);
+    destination(1);
+    ColorFrameDestinationClip = DestinationClip;
+    const int32_t free = getNbFreeFrames();
+    const int16_t hidden = Reel[ReelHidden].ClipCount;
+    EXPECT_EQ(RaisedError([&] { ProcessingDoColorFrame(4, c.mode, &c.colour, 1); }), 322);
+    EXPECT_EQ(Reel[1].ClipCount, ReelClipLimit);
+    EXPECT_EQ(Reel[ReelHidden].ClipCount, hidden) << "no clip is left off the reels";
+    EXPECT_EQ(getNbFreeFrames(), free);
+    while (Reel[1].ClipCount) ClipDoDelete(1, int16_t(Reel[1].ClipCount - 1));
+    destination(1);
+    ColorFrameDestinationClip = DestinationClip;
+    ProcessingDoColorFrame(4, c.mode, &c.colour, 1);
+    ASSERT_EQ(Reel[1].ClipCount, 1);
+    EXPECT_EQ(Clip[1][0]->Frames, 4);
+    expectReferencesMatchHolders();
+    ClipDelete(1, 0);
+    EXPECT_EQ(getNbFreeFrames(), free);
+  }
+}
+
 TEST_F(Operations, NoiseFromTheSameCountIsTheSameAndUniform) {
   Picture first[2];
   for (int run = 0; run < 2; ++run) {

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "desktop/audio.h"
 #include "desktop/editing.h"
 #include "desktop_fixture.h"
@@ -400,6 +404,30 @@ TEST_F(DeleteResult, RemovesTheClipPlayResultPlaysOrNothing) {
     EXPECT_EQ(ClipPlayResultEnable, 0);
     expectCountsMatchHolders();
     clearDesktop();
+  }
+}
+
+// A new clip a full reel refuses: the error, the reels as they were and no clip object left
+// behind (nothing holds it once the reel has refused its record).
+using NewClips = EditFixture;
+
+TEST_F(NewClips, AFullReelRefusesANewClipAndLeavesNoObject) {
+  for (int32_t frames : {0, 2}) {
+    SCOPED_TRACE(frames);
+    while (Reel[7].ClipCount < ReelClipLimit) ReelDoAllocateClip(7, 0, -1);
+    const int16_t hidden = Reel[ReelHidden].ClipCount;
+    EXPECT_EQ(ErrorOf([&] { ReelAllocateClip(7, frames, -1); }), 322);
+    EXPECT_EQ(Reel[7].ClipCount, ReelClipLimit);
+    EXPECT_EQ(Reel[ReelHidden].ClipCount, hidden);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the refused clip object is freed";
+#endif
+    while (Reel[7].ClipCount) ClipDoDelete(7, int16_t(Reel[7].ClipCount - 1));
+    ClipStruct* rec = ReelAllocateClip(7, frames, -1);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->Frames, frames);
+    ClipDelete(7, 0);
+    EXPECT_EQ(Reel[7].ClipCount, 0);
   }
 }
 

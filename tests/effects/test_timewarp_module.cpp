@@ -64,6 +64,39 @@ TEST_F(TimewarpModule, AProcessStoppedByAFullStoreGivesItsFramesBack) {
   while (Reel[1].ClipCount) ClipDelete(1, 0);
 }
 
+// A process onto a reel that cannot take another clip is refused once rendered: no clip is
+// left, seen or hidden, and the rendered frames go back; with room again it makes its clip.
+TEST_F(TimewarpModule, AProcessOntoAFullReelLeavesNoClipAndGivesItsFramesBack) {
+  MoVSource* in = sourceClip(1, 8);
+  ClipRecord* rec = in->getClipStructPtr(nullptr, nullptr);
+  auto process = [&] {
+    FrontClipPtr = rec;
+    TimewarpSourceLength = rec->Frames;
+    TimewarpSourceFrames = rec->Frame;
+    TimewarpLengthMode = 1;
+    TimewarpPercentNumeric.Value = 100;
+    TimewarpMixNumeric.FloatValue = 2.0f;
+    DestinationReel = 2;
+    DestinationClip = int16_t(Reel[2].ClipCount - 1);
+    return errorOf([] { TimewarpProcess(); });
+  };
+  while (Reel[2].ClipCount < ReelClipLimit) ReelDoAllocateClip(2, 0, -1);
+  const int32_t before = getNbFreeFrames();
+  const int16_t hidden = Reel[ReelHidden].ClipCount;
+  EXPECT_EQ(process(), 322);
+  EXPECT_EQ(Reel[2].ClipCount, ReelClipLimit);
+  EXPECT_EQ(Reel[ReelHidden].ClipCount, hidden) << "no clip object is left behind";
+  EXPECT_EQ(getNbFreeFrames(), before) << "the rendered frames go back";
+  while (Reel[2].ClipCount) ClipDoDelete(2, int16_t(Reel[2].ClipCount - 1));
+  EXPECT_EQ(process(), 0);
+  ASSERT_EQ(Reel[2].ClipCount, 1);
+  EXPECT_EQ(Clip[2][0]->Frames, 8);
+  EXPECT_EQ(Clip[1][0], rec);
+  while (Reel[2].ClipCount) ClipDelete(2, int16_t(Reel[2].ClipCount - 1));
+  EXPECT_EQ(getNbFreeFrames(), before);
+  while (Reel[1].ClipCount) ClipDelete(1, 0);
+}
+
 TEST_F(TimewarpModule, LengthModesConvertIntoEachOther) {
   struct Case {
     const char* what;

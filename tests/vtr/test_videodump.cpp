@@ -22,6 +22,7 @@
 
 #include "desktop/desktop.h"
 #include "imgproc/ip.h"
+#include "imgproc/mp.h"
 #include "imgproc/ip_buffer.h"
 #include "model/libclip.h"
 #include "platform/irisgl/gl.h"
@@ -479,21 +480,38 @@ int memoryDrainPaths() {
   return n;
 }
 
-// A dump in that stops at its set-up ends the video-to-memory path set up for it.
+// A dump in that stops at its set-up ends the video-to-memory path set up for it, and lets
+// the workers and the dump go; with room again a dump in works.
 TEST_F(Dump, DumpInStoppedAtSetUpLeavesNoMemoryPath) {
   const struct {
     const char* what;
-    bool recorderFails;
-    int32_t result;
-  } rows[] = {{"not enough free frames", false, VideoDumpNoFreeFrames}, {"recorder cannot go to the start", true, 7}};
+    bool recorderFails, reelFull;
+    int32_t result;  // returned, or the error raised
+  } rows[] = {{"not enough free frames", false, false, VideoDumpNoFreeFrames},
+              {"recorder cannot go to the start", true, false, 7},
+              {"the destination reel is full", false, true, 322}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
     if (r.recorderFails) VideoDumpNeighbours.DdrGoTo = [](int32_t) { return int32_t(7); };
-    EXPECT_EQ(dumpIn(r.recorderFails ? 1 : getNbFreeFrames() + 1, 0), r.result);
+    if (r.reelFull)
+      while (Reel[0].ClipCount < ReelClipLimit) ReelDoAllocateClip(0, 0, -1);
+    const int16_t clips = Reel[0].ClipCount;
+    const int32_t free = getNbFreeFrames();
+    int32_t result = 0;
+    const int32_t error = raised([&] { result = dumpIn(r.recorderFails || r.reelFull ? 1 : free + 1, 0); });
+    EXPECT_EQ(error ? error : result, r.result);
     VideoDumpNeighbours.DdrGoTo = [](int32_t f) { return DdrSim::current()->goTo(f); };
     EXPECT_EQ(memoryDrainPaths(), 0);
     EXPECT_EQ(ProcessChildren(), 0);
+    EXPECT_EQ(MpRestricted, 0);
+    EXPECT_EQ(VideoDumpIn, nullptr);
+    EXPECT_EQ(Reel[0].ClipCount, clips);
+    EXPECT_EQ(getNbFreeFrames(), free);
+    while (Reel[0].ClipCount) ClipDoDelete(0, int16_t(Reel[0].ClipCount - 1));
   }
+  EXPECT_EQ(dumpIn(2, 0), 0);
+  ASSERT_EQ(Reel[0].ClipCount, 1);
+  EXPECT_EQ(Clip[0][0]->Frames, 2);
 }
 
 // The dump in's nap that presses the pointer once the capture worker's transfer has begun:
