@@ -491,7 +491,7 @@ int probe(pid_t pid) {
 
 }  // namespace
 
-int VolumeHeader::RegisterMasterPid() {
+int VolumeHeader::RegisterMasterPid(FSDevice* device, SharedArena* arena, int create) {
   lock.Lock();
   dropOwnStale();
   int r = 0;
@@ -503,16 +503,29 @@ int VolumeHeader::RegisterMasterPid() {
     // not registered yet, so its id left as the master's is a dead predecessor's.
     switch (masterPid == getpid() ? 0 : probe(masterPid)) {
       case 1: r = -1; break;
-      case 0:
+      case 0: {
         std::fprintf(stderr, "Libvexa : Process Zevezazave Master, PID %d died unexpectedly\n", int(masterPid));
+        const int32_t dead = masterPid;
         masterPid = getpid();
         // The dead master's counts may hold frames it took and no clip file holds. With no
         // other process left to hold frames, every map is counted again from the clip files
         // at its next opening, which gives those frames back.
         dropDeadSlaves();
-        if (nbUsers <= 1)
+        if (nbUsers <= 1) {
           for (int32_t& stale : mapStale) stale = 1;
+          // Nobody alive holds the dead master's copy of the header, and the volume may have
+          // been emptied or replaced since: it is read again (or made again), as the first
+          // process of a fresh arena does. A header that cannot be had refuses the opening and
+          // leaves the registration as the dead master left it, so that the next master,
+          // should this process die too, reads the disk again instead of that copy.
+          if (device &&
+              (create ? (_Create(device, arena) != 0 || _Write(device) != 0) : _Read(device, arena) != 0)) {
+            masterPid = dead;
+            r = -1;
+          }
+        }
         break;
+      }
       default:
         std::fprintf(stderr, "Libvexa : Internal error : Unpriviledge to signal pid %d\n", int(masterPid));
         r = -1;

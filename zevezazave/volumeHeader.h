@@ -122,8 +122,11 @@ class VolumeHeader {
   char* GetPartitionNameList();
   static void UnixValidName(char* dest, const char* src, int size);
 
-  // Master and slave registration.
-  int RegisterMasterPid();
+  // Master and slave registration. A master that takes over the registration of one that
+  // died, with no live process left, has the header read again from `device` (made again
+  // with `create`); without a device the arena's copy is kept. -1 when a live master holds the
+  // volume, or when the header cannot be had (its I/O error left set).
+  int RegisterMasterPid(FSDevice* device = nullptr, SharedArena* arena = nullptr, int create = 0);
   void UnregisterMasterPid();
   void RegisterSlavePid();
   void UnregisterSlavePid();

@@ -25,9 +25,10 @@ VolumeManager::VolumeManager(const char* deviceName, uint64_t deviceSize, int ma
     return;
   }
   if (mode == 1) {
-    if (volumeHeader->RegisterMasterPid() != 0) {
+    if (volumeHeader->RegisterMasterPid(device, arena, create) != 0) {
       mode = -1;
-      IO_SET_ERROR(14, 0);
+      // A header that could not be read again keeps its own error.
+      if (IoGetError() == 0) IO_SET_ERROR(14, 0);
     }
   } else {
     volumeHeader->RegisterSlavePid();

@@ -490,4 +490,120 @@ TEST_F(VolumeManagerTest, AProcessWithTheIdOfADeadOneTakesItsPlace) {
   }
 }
 
+
+// A master that died leaves its arena, and its copy of the header, behind. With no live
+// process left attached, the next master reads the header from the disk again, as the first
+// process of a fresh arena does: a volume emptied or replaced since is seen as it is, and an
+// unreadable one is refused with the fresh start's error, its file untouched. A live process
+// keeps the arena's copy as it is.
+TEST_F(VolumeManagerTest, AMasterTakingOverADeadMastersArenaAloneReadsTheHeaderFromTheDisk) {
+  enum Change { kUntouched, kEmptied, kReplaced };
+  const struct {
+    const char* what;
+    Change change;
+    bool liveSlave;      // a slave stays attached through the crash and the takeover
+    int create;          // the takeover's opening makes a new header
+    uint64_t openMB;     // the device size of the takeover's opening
+    int opened;          // the takeover's result
+    int error;           // and its I/O error
+    int32_t frames;      // partition 0's frames after an opening, -1 for an unused entry
+    uint32_t volumeMB;   // the device size behind the opened header's volume blocks
+  } cases[] = {
+      {"volume untouched", kUntouched, false, 0, 4, 0, 0, 100, 4},
+      {"file emptied", kEmptied, false, 0, 4, -1, 16, 0, 0},
+      {"file emptied, the size not given", kEmptied, false, 0, 0, -1, IoFailedRead, 0, 0},
+      {"file replaced by a volume of another geometry", kReplaced, false, 0, 4, 0, 0, 60, 6},
+      {"file emptied and the volume made again", kEmptied, false, 1, 8, 0, 0, -1, 8},
+      {"file emptied under a live slave", kEmptied, true, 0, 4, 0, 0, 100, 4},
+  };
+  auto* g = sharedPage<Gate>();
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dev = dir.path + "/volume" + std::to_string(n), clipDir = dir.path + "/clips" + std::to_string(n);
+    const std::string name = SharedArena::ArenaFileName(dev.c_str());
+    ++n;
+    mkdir(clipDir.c_str(), 0700);
+    // A volume of `frames` frames at `path`, closed.
+    const auto make = [&](const std::string& path, uint64_t mb, int32_t frames) {
+      ASSERT_EQ(OpenVolume(path.c_str(), mb << 20, 1, 1), 0);
+      const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize());
+      ASSERT_EQ(CreatePartitionL(0, 0, "Main", clipDir.c_str(), uint32_t(frames) * kFrameBlocks, first, 64, 48, 3,
+                                 1.0f, 1.0f, 3, 0),
+                0);
+      ASSERT_EQ(WriteVolumeHeaderL(), 0);
+      CloseVolume();
+    };
+    make(dev, 4, 100);
+    pid_t slave = c.liveSlave ? holder(dev, 0, false, g) : 0;
+    pid_t crashed = fork();
+    if (crashed == 0) _exit(OpenVolume(dev.c_str(), 4 << 20, 1, 0) == 0 ? 0 : 1);  // never closed
+    int st = 0;
+    waitpid(crashed, &st, 0);
+    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    struct stat at;
+    ASSERT_EQ(stat(name.c_str(), &at), 0) << "the crash left its arena";
+
+    if (c.change == kEmptied) {
+      ASSERT_EQ(truncate(dev.c_str(), 0), 0);
+    } else if (c.change == kReplaced) {
+      const std::string other = dir.path + "/other" + std::to_string(n);
+      make(other, 6, 60);
+      const std::string bytes = contents(other);
+      std::ofstream(dev, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    const std::string before = contents(dev);
+    if (c.opened != 0) {
+      // A refused master that dies as well leaves the next one no copy to start on.
+      pid_t refused = fork();
+      if (refused == 0) {
+        const int r = OpenVolume(dev.c_str(), c.openMB << 20, 1, c.create);
+        _exit(r == -1 && IoGetError() == c.error ? 0 : 1);  // never closed
+      }
+      waitpid(refused, &st, 0);
+      ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    }
+
+    IoClearError();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(OpenVolume(dev.c_str(), c.openMB << 20, 1, c.create), c.opened);
+    EXPECT_EQ(IoGetError(), c.error);
+    const std::string said = testing::internal::GetCapturedStderr();
+    char line[128];
+    std::snprintf(line, sizeof line, "Libvexa : Process Zevezazave Master, PID %d died unexpectedly\n", int(crashed));
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+
+    if (c.opened == 0) {
+      VKVolumeHeader h;
+      ASSERT_EQ(GetVolumeParameters(&h), 0);
+      EXPECT_EQ(h.magic, VK_MAGIC);
+      EXPECT_EQ(h.partitions[0].frames, c.frames < 0 ? 0 : c.frames);
+      EXPECT_EQ(h.partitions[0].type, c.frames < 0 ? -1 : 0);
+      EXPECT_EQ(h.volumeblocks, (uint64_t(c.volumeMB) << 20) / FS_BLOCK_SIZE - GetVolumeHeaderDiskBlockSize());
+      if (c.create) {
+        EXPECT_EQ(contents(dev).compare(0, 2, "\xCA\xFE"), 0) << "the new header is on the disk";
+      } else if (!c.liveSlave) {
+        EXPECT_EQ(contents(dev), before) << "an opening alone writes nothing";
+      }
+      EXPECT_EQ(getCurrentVolumeManager()->GetVolumeHeader()->GetNbUsers(), c.liveSlave ? 2 : 1);
+    }
+    CloseVolume();
+    if (slave) killAndReap(slave);
+    if (c.opened != 0) {
+      EXPECT_EQ(contents(dev), before) << "a refused opening writes nothing";
+      EXPECT_EQ(stat(name.c_str(), &at), -1) << "the refused master left no arena behind";
+      IoClearError();
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(OpenVolume(dev.c_str(), c.openMB << 20, 1, 0), -1) << "a fresh start is refused the same way";
+      EXPECT_EQ(IoGetError(), c.error);
+      const std::string fresh = testing::internal::GetCapturedStderr();
+      EXPECT_FALSE(fresh.empty());
+      EXPECT_NE(said.find(fresh), std::string::npos) << "the same message: " << said << " / " << fresh;
+      CloseVolume();
+      EXPECT_EQ(contents(dev), before);
+    }
+  }
+  munmap(g, 4096);
+}
+
 }  // namespace
