@@ -251,19 +251,19 @@ void PaintEnd() { p_paintEnd(PickItem); }
 
 void p_paintEnd(MenuItemRecord* item) {
   const int16_t variant = item ? item->TitleCurrent : PaintEndStore;
+  // Asked before anything of the session is taken down: a refusal leaves paint as it was.
+  if ((variant == PaintEndDiscard || variant == PaintEndKeepCurrent) && !confirmed()) return;
   PaintResetRollFrame();  // the frame kept is the one painted, unrolled
   p_leavePaintGeometry();
   PaintMenu = PaintDisplayMenu = 0;
   PaintCaptureUnInit();
   switch (variant) {
     case PaintEndDiscard: {
-      if (!confirmed()) return;
       bool destination = false, mask = false;
       deleteResultClips(&destination, &mask);
       break;
     }
     case PaintEndKeepCurrent: {
-      if (!confirmed()) return;
       PaintSaveCurrentFrame();
       // The one-frame clips take a frame each once the result clips are gone: refuse before
       // deleting anything when there will not be enough.

@@ -325,6 +325,8 @@ void OMFSave() {
     file = omfCreateFile(OMFFileName);
   } else if (OMFOper == 0) {
     if (!LibraryCheckOverwrite(OMFFileName)) {
+      // The refusal is this button's: no text field's Return is to read it as its own.
+      LibraryOverwriteConfirmAborted = 0;
       CursorChange(-3);
       return;
     }

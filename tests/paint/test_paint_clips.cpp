@@ -11,7 +11,9 @@
 #include <utility>
 
 #include "base/home.h"
+#include "paint/modes.h"
 #include "paint/roll.h"
+#include "paint/stroke_list.h"
 #include "shell/numeric.h"
 #include "tests/paint/clip_fixture.h"
 
@@ -261,6 +263,70 @@ TEST_F(PaintEnding, ADeclinedConfirmationDeletesNothingAndStaysInPaint) {
     EXPECT_EQ(item_.TitleCurrent, variant);  // not ended: the title stays
   }
 }
+
+// Discard and Keep Current ask first: declined, the session is as it was, not half-ended. A
+// roll committed on the canvas stays applied, the page shown (the paint page or the graphics
+// page) stays, and so do the paint cursor and the menu; confirmed, paint ends as it would
+// have.
+struct DeclinedEndCase {
+  const char* name;
+  int16_t variant;
+  bool graphics;  // the graphics page shown, else the paint page
+};
+void PrintTo(const DeclinedEndCase& c, std::ostream* os) { *os << c.name; }
+
+class PaintEndingDeclined : public PaintEnding, public ::testing::WithParamInterface<DeclinedEndCase> {
+ protected:
+  Keep<NumericRecord> krx{PaintRollXNumeric}, kry{PaintRollYNumeric};
+  Keep<int32_t> kax{PaintRollAppliedX}, kay{PaintRollAppliedY}, kshown{PaintDisplayMenu}, kgeometry{paintGeometryMenu};
+};
+
+TEST_P(PaintEndingDeclined, LeavesTheSessionAsItWasAndEndsOnceConfirmed) {
+  const DeclinedEndCase& c = GetParam();
+  inputs(PAINT_FRONT_CLIP, 5);
+  enter(2);
+  PaintRollAppliedX = PaintRollAppliedY = 0;
+  PaintRollXNumeric.Value = PaintRollYNumeric.Value = 0;
+  PaintRollYNumeric.Value = 1;
+  PaintRollY(NUMERIC_ENDED);
+  ASSERT_EQ(PaintRollAppliedY, 1);
+  if (c.graphics) {
+    PaintGraphics();
+    ASSERT_EQ(paintGeometryMenu, 1);
+  }
+  const int32_t page = PaintMenu, shown = PaintDisplayMenu, geometry = paintGeometryMenu;
+  const int16_t clips = Reel[0].ClipCount;
+
+  answer(false);
+  end(c.variant);
+  EXPECT_EQ(PaintRollAppliedY, 1) << "the roll was taken back";
+  EXPECT_EQ(PaintRollYNumeric.Value, 1);
+  EXPECT_EQ(PaintMenu, page);
+  EXPECT_EQ(PaintDisplayMenu, shown);
+  EXPECT_EQ(paintGeometryMenu, geometry) << "the graphics page was left";
+  EXPECT_EQ(CursorFunction, PaintCursorFunction);
+  EXPECT_EQ(MenuCurrent, 2);
+  EXPECT_EQ(item_.TitleCurrent, c.variant);
+  EXPECT_EQ(Reel[0].ClipCount, clips);
+
+  answer(true);
+  end(c.variant);
+  EXPECT_EQ(MenuCurrent, 1);
+  EXPECT_EQ(CursorFunction, nullptr);
+  EXPECT_EQ(PaintRollAppliedX + PaintRollAppliedY, 0);
+  EXPECT_EQ(paintGeometryMenu, 0);
+  EXPECT_EQ(item_.TitleCurrent, PaintEndStore);
+  expectReferencesMatchHolders();
+}
+
+const DeclinedEndCase DeclinedEndCases[] = {
+    {"DiscardOnThePaintPage", PaintEndDiscard, false},
+    {"DiscardOnTheGraphicsPage", PaintEndDiscard, true},
+    {"KeepCurrentOnThePaintPage", PaintEndKeepCurrent, false},
+    {"KeepCurrentOnTheGraphicsPage", PaintEndKeepCurrent, true},
+};
+INSTANTIATE_TEST_SUITE_P(Paint, PaintEndingDeclined, ::testing::ValuesIn(DeclinedEndCases),
+                         [](const ::testing::TestParamInfo<DeclinedEndCase>& i) { return std::string(i.param.name); });
 
 TEST_F(PaintEnding, KeepCurrentLeavesOneFrameClips) {
   inputs(PAINT_FRONT_MATTE_CLIP, 5, 4);

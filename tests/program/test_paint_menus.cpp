@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "base/message.h"
+#include "paint/entry.h"
 #include "paint/paint.h"
 #include "platform/irisgl/fmclient.h"
 #include "tests/program/shipped_menu_fixture.h"
@@ -37,9 +38,9 @@ class PaintMenus : public ShippedMenuTest {
     MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
     fminit();
     const fmfonthandle found = fmfindfont(MenuFonts[0].Name);
-    ASSERT_NE(found, nullptr) << MenuFonts[0].Name;
+    ASSERT_TRUE(found != nullptr) << MenuFonts[0].Name;
     font = fmscalefont(found, MenuFonts[0].Size);
-    ASSERT_NE(font, nullptr);
+    ASSERT_TRUE(font != nullptr);
   }
   // The menu's (last) Message item, or nullptr.
   static const MenuItemRecord* messageItem(int menu) {
@@ -162,6 +163,35 @@ TEST_F(PaintMenus, TheNarrowPagesBoxesTakePaintsTexts) {
     for (const std::string& t : texts)
       EXPECT_LE(fmgetstrwidth(font, t.c_str()), box->Width - box->TitleX) << page << " box of " << box->Width
                                                                             << ": \"" << t << "\"";
+  }
+}
+
+// The End item offers paint's four ends, in the order of their variants, by a pop-up of its
+// titles: a pick that cycled them would run the next end at once. Its first title, the one
+// shown and logged, is "End"; each fits the item in the box's font.
+TEST_F(PaintMenus, TheEndItemOffersTheFourEndsInTheOrderOfTheirVariants) {
+  ASSERT_NO_FATAL_FAILURE(openMessageFont());
+  const int menu = menuNamed("Paint");
+  ASSERT_GE(menu, 0);
+  const MenuItemRecord* end = itemNamed(menu, "PaintEnd");
+  ASSERT_NE(end, nullptr);
+  ASSERT_EQ(end->TitleCount, 4);
+  EXPECT_FALSE(end->Bits & ITEM_NO_POPUP);
+  EXPECT_STREQ(end->Titles[PaintEndStore], "End");
+  const struct Case {
+    int16_t variant;
+    const char* says;
+  } cases[] = {
+      {PaintEndStore, "End"},
+      {PaintEndDiscard, "Discard"},
+      {PaintEndKeepCurrent, "Keep frame"},
+      {PaintEndKeepStored, "Keep stored"},
+  };
+  for (const Case& c : cases) {
+    const char* title = end->Titles[c.variant];
+    SCOPED_TRACE(std::to_string(c.variant) + " \"" + title + "\"");
+    EXPECT_NE(std::string(title).find(c.says), std::string::npos);
+    EXPECT_LE(fmgetstrwidth(font, title), end->Width - 2 * end->TitleX - 8);
   }
 }
 

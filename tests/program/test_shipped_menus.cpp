@@ -683,6 +683,78 @@ TEST_F(KeyboardOverlays, ShowTheErrorTheirEnterRaises) {
   }
 }
 
+// A question waits for the Confirm item of the page on screen; any other pick answers no. Each
+// row that asks one does so on a page holding a Confirm item: its own page, or, for a row whose
+// item opens a file browser, the browser, where a file's pick runs the row's callback.
+class ConfirmingRows : public ShippedMenuTest {};
+
+TEST_F(ConfirmingRows, AskOnAPageThatHoldsAConfirmItem) {
+  const struct Case {
+    const char* row;
+    bool onThePageItOpens;
+  } cases[] = {
+      {"OCMLoadArchivesConfirm", false},  // loading the archives of a tape
+      {"OMFSave", false},                 // replacing an existing file
+      {"EDLLoad", true},                  // an overlap or a gap in the list it builds
+      {"PaintEnd", false},                // discarding, or keeping the current frame only
+      {"ColourEnd", false},               // cancelling the edit
+      {"KeyEnd", false},                  // cancelling the edit
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    int asked = 0;
+    for (int m = 1; m < FlexMenuListCount; ++m) {
+      const MenuItemRecord* item = itemNamed(m, c.row);
+      if (!item) continue;
+      ++asked;
+      int page = m;
+      if (c.onThePageItOpens) {
+        ASSERT_TRUE(item->Bits & ITEM_PUSH) << MenuList[m].Name;
+        page = item->SubMenuPush;
+        ASSERT_GT(page, 0) << MenuList[m].Name;
+      }
+      EXPECT_NE(itemNamed(page, "Confirm"), nullptr)
+          << MenuList[page].Name << " (from " << MenuList[m].Name << ") has no Confirm item: every answer is a no";
+    }
+    EXPECT_GT(asked, 0) << "no page places the row";
+  }
+}
+
+// A question's text says how it is answered. One that waits for the Confirm item names neither
+// the Y and N keys, which that wait does not read, nor a second pick of the item, which asks
+// again and answers the first question no; one that waits for the Y or N key says so. Each fits
+// the 800-pixel message box, in its font, with a name of 12 characters in it.
+TEST_F(ConfirmingRows, QuestionTextsSayHowTheyAreAnswered) {
+  MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
+  fminit();
+  const fmfonthandle found = fmfindfont(MenuFonts[0].Name);
+  ASSERT_TRUE(found != nullptr) << MenuFonts[0].Name;
+  const fmfonthandle font = fmscalefont(found, MenuFonts[0].Size);
+  ASSERT_TRUE(font != nullptr);
+  const struct Case {
+    int number;
+    bool keys;  // else the Confirm item
+  } cases[] = {
+      {4, true},     {5, true},     {6, true},     {13, true},    {494, true},  // start-up, video dump
+      {9, false},    {61, false},   {143, false},  {144, false},  {151, false},
+      {621, false},  {685, false},  {785, false},
+  };
+  for (const Case& c : cases) {
+    char text[512];
+    std::snprintf(text, sizeof text, MessageText(c.number), "shot_042_v12");
+    SCOPED_TRACE(std::to_string(c.number) + " \"" + text + "\"");
+    const std::string t = text;
+    ASSERT_EQ(t.find("UNKNOWN"), std::string::npos);
+    if (c.keys) {
+      EXPECT_NE(t.find("(Y/N)"), std::string::npos) << "answered by the Y or N key only";
+    } else {
+      EXPECT_EQ(t.find("Y/N"), std::string::npos) << "the keys answer nothing";
+      EXPECT_EQ(t.find("again"), std::string::npos) << "a second pick answers no";
+    }
+    EXPECT_LE(fmgetstrwidth(font, text), 800 - 10);
+  }
+}
+
 // An item that pops its menu, picked, leaves its page: on a later entry it is drawn as it was
 // on the first. One on a choice row would leave the row's value set, and so be drawn lit on
 // every entry after the first.

@@ -29,6 +29,8 @@
 #include "frames/frames.h"
 #include "frames/memory.h"
 #include "tests/support/file_bytes.h"
+#include "tests/paint/menu_confirm.h"
+#include "shell/keyboard.h"
 
 namespace {
 
@@ -487,6 +489,120 @@ TEST_F(OMFExportPage, AClipDeletedOrCutUnderTheOpenPageIsReadOnlyAsFarAsItGoes) 
     }
     ModuleEnd(&OMFInfo);
     while (Reel[1].ClipCount) ClipDelete(1, 0);
+  }
+}
+
+// Replacing an existing file asks first, answered on the engine's Confirm item or refused by a
+// press elsewhere. A refusal leaves the file as it was and leaves no refusal behind: the next
+// Return in a text field, which reads a refused overwrite as its own, goes back as it should.
+class OMFExportOverwrite : public OMFMenu {
+ protected:
+  static inline int16_t pickAnswer = -1;
+  static inline int32_t savedDevice = 0;
+  static inline std::unique_ptr<PointerTablet> (*savedOpen)(const char*) = nullptr;
+  static inline long (*savedNap)(long) = nullptr;
+  paint_test::MenuConfirmItems confirmItems;
+
+  static void SetUpTestSuite() {
+    savedDevice = PointerDevice, savedOpen = PointerTabletOpen, savedNap = PointerNap;
+    PointerTabletOpen = [](const char*) -> std::unique_ptr<PointerTablet> {
+      return std::make_unique<paint_test::AnsweringPen>();
+    };
+    PointerDevice = -1;
+    PointerNap = [](long) { return 0L; };
+    PointerInit();
+  }
+  static void TearDownTestSuite() {
+    PointerUnInit();
+    PointerDevice = savedDevice, PointerTabletOpen = savedOpen, PointerNap = savedNap;
+  }
+  void SetUp() override {
+    OMFMenu::SetUp();
+    confirmItems.install([] { return pickAnswer; });
+    savedC = FrameC, savedD = FrameD;
+    FrameC = pool.data() + 2 * FramePageSize, FrameD = pool.data() + 3 * FramePageSize;
+    ModelNeighbours = ModelNeighbourHooks{};
+    ModelNeighbours.ReadFrame = [](int32_t no, void* buffer) { std::memset(buffer, no, size_t(FrameByteSize)); };
+  }
+  void TearDown() override {
+    paint_test::AnsweringPen::script.clear();
+    confirmItems.remove();
+    LibraryOverwriteConfirmAborted = 0;
+    KeyboardClear();
+    OMFInfo.clip[0] = nullptr;
+    OMFOper = 0;
+    FrameC = savedC, FrameD = savedD;
+    ModelNeighbours = ModelNeighbourHooks{};
+    OMFMenu::TearDown();
+  }
+  static void answer(bool accept) {
+    pickAnswer = accept ? paint_test::MenuConfirmItems::ConfirmItem : paint_test::MenuConfirmItems::OtherItem;
+    paint_test::AnsweringPen::script = {false, true};
+  }
+  // The names of the media the file holds.
+  static std::vector<std::string> Media(const fs::path& path) {
+    std::vector<std::string> media;
+    omfHdl_t file = omfOpenFile(path.c_str());
+    EXPECT_TRUE(file != nullptr) << omfGetErrorString(omfGetErrorCode());
+    for (int32_t n = 1; file && n <= omfGetNumMediaObjects(file); ++n) {
+      char name[OMFNameSize] = "";
+      omfMediaDesc d;
+      d.name = name, d.nameSize = OMFNameSize;
+      int32_t kind = 0;
+      EXPECT_EQ(omfGetNthMediaDesc(file, n, &kind, &d), 0);
+      media.push_back(name);
+    }
+    if (file) omfCloseFile(file);
+    return media;
+  }
+  uint8_t *savedC = nullptr, *savedD = nullptr;
+};
+
+TEST_F(OMFExportOverwrite, ARefusalKeepsTheFileAndLeavesNoRefusalForTheNextReturn) {
+  std::vector<ClipFrame> frames(2);
+  for (int i = 0; i < 2; ++i) frames[size_t(i)].No = 10 + i;
+  ClipRecord clip{};
+  clip.Frames = 2, clip.Frame = frames.data(), clip.FramesPerSecond = 25;
+  struct Case {
+    const char* name;
+    bool accept;
+    std::vector<std::string> media;  // in the file afterwards
+  };
+  for (const Case& c : {Case{"refused", false, {"old"}}, Case{"confirmed", true, {"new"}}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = File("replaced", 2, "old");
+    OMFInfo.clip[0] = &clip;
+    OMFOper = 0;
+    ModuleFrameNumeric.Value = 1;
+    ModuleFramesNumeric.Value = 2;
+    CropBoxSetPosition(0, 0, FrameWidth - 1, FrameHeight - 1, 0);
+    std::snprintf(OMFFileName, sizeof OMFFileName, "%s", path.c_str());
+    std::snprintf(OMFClipName, sizeof OMFClipName, "new");
+    LibraryOverwriteConfirmAborted = 0;
+    answer(c.accept);
+    EXPECT_EQ(ErrorOf(OMFSave), 0);
+    EXPECT_TRUE(paint_test::AnsweringPen::script.empty()) << "no question was asked";
+    EXPECT_EQ(Media(path), c.media);
+    EXPECT_EQ(LibraryOverwriteConfirmAborted, 0);
+
+    // Later, a name typed on a keyboard page pushed over the caller's, ended with Return.
+    const int16_t savedCurrent = MenuCurrent, savedPointer = MenuStackPointer, savedCount = FlexMenuListCount;
+    const MenuStackEntry savedEntry = MenuStack[1];
+    FlexMenuListCount = 3;
+    MenuCurrent = 2;
+    MenuStackPointer = 1;
+    MenuStack[1] = MenuStackEntry{1, nullptr, nullptr, nullptr, nullptr};
+    char text[16] = "shot";
+    TextFieldRecord field{text, sizeof text, 0, nullptr};
+    int32_t status = 0;
+    KeyboardEditInitNoClear(&field, &status);
+    MenuItemRecord enter{};
+    KeyboardItem = &enter;
+    KeyboardInput(13);
+    EXPECT_EQ(MenuCurrent, 1) << "Return stayed on the keyboard page";
+    KeyboardClear();
+    MenuCurrent = savedCurrent, MenuStackPointer = savedPointer, FlexMenuListCount = savedCount;
+    MenuStack[1] = savedEntry;
   }
 }
 
