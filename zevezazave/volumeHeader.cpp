@@ -546,9 +546,23 @@ void VolumeHeader::UnregisterMasterPid() {
   ZV_ASSERT(mine);
 }
 
-void VolumeHeader::RegisterSlavePid() {
+int VolumeHeader::RegisterSlavePid(FSDevice* device, SharedArena* arena) {
   lock.Lock();
   dropOwnStale();
+  // A master that died leaves its registration for the next master to take over; a slave
+  // that finds nobody alive beside it reads the header again, and counts the maps afresh, as
+  // a master taking over does: the dead master's copy may be of a volume emptied or replaced
+  // since. A header that cannot be read refuses the opening, the registration left as it was.
+  if (device && masterPid != 0 && (masterPid == getpid() || probe(masterPid) == 0)) {
+    dropDeadSlaves();
+    if (nbUsers <= 1) {
+      for (int32_t& stale : mapStale) stale = 1;
+      if (_Read(device, arena) != 0) {
+        lock.Unlock();
+        return -1;
+      }
+    }
+  }
   nbUsers += 1;
   for (int32_t& slot : slavePids) {
     if (slot == 0) {
@@ -557,6 +571,7 @@ void VolumeHeader::RegisterSlavePid() {
     }
   }
   lock.Unlock();
+  return 0;
 }
 
 void VolumeHeader::UnregisterSlavePid() {

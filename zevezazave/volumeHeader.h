@@ -125,10 +125,12 @@ class VolumeHeader {
   // Master and slave registration. A master that takes over the registration of one that
   // died, with no live process left, has the header read again from `device` (made again
   // with `create`); without a device the arena's copy is kept. -1 when a live master holds the
-  // volume, or when the header cannot be had (its I/O error left set).
+  // volume, or when the header cannot be had (its I/O error left set). A slave that joins
+  // the registration of a master that died, with no live process left, has the header read
+  // again from `device` in the same way; -1 when it cannot be.
   int RegisterMasterPid(FSDevice* device = nullptr, SharedArena* arena = nullptr, int create = 0);
   void UnregisterMasterPid();
-  void RegisterSlavePid();
+  int RegisterSlavePid(FSDevice* device = nullptr, SharedArena* arena = nullptr);
   void UnregisterSlavePid();
   bool IsMasterRunning() const { return masterPid != 0; }
   int32_t GetNbUsers() const { return nbUsers; }

@@ -30,8 +30,8 @@ VolumeManager::VolumeManager(const char* deviceName, uint64_t deviceSize, int ma
       // A header that could not be read again keeps its own error.
       if (IoGetError() == 0) IO_SET_ERROR(14, 0);
     }
-  } else {
-    volumeHeader->RegisterSlavePid();
+  } else if (volumeHeader->RegisterSlavePid(device, arena) != 0) {
+    mode = -1;  // the header's own error is kept
   }
 }
 

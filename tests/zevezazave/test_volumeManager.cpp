@@ -606,4 +606,106 @@ TEST_F(VolumeManagerTest, AMasterTakingOverADeadMastersArenaAloneReadsTheHeaderF
   munmap(g, 4096);
 }
 
+// A slave (the clip tools open the volume so) that joins the arena of a master that died,
+// with no live process left, reads the header from the disk again and counts the maps afresh,
+// as a master taking over does: frames the dead master took are free again, a volume replaced
+// since is seen as it is, and an unreadable one is refused with the fresh start's error, its
+// file untouched. With a live master or slave the arena's copy and counts are kept.
+TEST_F(VolumeManagerTest, ASlaveJoiningADeadMastersArenaAloneReadsTheHeaderFromTheDisk) {
+  enum Change { kUntouched, kEmptied, kReplaced };
+  enum Peer { kNone, kLiveSlave, kLiveMaster };  // kLiveMaster: no master died
+  const struct {
+    const char* what;
+    Change change;
+    Peer peer;           // a process attached through the crash and the slave's opening
+    uint64_t openMB;     // the device size of the slave's opening
+    int opened;          // the slave's result
+    int error;           // and its I/O error
+    int32_t frames;      // partition 0's frames after an opening
+    uint32_t volumeMB;   // the device size behind the opened header's volume blocks
+    int32_t taken;       // frames the crashed master took that are still taken at the opening
+  } cases[] = {
+      {"volume untouched", kUntouched, kNone, 4, 0, 0, 100, 4, 0},
+      {"volume untouched, the size not given", kUntouched, kNone, 0, 0, 0, 100, 4, 0},
+      {"file emptied", kEmptied, kNone, 4, -1, 16, 0, 0, 0},
+      {"file emptied, the size not given", kEmptied, kNone, 0, -1, IoFailedRead, 0, 0, 0},
+      {"file replaced by a volume of another geometry", kReplaced, kNone, 6, 0, 0, 60, 6, 0},
+      {"file emptied under a live slave", kEmptied, kLiveSlave, 4, 0, 0, 100, 4, 3},
+      {"file emptied under a live master", kEmptied, kLiveMaster, 4, 0, 0, 100, 4, 0},
+  };
+  auto* g = sharedPage<Gate>();
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dev = dir.path + "/volume" + std::to_string(n), clipDir = dir.path + "/clips" + std::to_string(n);
+    const std::string name = SharedArena::ArenaFileName(dev.c_str());
+    ++n;
+    mkdir(clipDir.c_str(), 0700);
+    // A volume of `frames` frames at `path`, closed.
+    const auto make = [&](const std::string& path, uint64_t mb, int32_t frames) {
+      ASSERT_EQ(OpenVolume(path.c_str(), mb << 20, 1, 1), 0);
+      const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize());
+      ASSERT_EQ(CreatePartitionL(0, 0, "Main", clipDir.c_str(), uint32_t(frames) * kFrameBlocks, first, 64, 48, 3,
+                                 1.0f, 1.0f, 3, 0),
+                0);
+      ASSERT_EQ(WriteVolumeHeaderL(), 0);
+      CloseVolume();
+    };
+    make(dev, 4, 100);
+    pid_t peer = c.peer == kNone ? 0 : holder(dev, c.peer == kLiveMaster ? 1 : 0, false, g);
+    if (c.peer != kLiveMaster) {
+      pid_t crashed = fork();
+      if (crashed == 0) {
+        if (OpenVolume(dev.c_str(), 4 << 20, 1, 0) != 0 || OpenPartition(0) != 0) _exit(1);
+        for (int i = 0; i < 3; ++i) allocFreeFrame();
+        _exit(0);  // never closed
+      }
+      int st = 0;
+      waitpid(crashed, &st, 0);
+      ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    }
+    struct stat at;
+    ASSERT_EQ(stat(name.c_str(), &at), 0) << "the arena is left";
+
+    if (c.change == kEmptied) {
+      ASSERT_EQ(truncate(dev.c_str(), 0), 0);
+    } else if (c.change == kReplaced) {
+      const std::string other = dir.path + "/other" + std::to_string(n);
+      make(other, 6, 60);
+      const std::string bytes = contents(other);
+      std::ofstream(dev, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    const std::string before = contents(dev);
+
+    IoClearError();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(OpenVolume(dev.c_str(), c.openMB << 20, 0, 0), c.opened);
+    EXPECT_EQ(IoGetError(), c.error);
+    if (c.opened == 0) {
+      VKVolumeHeader h;
+      ASSERT_EQ(GetVolumeParameters(&h), 0);
+      EXPECT_EQ(h.magic, VK_MAGIC);
+      EXPECT_EQ(h.partitions[0].frames, c.frames);
+      EXPECT_EQ(h.volumeblocks, (uint64_t(c.volumeMB) << 20) / FS_BLOCK_SIZE - GetVolumeHeaderDiskBlockSize());
+      ASSERT_EQ(OpenPartition(0), 0);
+      EXPECT_EQ(getNbFreeFrames(), c.frames - NB_RESERVED_FRAMES - c.taken);
+    }
+    CloseVolume();
+    testing::internal::GetCapturedStderr();
+    if (peer) killAndReap(peer);
+    if (c.peer == kNone) {
+      EXPECT_EQ(contents(dev), before) << "a slave's opening writes nothing";
+    }
+    if (c.opened != 0) {
+      EXPECT_EQ(stat(name.c_str(), &at), -1) << "the refused slave left no arena behind";
+      IoClearError();
+      EXPECT_EQ(OpenVolume(dev.c_str(), c.openMB << 20, 0, 0), -1) << "a fresh start is refused the same way";
+      EXPECT_EQ(IoGetError(), c.error);
+      CloseVolume();
+      EXPECT_EQ(contents(dev), before);
+    }
+  }
+  munmap(g, 4096);
+}
+
 }  // namespace
