@@ -21,7 +21,7 @@ namespace {
 const std::set<std::string> StatusRows = {"BrushMenu",       "Swipe3Y",         "SwipeY",
                                           "paintGeometryTypeStatus", "paintGeometryEditSubType",
                                           "PaintGridLockTypeStatus", "PaintCanvasMode", "PaintSetupMode",
-                                          "PaintDisplayMenu"};
+                                          "PaintDisplayMenu", "paintGeometryEditType"};
 
 const char* const PaintPages[] = {"Paint",          "PaintBrushPage",          "PaintGraphicsPage",
                                   "PaintMaskPage",  "PaintAnimationPage",      "PaintLoadPage",
