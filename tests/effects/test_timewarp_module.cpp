@@ -28,6 +28,17 @@ class TimewarpModule : public TimewarpEngine {
     FrontClipPtr = nullptr;
     TimewarpEngine::TearDown();
   }
+  // The process of `rec` at 100 % with a mix of 2 onto reel 2: its error.
+  static int processToReel2(ClipRecord* rec) {
+    FrontClipPtr = rec;
+    TimewarpSourceLength = rec->Frames;
+    TimewarpSourceFrames = rec->Frame;
+    TimewarpLengthMode = 1;
+    TimewarpPercentNumeric.Value = 100;
+    TimewarpMixNumeric.FloatValue = 2.0f;
+    DestinationReel = 2;
+    return errorOf([] { TimewarpProcess(); });
+  }
   static float fps() { return GetDefaultFCM() == 30 ? 30.0f : 25.0f; }
   // The source frame (0-based) a result picture shows, by its first byte.
   static int shown(const std::vector<uint8_t>& p) { return p[0] / 3; }
@@ -38,16 +49,7 @@ class TimewarpModule : public TimewarpEngine {
 TEST_F(TimewarpModule, AProcessStoppedByAFullStoreGivesItsFramesBack) {
   MoVSource* in = sourceClip(1, 8);
   ClipRecord* rec = in->getClipStructPtr(nullptr, nullptr);
-  auto process = [&] {
-    FrontClipPtr = rec;
-    TimewarpSourceLength = rec->Frames;
-    TimewarpSourceFrames = rec->Frame;
-    TimewarpLengthMode = 1;
-    TimewarpPercentNumeric.Value = 100;
-    TimewarpMixNumeric.FloatValue = 2.0f;
-    DestinationReel = 2;
-    return errorOf([] { TimewarpProcess(); });
-  };
+  auto process = [&] { return processToReel2(rec); };
   std::vector<int32_t> held;
   while (getNbFreeFrames() > 3) held.push_back(::allocFreeFrame());
   const int32_t before = getNbFreeFrames();
@@ -70,15 +72,8 @@ TEST_F(TimewarpModule, AProcessOntoAFullReelLeavesNoClipAndGivesItsFramesBack) {
   MoVSource* in = sourceClip(1, 8);
   ClipRecord* rec = in->getClipStructPtr(nullptr, nullptr);
   auto process = [&] {
-    FrontClipPtr = rec;
-    TimewarpSourceLength = rec->Frames;
-    TimewarpSourceFrames = rec->Frame;
-    TimewarpLengthMode = 1;
-    TimewarpPercentNumeric.Value = 100;
-    TimewarpMixNumeric.FloatValue = 2.0f;
-    DestinationReel = 2;
     DestinationClip = int16_t(Reel[2].ClipCount - 1);
-    return errorOf([] { TimewarpProcess(); });
+    return processToReel2(rec);
   };
   while (Reel[2].ClipCount < ReelClipLimit) ReelDoAllocateClip(2, 0, -1);
   const int32_t before = getNbFreeFrames();

@@ -490,14 +490,38 @@ TEST_F(VolumeManagerTest, AProcessWithTheIdOfADeadOneTakesItsPlace) {
   }
 }
 
+// Volumes left with the arena of a master that died, and changed on the disk meanwhile.
+class DeadMastersArena : public VolumeFixture {
+ protected:
+  enum Change { kUntouched, kEmptied, kReplaced };
+  // A volume of `frames` frames at `path`, its partition's clips in `clipDir`, closed.
+  static void makeVolume(const std::string& path, const std::string& clipDir, uint64_t mb, int32_t frames) {
+    ASSERT_EQ(OpenVolume(path.c_str(), mb << 20, 1, 1), 0);
+    const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize());
+    ASSERT_EQ(CreatePartitionL(0, 0, "Main", clipDir.c_str(), uint32_t(frames) * kFrameBlocks, first, 64, 48, 3, 1.0f,
+                               1.0f, 3, 0),
+              0);
+    ASSERT_EQ(WriteVolumeHeaderL(), 0);
+    CloseVolume();
+  }
+  // The volume file at `dev` emptied, or replaced by a volume of 60 frames made at `other`.
+  static void changeVolume(Change change, const std::string& dev, const std::string& other, const std::string& clipDir) {
+    if (change == kEmptied) {
+      ASSERT_EQ(truncate(dev.c_str(), 0), 0);
+    } else if (change == kReplaced) {
+      makeVolume(other, clipDir, 6, 60);
+      const std::string bytes = contents(other);
+      std::ofstream(dev, std::ios::binary | std::ios::trunc) << bytes;
+    }
+  }
+};
 
 // A master that died leaves its arena, and its copy of the header, behind. With no live
 // process left attached, the next master reads the header from the disk again, as the first
 // process of a fresh arena does: a volume emptied or replaced since is seen as it is, and an
 // unreadable one is refused with the fresh start's error, its file untouched. A live process
 // keeps the arena's copy as it is.
-TEST_F(VolumeManagerTest, AMasterTakingOverADeadMastersArenaAloneReadsTheHeaderFromTheDisk) {
-  enum Change { kUntouched, kEmptied, kReplaced };
+TEST_F(DeadMastersArena, AMasterTakingOverADeadMastersArenaAloneReadsTheHeaderFromTheDisk) {
   const struct {
     const char* what;
     Change change;
@@ -524,17 +548,7 @@ TEST_F(VolumeManagerTest, AMasterTakingOverADeadMastersArenaAloneReadsTheHeaderF
     const std::string name = SharedArena::ArenaFileName(dev.c_str());
     ++n;
     mkdir(clipDir.c_str(), 0700);
-    // A volume of `frames` frames at `path`, closed.
-    const auto make = [&](const std::string& path, uint64_t mb, int32_t frames) {
-      ASSERT_EQ(OpenVolume(path.c_str(), mb << 20, 1, 1), 0);
-      const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize());
-      ASSERT_EQ(CreatePartitionL(0, 0, "Main", clipDir.c_str(), uint32_t(frames) * kFrameBlocks, first, 64, 48, 3,
-                                 1.0f, 1.0f, 3, 0),
-                0);
-      ASSERT_EQ(WriteVolumeHeaderL(), 0);
-      CloseVolume();
-    };
-    make(dev, 4, 100);
+    makeVolume(dev, clipDir, 4, 100);
     pid_t slave = c.liveSlave ? holder(dev, 0, false, g) : 0;
     pid_t crashed = fork();
     if (crashed == 0) _exit(OpenVolume(dev.c_str(), 4 << 20, 1, 0) == 0 ? 0 : 1);  // never closed
@@ -544,14 +558,7 @@ TEST_F(VolumeManagerTest, AMasterTakingOverADeadMastersArenaAloneReadsTheHeaderF
     struct stat at;
     ASSERT_EQ(stat(name.c_str(), &at), 0) << "the crash left its arena";
 
-    if (c.change == kEmptied) {
-      ASSERT_EQ(truncate(dev.c_str(), 0), 0);
-    } else if (c.change == kReplaced) {
-      const std::string other = dir.path + "/other" + std::to_string(n);
-      make(other, 6, 60);
-      const std::string bytes = contents(other);
-      std::ofstream(dev, std::ios::binary | std::ios::trunc) << bytes;
-    }
+    changeVolume(c.change, dev, dir.path + "/other" + std::to_string(n), clipDir);
     const std::string before = contents(dev);
     if (c.opened != 0) {
       // A refused master that dies as well leaves the next one no copy to start on.
@@ -611,8 +618,7 @@ TEST_F(VolumeManagerTest, AMasterTakingOverADeadMastersArenaAloneReadsTheHeaderF
 // as a master taking over does: frames the dead master took are free again, a volume replaced
 // since is seen as it is, and an unreadable one is refused with the fresh start's error, its
 // file untouched. With a live master or slave the arena's copy and counts are kept.
-TEST_F(VolumeManagerTest, ASlaveJoiningADeadMastersArenaAloneReadsTheHeaderFromTheDisk) {
-  enum Change { kUntouched, kEmptied, kReplaced };
+TEST_F(DeadMastersArena, ASlaveJoiningADeadMastersArenaAloneReadsTheHeaderFromTheDisk) {
   enum Peer { kNone, kLiveSlave, kLiveMaster };  // kLiveMaster: no master died
   const struct {
     const char* what;
@@ -641,17 +647,7 @@ TEST_F(VolumeManagerTest, ASlaveJoiningADeadMastersArenaAloneReadsTheHeaderFromT
     const std::string name = SharedArena::ArenaFileName(dev.c_str());
     ++n;
     mkdir(clipDir.c_str(), 0700);
-    // A volume of `frames` frames at `path`, closed.
-    const auto make = [&](const std::string& path, uint64_t mb, int32_t frames) {
-      ASSERT_EQ(OpenVolume(path.c_str(), mb << 20, 1, 1), 0);
-      const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize());
-      ASSERT_EQ(CreatePartitionL(0, 0, "Main", clipDir.c_str(), uint32_t(frames) * kFrameBlocks, first, 64, 48, 3,
-                                 1.0f, 1.0f, 3, 0),
-                0);
-      ASSERT_EQ(WriteVolumeHeaderL(), 0);
-      CloseVolume();
-    };
-    make(dev, 4, 100);
+    makeVolume(dev, clipDir, 4, 100);
     pid_t peer = c.peer == kNone ? 0 : holder(dev, c.peer == kLiveMaster ? 1 : 0, false, g);
     if (c.peer != kLiveMaster) {
       pid_t crashed = fork();
@@ -667,14 +663,7 @@ TEST_F(VolumeManagerTest, ASlaveJoiningADeadMastersArenaAloneReadsTheHeaderFromT
     struct stat at;
     ASSERT_EQ(stat(name.c_str(), &at), 0) << "the arena is left";
 
-    if (c.change == kEmptied) {
-      ASSERT_EQ(truncate(dev.c_str(), 0), 0);
-    } else if (c.change == kReplaced) {
-      const std::string other = dir.path + "/other" + std::to_string(n);
-      make(other, 6, 60);
-      const std::string bytes = contents(other);
-      std::ofstream(dev, std::ios::binary | std::ios::trunc) << bytes;
-    }
+    changeVolume(c.change, dev, dir.path + "/other" + std::to_string(n), clipDir);
     const std::string before = contents(dev);
 
     IoClearError();
