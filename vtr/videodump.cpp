@@ -489,27 +489,26 @@ int32_t InputClipProcess(DumpInContext* c, int32_t count, int16_t reel, int16_t 
   if (!result && VideoDumpNeighbours.DdrGoTo) result = VideoDumpNeighbours.DdrGoTo(startFrame);
   VideoDumpNap(10);
   if (!result && getNbFreeFrames() < count) result = VideoDumpNoFreeFrames;
-  // A dump in that stops at its set-up also ends the video-to-memory path set up for it.
-  if (result) {
+  // A dump in that stops at its set-up (a reel that refuses the clip too) also ends the
+  // video-to-memory path set up for it.
+  const auto endSetUp = [] {
     MpUnRestrict();
     vgUnsetVidToMem();
     VideoDumpIn = nullptr;
+  };
+  if (result) {
+    endSetUp();
     return result;
   }
   ClipRecord* clip = nullptr;
   try {
     clip = ReelAllocateClip(reel, count, clipIndex);
   } catch (...) {
-    // A reel that refuses the clip (full) stops the dump at its set-up as well.
-    MpUnRestrict();
-    vgUnsetVidToMem();
-    VideoDumpIn = nullptr;
+    endSetUp();
     throw;
   }
   if (!clip) {
-    MpUnRestrict();
-    vgUnsetVidToMem();
-    VideoDumpIn = nullptr;
+    endSetUp();
     Error(113);
   }
   c->clip = clip;

@@ -338,22 +338,14 @@ TEST_F(ImageClips, CompressedAndWrappedFilesImportTheSamePixels) {
 class SequenceDirectories : public ImageClips {
  protected:
   static inline int16_t pickAnswer = -1;
-  static inline int32_t savedDevice = 0;
-  static inline std::unique_ptr<PointerTablet> (*savedOpen)(const char*) = nullptr;
-  static inline long (*savedNap)(long) = nullptr;
   paint_test::MenuConfirmItems confirmItems;
   fs::path cwd;
 
   static void SetUpTestSuite() {
-    savedDevice = PointerDevice, savedOpen = PointerTabletOpen, savedNap = PointerNap;
-    PointerTabletOpen = [](const char*) -> std::unique_ptr<PointerTablet> { return std::make_unique<paint_test::AnsweringPen>(); };
-    PointerDevice = -1;
-    PointerNap = [](long) { return 0L; };
-    PointerInit();
+    paint_test::AnsweringPointer::open();
   }
   static void TearDownTestSuite() {
-    PointerUnInit();
-    PointerDevice = savedDevice, PointerTabletOpen = savedOpen, PointerNap = savedNap;
+    paint_test::AnsweringPointer::close();
   }
   void SetUp() override {
     ImageClips::SetUp();

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <deque>
+#include <memory>
 
 #include "shell/menu.h"
 #include "shell/menu_dispatch.h"
@@ -25,6 +26,27 @@ class AnsweringPen : public PointerTablet {
     *x = 10, *y = 10, *pressure = pressed ? 1000 : 0;
     return true;
   }
+};
+
+// The answering pen as the pointer's tablet for a whole test suite, and the pointer's device,
+// tablet and nap put back after it.
+struct AnsweringPointer {
+  static void open() {
+    device_ = PointerDevice, open_ = PointerTabletOpen, nap_ = PointerNap;
+    PointerTabletOpen = [](const char*) -> std::unique_ptr<PointerTablet> { return std::make_unique<AnsweringPen>(); };
+    PointerDevice = -1;
+    PointerNap = [](long) { return 0L; };
+    PointerInit();
+  }
+  static void close() {
+    PointerUnInit();
+    PointerDevice = device_, PointerTabletOpen = open_, PointerNap = nap_;
+  }
+
+ private:
+  static inline int32_t device_ = 0;
+  static inline std::unique_ptr<PointerTablet> (*open_)(const char*) = nullptr;
+  static inline long (*nap_)(long) = nullptr;
 };
 
 inline void QuietMenuDispatch(int16_t (*pick)()) {

@@ -498,23 +498,13 @@ TEST_F(OMFExportPage, AClipDeletedOrCutUnderTheOpenPageIsReadOnlyAsFarAsItGoes) 
 class OMFExportOverwrite : public OMFMenu {
  protected:
   static inline int16_t pickAnswer = -1;
-  static inline int32_t savedDevice = 0;
-  static inline std::unique_ptr<PointerTablet> (*savedOpen)(const char*) = nullptr;
-  static inline long (*savedNap)(long) = nullptr;
   paint_test::MenuConfirmItems confirmItems;
 
   static void SetUpTestSuite() {
-    savedDevice = PointerDevice, savedOpen = PointerTabletOpen, savedNap = PointerNap;
-    PointerTabletOpen = [](const char*) -> std::unique_ptr<PointerTablet> {
-      return std::make_unique<paint_test::AnsweringPen>();
-    };
-    PointerDevice = -1;
-    PointerNap = [](long) { return 0L; };
-    PointerInit();
+    paint_test::AnsweringPointer::open();
   }
   static void TearDownTestSuite() {
-    PointerUnInit();
-    PointerDevice = savedDevice, PointerTabletOpen = savedOpen, PointerNap = savedNap;
+    paint_test::AnsweringPointer::close();
   }
   void SetUp() override {
     OMFMenu::SetUp();
