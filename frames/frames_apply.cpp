@@ -45,8 +45,11 @@ bool namesClash(const std::string& a, const std::string& b) {
   return strcasecmp(a.c_str(), b.c_str()) == 0 || strcasecmp(directoryForm(a).c_str(), directoryForm(b).c_str()) == 0;
 }
 
-// Error 292 when `name` clashes with an entry other than `skip` (in use only, when asked).
+// Error 122 for an empty name: its clip directory would be the volume's folder, which holds
+// every other partition's. Error 292 when `name` clashes with an entry other than `skip` (in
+// use only, when asked).
 void checkName(const VKVolumeHeader& L, const char* name, int skip, bool inUseOnly) {
+  if (!*name) Error(122);
   for (int k = 0; k < VK_NPARTAB; ++k) {
     if (k == skip || (inUseOnly && L.partitions[k].type == -1)) continue;
     if (namesClash(name, entryName(L.partitions[k]))) Error(292, name);

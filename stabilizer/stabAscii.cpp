@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -31,6 +32,7 @@ namespace {
 constexpr int MessageAsciiLoading = 547;
 constexpr int MessageAsciiSaving = 548;
 constexpr int ErrorFrameNotKeyable = 621;
+constexpr int ErrorNoTrackFile = 622;
 
 using FrameValue = float (*)(StabStruct*, int32_t, int32_t);
 
@@ -70,47 +72,57 @@ void exportLines(StabStruct* ctx, int32_t t, FILE* file, FrameValue x, FrameValu
   }
 }
 
+// What an import read: the lines keyed, the frame no key holds that ended it (0 when none)
+// and whether the file held nothing but blanks.
+struct Imported {
+  long long lines = 0;
+  long long refused = 0;
+  bool blank = false;
+};
+
 // Reads "frame : x, y" lines until one gives fewer than three values, a value that is no
-// finite number or a frame no key holds; the lines before it are kept. Such a frame is given
-// back in *refused, for the file's callback to report; 0 when there was none.
+// finite number or a frame no key holds; the lines before it are kept. The tracker's keys
+// are replaced once the first line keys, or cleared when the file holds nothing but blanks:
+// a file whose first line is bad (no track file at all) changes nothing.
 template <typename Key>
-void importLines(StabStruct* ctx, int32_t t, FILE* file, Key key, long long* refused) {
-  *refused = 0;
-  if (!ctx || !stTrackerOf(ctx, t) || !file) return;
-  stResetShiftX(ctx, t);
-  stResetShiftY(ctx, t);
+Imported importLines(StabStruct* ctx, int32_t t, FILE* file, Key key) {
+  Imported got;
+  if (!ctx || !stTrackerOf(ctx, t) || !file) return got;
+  const auto clear = [&] {
+    stResetShiftX(ctx, t);
+    stResetShiftY(ctx, t);
+  };
   while (!std::feof(file)) {
     long long f = 0;
     float x = 0, y = 0;
-    if (std::fscanf(file, "%lld : %f, %f ", &f, &x, &y) < 3) break;
-    if (!std::isfinite(x) || !std::isfinite(y)) break;
+    const int n = std::fscanf(file, "%lld : %f, %f ", &f, &x, &y);
+    // The end before any value, without a read error: an empty file.
+    if (n == EOF && got.lines == 0 && !std::ferror(file)) {
+      got.blank = true;
+      clear();
+    }
+    if (n < 3 || !std::isfinite(x) || !std::isfinite(y)) break;
     if (!keyable(f)) {
-      *refused = f;
+      got.refused = f;
       break;
     }
+    if (got.lines++ == 0) clear();
     key(int32_t(f), x, y);
   }
+  return got;
 }
 
-// The imports, giving back the frame that ended them, if any.
-long long importShift(StabStruct* ctx, int32_t t, FILE* file) {
-  long long refused = 0;
-  importLines(
-      ctx, t, file,
-      [&](int f, float x, float y) {
-        StabTrackerStruct* tr = stTrackerOf(ctx, t);
-        ChSetValue(tr->shiftX, -x);
-        ChKey(tr->shiftX, float(f), 1);
-        ChSetValue(tr->shiftY, -y);
-        ChKey(tr->shiftY, float(f), 1);
-      },
-      &refused);
-  return refused;
+Imported importShift(StabStruct* ctx, int32_t t, FILE* file) {
+  return importLines(ctx, t, file, [&](int f, float x, float y) {
+    StabTrackerStruct* tr = stTrackerOf(ctx, t);
+    ChSetValue(tr->shiftX, -x);
+    ChKey(tr->shiftX, float(f), 1);
+    ChSetValue(tr->shiftY, -y);
+    ChKey(tr->shiftY, float(f), 1);
+  });
 }
-long long importTrack(StabStruct* ctx, int32_t t, FILE* file) {
-  long long refused = 0;
-  importLines(ctx, t, file, [&](int f, float x, float y) { stKeyShift(ctx, t, f, x, y); }, &refused);
-  return refused;
+Imported importTrack(StabStruct* ctx, int32_t t, FILE* file) {
+  return importLines(ctx, t, file, [&](int f, float x, float y) { stKeyShift(ctx, t, f, x, y); });
 }
 
 // A page that is no tracker's (the editor page, page 6) works on the current tracker.
@@ -134,7 +146,7 @@ void exportFile(char* path, void (*write)(StabStruct*, int32_t, FILE*)) {
   std::snprintf(StabilizerAsciiName, sizeof StabilizerAsciiName, "%s", path);
 }
 
-void importFile(char* path, long long (*read)(StabStruct*, int32_t, FILE*)) {
+void importFile(char* path, Imported (*read)(StabStruct*, int32_t, FILE*)) {
   StabStruct* ctx = StabilizerCurrent;
   if (!ctx) return;
   vuClearOverlay();
@@ -144,7 +156,8 @@ void importFile(char* path, long long (*read)(StabStruct*, int32_t, FILE*)) {
   std::snprintf(StabilizerAsciiName, sizeof StabilizerAsciiName, "%s", "Untitled");
   FILE* file = std::fopen(name, "r");
   if (!file) ErrorUnix("%s", name);
-  const long long refused = read(ctx, pageTracker(ctx), file);
+  const Imported got = read(ctx, pageTracker(ctx), file);
+  const int readError = std::ferror(file) ? errno : 0;
   std::fclose(file);
   uiSetup(ctx);
   uiRefresh(ctx, ctx->currentFrame, 0);
@@ -153,7 +166,15 @@ void importFile(char* path, long long (*read)(StabStruct*, int32_t, FILE*)) {
   stRefreshResult(ctx, ctx->currentTrack, ctx->currentFrame, ctx->oversampling);
   CursorChange(1);
   // The keys read before the refused line stay, shown above.
-  if (refused) Error(ErrorFrameNotKeyable, refused, name);
+  if (got.refused) Error(ErrorFrameNotKeyable, got.refused, name);
+  if (got.lines == 0 && !got.blank) {
+    // Nothing was keyed and the keys are as they were.
+    if (readError) {
+      errno = readError;
+      ErrorUnix("%s", name);
+    }
+    Error(ErrorNoTrackFile, name);
+  }
 }
 
 }  // namespace

@@ -19,12 +19,13 @@ extern LibraryDescriptor libraryImportShift, libraryExportShift, libraryImportTr
 void stabExportShiftASCII(StabStruct* ctx, int32_t t, FILE* file);
 void stabExportTrackASCII(StabStruct* ctx, int32_t t, FILE* file);
 // Replace tracker t's shift keys with the file's lines, up to the first line that does not
-// give a frame of the int range and two finite numbers.
+// give a frame of the int range and two finite numbers. A file of blanks only clears the
+// keys; one whose first line is such a line leaves them as they were.
 void stabImportShiftASCII(StabStruct* ctx, int32_t t, FILE* file);
 void stabImportTrackASCII(StabStruct* ctx, int32_t t, FILE* file);
 
 // The browser's callbacks: the tracker of the page showing, or the current tracker when the
-// page is no tracker's.
+// page is no tracker's. A file that keys nothing and is not blank is reported.
 void stLibraryExportShift(char* path);
 void stLibraryExportTrack(char* path);
 void stLibraryImportShift(char* path);

@@ -293,6 +293,91 @@ int savedDesktop(FrameRefMapSA* map, const char*) {
   return 0;
 }
 
+std::vector<std::string> ResetDirectories;
+
+// A partition without a name would take the volume's folder, which holds every other
+// partition's clip directory, as its own: its libraries and desktop would lie among theirs,
+// an initialisation would clear that folder, and a later rename could not take them along.
+// A change, split or add to an empty name is refused before anything is asked, reset or
+// written. A name of blanks has a directory of its own and is taken.
+TEST_F(Setup, AnEmptyNameIsRefusedBeforeAnythingChanges) {
+  ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
+  make(1, "Other", 40, H + 100 * kFrame);
+  mkdir((dir.path + "/cb").c_str(), 0700);
+  mkdir((dir.path + "/cb/volume").c_str(), 0700);
+  CreatePartitionDir(1, 1);
+  std::ofstream(clipDir("Other") + "/lib") << "x";
+  ShellNeighbours.clipMgtResetClipLibraries = [](const char* d) { ResetDirectories.push_back(d); };
+  ShellNeighbours.ReelsEmpty = [] { ++ReelsCleared; };
+  struct Restore {
+    ~Restore() {
+      ShellNeighbours.clipMgtResetClipLibraries = nullptr;
+      ShellNeighbours.ReelsEmpty = nullptr;
+    }
+  } restore;
+  AddFrameWidthNumeric.Value = 64;
+  AddFrameHeightNumeric.Value = 48;
+  AddFrameDepth = AddProxyDepth = 0;
+  AddProxySizeNumeric.FloatValue = 1.0f;
+  AddAspectRatioNumeric.FloatValue = 1.0f;
+  const std::string openName = ZevezAzavePartitionName;
+  const struct {
+    const char* what;
+    int32_t action, partition, width;
+  } cases[] = {
+      {"rename of another partition", 0, 1, 64},
+      {"rename of the open partition", 0, 0, 64},
+      {"destructive change of another partition", 0, 1, 32},
+      {"destructive change of the open partition", 0, 0, 32},
+      {"split", 1, 1, 64},
+      {"add", 3, 0, 64},
+  };
+  for (const auto& c : cases) {
+    SetupVolumeHeader = live();
+    CurrentPartition = c.partition;
+    SetupPartitionAction = c.action;
+    SetupMenuSC();
+    char* field = c.action == 0   ? SetupPartitionSelectedNameString
+                  : c.action == 1 ? SetupPartitionSplitNameString
+                                  : SetupPartitionAddNameString;
+    field[0] = 0;
+    if (c.width != 64) {
+      ChangeFrameWidthNumeric.Value = c.width;
+      SetupChangePreview();
+    }
+    std::vector<uint8_t> before(VK_HEADER_SIZE), after(VK_HEADER_SIZE);
+    live().encode(before.data());
+    Asked = ReelsCleared = 0;
+    QuitOnExit = 0;
+    ResetDirectories.clear();
+    EXPECT_EQ(errorOf(SetupPartitionApply), 122) << c.what;
+    EXPECT_STREQ(ERROR_Buffer, ErrorText(122)) << c.what;
+    EXPECT_EQ(Asked, 0) << c.what;
+    EXPECT_EQ(ReelsCleared, 0) << c.what;
+    EXPECT_EQ(QuitOnExit, 0) << c.what;
+    EXPECT_TRUE(ResetDirectories.empty()) << c.what << ": " << ResetDirectories.front();
+    live().encode(after.data());
+    EXPECT_EQ(before, after) << c.what << ": the header changed";
+    EXPECT_TRUE(std::ifstream(clipDir("Other") + "/lib").good()) << c.what;
+    EXPECT_TRUE(isDir(clips)) << c.what;
+    EXPECT_EQ(ZevezAzavePartitionName, openName) << c.what;
+    std::snprintf(field, SetupNameSize, "Untitled");
+  }
+  checkTable();
+
+  // Blanks: a directory of underscores beside the others.
+  SetupVolumeHeader = live();
+  CurrentPartition = 0;
+  SetupPartitionAction = 3;
+  SetupMenuSC();
+  std::snprintf(SetupPartitionAddNameString, SetupNameSize, "  ");
+  ASSERT_EQ(errorOf(SetupPartitionApply), 0);
+  EXPECT_STREQ(live().partitions[2].name, "  ");
+  EXPECT_EQ(std::string(live().partitions[2].path), clipDir("__"));
+  EXPECT_TRUE(isDir(clipDir("__")));
+  checkTable();
+}
+
 // Changes of the open partition that keep its clips keep its live counts, whatever the clip
 // files on disk hold: a frame taken since the desktop was last saved stays taken, a shield of
 // the previous desktop stays, and neither is handed out again. A new proxy layout changes the

@@ -3,8 +3,11 @@
 #include "stabilizer/stabAscii.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -116,7 +119,7 @@ TEST_F(StabAscii, ImportReplacesTheKeysUpToTheFirstBadLine) {
       {"", {}},
       {"    3 :   +1.25,   -0.50\n    4 :   +0.25,   +7.00\n", {{3, {-1.25f, 0.5f}}, {4, {-0.25f, -7.0f}}}},
       {"1 : 1, 1\n2 : 2\n3 : 3, 3\n", {{1, {-1.0f, -1.0f}}}},
-      {"garbage\n1 : 1, 1\n", {}},
+      {"garbage\n1 : 1, 1\n", {{1, {-1.0f, -1.0f}}}},  // no track file: the keys stay
       {"5 : 1, 2", {{5, {-1.0f, -2.0f}}}},
       {"1 : 1, 1\n2 : nan, 2\n3 : 3, 3\n", {{1, {-1.0f, -1.0f}}}},
       {"1 : 1, 1\n2 : 2, -inf\n", {{1, {-1.0f, -1.0f}}}},
@@ -193,6 +196,78 @@ TEST_F(StabAscii, ImportRefusesAFrameNoKeyHolds) {
   StabilizerCurrent = nullptr;
   StabilizerPage = page;
   StabilizerAsciiDirectory[0] = 0;
+}
+
+// A file the browser hands over that keys nothing but is not empty (another kind of file, a
+// line short of a value, a first frame no key holds, a directory) is refused and leaves the
+// tracker's keys as they were; an empty file clears them, and a bad line after a good one
+// ends the read with the lines before it keyed.
+TEST_F(StabAscii, LibraryImportOfNoTrackFileKeepsTheKeys) {
+  ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
+  StabilizerCurrent = ctx;
+  const int32_t page = StabilizerPage;
+  StabilizerPage = 1;
+  char directory[LibraryPathSize];
+  std::snprintf(directory, sizeof directory, "%s", StabilizerAsciiDirectory);
+  std::snprintf(StabilizerAsciiDirectory, sizeof StabilizerAsciiDirectory, "%s", ZELKO_TEST_TMP);
+  char full[LibraryPathSize];
+  LibraryMakePath(StabilizerAsciiDirectory, StabilizerAsciiExtension, "notrack", full, sizeof full);
+  const std::vector<float> before{40, 42};
+  const std::string notTrack = std::string("STABILIZER : Not a track or shift file, the keys are kept : ") + full;
+  const struct {
+    const char* text;  // nullptr: a directory of the file's name
+    std::vector<float> keys;
+    int32_t error;
+    std::string report;
+  } cases[] = {
+      {"2 : 1, 1\n4 : 2, -2\n", {2, 4}, 0, ""},
+      {"", {}, 0, ""},
+      {"\n  \n", {}, 0, ""},
+      {"1 : 1, 1\ngarbage\n3 : 3, 3\n", {1}, 0, ""},
+      {"garbage\n1 : 1, 1\n", before, 622, notTrack},
+      {"NumPatches 3\nNumEdges 9\n", before, 622, notTrack},
+      {"1 : 1\n2 : 2, 2\n", before, 622, notTrack},
+      {"1 : nan, 1\n", before, 622, notTrack},
+      {"99999999999 : 1, 1\n", before, 621,
+       std::string("STABILIZER : No key can hold frame 99999999999 of ") + full + ", the lines before it are kept"},
+      {nullptr, before, EISDIR, std::string("UNIX : Is a directory. ") + full},
+  };
+  for (void (*import)(char*) : {stLibraryImportShift, stLibraryImportTrack}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(import == stLibraryImportShift ? "shift " : "track ") + (c.text ? c.text : "directory"));
+      stabResetShift(ctx, 0);
+      for (float f : before) keyShift(0, f, f / 10, -f / 10);
+      if (c.text) {
+        std::ofstream(full) << c.text;
+      } else {
+        ASSERT_EQ(mkdir(full, 0755), 0);
+      }
+      char name[LibraryPathSize] = "notrack";
+      int32_t error = 0;
+      ERROR_Buffer[0] = 0;
+      try {
+        import(name);
+      } catch (const ErrorUnwind& e) {
+        error = e.number;
+      }
+      c.text ? std::remove(full) : rmdir(full);
+      EXPECT_EQ(error, c.error);
+      EXPECT_EQ(std::string(ERROR_Buffer), error ? c.report : "");
+      std::vector<float> keys;
+      for (int32_t i = 0; i < ChGetSize(tracker(0).shiftX); ++i)
+        keys.push_back(ChKeyGetFrame(ChGetKeyFromIndex(tracker(0).shiftX, i)));
+      EXPECT_EQ(keys, c.keys);
+      ASSERT_EQ(ChGetSize(tracker(0).shiftY), int32_t(keys.size()));
+      if (keys == before)
+        for (size_t i = 0; i < keys.size(); ++i) {
+          EXPECT_FLOAT_EQ(ChKeyGetValue(ChGetKeyFromIndex(tracker(0).shiftX, int32_t(i))), before[i] / 10);
+          EXPECT_FLOAT_EQ(ChKeyGetValue(ChGetKeyFromIndex(tracker(0).shiftY, int32_t(i))), -before[i] / 10);
+        }
+    }
+  }
+  StabilizerCurrent = nullptr;
+  StabilizerPage = page;
+  std::snprintf(StabilizerAsciiDirectory, sizeof StabilizerAsciiDirectory, "%s", directory);
 }
 
 TEST_F(StabAscii, ExportThenImportRestoresTheShiftToHundredths) {
