@@ -104,7 +104,15 @@ int countClipFile(FrameRefMapSA* map, const std::string& path) {
   return CLIPLIBMGT_OK;
 }
 
+// A library file of no bytes holds no frames (it was created and never written, as when its
+// formatting was cut short): the other files are still counted. Anything else is opened.
+bool emptyFile(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
 int countLibrary(FrameRefMapSA* map, const std::string& path, bool desktop) {
+  if (emptyFile(path)) return CLIPLIBMGT_OK;
   OpenLibrary library;
   if (const int result = library.open(path.c_str(), true)) return result;
   const ArchiveTOC& toc = library.toc();

@@ -322,6 +322,58 @@ TEST_F(ClipSegTest, TheReferenceRebuildCountsLibrariesAndClipFilesAndShieldsTheD
   }
 }
 
+// Beside a good library: a library file of no bytes (made, never formatted) holds no frames
+// and the count goes on; one cut short anywhere stops the count, naming the file, so that the
+// partition is not opened with its frames at no reference.
+TEST_F(ClipSegTest, AnEmptyLibraryHoldsNoFramesAndACutOneStopsTheCount) {
+  clipMgtInit(2);
+  clipMgtAddLibrary("Lib");
+  MoVSource* clip = video("kept", 3, 1);
+  clipMgtSaveClipToLibrary(clip);
+  resetDevice(ClipMgtLibraryContext);
+  const std::vector<int32_t> frames = framesOf(clip);
+  const std::string good = contents(libraryPath("Lib.library"));
+  ASSERT_GT(good.size(), 1024u);
+
+  const struct {
+    const char* name;
+    const char* file;     // written beside the good library, or null
+    size_t bytes;         // of the good library's bytes
+    int result;
+    const char* message;  // on standard error, after the file's path
+  } cases[] = {
+      {"good library only", nullptr, 0, 0, nullptr},
+      {"empty library", "Empty.library", 0, 0, nullptr},
+      {"empty desktop", ".desktop", 0, 0, nullptr},
+      {"header cut", "Cut.library", 100, 3, "\" table of contents."},
+      {"table of contents cut", "Cut.library", good.size() - 8, 3, "\" table of contents."},
+  };
+  SharedArena* arena = getCurrentVolumeManager()->GetArena();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = clips + "/" + c.name;
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    std::ofstream(dir + "/Lib.library", std::ios::binary) << good;
+    const std::string file = c.file ? dir + "/" + c.file : "";
+    if (c.file) std::ofstream(file, std::ios::binary) << good.substr(0, c.bytes);
+
+    FrameRefMapSA* map = FrameRefMapSA::initMap(FramesTotal, arena);
+    ASSERT_NE(map, nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(initPartitionFrameRefMap(map, dir.c_str()), c.result);
+    const std::string report = testing::internal::GetCapturedStderr();
+    if (c.message) {
+      EXPECT_NE(report.find("Error - Cannot read clip library \"" + file + c.message), std::string::npos) << report;
+    } else {
+      EXPECT_EQ(report.find("Error"), std::string::npos) << report;
+      for (int32_t f : frames) EXPECT_EQ(map->getRef(f), 1) << "frame " << f;
+    }
+    map->freeArena(arena);
+    map->~FrameRefMapSA();
+    arena->Free(map);
+  }
+}
+
 // The listing of every library, in name order, as the segment listing tool prints it; the
 // tool is linked with libvexa alone.
 TEST_F(ClipSegTest, TheListingShowsEveryLibrarysClips) {

@@ -171,10 +171,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     deleteVideoSegInfo(info);
   }
   // The count and the listing read the same table of contents: either all read it or none.
+  // A library of no bytes holds no frames: the count passes over it, the others cannot read it.
+  const bool empty = raw && restSize == 0;
   const int counted = initPartitionFrameRefMap(nullptr, dir.c_str());
   const int listed = listPartitionVideoSeg(dir.c_str());
-  if (counted != listed) FuzzFail("the count and the listing read the library otherwise");
-  if (splits && l == library && (found == CLIPLIBMGT_READ_TOC) != (counted == CLIPLIBMGT_READ_TOC))
+  if (empty ? counted != CLIPLIBMGT_OK || listed != CLIPLIBMGT_READ_TOC : counted != listed)
+    FuzzFail("the count and the listing read the library otherwise");
+  if (!empty && splits && l == library && (found == CLIPLIBMGT_READ_TOC) != (counted == CLIPLIBMGT_READ_TOC))
     FuzzFail("the count and the finding read the library otherwise");
   return 0;
 }
