@@ -562,6 +562,11 @@ VkStatus Archive::update() {
   {
     PoOutput out(contents);
     out.put(toc);
+    // The table of contents, most of the bytes, is as it will be but for the stream's length
+    // in the first 8: the device may take it to the disk while the rest is made.
+    if (contents.hasBuffer() && contents.size() > 8)
+      device.writeDataSegAhead(device.getDataSegSize(ArchiveHeaderSegSize), 8, contents.data() + 8,
+                               uint32_t(contents.size() - 8));
     out.put(bat);
     out.put(root);
   }

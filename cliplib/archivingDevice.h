@@ -81,6 +81,10 @@ class ArchivingDevice {
   // Throws away a header-area update that failed part way, so that no later flush makes it
   // the archive; devices that write the header area in place have nothing to throw away.
   virtual void abandonUpdate() {}
+  // Offers the bytes [offset, offset + n) of the data segment to be written next at `position`
+  // of the header area, already as they will be: a device may write them now, and the
+  // segment's write then leaves them out. Devices that write in order take none.
+  virtual void writeDataSegAhead(uint32_t, uint32_t, const uint8_t*, uint32_t) {}
 
   // Stores the code and the formatted message; NO_BLOCK for a non-zero code, else 0.
   static uint32_t setError(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));

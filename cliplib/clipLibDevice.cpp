@@ -22,6 +22,9 @@
 namespace {
 
 constexpr int32_t FirstPictureFrame = 10;  // frames 0 to 9 hold the partition's data
+// A data segment, or a part of one written ahead, from this size on starts to reach the disk
+// before its trailer is made.
+constexpr uint32_t LargeDataSeg = 65536;
 
 bool blackFrame(int32_t frame) { return frame == FrameBlack || frame == FrameBlackSecond; }
 
@@ -127,6 +130,7 @@ bool ClipLibDevice::beginUpdate() {
 }
 
 void ClipLibDevice::dropUpdate() {
+  aheadBytes = 0;
   if (updateFd >= 0) {
     close(updateFd);
     if (updatePath) unlink(updatePath);
@@ -191,13 +195,53 @@ uint32_t ClipLibDevice::readSlateSeg(Slate** slates, int32_t nbSlates, const Dev
   return setError(ERROR_NONE, "%s", "");
 }
 
+// Only into a temporary written in place: a library's update may yet fail before it writes
+// its header, and its copy must then hold nothing of it.
+void ClipLibDevice::writeDataSegAhead(uint32_t position, uint32_t offset, const uint8_t* data, uint32_t n) {
+  aheadBytes = 0;
+  if (!inPlace || n < LargeDataSeg || !beginUpdate()) return;
+  const off_t at = off_t(position) * Block + offset;
+  if (!writeAll(updateFd, data, n, at)) return;
+  sync_file_range(updateFd, at, n, SYNC_FILE_RANGE_WRITE);
+  aheadPosition = position;
+  aheadOffset = offset;
+  aheadBytes = n;
+}
+
 uint32_t ClipLibDevice::writeDataSeg(uint8_t* buffer, uint32_t bytes) {
   if (bytes == 0) return setError(ERROR_NONE, "%s", "");
-  addDataSegTrail(buffer, bytes);
+  // What was written ahead for this segment, short of its trailer, is not written again; a
+  // write over it elsewhere makes it void.
+  uint32_t skipFrom = 0, skipTo = 0;
+  if (aheadBytes && aheadPosition == curPos) {
+    if (bytes >= 4 && aheadOffset + uint64_t(aheadBytes) <= bytes - 4) {
+      skipFrom = aheadOffset;
+      skipTo = aheadOffset + aheadBytes;
+    }
+    aheadBytes = 0;
+  } else if (aheadBytes && uint64_t(curPos) * Block < uint64_t(aheadPosition) * Block + aheadOffset + aheadBytes &&
+             uint64_t(aheadPosition) * Block + aheadOffset < uint64_t(curPos) * Block + bytes) {
+    aheadBytes = 0;
+  }
   if (!beginUpdate()) return setError(ERROR_WRITE, "%s", "");
   // The file grows as the segment is written: a write past its end extends it.
   const off_t at = off_t(curPos) * Block;
-  if (!writeAll(updateFd, buffer, bytes, at)) return setError(ERROR_WRITE, "%s", "");
+  // The bytes [from, to) but those written ahead.
+  auto put = [&](uint32_t from, uint32_t to) {
+    const uint32_t end = std::min(to, std::max(from, skipFrom));
+    if (end > from && !writeAll(updateFd, buffer + from, end - from, at + off_t(from))) return false;
+    from = std::max(from, std::min(to, skipTo));
+    return to <= from || writeAll(updateFd, buffer + from, to - from, at + off_t(from));
+  };
+  // A large segment's body goes to the disk while its checksum is computed, the trailer after
+  // it: the update's file is no library until it is synced and renamed.
+  const uint32_t body = bytes >= LargeDataSeg ? bytes - 4 : 0;
+  if (body) {
+    if (!put(0, body)) return setError(ERROR_WRITE, "%s", "");
+    sync_file_range(updateFd, at, body, SYNC_FILE_RANGE_WRITE);
+  }
+  addDataSegTrail(buffer, bytes);
+  if (!put(body, bytes)) return setError(ERROR_WRITE, "%s", "");
   writtenEnd = std::max(writtenEnd, at + off_t(bytes));
   setError(ERROR_NONE, "%s", "");
   curPos += blocksOf(bytes);
@@ -350,6 +394,7 @@ int ClipLibDevice::flushSegCache() {
     close(fd);
     fd = updateFd;
     updateFd = -1;
+    aheadBytes = 0;
     delete[] updatePath;
     updatePath = nullptr;
     written();

@@ -57,6 +57,9 @@ class ClipLibDevice : public ArchivingDevice {
   int grabSegCache() override;
   uint32_t wipeSeg(uint32_t size, DeviceData* devData) override;
   void abandonUpdate() override;
+  // In a temporary written in place, written at once and its writeback started: the disk
+  // works while the rest is made.
+  void writeDataSegAhead(uint32_t position, uint32_t offset, const uint8_t* data, uint32_t n) override;
 
   int getShieldMode() const { return shieldMode; }
   bool updatePending() const { return updateFd >= 0; }
@@ -98,6 +101,10 @@ class ClipLibDevice : public ArchivingDevice {
   char* updatePath = nullptr;
   bool inPlace = false;
   off_t writtenEnd = 0;  // the end of the furthest write since the device was opened
+  // The part of the next data segment at aheadPosition already written (none when empty).
+  uint32_t aheadPosition = NO_BLOCK;
+  uint32_t aheadOffset = 0;
+  uint32_t aheadBytes = 0;
   // Counting mode only. The device data made since the file was last written, one reference
   // each; the frames whose references wipes dropped while the file still lists them; and those
   // referenced again after a failed update, dropped once an update succeeds.

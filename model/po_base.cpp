@@ -311,15 +311,7 @@ PoAnyFunction poFunctionCode(int code) {
 const char* poFunctionName(int code) { return poFunctionTable().name(code); }
 
 // ---------------------------------------------------------------------------------------------
-// Record tags: the class id, scaled and offset, spread over four 7-bit groups, each byte with
-// its top bit set.
-
-uint32_t poMagicOf(int id) {
-  uint32_t m = uint32_t(15625u * uint32_t(id) + 22221u);
-  uint32_t tag = (m & 0x7f) | ((m >> 7) & 0x7f) << 8 | ((m >> 14) & 0x7f) << 16 |
-                 ((m >> 21) & 0x7f) << 24;
-  return tag | 0x80808080u;
-}
+// Record tags (poMagicOf is inline in the header).
 
 int poClassOf(uint32_t tag) {
   if ((tag & 0x80808080u) != 0x80808080u) return -1;

@@ -226,7 +226,13 @@ PoBase* poCreate(int id);
 PoBase* poCreateUnstamped(int id);
 PbError poRead(PoInput& in, PoBase* obj, int id);
 const char* poClassName(int id);
-uint32_t poMagicOf(int id);
+// The record tag of a class id: the id, scaled and offset, spread over four 7-bit groups,
+// each byte with its top bit set. Inline: every record a stream writes starts with one.
+inline uint32_t poMagicOf(int id) {
+  const uint32_t m = uint32_t(15625u * uint32_t(id) + 22221u);
+  const uint32_t tag = (m & 0x7f) | ((m >> 7) & 0x7f) << 8 | ((m >> 14) & 0x7f) << 16 | ((m >> 21) & 0x7f) << 24;
+  return tag | 0x80808080u;
+}
 int poClassOf(uint32_t tag);
 PbError poClassRead(PoInput& in, PoBase& obj);
 int poRegisterObject(PoBase*);

@@ -427,8 +427,10 @@ PbError PoString::write(PoOutput& out) {
     PoOutput base(out, ClassIdPoBase);
     PoBase::write(base);
   }
-  out << unsigned(strlen(text_));
-  out << static_cast<const char*>(text_);
+  // The length, then the text with its 0 byte.
+  const unsigned n = unsigned(strlen(text_));
+  out << n;
+  out.write(text_, n + 1);
   return 0;
 }
 

@@ -63,10 +63,6 @@ void PoDeviceMemory::write(char c, unsigned n) {
   pos_ += n;
 }
 
-void PoDeviceMemory::patch32(size_t at, uint32_t v) {
-  if (start_ && at + 4 <= pos_) be::put32(start_ + at, v);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Objects by identity, of the objects read (keyed by PId in archive type 2) and of the
 // objects written with sharing. The entries lie in arrival order in one array grown in place by
@@ -179,35 +175,15 @@ class PoIdentityTable {
 // ---------------------------------------------------------------------------------------------
 // PoOutput
 
-namespace {
-
-void putHeader(PoDeviceMemory& d, int classId) {
-  uint8_t b[8];
-  be::put32(b, poMagicOf(classId));
-  be::put32(b + 4, 0);
-  d.write(b, 8);
-}
-
-}  // namespace
-
 PoOutput::PoOutput(PoDeviceMemory& device)
     : device_(device), table_(new PoIdentityTable(0)), parent_(nullptr),
       classId_(ClassIdStream), start_(device.size()) {
-  putHeader(device_, classId_);
+  putHeader();
 }
 
-PoOutput::PoOutput(PoOutput& parent, int classId)
-    : device_(parent.device_), table_(parent.table_), parent_(&parent), classId_(classId),
-      start_(parent.device_.size()) {
-  putHeader(device_, classId_);
-}
-
-PoOutput::~PoOutput() {
-  device_.patch32(start_ + 4, uint32_t(device_.size() - start_));
-  if (!parent_) {
-    table_->forEach([](PoBase* o) { o->unrefNoDelete(); });
-    delete table_;
-  }
+void PoOutput::closeStream() {
+  table_->forEach([](PoBase* o) { o->unrefNoDelete(); });
+  delete table_;
 }
 
 int PoOutput::put(PoBase* obj) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "model/po_base.h"
+#include "platform/bytes/bigendian.h"
 
 class PoIdentityTable;
 
@@ -46,7 +47,9 @@ class PoDeviceMemory {
   size_t size() const { return pos_; }          // bytes written
   size_t capacity() const { return end_; }
   // Overwrites 4 bytes already written (record lengths known when the record closes).
-  void patch32(size_t at, uint32_t v);
+  void patch32(size_t at, uint32_t v) {
+    if (start_ && at + 4 <= pos_) be::put32(start_ + at, v);
+  }
 
  private:
   size_t pos_ = 0;
@@ -58,11 +61,21 @@ class PoDeviceMemory {
 };
 
 // One open output record; nested records share the device and the table of objects written.
+// A stream writes one for every class level of every object: opening and closing a nested
+// record are inline.
 class PoOutput {
  public:
   explicit PoOutput(PoDeviceMemory& device);
-  PoOutput(PoOutput& parent, int classId);
-  ~PoOutput();
+  PoOutput(PoOutput& parent, int classId)
+      : device_(parent.device_), table_(parent.table_), parent_(&parent), classId_(classId),
+        start_(parent.device_.size()) {
+    putHeader();
+  }
+  // The record's length goes into its head.
+  ~PoOutput() {
+    device_.patch32(start_ + 4, uint32_t(device_.size() - start_));
+    if (!parent_) closeStream();
+  }
   PoOutput(const PoOutput&) = delete;
   PoOutput& operator=(const PoOutput&) = delete;
 
@@ -87,6 +100,16 @@ class PoOutput {
   PoDeviceMemory& device() { return device_; }
 
  private:
+  // The tag and a length to be patched.
+  void putHeader() {
+    uint8_t b[8];
+    be::put32(b, poMagicOf(classId_));
+    be::put32(b + 4, 0);
+    device_.write(b, 8);
+  }
+  // The outermost record's end: the objects written with sharing are let go.
+  void closeStream();
+
   PoDeviceMemory& device_;
   PoIdentityTable* table_;  // the objects written in full, by identity
   PoOutput* parent_;

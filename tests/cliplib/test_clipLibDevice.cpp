@@ -211,6 +211,63 @@ TEST_F(ClipLibDeviceTest, AReusedTemporaryEndsWhereItsWritesEnd) {
   delete d;
 }
 
+// A large segment written into a temporary in place reaches the file whole, checksum and all,
+// whether a part of it went to the file ahead of it, a part offered for another place was
+// made void by it, or none went ahead.
+TEST_F(ClipLibDeviceTest, ALargeSegmentInPlaceIsWholeWhateverWentAhead) {
+  constexpr uint32_t Bytes = 200000;
+  struct Case {
+    const char* name;
+    uint32_t position, offset, bytes;  // the part offered ahead (no bytes: none)
+    bool garbage;                      // bytes other than the segment's
+  };
+  const Case cases[] = {
+      {"none ahead", 0, 0, 0, false},
+      {"most of it ahead", 2, 8, Bytes - 100, false},
+      {"ahead to just before the trailer", 2, 0, Bytes - 4, false},
+      {"ahead for a place it covers", 40, 0, 70000, true},
+  };
+  for (const Case& c : cases) {
+    ClipLibDevice* d = open();
+    d->setUpdatesInPlace(true);
+    const auto a = segment(Bytes, 9);
+    if (c.bytes) {
+      const auto ahead = c.garbage ? segment(c.bytes, 77) : a;
+      d->writeDataSegAhead(c.position, c.offset, ahead.data() + (c.garbage ? 0 : c.offset), c.bytes);
+    }
+    d->seek(ArchivingDevice::AREA_HEADER, 2, ArchivingDevice::IO_WRITE);
+    auto written = a;
+    ASSERT_EQ(d->writeDataSeg(written.data(), Bytes), (Bytes + 511) / 512) << c.name;
+    std::vector<uint8_t> back(Bytes);
+    d->seek(ArchivingDevice::AREA_HEADER, 2, ArchivingDevice::IO_READ);
+    EXPECT_EQ(d->readDataSeg(back.data(), Bytes), (Bytes + 511) / 512) << c.name << ": checksum";
+    EXPECT_EQ(back, written) << c.name;
+    EXPECT_TRUE(std::equal(a.begin(), a.end() - 4, back.begin())) << c.name;
+    ASSERT_TRUE(d->endAtWritten());
+    EXPECT_EQ(fileSize(), 2 * 512 + off_t(Bytes)) << c.name;
+    delete d;
+    unlink(path().c_str());
+  }
+}
+
+// A library's update takes nothing ahead: it may yet fail before its header is written, and
+// its copy would then hold a part of it.
+TEST_F(ClipLibDeviceTest, ALibraryUpdateWritesNothingAhead) {
+  ClipLibDevice* d = open();
+  d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_WRITE);
+  auto a = segment(900, 3);
+  d->writeDataSeg(a.data(), 900);
+  ASSERT_EQ(d->flushSegCache(), 0);
+  const off_t before = fileSize();
+  const auto ahead = segment(100000, 5);
+  d->writeDataSegAhead(2, 0, ahead.data(), uint32_t(ahead.size()));
+  EXPECT_FALSE(d->updatePending());
+  struct stat st;
+  EXPECT_NE(stat((path() + ".update").c_str(), &st), 0);
+  EXPECT_EQ(fileSize(), before);
+  delete d;
+}
+
 // An update of a library that the file system cuts short, while the library is copied into
 // the update file or while the grown contents are written, leaves no update file behind: a
 // later add, which flushes the device, leaves the library byte for byte as it was.

@@ -16,6 +16,8 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "cliplib/clipServer.h"
 #include "cliplib/cliplib.h"
@@ -120,6 +122,25 @@ const DesktopCase Cases[] = {
                                      700000100 + r * 10 + c);
      },
      "ceadbb272f355adc/34011"},
+    // Contents large enough for the device to take most of them to the disk ahead.
+    {"every reel full of clips sharing their frames",
+     [] {
+       std::vector<int32_t> frames;
+       for (int i = 0; i < 20; ++i) frames.push_back(EntryFixtureAccess::newFrame(i + 1));
+       for (int16_t r = 0; r < ReelDesktopCount; ++r)
+         for (int c = 0; c < 12; ++c) {
+           auto* s = new DatedSource;
+           ClipRecord* rec = s->allocateClip(r, int32_t(frames.size()), -1, 1);
+           for (size_t i = 0; i < frames.size(); ++i) {
+             rec->Frame[i].No = frames[i];
+             incFrameRef(frames[i]);
+           }
+           s->rename(("r" + std::to_string(r) + "c" + std::to_string(c)).c_str());
+           s->setDate(700000400 + r * 20 + c);
+         }
+       for (const int32_t f : frames) decFrameRef(f);  // the clips hold them now
+     },
+     "fc0f9a18ccae6cec/202849"},
 };
 
 class DesktopBytesCase : public DesktopBytesTest, public ::testing::WithParamInterface<DesktopCase> {};
