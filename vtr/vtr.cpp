@@ -324,16 +324,17 @@ void VtrDefine() {
 }
 
 // Cuts the destination clip to the frames handed to the capture writer, dropping the
-// references of the rest; a capture that kept nothing removes the clip. True when frames
-// were kept.
+// references of the rest; a capture that kept nothing removes the clip. Only the capture's
+// own record is touched: one refused before it had a clip leaves the destination on a clip
+// that is not its own. True when frames were kept.
 bool cutDestinationClip() {
+  ClipRecord* clip = ReelClipAt(DestinationReel, DestinationClip);
+  if (!clip || clip != VtrCaptureRecord) return false;
   int32_t n = InputFrames;
   if (n <= 0) {
     ClipDelete(DestinationReel, DestinationClip);
     return false;
   }
-  ClipRecord* clip = ReelClipAt(DestinationReel, DestinationClip);
-  if (!clip) return false;
   // Never more frames than the clip holds entries for.
   if (n > clip->Frames) n = clip->Frames;
   for (int32_t i = n; i < clip->Frames; ++i) clipstore::decFrameRef(clip->Frame[i].No);

@@ -37,6 +37,7 @@ int32_t VtrCaptureStatus = 0;
 int32_t VtrRollFrameCount = 0;
 std::atomic<int16_t>* MemoryBufferReady = nullptr;
 int32_t MemoryBufferReadyCount = 0;
+ClipRecord* VtrCaptureRecord = nullptr;
 
 void (*VtrCaptureWriterHook)(int32_t entry) = nullptr;
 
@@ -111,6 +112,7 @@ ClipRecord* newDestination(int32_t count) { return VtrCaptureNewClip(count); }
 ClipRecord* VtrCaptureNewClip(int32_t count) {
   ClipRecord* clip = ReelAllocateClip(DestinationReel, 0, DestinationClip);
   if (!clip) Error(113);
+  VtrCaptureRecord = clip;
   for (int32_t k = 0; k < count; ++k) {
     ClipAllocateFrames(clip, 1);
     const int32_t frame = allocFreeFrame();
@@ -221,11 +223,13 @@ int32_t freeForPen() {
 }
 
 ClipRecord* penStart(int32_t code, int32_t duration) {
+  VtrCaptureRecord = nullptr;
   VtrLocationProcess(2);
   InputFrames = 0;
   InputDuration = duration;
-  ClipRecord* clip = newDestination(duration);
+  // The edit code comes first: a refused allocation is then recovered (poller restarted).
   VtrEditInProgress = code;
+  ClipRecord* clip = newDestination(duration);
   startWriter(clip, "Starting InputClip Process");
   lockVolume();
   return clip;
@@ -438,6 +442,7 @@ ClipRecord* VtrCaptureClip(int32_t hours, int32_t minutes, int32_t seconds, int3
   const bool penStop = menu && VtrRecStopOn == 1;
   VolumeGuard guard;
   try {
+    VtrCaptureRecord = nullptr;
     if (!(menu && VideoDebug)) resetVideoPath();
     InputClipSprocDone.store(1);
     InputDuration = count;
@@ -460,6 +465,7 @@ ClipRecord* VtrCaptureClip(int32_t hours, int32_t minutes, int32_t seconds, int3
       clip = DestinationClipPtr;
       if (!clip || clip->Frames != InputDuration)
         ClipAssertFail("DestinationClipPtr->Frames == InputDuration", __FILE__, __LINE__);
+      VtrCaptureRecord = clip;
     }
     SetTimeCode(clip, start.h, start.m, start.s, start.f, VtrFCM);
 

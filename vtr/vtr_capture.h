@@ -56,8 +56,13 @@ void VtrCaptureTimeCodeShow();
 void VtrCaptureAbort();
 
 // A new destination clip of `count` entries, each on a free frame of its own (error 113
-// when the frames run out).
+// when the frames run out). It becomes VtrCaptureRecord as soon as the reel holds it.
 ClipRecord* VtrCaptureNewClip(int32_t count);
+// The record the capture in progress writes into: the clip it made, or the existing one it
+// overwrites; null until it has one. Every capture clears it when it starts. The recovery
+// cuts or removes the destination clip only when it is this record, so a capture refused
+// before its clip exists (a full reel) leaves the clip the destination points at alone.
+extern ClipRecord* VtrCaptureRecord;
 // The writer process of one capture.
 void InputClipSproc(void* arg);
 // Starts the writer for the entries of `clip` (InputDuration of them) with the ring's flags

@@ -186,6 +186,7 @@ ClipRecord* VtrCaptureDdr(int32_t h, int32_t m, int32_t s, int32_t f, int32_t co
   InputDuration = count;
   InputFrames = 0;
   CursorChange(0);
+  VtrCaptureRecord = nullptr;
   VtrEditInProgress = 7;
   VtrLocationProcess(2);
   if (n.DdrRecordStartFrame) *n.DdrRecordStartFrame = recorderFrame();

@@ -16,6 +16,7 @@
 #include "base/error.h"
 #include "base/neighbours.h"
 #include "vtr/sony.h"
+#include "vtr/vtr_capture.h"
 #include "vtr/vtr_timecode.h"
 #include "vtr/vtrvlan.h"
 
@@ -391,6 +392,7 @@ TEST_F(VtrTest, ErrorCutsTheDestinationClip) {
     ClipRecord* clip = ReelDoAllocateClip(3, 10, -1);
     ASSERT_NE(clip, nullptr);
     for (int i = 0; i < 10; ++i) clip->Frame[i].No = 100 + i;
+    VtrCaptureRecord = clip;  // the capture's own clip
     DestinationReel = 3;
     DestinationClip = 0;
     released.clear();
@@ -419,6 +421,7 @@ TEST_F(VtrTest, ErrorCutsTheDestinationClip) {
     ClipRecord* clip = ReelDoAllocateClip(3, 10, -1);
     ASSERT_NE(clip, nullptr);
     for (int i = 0; i < 10; ++i) clip->Frame[i].No = 100 + i;
+    VtrCaptureRecord = clip;  // the capture's own clip
     VtrRecStopOn = 0;
     VtrRecInHoursNumeric.head.Value = 1;
     VtrRecOutHoursNumeric.head.Value = 0;

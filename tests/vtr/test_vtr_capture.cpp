@@ -1,8 +1,8 @@
 // Capture from the deck into clips on the simulated board: the stretch read back from the
 // store frame by frame, the restart at the first frame the board missed, the last attempt's
 // drop, the pen, late and short cues, a deck that stops answering and a writer that fails,
-// the writer skipping the store's data frames, the range modes and the entry points'
-// refusals.
+// the writer skipping the store's data frames, the range modes, the entry points'
+// refusals and a full destination reel.
 #include <algorithm>
 #include <tuple>
 
@@ -446,6 +446,66 @@ TEST_F(PenCaptureFixture, APressTooNearRecordOutIsRefused) {
     EXPECT_EQ(VtrEditInProgress, 0);
     EXPECT_EQ(IsVolumeLock(), 0);
     EXPECT_EQ(ProcessChildren(), 0);
+  }
+  expectReferencesMatchHolders();
+}
+
+// The deck's poller actions, as its slot is asked for them.
+std::vector<int32_t> PollerActions;
+
+// A capture refused by a full destination reel (322, before its clip exists) leaves every
+// clip of the reel as it was, the one the destination points at included, and the deck's
+// poller running again: by each entry point and range mode, with the destination on a
+// clip of the user's or on the clip the last capture made.
+TEST_F(CaptureFixture, ACaptureOntoAFullReelKeepsTheClipsThereAndRestartsThePoller) {
+  deck_.LocationProcess = [](VtrFunctionStruct*, int32_t action) {
+    PollerActions.push_back(action);
+    return int32_t(0);
+  };
+  ClipStruct* user = clipOf(0, 3, [](int32_t i) { return grey(uint8_t(40 + i)); });
+  // Room for one clip more, which a capture takes: the reel is then full.
+  while (Reel[0].ClipCount < ReelClipLimit - 1) ReelDoAllocateClip(0, 0, -1);
+  destination(0);
+  ASSERT_EQ(capture(true).error, 0);
+  ClipStruct* captured = lastClip(0);
+  ASSERT_EQ(captured->Frames, 50);
+  ASSERT_EQ(Reel[0].ClipCount, ReelClipLimit);
+  VtrRecStopAfterNumeric.Value = 10;
+  struct Case {
+    const char* what;
+    int32_t startOn, stopOn;
+    bool external;
+    ClipStruct* at;  // the destination
+  };
+  const Case cases[] = {
+      {"pen to record out", 1, 0, false, user},
+      {"pen to pen", 1, 1, false, user},
+      {"pen to count", 1, 3, false, user},
+      {"pen to pen, after a capture", 1, 1, false, captured},
+      {"timecode", 0, 0, false, user},
+      {"timecode to the pen", 0, 1, false, user},
+      {"external", 0, 0, true, user},
+      {"timecode, after a capture", 0, 0, false, captured},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VtrRecStartOn = c.startOn, VtrRecStopOn = c.stopOn;
+    DestinationReel = 0;
+    DestinationClip = indexOf(0, c.at);
+    PollerActions.clear();
+    const auto [free, clips, got, error] = capture(!c.external);
+    EXPECT_EQ(error, 322);
+    EXPECT_EQ(got, nullptr);
+    EXPECT_EQ(Reel[0].ClipCount, clips);
+    // The records are the same and no frame went back to the store.
+    EXPECT_EQ(Clip[0][0], user);
+    EXPECT_EQ(lastClip(0), captured);
+    EXPECT_EQ(getNbFreeFrames(), free);
+    EXPECT_EQ(VtrEditInProgress, 0);
+    ASSERT_FALSE(PollerActions.empty());
+    EXPECT_EQ(PollerActions.back(), 0) << "the poller is running again";
+    EXPECT_EQ(ProcessChildren(), 0);
+    EXPECT_EQ(IsVolumeLock(), 0);
   }
   expectReferencesMatchHolders();
 }

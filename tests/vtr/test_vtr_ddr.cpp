@@ -2,8 +2,8 @@
 // the simulated board, deck and recorder: a range longer than the recorder's recording
 // range goes in chunks each cued to its own start less the pre-roll, and the clip holds
 // the tape; the start clock's pre-roll check; the read-back of no frames; an error in the
-// middle of the edit; a writer that fails; a network capture and output in transfers, each cued first; a failed
-// transfer keeps or removes the clip.
+// middle of the edit; a writer that fails; a full destination reel; a network capture and
+// output in transfers, each cued first; a failed transfer keeps or removes the clip.
 #include <signal.h>
 
 #include <atomic>
@@ -274,6 +274,42 @@ TEST_F(DdrCaptureTest, AWriterThatFailsStopsTheEditAndTheClipKeepsWhatItWrote) {
     EXPECT_EQ(ProcessChildren(), 0);
   }
   DdrWriterFailsAt = -1;
+}
+
+// An edit refused by a full destination reel (322, before its clip exists) leaves every clip
+// of the reel as it was, the one the destination points at included (a clip of the user's or
+// the one the last edit made), and the board sees the deck again.
+TEST_F(DdrCaptureTest, AnEditOntoAFullReelKeepsTheClipsThere) {
+  ClipStruct* user = clipOf(0, 3, [](int32_t i) { return grey(uint8_t(40 + i)); });
+  // Room for one clip more, which an edit takes: the reel is then full.
+  while (Reel[0].ClipCount < ReelClipLimit - 1) ReelDoAllocateClip(0, 0, -1);
+  destination(0);
+  ASSERT_NE(VtrCaptureDdr(1, 0, 0, 0, 30, 1), nullptr) << VtrCaptureStatus;
+  ClipStruct* captured = lastClip(0);
+  ASSERT_EQ(captured->Frames, 30);
+  ASSERT_EQ(Reel[0].ClipCount, ReelClipLimit);
+  struct Case {
+    int32_t external;
+    ClipStruct* at;  // the destination
+  };
+  for (const Case c : {Case{0, user}, Case{1, user}, Case{0, captured}}) {
+    SCOPED_TRACE(std::to_string(c.external) + (c.at == user ? " onto the user's clip" : " onto the last edit's"));
+    Tape::reset();
+    DestinationReel = 0;
+    DestinationClip = indexOf(0, c.at);
+    const int32_t free = getNbFreeFrames();
+    EXPECT_EQ(Raised([&] { VtrCaptureDdr(1, 0, 0, 0, 30, c.external); }), 322);
+    VtrError();  // as the main loop does with the error
+    EXPECT_EQ(Reel[0].ClipCount, ReelClipLimit);
+    // The records are the same and no frame went back to the store.
+    EXPECT_EQ(Clip[0][0], user);
+    EXPECT_EQ(lastClip(0), captured);
+    EXPECT_EQ(getNbFreeFrames(), free);
+    EXPECT_EQ(sim.input(), 1) << "the board sees the deck again";
+    EXPECT_EQ(VtrEditInProgress, 0);
+    EXPECT_EQ(ProcessChildren(), 0);
+  }
+  expectReferencesMatchHolders();
 }
 
 // The network deck: the recorder behind the remote login records the tape at the address
