@@ -1,5 +1,6 @@
 #include "shell/menu_window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -120,9 +121,29 @@ void Window_close(int16_t left, int16_t right, int16_t bottom, int16_t top, cons
 }
 
 int32_t MenuPopUpShift(const MenuItemRecord* item) {
-  if (item->ScreenY - item->TitleCurrent * item->Height < 0)
-    return (item->TitleCurrent + 1) * item->Height;
-  return 0;
+  const int32_t height = item->Height, current = item->TitleCurrent, y = item->ScreenY;
+  const int32_t shift = y - current * height < 0 ? (current + 1) * height : 0;
+  if (height <= 0) return shift;
+  const int32_t screenTop = GraphicsMaxY + 1;
+  // The shifts that put the column's top on the screen's top, and its bottom on the bottom.
+  const int32_t topOnTop = screenTop - y - (item->TitleCount - current) * height;
+  const int32_t bottomOnBottom = current * height - y;
+  if (item->TitleCount * height <= screenTop) return std::clamp(shift, bottomOnBottom, topOnTop);
+  // Taller than the screen: it covers the screen, the current title as near its item as
+  // that allows and in view; the rest scrolls in.
+  const int32_t covering = std::clamp(0, topOnTop, bottomOnBottom);
+  return std::min(std::max(covering, -y), screenTop - height - y);
+}
+
+int32_t MenuPopUpScroll(const MenuItemRecord* item, int32_t shift, int32_t y) {
+  const int32_t height = item->Height;
+  if (height <= 0) return shift;
+  const int32_t screenTop = GraphicsMaxY + 1;
+  const int32_t bottom = item->ScreenY + shift - item->TitleCurrent * height;
+  const int32_t top = bottom + item->TitleCount * height;
+  if (y >= screenTop - height && top > screenTop) return shift - std::min(height, top - screenTop);
+  if (y < height && bottom < 0) return shift + std::min(height, -bottom);
+  return shift;
 }
 
 int32_t MenuPopUpIndex(const MenuItemRecord* item, int32_t shift, int32_t y) {
@@ -133,6 +154,8 @@ int32_t MenuPopUpIndex(const MenuItemRecord* item, int32_t shift, int32_t y) {
 }
 
 namespace {
+
+constexpr int PopUpScrollRetraces = 3;
 
 void drawColumn(const MenuItemRecord* item, int32_t shift, int32_t highlighted) {
   for (int i = 0; i < item->TitleCount; i++) {
@@ -155,16 +178,27 @@ void MenuPopUp() {
   frontbuffer(TRUE);
   backbuffer(FALSE);
   wmpack(0xFFFFFFFF);
-  const int32_t shift = MenuPopUpShift(item);
+  int32_t shift = MenuPopUpShift(item);
   row->Value = item->TitleCurrent;
   drawColumn(item, shift, item->TitleCurrent);
+  // The pointer's arrival on an edge row chooses the title there; each further read on it
+  // scrolls the column a row, some retraces apart so that the user can follow it.
+  int32_t edge = 0;  // the last read's: 1 on a bottom row that scrolls, -1 on such a top row
   while (PointerRead()) {
-    if (PointerDeltaY != 0) {
+    const int32_t scrolled = MenuPopUpScroll(item, shift, PointerY);
+    const int32_t way = scrolled > shift ? 1 : scrolled < shift ? -1 : 0;
+    const bool scrolls = way != 0 && way == edge;
+    edge = way;
+    if (scrolls) {
+      for (int i = 1; i < PopUpScrollRetraces; i++) gsync();
+      shift = scrolled;
+    }
+    if (scrolls || PointerDeltaY != 0) {
       const int32_t index = MenuPopUpIndex(item, shift, PointerY);
-      if (index >= 0 && index != row->Value) {
-        row->Value = index;
+      if (scrolls || (index >= 0 && index != row->Value)) {
+        if (index >= 0) row->Value = index;
         gsync();
-        drawColumn(item, shift, index);
+        drawColumn(item, shift, row->Value);
       }
     }
     PointerIdle();

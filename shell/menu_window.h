@@ -21,10 +21,15 @@ void Window_close(int16_t left, int16_t right, int16_t bottom, int16_t top, cons
                   uint32_t colour, int32_t* gid);
 
 void MenuPopUp();
-// The bottom of title i of the pop-up column of `item` and the title under pointer height
-// y (-1 when none).
+// The pop-up column of `item`: title i stands with its bottom at ScreenY + shift +
+// (i - TitleCurrent) * Height. MenuPopUpShift gives the shift it opens at: a column that fits
+// the screen lies wholly on it; a taller one covers it with the current title in view.
+// MenuPopUpIndex gives the title under pointer height y (-1 when none). MenuPopUpScroll gives
+// the shift after one read of the pointer at height y: on the screen's top or bottom row, a
+// column with titles beyond that edge moves one row (less at its end) the other way.
 int32_t MenuPopUpShift(const MenuItemRecord* item);
 int32_t MenuPopUpIndex(const MenuItemRecord* item, int32_t shift, int32_t y);
+int32_t MenuPopUpScroll(const MenuItemRecord* item, int32_t shift, int32_t y);
 void MenuAddPopup(MenuItemRecord* item, const char* text);
 void MenuClearPopup(MenuItemRecord* item);
 
