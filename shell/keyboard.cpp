@@ -54,12 +54,14 @@ void redrawText() {
   MenuUpdate(KeyboardAddress, 1);
 }
 
-// The menu shown when the open edit began.
+// The menu shown when the open edit began, and the edit's number.
 int16_t editMenu = -1;
+uint32_t editNumber = 0;
 
 void startEdit(TextFieldRecord* record, int32_t* status, bool clear) {
   KeyboardAddress = record;
   editMenu = MenuCurrent;
+  if (++editNumber == 0) editNumber = 1;
   KeyboardMenuStatus = status;
   if (status) *status = 1;
   KeyboardChangeFunction = record->Change;
@@ -226,6 +228,19 @@ void KeyboardEditAbort() {
   endStatus();
   KeyboardClear();
   CursorChange(1);
+}
+
+uint32_t KeyboardEditNumber() { return KeyboardAddress ? editNumber : 0; }
+
+bool KeyboardLeaveMenu(int16_t menu, uint32_t edit) {
+  if (!KeyboardAddress || edit != editNumber || menu != editMenu) return false;
+  // The handlers installed since the edit began (a module started by the pick that leaves)
+  // stay; the editor goes with its edit.
+  const MenuKeyboardFunction input = KeyboardInputFunction, event = KeyboardEventFunction;
+  KeyboardEditAbort();
+  if (input != KeyboardStandardInput) KeyboardInputFunction = input;
+  KeyboardEventFunction = event;
+  return true;
 }
 
 void KeyboardSave() {

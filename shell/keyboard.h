@@ -62,5 +62,11 @@ void KeyboardEnterInit();
 void KeyboardEditEnd();
 void KeyboardMenuEditEnd();
 void KeyboardEditAbort();
+// The open edit's number (0: none); every edit begun gets a new one.
+uint32_t KeyboardEditNumber();
+// The menu `menu` is being left: the open edit, when it is `edit` and was begun on that menu,
+// is abandoned as KeyboardEditAbort does (nothing on the next menu shows its field), keeping
+// the key handlers other than the editor. Whether it was.
+bool KeyboardLeaveMenu(int16_t menu, uint32_t edit);
 void KeyboardSave();
 void KeyboardRestore();

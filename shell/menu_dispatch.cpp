@@ -40,26 +40,36 @@ void logPick() { MenuDispatch.log(); }
 void waitRelease(const MenuFunctionRecord* row) {
   if (row->Attributes & ATTR_WAIT_RELEASE) MenuDispatch.waitOff();
 }
-void previousMenu() {
-  PushMenu(-1);
-  redisplay();
-}
 // The menu and its keyboard handlers when a pick began. A module's start, run by the action
 // of the item that opens the module's menu, installs the module's own handlers; the menu left
 // gets back the handlers it had, not the module's, when the module's menu is left. A pick that
-// first returned to another menu leaves that one, with the handlers it got back.
+// first returned to another menu leaves that one, with the handlers it got back. The open
+// edit is noted too: one the pick itself begins is not left with its menu.
 struct PickStart {
   int16_t menu = MenuCurrent;
   MenuKeyboardFunction event = KeyboardEventFunction;
   MenuKeyboardFunction input = KeyboardInputFunction;
+  uint32_t edit = KeyboardEditNumber();
 };
+// A text edit left open on the menu being left is abandoned: nothing on the next menu shows
+// its field, so the keys typed there are not the field's, nor does Return there send that
+// menu back. An edit the pick began (a keyboard overlay pushed for it) goes on.
+bool leaveMenu(const PickStart& before) { return KeyboardLeaveMenu(MenuCurrent, before.edit); }
+void previousMenu(const PickStart& before) {
+  if (MenuStackPointer > 0) leaveMenu(before);
+  PushMenu(-1);
+  redisplay();
+}
 void pushMenu(const MenuItemRecord* item, const PickStart& before) {
   const int16_t depth = MenuStackPointer;
   const bool samePlace = MenuCurrent == before.menu;
+  const bool left = item->SubMenuPush != MenuCurrent && leaveMenu(before);
   PushMenu(int16_t(item->SubMenuPush));
   if (samePlace && MenuStackPointer > depth) {
     MenuStack[MenuStackPointer].KeyboardEventFunction = before.event;
-    MenuStack[MenuStackPointer].KeyboardInputFunction = before.input;
+    // The abandoned edit's editor is not given back with the menu.
+    MenuStack[MenuStackPointer].KeyboardInputFunction =
+        left && before.input == KeyboardStandardInput ? nullptr : before.input;
   }
   redisplay();
 }
@@ -103,8 +113,10 @@ int32_t runChange(MenuItemRecord* item, MenuFunctionRecord* row, int32_t option)
   logPick();
   if (option) return MenuRefused;
   if (exclusive(row)) clearStatus();
+  const PickStart before;
   action(item, row);
   if (item->SubMenu) {
+    if (item->SubMenu != uint16_t(MenuCurrent)) leaveMenu(before);
     MenuCurrent = int16_t(item->SubMenu);
     clearStatus();
     redisplay();
@@ -136,9 +148,9 @@ int32_t runButton(int16_t n, MenuItemRecord* item, MenuFunctionRecord* row, int3
   item->Status = 0;
   if (item->Bits & ITEM_CONDITIONAL) {
     if (KeyboardCheckStatus() & 0x1) redisplay();
-    else if (MenuConditionalFlag == 1) previousMenu();
+    else if (MenuConditionalFlag == 1) previousMenu(before);
   }
-  if (item->Bits & ITEM_POP) previousMenu();
+  if (item->Bits & ITEM_POP) previousMenu(before);
   if (item->Bits & ITEM_PUSH) pushMenu(item, before);
   if (row->Attributes & ATTR_REDISPLAY) redisplay();
   secondAction(row);
@@ -185,7 +197,7 @@ int32_t runText(MenuItemRecord* item, MenuFunctionRecord* row, int32_t option, b
   }
   if (item->Bits & ITEM_PUSH) pushMenu(item, before);
   else if (row->Attributes & ATTR_REDISPLAY) redisplay();
-  if (item->Bits & ITEM_POP) previousMenu();
+  if (item->Bits & ITEM_POP) previousMenu(before);
   secondAction(row);
   waitRelease(row);
   if (row->Kind == MENU_TEXT) logPick();
@@ -204,7 +216,7 @@ int32_t runToggle(MenuItemRecord* item, MenuFunctionRecord* row) {
   logPick();
   if (item->Bits & ITEM_PUSH) pushMenu(item, before);
   else if (row->Attributes & ATTR_REDISPLAY) redisplay();
-  if (item->Bits & ITEM_POP) previousMenu();
+  if (item->Bits & ITEM_POP) previousMenu(before);
   secondAction(row);
   waitRelease(row);
   return MenuHandled;
@@ -224,6 +236,7 @@ void (*checkFunction(const MenuFunctionRecord* row))(int32_t) {
 
 int32_t runValue(MenuItemRecord* item, MenuFunctionRecord* row) {
   if (exclusive(row)) clearStatus();
+  const PickStart before;
   if ((row->Attributes & ATTR_SET) && row->Data) {
     const int32_t choice = MenuChoiceValue(item);
     if (row->Kind == MENU_FLOAT) *static_cast<float*>(row->Data) = float(choice);
@@ -245,7 +258,7 @@ int32_t runValue(MenuItemRecord* item, MenuFunctionRecord* row) {
   }
   logPick();
   if (keypadShown) redisplay();
-  else if (item->Bits & ITEM_POP) previousMenu();
+  else if (item->Bits & ITEM_POP) previousMenu(before);
   else if (row->Attributes & ATTR_REDISPLAY) redisplay();
   if (!edit) secondAction(row);
   waitRelease(row);
@@ -255,6 +268,7 @@ int32_t runValue(MenuItemRecord* item, MenuFunctionRecord* row) {
 int32_t runColor(MenuItemRecord* item, MenuFunctionRecord* row) {
   logPick();
   if (exclusive(row)) clearStatus();
+  const PickStart before;
   if (MenuReDraw) redisplay();
   else updates(item, row);
   if (row->Attributes & ATTR_EDIT) {
@@ -265,7 +279,7 @@ int32_t runColor(MenuItemRecord* item, MenuFunctionRecord* row) {
     action(item, row);
   }
   if (item->SubMenu && item->Status == 1) redisplay();
-  else if (item->Bits & ITEM_POP) previousMenu();
+  else if (item->Bits & ITEM_POP) previousMenu(before);
   else if (row->Attributes & ATTR_REDISPLAY) redisplay();
   secondAction(row);
   waitRelease(row);

@@ -1,7 +1,7 @@
 // The desktop in the real zelko, started headless on a fresh copy of the default home and
 // driven by replay scripts: a clip recovered from every frame of the partition, front picks
-// and their cancel, the label modes kept in the status file, a long rename, and the reels
-// as the operator sees them.
+// and their cancel, the label modes kept in the status file, a long rename, a name left open
+// while another page is shown, and the reels as the operator sees them.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -116,6 +116,36 @@ TEST_F(Desktop, ReelsMatchTheGoldenPicture) {
         break;
       }
   EXPECT_LT(differ, size_t(w) * size_t(h) / 1000) << differ << " pixels differ";
+}
+
+// A desktop name left open while another page is shown takes none of the keys typed there:
+// Escape leaves it as it was, Return neither stores it nor closes the page shown. The name
+// shows as it was when the desktop comes back, and the next run finds it unchanged.
+TEST_F(Desktop, ANameLeftOpenTakesNoKeysOnAnotherPage) {
+  const std::string name = Click(400, 297), effects = Click(135, 197), back = Click(1160, 37),
+                    libraries = Click(300, 155);
+  const auto shot = [&](const char* file) {
+    return "move 20 1000\nidle\nidle\nidle\nscreenshot " + (dir_ / file).string() + "\n";
+  };
+  const std::string script = "idle\n" + ToDesktop + name + "key Spot\nidle\nkey \\r\nidle\n" + shot("named.png") +
+                             name + "key abc\nidle\n" + effects + "key x\\e\nidle\n" + back + shot("back.png") +
+                             name + "key abc\nidle\n" + libraries + shot("libraries.png") +
+                             "key \\r\nidle\n" + shot("return.png") + ExitHotKey;
+  ASSERT_EQ(Start(script), 0) << Err();
+  const auto differ = [&](const char* a, const char* b) {
+    std::vector<uint8_t> pa, pb;
+    int wa = 0, ha = 0, wb = 0, hb = 0;
+    if (!ReadPngRgba((dir_ / a).string(), &pa, &wa, &ha) || !ReadPngRgba((dir_ / b).string(), &pb, &wb, &hb) ||
+        wa != wb || ha != hb)
+      return size_t(-1);
+    size_t n = 0;
+    for (size_t i = 0; i < pa.size(); i += 4) n += pa[i] != pb[i] || pa[i + 1] != pb[i + 1] || pa[i + 2] != pb[i + 2];
+    return n;
+  };
+  EXPECT_EQ(differ("named.png", "back.png"), 0u) << "the desktop came back with its name as it was";
+  EXPECT_EQ(differ("libraries.png", "return.png"), 0u) << "Return left the clip libraries shown";
+  ASSERT_EQ(Start("idle\n" + ToDesktop + name + ExitHotKey), 0) << Err();
+  EXPECT_NE(Log().find("[Desktop Spot]\tDesktopName"), std::string::npos) << Log();
 }
 
 }  // namespace

@@ -791,4 +791,122 @@ TEST_F(NameField, ReturnEndsTheEditAndOnlyAPushedMenuGoesBack) {
   }
 }
 
+// An edit left open on its page is abandoned when a pick leaves that page (a change, a push,
+// a pop): nothing on the next page shows the field, so the keys typed there, Escape and
+// Return included, are not the field's, and Return does not send the next page back. A pick
+// that begins the edit and pushes the keyboard overlay for it (a button's action, a text
+// row's own push) keeps it: the overlay's keys end it. Scripts as above, with 'C' a change to
+// menu Pushed, 'U' a push to it, 'O' a pop, 'K' a button whose action begins the edit and
+// that pushes the name-edit menu, 'T' a text row that pushes it, 'M' a change whose action
+// installs a module's key handlers.
+class LeftEdit : public NameField {
+ protected:
+  static constexpr int16_t Change = 14, Push = 15, Pop = 16, Opens = 17, TextPush = 18, Module = 19;
+  static inline TextFieldRecord* Opened = nullptr;
+  static void ModuleKeys(int16_t) {}
+  MenuFunctionRecord changeRow_{"Change", MENU_CHANGE, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr};
+  MenuFunctionRecord buttonRow_{"Button", MENU_BUTTON, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr};
+  MenuFunctionRecord opensRow_{"Opens", MENU_BUTTON, 0, nullptr, +[] { KeyboardEditInitNoClear(Opened, nullptr); },
+                               nullptr, 0, nullptr, nullptr, nullptr};
+  MenuFunctionRecord moduleRow_{"Module", MENU_CHANGE, 0, nullptr, +[] { KeyboardSet(ModuleKeys, ModuleKeys); },
+                                nullptr, 0, nullptr, nullptr, nullptr};
+  void SetUp() override {
+    NameField::SetUp();
+    Opened = &field_;
+    MenuList[Pushed].Name = "Other";
+    MenuItems[Change] = MenuItemRecord{};
+    MenuItems[Change].Function = &changeRow_;
+    MenuItems[Change].SubMenu = Pushed;
+    MenuItems[Push].Function = &buttonRow_;
+    MenuItems[Push].Bits = ITEM_PUSH;
+    MenuItems[Push].SubMenuPush = Pushed;
+    MenuItems[Pop].Function = &buttonRow_;
+    MenuItems[Pop].Bits = ITEM_POP;
+    MenuItems[Opens].Function = &opensRow_;
+    MenuItems[Opens].Bits = ITEM_PUSH;
+    MenuItems[Opens].SubMenuPush = Sub;
+    MenuItems[TextPush].Function = &plainRow_;
+    MenuItems[TextPush].Bits = ITEM_PUSH;
+    MenuItems[TextPush].SubMenuPush = Sub;
+    MenuItems[Module].Function = &moduleRow_;
+    MenuItems[Module].SubMenu = Pushed;
+  }
+  void TearDown() override {
+    KeyboardClear();
+    NameField::TearDown();
+  }
+  void runScript(const char* script) {
+    for (const char* c = script; *c; c++) {
+      const char* const letters = "CUOKTM";
+      const int16_t picks[] = {Change, Push, Pop, Opens, TextPush, Module};
+      if (const char* at = strchr(letters, *c)) {
+        Picked = picks[at - letters];
+        EXPECT_EQ(MenuCheckCommon(0), MenuHandled) << *c;
+      } else {
+        EXPECT_EQ(run(std::string(1, *c).c_str()), 0) << *c;
+      }
+    }
+  }
+};
+
+TEST_F(LeftEdit, LeavingThePageAbandonsTheEditButTheOverlayPushedForItKeepsIt) {
+  const struct {
+    bool pushed;  // the page is a menu pushed for the edit
+    const char* script;
+    const char* text;
+    int changes;
+    int16_t menu;
+    int16_t depth;
+  } cases[] = {
+      {false, "PabCx\x1b", "old", 0, Pushed, 0},  // typing and Escape on the next page
+      {false, "PabCx\r", "old", 0, Pushed, 0},
+      {false, "PabU\r", "old", 0, Pushed, 1},  // Return on a pushed page stays there
+      {false, "PabUx", "old", 0, Pushed, 1},
+      {true, "PabOx\r", "old", 0, 1, 0},  // the pushed page popped
+      {false, "Kab\r", "oldab", 1, 1, 0},  // the overlay opened by the button's action
+      {false, "Tab\r", "oldab", 1, 1, 0},  // the overlay pushed by the text row
+      {false, "PabTc\r", "oldc", 1, 1, 0},  // a second field's pick aborts the first edit
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.pushed ? "pushed " : "page ") + c.script);
+    MenuStackPointer = 0;
+    MenuCurrent = 1;
+    snprintf(text_, sizeof text_, "old");
+    Changes = 0;
+    Changed.clear();
+    if (c.pushed) PushMenuByName("NameEdit");
+    MenuDisplay();
+    runScript(c.script);
+    EXPECT_STREQ(text_, c.text);
+    EXPECT_EQ(KeyboardAddress, nullptr) << "no edit is open";
+    EXPECT_EQ(Changes, c.changes);
+    EXPECT_EQ(MenuCurrent, c.menu);
+    EXPECT_EQ(MenuStackPointer, c.depth);
+    KeyboardEditAbort();
+  }
+}
+
+// The handlers the leaving pick's own action installs (a module's start) stay; the editor's
+// does not, so no later key reaches the field.
+TEST_F(LeftEdit, ThePickThatLeavesKeepsTheHandlersItsActionInstalled) {
+  MenuStackPointer = 0;
+  MenuCurrent = 1;
+  snprintf(text_, sizeof text_, "old");
+  MenuDisplay();
+  runScript("PabM");
+  EXPECT_EQ(MenuCurrent, Pushed);
+  EXPECT_EQ(KeyboardInputFunction, &ModuleKeys);
+  EXPECT_EQ(KeyboardEventFunction, &ModuleKeys);
+  EXPECT_STREQ(text_, "old");
+  // The editor left behind on the page pushed over takes nothing either.
+  KeyboardClear();
+  MenuCurrent = 1;
+  runScript("PabU");
+  EXPECT_EQ(KeyboardInputFunction, nullptr);
+  PushMenu(-1);
+  EXPECT_EQ(MenuCurrent, 1);
+  EXPECT_EQ(KeyboardInputFunction, nullptr);
+  EXPECT_EQ(KeyboardAddress, nullptr);
+}
+
 }  // namespace
