@@ -124,39 +124,49 @@ uint8_t* ActionProcessFrames(int32_t quality, int32_t silent) {
 
   uint8_t* picture = nullptr;
   int32_t stoppedBy = 0;
-  for (int32_t f = first; f <= Count(); ++f) {
-    Current() = f;
-    if (!silent) {
-      ProcessTime(&Timer);
-      MessageDisplay(MessageProcess, total, f - first, Timer.minutesLeft, Timer.secondsLeft);
-      MenuUpdate(&ActionFrameNumeric, 1);
-    }
-    ActionSetTime(float(f), 1);
-    if (!silent) Call(ActionServices.channelEditorUpdate);
-    ActionLayersAtFrame(f);
-    const int32_t done = ActionRenderResult(quality, 1);
-    if (done) {
-      ActionResultValidate();
+  // Whatever ends the run (the store's handler raises 113 from inside the allocator), the
+  // clip is ended, the time brought back from a second field and the cursor given back.
+  const auto close = [] {
+    ActionSaveResult(nullptr, 0, 1, 0);
+    ActionSetTime(float(Current()), 1);
+    CursorChange(1);
+  };
+  try {
+    for (int32_t f = first; f <= Count(); ++f) {
+      Current() = f;
       if (!silent) {
-        if (FrameBufferY < ViewingFrameBufferY) MenuDisplay();
-        else ViewingDraw(1);
+        ProcessTime(&Timer);
+        MessageDisplay(MessageProcess, total, f - first, Timer.minutesLeft, Timer.secondsLeft);
+        MenuUpdate(&ActionFrameNumeric, 1);
       }
-      // Renders are read back as 24-bit pictures (render.cpp), so the result buffer holds
-      // the frame as it is stored.
-      picture = ActionResultBuffer;
-      if (!silent && !ActionSaveResult(picture, 0, 0, f)) {
-        stoppedBy = ErrorStoreFull;
+      ActionSetTime(float(f), 1);
+      if (!silent) Call(ActionServices.channelEditorUpdate);
+      ActionLayersAtFrame(f);
+      const int32_t done = ActionRenderResult(quality, 1);
+      if (done) {
+        ActionResultValidate();
+        if (!silent) {
+          if (FrameBufferY < ViewingFrameBufferY) MenuDisplay();
+          else ViewingDraw(1);
+        }
+        // Renders are read back as 24-bit pictures (render.cpp), so the result buffer holds
+        // the frame as it is stored.
+        picture = ActionResultBuffer;
+        if (!silent && !ActionSaveResult(picture, 0, 0, f)) {
+          stoppedBy = ErrorStoreFull;
+          break;
+        }
+      }
+      if (!silent && (!done || PointerGetUserInterrupt())) {
+        stoppedBy = ErrorInterrupted;
         break;
       }
     }
-    if (!silent && (!done || PointerGetUserInterrupt())) {
-      stoppedBy = ErrorInterrupted;
-      break;
-    }
+  } catch (...) {
+    close();
+    throw;
   }
-  ActionSaveResult(nullptr, 0, 1, 0);
-  ActionSetTime(float(Current()), 1);
-  CursorChange(1);
+  close();
   if (stoppedBy) Error(stoppedBy);
   ActionResultValidate();
   return picture;

@@ -9,6 +9,7 @@
 #include "channels/chEdit.h"
 #include "channels/channel.h"
 #include "desktop/desktop.h"
+#include "shell/cursor.h"
 #include "tests/action/render_fixture.h"
 
 namespace {
@@ -87,6 +88,41 @@ TEST_F(ActionProcessTest, AFullFrameStoreEndsTheRunWithTheFramesWritten) {
     EXPECT_EQ(DestinationClipPtr->Frames, room) << "no entry names a frame never written";
     EXPECT_EQ(ddr.back(), (Ddr{'E', room})) << "the recording begun is ended";
     EXPECT_EQ(ActionFrameNumeric.Value, room + 1);
+  }
+}
+
+// In the program the store's no-frame handler raises 113 from inside the allocator instead of
+// answering -1: the run still ends the clip, brings the time back from a second field and
+// gives the normal cursor back.
+TEST_F(ActionProcessTest, AFullStoreRaisingFromTheAllocatorStillClosesTheRun) {
+  static int32_t room;
+  struct Case {
+    int32_t fields, room;
+  };
+  ActionFramesNumeric.Value = 10;
+  struct CursorsOn {
+    CursorsOn() { CursorInitialized = 1; }
+    ~CursorsOn() { CursorInitialized = 0; }
+  } cursors;
+  for (const Case c : {Case{0, 2}, Case{1, 2}, Case{1, 0}}) {
+    SCOPED_TRACE(testing::Message() << "fields " << c.fields << ", " << c.room << " free frames");
+    ActionCurrentSettings.FieldRenderingMode = c.fields;
+    ActionFrameNumeric.Value = 1;
+    room = c.room;
+    ModelNeighbours.allocFreeFrame = [] {
+      if (room <= 0) Error(113);
+      return 100 + --room;
+    };
+    ddr.clear();
+    CursorChange(1);
+    EXPECT_EQ(ErrorOf([] { ActionProcessFrames(0, 0); }), 113);
+    const int16_t cursor = CursorCurrent;
+    ASSERT_NE(DestinationClipPtr, nullptr);
+    EXPECT_EQ(DestinationClipPtr->Frames, c.room);
+    EXPECT_EQ(ActionFrameNumeric.Value, c.room + 1);
+    EXPECT_EQ(CoEditorGetCurrentFrame(ActionEditor), float(c.room + 1)) << "the time is at the frame field";
+    EXPECT_EQ(ddr.back(), (Ddr{'E', c.room})) << "the recording begun is ended";
+    EXPECT_EQ(cursor, 1) << "the busy cursor is given back";
   }
 }
 
