@@ -201,6 +201,10 @@ class BatchFileTest : public BatchGraphTimeLineTest {
     BatchRegisterNodeKinds();
     keptDirectory = BatchDirectory;
     std::snprintf(BatchDirectory, sizeof BatchDirectory, "%s", ZELKO_TEST_TMP);
+    // A graph file left by an earlier case (a repeated run) would make a save ask to overwrite.
+    std::error_code ignored;
+    for (const auto& e : std::filesystem::directory_iterator(ZELKO_TEST_TMP, ignored))
+      if (e.path().extension() == ".batch") std::filesystem::remove(e.path(), ignored);
   }
   void TearDown() override {
     std::snprintf(BatchDirectory, sizeof BatchDirectory, "%s", keptDirectory.c_str());
