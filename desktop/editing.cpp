@@ -765,7 +765,8 @@ void EditingDoMove() {
   switch (moveMode()) {
     case 0: {
       MoClip* back = softOf(BackClipPtr);
-      if (back && getSoftAudioClip(front)) {
+      // Onto the clip itself the track would be cleared with nothing left to give back.
+      if (back && back != front && getSoftAudioClip(front)) {
         setSoftAudioClip(back, nullptr, nullptr, 0, 0);
         copyAudio(front, back);
         setSoftAudioClip(front, nullptr, nullptr, 0, 0);
@@ -816,6 +817,13 @@ void EditingMove() {
     switch (moveMode()) {
       case 0:
         if (!ClipSelect(RoleBack, 7)) return;
+        // The Front clip's own track would be cleared before it is given back: refused as
+        // Copy refuses it.
+        if (BackClipPtr == FrontClipPtr) {
+          ClipSelect(0, 2);
+          normal();
+          return;
+        }
         break;
       case 2: EditingMoveClip(); continue;
       default:

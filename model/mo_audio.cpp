@@ -3,10 +3,33 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "model/po_stream.h"
+#include "platform/bytes/bigendian.h"
 
 using namespace clipstore;
+
+namespace {
+
+// 16-bit samples lie in frames most significant byte first, so a frame saved to a library,
+// archive or tape holds the same bytes on every host.
+void samplesToFrame(const uint8_t* from, uint8_t* to, size_t bytes) {
+  for (size_t k = 0; k + 1 < bytes; k += 2) {
+    uint16_t v;
+    std::memcpy(&v, from + k, 2);
+    be::put16(to + k, v);
+  }
+}
+
+void frameToSamples(uint8_t* p, size_t bytes) {
+  for (size_t k = 0; k + 1 < bytes; k += 2) {
+    const uint16_t v = be::get16(p + k);
+    std::memcpy(p + k, &v, 2);
+  }
+}
+
+}  // namespace
 
 long getNumVideoFrames(long bytes) {
   int32_t frameBytes = ClipFrameByteSize();
@@ -105,6 +128,8 @@ long MoASource::writeSamps(void* buffer, long samples) {
   if (bytes < 0 || bytes > INT32_MAX) return 0;
   long frames = getNumVideoFrames(long(bytes));
   int32_t frameBytes = ClipFrameByteSize();
+  // The caller's samples stay as they are: each frame is put in store order here first.
+  std::vector<uint8_t> stored(params.width == 2 && frames > 0 ? size_t(frameBytes) : 0);
   ClipRecord* rec = allocateClip(ReelHidden, frames, -1, 1);
   numSamps = int32_t(samples);
   auto giveBack = [&](long taken) {
@@ -124,8 +149,13 @@ long MoASource::writeSamps(void* buffer, long samples) {
         return -1;
       }
       rec->Frame[i].No = f;
+      const uint8_t* from = static_cast<const uint8_t*>(buffer) + size_t(i) * size_t(frameBytes);
+      if (!stored.empty()) {
+        samplesToFrame(from, stored.data(), stored.size());
+        from = stored.data();
+      }
       // A frame the store could not write would hold another sound: none is kept.
-      if (WriteDataFrame(static_cast<const uint8_t*>(buffer) + size_t(i) * size_t(frameBytes), f) != 0) {
+      if (WriteDataFrame(from, f) != 0) {
         giveBack(i + 1);
         return -1;
       }
@@ -150,8 +180,11 @@ long MoASource::readSamps(void* buffer, long size) {
   } else {
     n = rec->Frames;
   }
-  for (long i = 0; i < n; ++i)
-    ReadDataFrame(static_cast<uint8_t*>(buffer) + size_t(i) * size_t(frameBytes), rec->Frame[i].No);
+  for (long i = 0; i < n; ++i) {
+    uint8_t* to = static_cast<uint8_t*>(buffer) + size_t(i) * size_t(frameBytes);
+    if (ReadDataFrame(to, rec->Frame[i].No) == 0 && params.width == 2 && frameBytes > 0)
+      frameToSamples(to, size_t(frameBytes));
+  }
   // The count comes from the stored record: no more samples are handed back than the frames
   // read hold and the buffer takes, so a caller bounding its reads by it stays inside.
   const int64_t bytes = std::min<int64_t>(int64_t(n) * frameBytes, size);

@@ -241,6 +241,48 @@ TEST_F(ClipTest, SamplesOfTwoFramesReadBackIdentical) {
   delete a;
 }
 
+// Frames hold 16-bit samples most significant byte first, whatever the host, so libraries,
+// archives and tapes carry the same bytes; they read back in host order and the writer's buffer
+// is left as it was. One-byte samples go byte after byte.
+TEST_F(ClipTest, SixteenBitSamplesLieInFramesMostSignificantByteFirst) {
+  const size_t slots = size_t(frameBytes);  // 16-bit slots of two frames
+  std::vector<uint16_t> samples(slots, 0);
+  samples[0] = 0x1234, samples[1] = 0xFFFE, samples[2] = 0x00FF, samples[slots / 2] = 0x0102;  // 0x0102 opens frame 1
+  uint8_t raw[8];
+  std::memcpy(raw, samples.data(), sizeof raw);
+  struct Case {
+    int32_t width;
+    std::vector<uint8_t> frame0, frame1;  // the first bytes of each frame
+  } cases[] = {
+      {2, {0x12, 0x34, 0xFF, 0xFE, 0x00, 0xFF}, {0x01, 0x02}},
+      {1, std::vector<uint8_t>(raw, raw + 6), {}},  // as the buffer holds them, on any host
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.width);
+    AudioParams p;
+    resetAudioParams(&p);
+    p.width = k.width, p.channels = 2;
+    MoClip* a = SoftARecordCreate(&p, "take");
+    std::vector<uint16_t> buffer = samples;
+    const long count = 2 * frameBytes / k.width;
+    ASSERT_EQ(SoftAudioWrite(a, buffer.data(), count), 2 * frameBytes);
+    EXPECT_EQ(buffer, samples) << "the writer's buffer is left as it was";
+    ClipRecord* rec = a->getClipStructPtr(nullptr, nullptr);
+    ASSERT_EQ(rec->Frames, 2);
+    int32_t f = 0;
+    for (const std::vector<uint8_t>* want : {&k.frame0, &k.frame1}) {
+      const std::vector<uint8_t>& stored = data[rec->Frame[f].No];
+      EXPECT_EQ(std::vector<uint8_t>(stored.begin(), stored.begin() + long(want->size())), *want) << "frame " << f;
+      ++f;
+    }
+    std::vector<uint16_t> back(slots, 0);
+    EXPECT_EQ(SoftAudioRead(a, back.data(), 2 * frameBytes), count);
+    EXPECT_EQ(back, samples);
+    delete a;
+  }
+  expectCountsMatchHolders();
+}
+
 TEST_F(ClipTest, AFullStoreLeavesTheCountsAsTheyWere) {
   std::vector<int32_t> taken;
   while (map->getNbFreeFrames() > 2) taken.push_back(map->allocFreeFrame());

@@ -557,6 +557,72 @@ TEST_F(EditingTest, MoveReelTakesDesktopReelsOnlyAndKeepsReferences) {
   expectNothingReferenced();
 }
 
+// Copy and Move of audio from the Front clip to the Back clip. Back picked on the Front clip
+// itself is refused at once: the clip keeps its track and no further pick is asked for.
+// Otherwise the loop asks for the next Front clip (the third pick, which ends it).
+TEST_F(EditingTest, AudioGoesToTheBackClipAndNeverLeavesItsOwnClip) {
+  static std::vector<std::pair<int16_t, int32_t>> picks;  // clip on reel 0, frame
+  static size_t asked = 0;
+  ShellNeighbours.QueueCheck = [] {
+    if (asked < picks.size()) SelectedReel = 0, SelectedClip = picks[asked].first, SelectedFrame = picks[asked].second;
+    else SelectedClip = -1;
+    ++asked;
+    ClipSelectFlag = 0;
+    PointerReProcess(0, 0);
+  };
+  struct Case {
+    const char* what;
+    int32_t* mode;
+    void (*action)();
+    int16_t back;  // the clip picked as Back, -1: the roles are set and the move done directly
+    bool frontKeeps, backGets;
+    size_t picksAsked;
+  } cases[] = {
+      {"move onto its own clip", &MoveMode, EditingMove, 0, true, false, 2},
+      {"copy onto its own clip", &CopyMode, EditingCopy, 0, true, false, 2},
+      {"move onto its own clip, roles already picked", &MoveMode, EditingDoMove, -1, true, false, 0},
+      {"move onto another clip", &MoveMode, EditingMove, 1, false, true, 3},
+      {"copy onto another clip", &CopyMode, EditingCopy, 1, true, true, 3},
+  };
+  LiveCursor cursor;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    MoVSource* a = source('A', 5);
+    MoVSource* b = source('B', 5);
+    softMove(a, 0, -1);
+    softMove(b, 0, -1);
+    AudioParams p;
+    resetAudioParams(&p);
+    p.width = 2;
+    MoClip* track = SoftARecordCreate(&p, "take");
+    std::vector<int16_t> samples(size_t(frameBytes), 7);
+    ASSERT_EQ(SoftAudioWrite(track, samples.data(), 8), 16);
+    setSoftAudioClip(a, track, "take", 3, 30);
+    picks = {{0, 0}, {k.back, 2}};
+    asked = 0;
+    if (k.back < 0) {
+      front(0, 0, 0);
+      BackReel = 0, BackClip = 0, BackFrame = 2, BackClipPtr = Clip[0][0];
+    }
+    *k.mode = 0;
+    k.action();
+    EXPECT_EQ(asked, k.picksAsked);
+    EXPECT_EQ(getSoftAudioClip(a), k.frontKeeps ? track : nullptr);
+    EXPECT_EQ(getSoftAudioClip(b), k.backGets ? track : nullptr);
+    if (k.frontKeeps) {
+      EXPECT_EQ(getSoftAudioSlip(a), 3);
+    }
+    if (k.backGets) {
+      EXPECT_EQ(getSoftAudioSlip(b), 3);
+    }
+    EXPECT_EQ(CursorCurrent, 1) << "the normal glyph after";
+    clearDesktop();
+  }
+  ShellNeighbours.QueueCheck = nullptr;
+  MoveMode = 2, CopyMode = 2;
+  expectNothingReferenced();
+}
+
 // Copies and moved frames go after the clip picked, whatever record a copy made on the
 // holding reel first, and a reel copied onto itself copies each of its clips once.
 TEST_F(EditingTest, CopiesAndMovedFramesGoWhereTheyArePicked) {
