@@ -46,8 +46,8 @@ void LibraryMakePath(const char* directory, const char* extension, const char* n
   } else {
     file = rest;
   }
-  if (dir.size() >= LibraryPathSize) Error(371);
-  if (file.size() >= LibraryPathSize) Error(372);
+  if (dir.size() >= LibraryPathSize) Error(371, dir.c_str());
+  if (file.size() >= LibraryPathSize) Error(372, file.c_str());
   if (size_t dot = file.rfind('.'); dot != std::string::npos && dot > 0) {
     ext = file.substr(dot + 1);
     if (ext.size() >= LibraryExtensionSize) Error(373, ext.c_str());
@@ -57,7 +57,7 @@ void LibraryMakePath(const char* directory, const char* extension, const char* n
     dir = directory ? directory : "";
     if (!dir.empty() && dir[0] == '~') dir = std::string(BaseDirectory) + dir.substr(1);
     dir += "/";
-    if (dir.size() >= LibraryPathSize) Error(371);
+    if (dir.size() >= LibraryPathSize) Error(371, dir.c_str());
   }
   if (ext.empty()) {
     ext = given;
@@ -72,7 +72,7 @@ void LibraryMakePath(const char* directory, const char* extension, const char* n
   keep(Library_Extn, sizeof Library_Extn, ext);
   const std::string path =
       (host.empty() ? "" : host + ":") + dir + file + (ext.empty() ? "" : "." + ext);
-  if (path.size() >= size) Error(372);
+  if (path.size() >= size) Error(372, path.c_str());
   std::memcpy(out, path.c_str(), path.size() + 1);
 }
 

@@ -728,7 +728,7 @@ void FlexRead(const char* extension) {
 void FlexReadDefault() {
   if (!MenuDirectory[0]) {
     std::string dir = std::string(BaseDirectory) + "/menu";
-    if (dir.size() >= sizeof MenuDirectory) Error(371);
+    if (dir.size() >= sizeof MenuDirectory) Error(371, dir.c_str());
     memcpy(MenuDirectory, dir.c_str(), dir.size() + 1);
   }
   LibraryMakePath(MenuDirectory, MenuExtension, FlexDefault, MenuFileName, FlexPathSize);

@@ -25,7 +25,7 @@ int MenuConfig(const char* line) { return ConfigParseCommands(line, MenuConfigCo
 void MenuPath() {
   const char* directory = EvalChar[1] ? EvalChar[1] : "";
   const char* extension = EvalChar[2] ? EvalChar[2] : "";
-  if (strlen(directory) >= sizeof MenuDirectory) Error(371);
+  if (strlen(directory) >= sizeof MenuDirectory) Error(371, directory);
   if (strlen(extension) >= sizeof MenuExtension) Error(373, extension);
   snprintf(MenuDirectory, sizeof MenuDirectory, "%s", directory);
   snprintf(MenuExtension, sizeof MenuExtension, "%s", extension);

@@ -74,26 +74,35 @@ TEST(LibraryMakePath, BuildsInPlace) {
   EXPECT_STREQ(name, "lut/film.lut");
 }
 
+// Each error shows the part that is too long (its start: the box cuts a long text).
 TEST(LibraryMakePath, PartsThatAreTooLongAreErrors) {
-  const std::string longPart(LibraryPathSize + 5, 'a');
+  const size_t over = LibraryPathSize + 5;
+  const std::string host(over, 'h'), dir = "/" + std::string(over, 'd') + "/", file(over, 'f');
   struct Case {
     std::string dir, ext, name;
     int error;
+    std::string shown;
   } cases[] = {
-      {"d", "", longPart + ":x", 370},
-      {"d", "", "/" + longPart + "/x", 371},
-      {"d", "", longPart, 372},
-      {"d", "", "x." + std::string(21, 'e'), 373},
-      {"d", std::string(21, 'e'), "x", 373},
-      {std::string(600, 'd'), "", std::string(600, 'f'), 372},  // parts fit, the whole does not
+      {"d", "", host + ":x", 370, host},
+      {"d", "", dir + "x", 371, dir},
+      {std::string(over, 'g'), "", "x", 371, std::string(over, 'g') + "/"},  // the default directory
+      {"d", "", file, 372, file},
+      {"d", "", "x." + std::string(21, 'e'), 373, std::string(21, 'e')},
+      {"d", std::string(21, 'e'), "x", 373, std::string(21, 'e')},
+      // parts fit, the whole does not
+      {std::string(600, 'p'), "", std::string(600, 'q'), 372,
+       std::string(600, 'p') + "/" + std::string(600, 'q')},
   };
   for (const Case& c : cases) {
     char out[LibraryPathSize];
+    ERROR_Buffer[0] = 0;
     try {
       LibraryMakePath(c.dir.c_str(), c.ext.c_str(), c.name.c_str(), out);
       ADD_FAILURE() << "no error for " << c.error;
     } catch (const ErrorUnwind& e) {
       EXPECT_EQ(e.number, c.error);
+      const std::string text = ERROR_Buffer;
+      EXPECT_NE(text.find(" : " + c.shown.substr(0, 20)), std::string::npos) << c.error << " " << text;
     }
   }
 }

@@ -2,6 +2,7 @@
 // code passes as a literal has a text, and texts shown with values take the values given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -80,6 +81,34 @@ TEST(ResourceTexts, TextsShownWithValuesTakeTheValuesGiven) {
     const auto t = texts.find(c.number);
     ASSERT_NE(t, texts.end()) << (c.message ? "message " : "error ") << c.number << ": " << c.shownBy;
     EXPECT_EQ(conversions(t->second), c.values) << c.number << " \"" << t->second << "\"";
+  }
+}
+
+// A number raised for several causes reads right for each: it carries no module's prefix but
+// one all its callers share, and the words all its causes share.
+TEST(ResourceTexts, ANumberRaisedForSeveralCausesReadsRightForEach) {
+  const auto errors = resourceTexts("error.res");
+  struct Case {
+    int number;
+    const char* prefix;
+    std::vector<const char*> words;
+    const char* causes;
+  } cases[] = {
+      {8, "", {}, "no frame to make a proxy of, a deck range mode refused, a pixel size change refused"},
+      {456, "ACTION", {"surface", "layer"}, "no node with layers, no surface to reset, no surface layer to track"},
+      {472, "MEMORY", {"trackers"}, "no memory for the trackers of Action or of the layer composite"},
+  };
+  for (const Case& c : cases) {
+    const auto t = errors.find(c.number);
+    ASSERT_NE(t, errors.end()) << c.number;
+    const std::string& text = t->second;
+    const size_t colon = text.find(" : ");
+    std::string prefix = colon == std::string::npos ? "" : text.substr(0, colon);
+    const auto upper = [](char ch) { return std::isupper(static_cast<unsigned char>(ch)) != 0; };
+    if (!std::all_of(prefix.begin(), prefix.end(), upper)) prefix.clear();
+    EXPECT_EQ(prefix, c.prefix) << c.number << " \"" << text << "\" is raised for " << c.causes;
+    for (const char* w : c.words)
+      EXPECT_NE(text.find(w), std::string::npos) << c.number << " \"" << text << "\" is raised for " << c.causes;
   }
 }
 

@@ -441,6 +441,25 @@ TEST_F(Flex, FilesAreFoundInTheMenuDirectoryThenInZelkoMenu) {
   EXPECT_EQ(std::string(MenuDirectory), other);
 }
 
+// A home too long for the start-up menu directory is refused, and the box names the directory.
+TEST_F(Flex, AHomeTooLongForTheMenuDirectoryIsNamed) {
+  const std::string kept = BaseDirectory, home = "/" + std::string(FlexPathSize - 4, 'z');
+  ASSERT_LT(home.size(), sizeof BaseDirectory);
+  snprintf(BaseDirectory, sizeof BaseDirectory, "%s", home.c_str());
+  MenuDirectory[0] = 0;
+  ERROR_Buffer[0] = 0;
+  int n = 0;
+  try {
+    FlexReadDefault();
+  } catch (const ErrorUnwind& e) {
+    n = e.number;
+  }
+  snprintf(BaseDirectory, sizeof BaseDirectory, "%s", kept.c_str());
+  EXPECT_EQ(n, 371);
+  EXPECT_NE(std::string(ERROR_Buffer).find(" : " + home.substr(0, 40)), std::string::npos) << ERROR_Buffer;
+  EXPECT_STREQ(MenuDirectory, "");
+}
+
 TEST_F(Flex, SaveWritesMode0660AndRefusesASymbolicLink) {
   const std::string dir = Tmp + "/save";
   fs::remove_all(dir);

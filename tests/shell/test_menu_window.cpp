@@ -1,4 +1,5 @@
-// Title pop-ups and run-time pop-up lists, and the cutting of titles too wide for their item.
+// Title pop-ups and run-time pop-up lists, the cutting of titles too wide for their item, and
+// the menu directory and extension the configuration names.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/error.h"
+#include "base/eval.h"
 #include "platform/irisgl/gl.h"
 #include "platform/irisgl/retrace.h"
 #include "shell/flex.h"
@@ -299,6 +302,37 @@ TEST(TitleCut, TooWideTitlesLoseCharacters) {
     MenuTruncateTitle(out, sizeof out, c.title, c.room, nullptr, c.bits, Width);
     EXPECT_STREQ(out, c.shown) << c.title << " in " << c.room;
   }
+}
+
+// A directory or extension too long for the menu names is refused, named in the box, and the
+// names in use are kept.
+TEST(MenuPath, ANameTooLongIsRefusedAndNamed) {
+  ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
+  const std::string dir = "/" + std::string(FlexPathSize, 'm'), ext(FlexExtensionSize, 'e');
+  struct {
+    std::string dir, ext;
+    int error;
+    std::string shown;
+  } cases[] = {{dir, "menu", 371, dir}, {"/menus", ext, 373, ext}};
+  char* const kept[] = {EvalChar[1], EvalChar[2]};
+  const std::string keptDir = MenuDirectory, keptExt = MenuExtension;
+  for (auto& c : cases) {
+    EvalChar[1] = c.dir.data();
+    EvalChar[2] = c.ext.data();
+    ERROR_Buffer[0] = 0;
+    int n = 0;
+    try {
+      MenuPath();
+    } catch (const ErrorUnwind& e) {
+      n = e.number;
+    }
+    EXPECT_EQ(n, c.error);
+    EXPECT_NE(std::string(ERROR_Buffer).find(" : " + c.shown.substr(0, 20)), std::string::npos) << ERROR_Buffer;
+    EXPECT_EQ(MenuDirectory, keptDir);
+    EXPECT_EQ(MenuExtension, keptExt);
+  }
+  EvalChar[1] = kept[0];
+  EvalChar[2] = kept[1];
 }
 
 }  // namespace

@@ -440,6 +440,8 @@ TEST_F(MorfSetup, AFailedSaveKeepsTheEarlierSetup) {
 TEST_F(MorfSetup, AMeshNameTooLongIsRefusedBeforeAnyFile) {
   const std::string path = (dir / std::string(LibraryPathSize - 7 - dir.string().size(), 'x')).string();
   ASSERT_GT(path.size() + 7, size_t(LibraryPathSize));
+  ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
+  ERROR_Buffer[0] = 0;
   int32_t error = 0;
   try {
     MorfSaveSetup(R(), path.c_str());
@@ -448,6 +450,8 @@ TEST_F(MorfSetup, AMeshNameTooLongIsRefusedBeforeAnyFile) {
   }
   EXPECT_EQ(error, ErrorMorfPathTooLong);
   EXPECT_TRUE(fs::is_empty(dir));
+  // The box shows the start of the refused path (it cuts a long text).
+  EXPECT_NE(std::string(ERROR_Buffer).find(" : " + path.substr(0, 40)), std::string::npos) << ERROR_Buffer;
 }
 
 TEST_F(MorfSetup, RemoveDeletesAllSevenFiles) {
