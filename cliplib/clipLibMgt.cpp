@@ -357,17 +357,18 @@ std::vector<int32_t> rebuildDesktop(bool withReels) {
   return held;
 }
 
-// Copies the desktop file byte for byte to its backup, made like every file root writes.
-void backupDesktop() {
-  const std::string source = clipMgtDesktopPath();
-  const std::string backup = source + "_bak";
-  const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (in < 0) return;
-  const int out = LibraryCreate(backup.c_str(), false, 0600);
+// Copies the desktop file byte for byte to `path`, made like every file root writes (`fresh`:
+// a new file in place of whatever is there). False, with nothing left at `path`, when the
+// desktop cannot be read or the copy written whole.
+bool copyDesktop(const std::string& path, bool fresh) {
+  const int in = open(clipMgtDesktopPath(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (in < 0) return false;
+  if (fresh) removeFile(path);
+  const int out = LibraryCreate(path.c_str(), false, 0600, fresh);
   if (out < 0) {
     close(in);
-    std::fprintf(stderr, "clipMgt : cannot write %s\n", backup.c_str());
-    return;
+    std::fprintf(stderr, "clipMgt : cannot write %s\n", path.c_str());
+    return false;
   }
   char buffer[65536];
   ssize_t n;
@@ -388,8 +389,17 @@ void backupDesktop() {
   if (ok) ok = fsync(out) == 0;
   close(out);
   close(in);
-  if (!ok) std::fprintf(stderr, "clipMgt : cannot write %s\n", backup.c_str());
+  if (!ok) {
+    std::fprintf(stderr, "clipMgt : cannot write %s\n", path.c_str());
+    removeFile(path);
+  }
+  return ok;
 }
+
+std::string backupPath() { return std::string(clipMgtDesktopPath()) + "_bak"; }
+
+// Copies the desktop file byte for byte to its backup.
+void backupDesktop() { copyDesktop(backupPath(), false); }
 
 }  // namespace
 
@@ -602,19 +612,32 @@ void clipMgtLoadDesktop() {
   ClipMgtLastSaveTime = ClockSeconds();
   if (!partitionOpen()) return;
   // The backup is the file as this start found it: closing the clip-library device after
-  // the restore writes the archive again, with new identities.
+  // the restore writes the archive again, with new identities. So it is copied first, and the
+  // copy takes the backup's place only once the desktop has opened: one that does not keeps
+  // the backup of the last start that could.
   const bool found = CheckFileExists(clipMgtDesktopPath());
-  if (found) backupDesktop();
-  else rebuildDesktop(false);
-  if (checkCatalog(ClipMgtDesktopContext) == 0) {
-    ArchiveManager* manager = ClipMgtDesktopContext.archiveManager;
-    if (CatalogEntry* catalog = manager->getCatalog()) {
-      catalog->setSelectedFlag(1, 0);
-      VkStatus status = manager->restoreSelected(0, -1, 0);
-      if (!status.success) std::fprintf(stderr, "clipMgt : %s\n", status.message.text());
+  const std::string backup = backupPath();
+  const std::string copy = backup + DesktopTemporarySuffix;
+  const bool copied = found && copyDesktop(copy, true);
+  if (!found) rebuildDesktop(false);
+  try {
+    if (checkCatalog(ClipMgtDesktopContext) == 0) {
+      ArchiveManager* manager = ClipMgtDesktopContext.archiveManager;
+      if (CatalogEntry* catalog = manager->getCatalog()) {
+        catalog->setSelectedFlag(1, 0);
+        VkStatus status = manager->restoreSelected(0, -1, 0);
+        if (!status.success) std::fprintf(stderr, "clipMgt : %s\n", status.message.text());
+      }
     }
+    resetFastDevice(ClipMgtDesktopContext);
+  } catch (const ErrorUnwind&) {
+    if (copied) removeFile(copy);
+    throw;
   }
-  resetFastDevice(ClipMgtDesktopContext);
+  if (copied && rename(copy.c_str(), backup.c_str()) != 0) {
+    std::fprintf(stderr, "clipMgt : cannot write %s\n", backup.c_str());
+    removeFile(copy);
+  }
   if (!found) backupDesktop();
 }
 

@@ -94,7 +94,16 @@ std::vector<int32_t> pictureFrames(const FrameRefMapSA* map, const int32_t* fram
   return good;
 }
 
+// A library or clip segment file of no bytes holds no frames (it was created and never
+// written, as when its formatting or writing was cut short): the other files are still
+// counted. Anything else is read.
+bool emptyFile(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
 int countClipFile(FrameRefMapSA* map, const std::string& path) {
+  if (emptyFile(path)) return CLIPLIBMGT_OK;
   VideoSegInfo* info = nullptr;
   const int result = readClipFile(path.c_str(), info);
   if (result != CLIPLIBMGT_OK) return result;
@@ -102,13 +111,6 @@ int countClipFile(FrameRefMapSA* map, const std::string& path) {
   if (map && !frames.empty()) map->incRef(frames.data(), int32_t(frames.size()));
   deleteVideoSegInfo(info);
   return CLIPLIBMGT_OK;
-}
-
-// A library file of no bytes holds no frames (it was created and never written, as when its
-// formatting was cut short): the other files are still counted. Anything else is opened.
-bool emptyFile(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
 }
 
 int countLibrary(FrameRefMapSA* map, const std::string& path, bool desktop) {

@@ -334,6 +334,71 @@ TEST_F(ClipLibMgtTest, LoadingWithoutADesktopFileMakesAnEmptyOneAndItsBackup) {
   EXPECT_STREQ(ClipMgtDesktopContext.archiveManager->getCatalog()->getDescription(), "Current Desktop");
 }
 
+// The backup becomes the desktop as this start found it only once that desktop has opened:
+// one that is empty, cut, or damaged past its table of contents (all the reference count
+// reads, so that start-up gets this far) raises and keeps the last good start's backup byte
+// for byte; no desktop at all is made empty and backed up. No temporary is left behind.
+TEST_F(ClipLibMgtTest, OnlyADesktopThatOpensReplacesTheBackup) {
+  clipMgtInit(2);
+  video("old", 1, 2);
+  clipMgtSaveDesktop();
+  const std::string old = bytes(".desktop");
+  clearDesktop();
+  video("new", 2, 4);
+  const std::string restored = desktopState();
+  clipMgtSaveDesktop();
+  const std::string good = bytes(".desktop");
+  const uint32_t length = be::get32(reinterpret_cast<const uint8_t*>(good.data()) + 2048 + 4);
+  ASSERT_LE(2048u + length + 4, good.size());
+  // The end of the contents after the table zeroed, their checksum made right again.
+  std::string pastTable = good;
+  auto* contents = reinterpret_cast<uint8_t*>(pastTable.data()) + 2048;
+  std::fill(contents + length - 16, contents + length, uint8_t(0));
+  const uint16_t crc = ArchivingDevice::computeCrc16(contents, length);
+  contents[length + 2] = uint8_t(crc >> 8);
+  contents[length + 3] = uint8_t(crc);
+
+  const std::string cut = good.substr(0, good.size() - 8);
+  const std::string empty;
+  const std::string unopened = "COULD NOT OPEN " + clips + "/.desktop.";
+  const struct {
+    const char* name;
+    const std::string* desktop;  // null: none
+    int counted;                 // by the reference count of the clip directory
+    std::string error;
+  } cases[] = {
+      {"good", &good, 0, ""},
+      {"empty", &empty, 0, unopened},
+      {"cut", &cut, 3, unopened},
+      {"damaged past its table", &pastTable, 0, unopened},
+      {"none", nullptr, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetDevice(ClipMgtDesktopContext);
+    clearDesktop();
+    ClipMgtClipServer->unregisterAll();
+    unlink((clips + "/.desktop").c_str());
+    if (c.desktop) std::ofstream(clips + "/.desktop", std::ios::binary) << *c.desktop;
+    std::ofstream(clips + "/.desktop_bak", std::ios::binary) << old;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(initPartitionFrameRefMap(nullptr, clips.c_str()), c.counted);
+    EXPECT_EQ(jumpErrorOf([] { clipMgtLoadDesktop(); }), c.error);
+    testing::internal::GetCapturedStderr();
+    if (!c.error.empty()) {
+      EXPECT_TRUE(bytes(".desktop_bak") == old) << "the old backup is kept";
+      EXPECT_EQ(desktopState(true), "");
+    } else if (c.desktop) {
+      EXPECT_TRUE(bytes(".desktop_bak") == *c.desktop) << "the backup is the desktop as found";
+      EXPECT_EQ(desktopState(), restored);
+    } else {
+      EXPECT_TRUE(bytes(".desktop_bak") == bytes(".desktop")) << "the backup is the new empty desktop";
+      EXPECT_EQ(desktopState(true), "");
+    }
+    EXPECT_FALSE(exists(".desktop_bak.new"));
+  }
+}
+
 // Each undo swaps the saved desktop and the present one, with or without Shift held (and read
 // as held): the reels are emptied before a desktop comes back, so that none of the other's
 // clips stays on them beside it.
@@ -663,7 +728,7 @@ TEST_F(ClipLibMgtTest, ClipFilesAreCountedIntoANewReferenceMap) {
     const char* contents;
     int result;
   };
-  for (const Case& c : {Case{"bad.library", "not an archive", 3}, Case{"x.clipseg", "", 11}}) {
+  for (const Case& c : {Case{"bad.library", "not an archive", 3}, Case{"x.clipseg", "cut", 11}}) {
     std::ofstream(clips + "/" + c.file) << c.contents;
     EXPECT_EQ(initPartitionFrameRefMap(nullptr, clips.c_str()), c.result) << c.file;
     unlink((clips + "/" + c.file).c_str());

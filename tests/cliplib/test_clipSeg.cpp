@@ -322,31 +322,40 @@ TEST_F(ClipSegTest, TheReferenceRebuildCountsLibrariesAndClipFilesAndShieldsTheD
   }
 }
 
-// Beside a good library: a library file of no bytes (made, never formatted) holds no frames
-// and the count goes on; one cut short anywhere stops the count, naming the file, so that the
-// partition is not opened with its frames at no reference.
-TEST_F(ClipSegTest, AnEmptyLibraryHoldsNoFramesAndACutOneStopsTheCount) {
+// Beside a good library: a library or clip segment file of no bytes (made, never written)
+// holds no frames and the count goes on; one cut short anywhere stops the count, a library
+// naming the file, so that the partition is not opened with its frames at no reference.
+TEST_F(ClipSegTest, AnEmptyLibraryOrClipFileHoldsNoFramesAndACutOneStopsTheCount) {
   clipMgtInit(2);
   clipMgtAddLibrary("Lib");
   MoVSource* clip = video("kept", 3, 1);
   clipMgtSaveClipToLibrary(clip);
   resetDevice(ClipMgtLibraryContext);
-  const std::vector<int32_t> frames = framesOf(clip);
+  std::vector<int32_t> frames = framesOf(clip);
   const std::string good = contents(libraryPath("Lib.library"));
   ASSERT_GT(good.size(), 1024u);
+  VideoSegInfo info = record("Lib.library", "seg", 9, frames);
+  ASSERT_EQ(writeClipFile(&info), 0);
+  const std::string segment = contents(clips + "/Lib.library@seg@9.clipseg");
+  ASSERT_EQ(segment.size(), size_t(ClipSegHeaderSize) + 4 * frames.size());
+  unlink((clips + "/Lib.library@seg@9.clipseg").c_str());
 
   const struct {
     const char* name;
-    const char* file;     // written beside the good library, or null
-    size_t bytes;         // of the good library's bytes
+    const char* file;           // written beside the good library, or null
+    const std::string& source;  // whose first bytes it holds
+    size_t bytes;
     int result;
     const char* message;  // on standard error, after the file's path
   } cases[] = {
-      {"good library only", nullptr, 0, 0, nullptr},
-      {"empty library", "Empty.library", 0, 0, nullptr},
-      {"empty desktop", ".desktop", 0, 0, nullptr},
-      {"header cut", "Cut.library", 100, 3, "\" table of contents."},
-      {"table of contents cut", "Cut.library", good.size() - 8, 3, "\" table of contents."},
+      {"good library only", nullptr, good, 0, 0, nullptr},
+      {"empty library", "Empty.library", good, 0, 0, nullptr},
+      {"empty desktop", ".desktop", good, 0, 0, nullptr},
+      {"header cut", "Cut.library", good, 100, 3, "\" table of contents."},
+      {"table of contents cut", "Cut.library", good, good.size() - 8, 3, "\" table of contents."},
+      {"empty clip file", "Lib.library@seg@9.clipseg", segment, 0, 0, nullptr},
+      {"clip file header cut", "Lib.library@seg@9.clipseg", segment, 100, 11, nullptr},
+      {"clip file table cut", "Lib.library@seg@9.clipseg", segment, segment.size() - 2, 12, nullptr},
   };
   SharedArena* arena = getCurrentVolumeManager()->GetArena();
   for (const auto& c : cases) {
@@ -355,7 +364,7 @@ TEST_F(ClipSegTest, AnEmptyLibraryHoldsNoFramesAndACutOneStopsTheCount) {
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
     std::ofstream(dir + "/Lib.library", std::ios::binary) << good;
     const std::string file = c.file ? dir + "/" + c.file : "";
-    if (c.file) std::ofstream(file, std::ios::binary) << good.substr(0, c.bytes);
+    if (c.file) std::ofstream(file, std::ios::binary) << c.source.substr(0, c.bytes);
 
     FrameRefMapSA* map = FrameRefMapSA::initMap(FramesTotal, arena);
     ASSERT_NE(map, nullptr);
@@ -366,6 +375,8 @@ TEST_F(ClipSegTest, AnEmptyLibraryHoldsNoFramesAndACutOneStopsTheCount) {
       EXPECT_NE(report.find("Error - Cannot read clip library \"" + file + c.message), std::string::npos) << report;
     } else {
       EXPECT_EQ(report.find("Error"), std::string::npos) << report;
+    }
+    if (c.result == 0) {
       for (int32_t f : frames) EXPECT_EQ(map->getRef(f), 1) << "frame " << f;
     }
     map->freeArena(arena);

@@ -116,12 +116,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // The count of the directory reads the file as readClipFile does, when its name says it is
-  // one; the rest of the clip files (none here) would follow.
+  // one, but passes over one of no bytes; the rest of the clip files (none here) would follow.
   const bool clipFile = name.size() >= 8 && name.compare(name.size() - 8, 8, ".clipseg") == 0;
   const bool library = name.size() >= 8 && (name.compare(name.size() - 8, 8, ".library") == 0 ||
                                             name.compare(name.size() - 8, 8, ".desktop") == 0);
   const int counted = initPartitionFrameRefMap(nullptr, dir.c_str());
-  if (clipFile && counted != result) FuzzFail("the count reads the clip file otherwise");
+  if (clipFile && counted != (bodySize == 0 ? CLIPLIBMGT_OK : result))
+    FuzzFail("the count reads the clip file otherwise");
   if (!clipFile && !library && counted != CLIPLIBMGT_OK) FuzzFail("the count failed on a file it does not read");
   if (entries(dir) != std::vector<std::string>{name}) FuzzFail("reading changed the clip directory");
   return 0;
