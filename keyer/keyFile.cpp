@@ -51,6 +51,8 @@ std::string KeyMaskCompanion(const char* path) {
 
 namespace {
 constexpr int MessageLoading = 183, MessageSaving = 184;
+// Names its module and the file that opened but holds no setup.
+constexpr int ErrorSetupNotReadable = 502;
 
 // A setup path and its companions fit their buffers; otherwise errno says why not.
 bool fits(const char* path) {
@@ -368,21 +370,20 @@ void KeyLoad(char* name) {
   // own first, since reading clears the instance it reads into.
   KeyStruct* const current = KeyCurrent;
   if (!current) return;
+  // Only a file that does not open is a system error; one that opens but does not read is
+  // no setup, which no failed call explains.
+  if (!fits(path)) ErrorUnix("%s", path);
+  if (FILE* f = std::fopen(path, "r")) std::fclose(f);
+  else ErrorUnix("%s", path);
   KeyStruct* trial = KeyOpen();
   const int32_t readable = KeyLoadSetup(trial, path);
-  const int trialError = errno;
   KeyClose(&trial);
   KeyCurrent = current;
-  if (!readable) {
-    errno = trialError;
-    ErrorUnix("%s", path);
-  }
+  if (!readable) Error(ErrorSetupNotReadable, "KEYER", path);
   KeyBackup();
   if (!KeyLoadSetup(current, path)) {
-    const int e = errno;
     KeyUndo();
-    errno = e;
-    ErrorUnix("%s", path);
+    Error(ErrorSetupNotReadable, "KEYER", path);
   }
   KeyStruct* k = KeyCurrent;
   KeyToMenus();

@@ -387,6 +387,11 @@ int16_t LibraryScanFiles(const char* directory, const char* extension, const cha
     bool added = true;
     if (S_ISDIR(st.st_mode)) {
       if (std::strcmp(name, ".") != 0) added = addEntry(name, true);
+    } else if (!S_ISREG(st.st_mode)) {
+      // A pipe, socket or device is never offered: the loader's open of a pipe would wait
+      // for a writer that never comes.
+      errno = 0;
+      continue;
     } else {
       const size_t n = std::strlen(name);
       if (n <= size_t(ExtensionLength) || (ExtensionLength && !endsWith(name, ScanDirExtension))) {

@@ -54,6 +54,9 @@ const char* const MorfSetupKeywords[MorfSetupKeywordCount + 1] = {
 
 namespace {
 
+// Names its module and the file that opened but holds no setup.
+constexpr int ErrorSetupNotReadable = 502;
+
 enum Keyword : int {
   KwMesh, KwTotalMeshes, KwSubMenuMode, KwCompOp, KwDisplayMode, KwClipSelect, KwMapFrontSrc, KwMapFrontDst,
   KwMapBackSrc, KwMapBackDst, KwFrontSlip, KwBackSlip, KwMatteSlip, KwFrontLayerMode, KwBackLayerMode,
@@ -469,7 +472,12 @@ void MorfLoad(char* name) {
   char path[LibraryPathSize];
   SetupPath(name, path);
   MessageDisplay(MessageMorfLoading, path);
-  if (MorfCurrent == nullptr || !MorfLoadSetup(MorfCurrent, path)) ErrorUnix("%s", path);
+  if (MorfCurrent == nullptr) ErrorUnix("%s", path);
+  // Only a file that does not open is a system error; one that opens but whose body or meshes
+  // do not read is no setup, which no failed call explains.
+  if (FILE* f = std::fopen(path, "r")) std::fclose(f);
+  else ErrorUnix("%s", path);
+  if (!MorfLoadSetup(MorfCurrent, path)) Error(ErrorSetupNotReadable, "MORF", path);
   MorfUpdateMenus();
   MorfTexReset();
   MorfGotoFrame(float(MorfFrameNumeric.Value));

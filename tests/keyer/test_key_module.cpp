@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1272,6 +1273,56 @@ TEST_F(KeyFiles, AFailedLoadFromTheMenuLosesNothing) {
   EXPECT_EQ(k->keyRange, 1);
   EXPECT_EQ(k->punch, 1);
   EXPECT_EQ(k->maskOn, 0);
+  KeyDirectory[0] = 0;
+}
+
+// A file that opens but holds no setup is refused by a numbered report naming it, whatever
+// errno earlier work left: never a silent abandon nor a system error of no failed call. A
+// file that does not open keeps its system error.
+TEST_F(KeyFiles, AFileThatIsNoSetupIsReportedByNameAndLosesNothing) {
+  ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
+  std::snprintf(KeyDirectory, sizeof KeyDirectory, "%s", dir.c_str());
+  KeyCurrent = k;
+  std::ofstream(path("empty.key")).flush();
+  std::ofstream(path("cut.key")) << "KeyFile";
+  std::ofstream(path("header.key")) << "KeyFileVersion 1.1\n";
+  setup("good.key", "Punch 1\nEnd\n");
+  constexpr int32_t NotASetup = 502;
+  struct Case {
+    const char* name;
+    int errnoBefore;
+    int32_t error;
+    const char* text;  // the report before the path; null: the system's
+  };
+  const char* const notASetup = "KEYER : Not a readable setup, nothing was loaded: ";
+  const Case cases[] = {
+      {"empty", 0, NotASetup, notASetup},
+      {"empty", ENOENT, NotASetup, notASetup},
+      {"cut", 0, NotASetup, notASetup},
+      {"cut", ENOENT, NotASetup, notASetup},
+      {"header", 0, NotASetup, notASetup},
+      {"absent", 0, ENOENT, "UNIX : No such file or directory. "},
+      {"good", ENOENT, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " errno " << c.errnoBefore);
+    k->punch = 0, k->cropOn = 1;
+    ChSetValue(k->channels.rgb.key1, 90);
+    char name[LibraryPathSize];
+    std::snprintf(name, sizeof name, "%s", c.name);
+    ERROR_Buffer[0] = 0;
+    errno = c.errnoBefore;
+    EXPECT_EQ(errorOf([&] { KeyLoad(name); }), c.error);
+    EXPECT_EQ(KeyCurrent, k);
+    if (c.error) {
+      EXPECT_EQ(std::string(ERROR_Buffer), (c.text + path((std::string(c.name) + ".key").c_str())).substr(0, 199));
+      EXPECT_EQ(k->punch, 0);
+      EXPECT_EQ(k->cropOn, 1);
+      EXPECT_EQ(ChGetCurrentValue(k->channels.rgb.key1), 90.0f);
+    } else {
+      EXPECT_EQ(k->punch, 1);
+    }
+  }
   KeyDirectory[0] = 0;
 }
 

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,6 +123,43 @@ TEST(LibraryScan, DirectoriesFirstThenMatchingFilesSorted) {
   char cwd[1024];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   EXPECT_EQ(std::string(cwd), d);
+}
+
+// Only folders and regular files are offered: picking a pipe, a socket or a device would hang
+// or misread the loader that opens it. A link is judged by what it names.
+TEST(LibraryScan, OnlyFoldersAndRegularFilesAreOffered) {
+  const std::string d = makeDir("kinds");
+  for (const auto& e : std::filesystem::directory_iterator(d)) std::filesystem::remove_all(e.path());
+  touch(d + "/a.key");
+  makeDir("kinds/d.key");
+  const struct {
+    const char* name;
+    bool made;
+  } entries[] = {
+      {"fifo.key", mkfifo((d + "/fifo.key").c_str(), 0600) == 0},
+      {"link.key", symlink("a.key", (d + "/link.key").c_str()) == 0},
+      {"null.key", symlink("/dev/null", (d + "/null.key").c_str()) == 0},
+      {"dangling.key", symlink("nowhere", (d + "/dangling.key").c_str()) == 0},
+      {"loop.key", symlink("loop.key", (d + "/loop.key").c_str()) == 0},
+      {"dirlink.key", symlink("d.key", (d + "/dirlink.key").c_str()) == 0},
+  };
+  for (const auto& e : entries) ASSERT_TRUE(e.made) << e.name;
+  // A socket by its name relative to the folder, which keeps the address short.
+  ASSERT_EQ(chdir(d.c_str()), 0);
+  const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(s, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "sock.key");
+  ASSERT_EQ(bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  close(s);
+
+  for (const char* extension : {"key", ""}) {
+    SCOPED_TRACE(extension);
+    EXPECT_EQ(LibraryScanFiles(d.c_str(), extension, ""), 2);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"../", "d.key/", "dirlink.key/", "a.key", "link.key"}));
+    EXPECT_EQ(LibraryTotalDirectories, 3);
+  }
 }
 
 TEST(LibraryScan, AnEmptyDirectoryListsOnlyUp) {

@@ -290,6 +290,47 @@ TEST_F(MorfSetup, ADamagedSetupChangesNothing) {
   }
 }
 
+// A file that opens but holds no whole setup is refused by a numbered report naming it,
+// whatever errno earlier work left; a file that does not open keeps its system error.
+TEST_F(MorfSetup, AFileThatIsNoSetupIsReportedByNameAndChangesNothing) {
+  ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
+  ASSERT_EQ(MorfSaveSetup(R(), Path("nomesh").c_str()), 1);
+  fs::remove(Mesh(Path("nomesh"), 3));
+  Spill(Path("empty"), "");
+  Spill(Path("cut"), "MorfFile");
+  struct Case {
+    const char* name;
+    int errnoBefore;
+    int32_t error;
+    const char* text;  // the report before the path
+  };
+  constexpr int32_t NotASetup = 502;
+  const char* const notASetup = "MORF : Not a readable setup, nothing was loaded: ";
+  const Case cases[] = {
+      {"empty", 0, NotASetup, notASetup},   {"empty", ENOENT, NotASetup, notASetup},
+      {"cut", 0, NotASetup, notASetup},     {"nomesh", 0, NotASetup, notASetup},
+      {"absent", 0, ENOENT, "UNIX : No such file or directory. "},
+  };
+  Disturb();
+  const std::string before = State();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " errno " << c.errnoBefore);
+    char name[LibraryPathSize];
+    std::snprintf(name, sizeof name, "%s", c.name);
+    ERROR_Buffer[0] = 0;
+    errno = c.errnoBefore;
+    int32_t error = 0;
+    try {
+      MorfLoad(name);
+    } catch (const ErrorUnwind& e) {
+      error = e.number;
+    }
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(std::string(ERROR_Buffer), (c.text + Path(c.name)).substr(0, 199));
+    EXPECT_EQ(State(), before);
+  }
+}
+
 // The texture precision as its field sets it (the field over 100) and the kernel width, at the
 // ends of their fields and between: a save and a load keep the float the record held.
 TEST_F(MorfSetup, PrecisionAndKernelWidthKeepTheirValueToTheEndsOfTheirFields) {
