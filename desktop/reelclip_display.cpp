@@ -188,8 +188,12 @@ void ReelDisplayInit() {
     r.ClipGap = int16_t(h * 0.25f);
     r.FrameGap = int16_t(h / 40);
   }
-  r.FrameWidth = int16_t(r.Scale * float(ProxyWidth) * a);
-  r.FrameHeight = int16_t(r.Scale * float(ProxyHeight));
+  const int16_t w = int16_t(r.Scale * float(ProxyWidth) * a), h = int16_t(r.Scale * float(ProxyHeight));
+  // The kept cell image is of the old size: the frame it holds must be read again.
+  if (w != r.FrameWidth || h != r.FrameHeight)
+    if (auto* proxy = ShellNeighbours.CurrentKelmariProxy) *proxy = -1;
+  r.FrameWidth = w;
+  r.FrameHeight = h;
 }
 
 void ReelReset() {

@@ -1,8 +1,9 @@
 // Reel layout and drawing through a recording cell hook: the layout from a menu item, the
 // cells P(c, f) puts on the reel, both wraps, the mirrored order of the soft-edit display,
 // centring, clip cycling and the jog rows' held Alt, the incremental scroll giving the same
-// picture as a full redraw, positions on a reel longer than the 32-bit range, and the
-// off-screen image following a change of the reels a menu shows.
+// picture as a full redraw, positions on a reel longer than the 32-bit range, the
+// off-screen image following a change of the reels a menu shows, and a frame's cell drawn
+// again from the store after its reel is laid out at another size.
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "desktop_fixture.h"
+#include "frames/frames.h"
+#include "imgproc/ip_buffer.h"
 #include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
 #include "shell/graphics.h"
@@ -17,6 +20,8 @@
 #include "shell/menu.h"
 #include "shell/neighbours.h"
 #include "shell/screen.h"
+#include "tests/support/frame_screen.h"
+#include "tests/zevezazave/fixtures.h"
 #include "zevezazave/frameGeometry.h"
 
 namespace {
@@ -536,3 +541,158 @@ TEST_F(ReelDisplayTest, PicturesOfReelsAMenuNoLongerShowsAreCleared) {
   EXPECT_EQ(zRect(20, 260, 619, 299), zRect(20, 100, 619, 139));
   hooks = saved;
 }
+
+namespace {
+
+// The real cell drawing over a file volume of 64 x 48 frames with 32 x 24 proxies, drawn into
+// the front buffer. The one frame is white on its left half and black on its right.
+class ReelCellScale : public VolumeFixture {
+ protected:
+  static void SetUpTestSuite() {
+    prefposition(0, 639, 0, 479);
+    irisgl::setScreenSize(640, 480);
+    window = winopen("cells");
+    RGBmode();
+    singlebuffer();
+    gconfig();
+    frontbuffer(TRUE);
+    ortho2(-0.5f, 639.5f, -0.5f, 479.5f);
+    maxX = GraphicsMaxX, maxY = GraphicsMaxY;
+    GraphicsMaxX = 639, GraphicsMaxY = 479;
+  }
+  static void TearDownTestSuite() {
+    GraphicsMaxX = maxX, GraphicsMaxY = maxY;
+    frontbuffer(FALSE);
+    winclose(window);
+    window = 0;
+  }
+  static inline int32_t window = 0, maxX = 0, maxY = 0;
+
+  void SetUp() override {
+    VolumeFixture::SetUp();
+    const std::string device = dir.path + "/volume", clips = dir.path + "/clips";
+    mkdir(clips.c_str(), 0700);
+    ASSERT_EQ(OpenVolume(device.c_str(), uint64_t(16) << 20, 1, 1), 0);
+    ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), 60 * 40, uint32_t(GetVolumeHeaderDiskBlockSize()), 64,
+                               48, 3, 1.0f, 0.5f, 3, 0),
+              0);
+    ASSERT_EQ(OpenPartition(0), 0);
+    FrameStoreScreen();
+    FramesSetGeometry(1);
+    ASSERT_EQ(Proxys, 1);
+    ASSERT_EQ(ProxyWidth, 32);
+    ASSERT_EQ(ProxyHeight, 24);
+    pool.assign(size_t(FramePageSize), 0);
+    cells.assign(size_t(720) * 288 * 4, 0);
+    savedIp = IP_Buffer, savedProxy = ProxyBuffer;
+    savedAspect = ProxyAspectEnable, savedAlpha = GraphicsAlpha;
+    IP_Buffer = pool.data();
+    ProxyBuffer = cells.data();
+    ProxyAspectEnable = 0;
+    GraphicsAlpha = 1;
+    std::vector<uint8_t> picture(size_t(FramePageSize), 0);
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x)
+        for (int c = 0; c < 3; ++c) picture[size_t(y * 64 + x) * 3 + size_t(c)] = x < 32 ? 255 : 0;
+    frame = allocFreeFrame();
+    WriteFrame(frame, picture.data());
+
+    ReelInit();
+    ShellNeighbours.FramesKelmariDisplay = FramesKelmariDisplay;
+    ShellNeighbours.CurrentKelmariProxy = &CurrentKelmariProxy;
+    clip = ReelDoAllocateClip(0, 1, -1);
+    ASSERT_NE(clip, nullptr);
+    clip->Frame[0].No = frame;
+  }
+  void TearDown() override {
+    if (clip) clip->Frame[0].No = FrameBlack;  // the volume goes with the test
+    while (Reel[0].ClipCount) ClipDoDelete(0, int16_t(Reel[0].ClipCount - 1));
+    ReelInit();
+    ShellNeighbours.FramesKelmariDisplay = nullptr;
+    ShellNeighbours.CurrentKelmariProxy = nullptr;
+    CurrentKelmariProxy = -1;
+    IP_Buffer = savedIp, ProxyBuffer = savedProxy;
+    ProxyAspectEnable = savedAspect, GraphicsAlpha = savedAlpha;
+    VolumeFixture::TearDown();
+  }
+
+  static void layOut(int16_t x, int16_t y, int16_t w, int16_t h) {
+    static MenuFunctionRecord row = [] {
+      MenuFunctionRecord r;
+      r.Name = "Reel";
+      r.Kind = MENU_BUTTON;
+      return r;
+    }();
+    MenuItemRecord item{};
+    item.Function = &row;
+    item.Bits = ITEM_OWN_VALUE;
+    item.OwnValue = 0;
+    item.ScreenX = x, item.ScreenY = y, item.Width = w, item.Height = h;
+    MenuItem = &item;
+    ReelDisplayInit();
+    MenuItem = nullptr;
+  }
+  // Reel 0 drawn on a cleared screen with its one frame at home; the inside of that cell.
+  static std::vector<uint32_t> drawnCell() {
+    ReelRecord& r = Reel[0];
+    r.Scroll = r.Home;
+    cpack(0xFF404040);
+    clear();
+    ReelDisplay(0);
+    gflush();
+    const int x = r.Vertical ? r.X1 : r.Home, y = r.Vertical ? r.Home : r.Y1;
+    std::vector<uint32_t> px(size_t(r.FrameWidth - 2) * size_t(r.FrameHeight - 2));
+    readsource(SRC_FRONT);
+    lrectread(int16_t(x + 1), int16_t(y + 1), int16_t(x + r.FrameWidth - 2), int16_t(y + r.FrameHeight - 2),
+              px.data());
+    readsource(SRC_AUTO);
+    for (uint32_t& p : px) p &= 0xFFFFFF00u;  // the colour, without the alpha the screen keeps
+    return px;
+  }
+
+  std::vector<uint8_t> pool, cells;
+  void *savedIp = nullptr, *savedProxy = nullptr;
+  int32_t savedAspect = 0, savedAlpha = 0;
+  int32_t frame = -1;
+  ClipStruct* clip = nullptr;
+};
+
+// Another menu lays the reel out at another size (the desktop's reels, the Image page's, the
+// vertical ones): the frame drawn last before is the first drawn after, and its cell must show
+// the picture at the new size, as a cell read afresh does, not the image kept for the old one.
+TEST_F(ReelCellScale, ACellDrawnAfterALayoutAtAnotherSizeIsReadAgain) {
+  using Place = std::array<int16_t, 4>;  // x, y, width, height
+  struct Case {
+    const char* what;
+    Place before, after;
+    int16_t w, h;  // the cell after
+  } cases[] = {
+      {"a lower horizontal reel", {0, 300, 600, 48}, {0, 100, 600, 24}, 32, 24},
+      {"a higher horizontal reel", {0, 100, 600, 24}, {0, 300, 600, 48}, 64, 48},
+      {"a vertical reel", {0, 300, 600, 24}, {0, 100, 48, 300}, 48, 36},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CurrentKelmariProxy = -1;
+    layOut(k.before[0], k.before[1], k.before[2], k.before[3]);
+    drawnCell();
+    ASSERT_EQ(CurrentKelmariProxy, frame);
+    layOut(k.after[0], k.after[1], k.after[2], k.after[3]);
+    ASSERT_EQ(Reel[0].FrameWidth, k.w);
+    ASSERT_EQ(Reel[0].FrameHeight, k.h);
+    const std::vector<uint32_t> shown = drawnCell();
+    CurrentKelmariProxy = -1;
+    const std::vector<uint32_t> fresh = drawnCell();
+    // The fresh cell holds the picture: white on the left of every row, black on the right.
+    const size_t across = size_t(k.w - 2);
+    for (size_t row = 0; row < fresh.size() / across; ++row) {
+      ASSERT_EQ(fresh[row * across], 0xFFFFFF00u) << "row " << row;
+      ASSERT_EQ(fresh[row * across + across - 1], 0u) << "row " << row;
+    }
+    int differ = 0;
+    for (size_t i = 0; i < shown.size(); ++i) differ += shown[i] != fresh[i];
+    EXPECT_EQ(differ, 0) << "of " << shown.size() << " pixels differ from the cell read afresh";
+  }
+}
+
+}  // namespace
