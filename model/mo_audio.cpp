@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "model/po_stream.h"
 #include "platform/bytes/bigendian.h"
@@ -14,11 +13,11 @@ namespace {
 
 // 16-bit samples lie in frames most significant byte first, so a frame saved to a library,
 // archive or tape holds the same bytes on every host.
-void samplesToFrame(const uint8_t* from, uint8_t* to, size_t bytes) {
+void samplesToFrame(uint8_t* p, size_t bytes) {
   for (size_t k = 0; k + 1 < bytes; k += 2) {
     uint16_t v;
-    std::memcpy(&v, from + k, 2);
-    be::put16(to + k, v);
+    std::memcpy(&v, p + k, 2);
+    be::put16(p + k, v);
   }
 }
 
@@ -128,8 +127,9 @@ long MoASource::writeSamps(void* buffer, long samples) {
   if (bytes < 0 || bytes > INT32_MAX) return 0;
   long frames = getNumVideoFrames(long(bytes));
   int32_t frameBytes = ClipFrameByteSize();
-  // The caller's samples stay as they are: each frame is put in store order here first.
-  std::vector<uint8_t> stored(params.width == 2 && frames > 0 ? size_t(frameBytes) : 0);
+  // Each frame of samples is put in store order in place for its write and back after it: the
+  // store reads a whole frame slot from the buffer, as much as it read before.
+  const bool swapped = params.width == 2 && frameBytes > 0;
   ClipRecord* rec = allocateClip(ReelHidden, frames, -1, 1);
   numSamps = int32_t(samples);
   auto giveBack = [&](long taken) {
@@ -149,13 +149,12 @@ long MoASource::writeSamps(void* buffer, long samples) {
         return -1;
       }
       rec->Frame[i].No = f;
-      const uint8_t* from = static_cast<const uint8_t*>(buffer) + size_t(i) * size_t(frameBytes);
-      if (!stored.empty()) {
-        samplesToFrame(from, stored.data(), stored.size());
-        from = stored.data();
-      }
+      uint8_t* from = static_cast<uint8_t*>(buffer) + size_t(i) * size_t(frameBytes);
+      if (swapped) samplesToFrame(from, size_t(frameBytes));
+      const int32_t written = WriteDataFrame(from, f);
+      if (swapped) frameToSamples(from, size_t(frameBytes));
       // A frame the store could not write would hold another sound: none is kept.
-      if (WriteDataFrame(from, f) != 0) {
+      if (written != 0) {
         giveBack(i + 1);
         return -1;
       }

@@ -346,14 +346,14 @@ std::string raisedInChild(const std::function<void()>& load) {
 }
 
 // A FIFO named like a library file, with no writer, is refused at once as a file that is not
-// a regular one: by the user's loads and by the start-up loads.
+// a regular one by the user's loads; the start-up loads' scans never offer it, so a folder
+// holding nothing else is an empty library.
 TEST_F(BrushFiles, AFifoNamedLikeALibraryFileIsRefusedWithoutWaiting) {
   ErrorRead((std::string(ZELKO_SOURCE_DIR) + "/home/bin/res/error.res").c_str());
   const fs::path dir = scratch("fifo");
   for (const char* name : {"pipe.brush", "pipe.set", "pipe.geomicon"})
     ASSERT_EQ(mkfifo((dir / name).c_str(), 0600), 0) << name;
-  const std::string brush = (dir / "pipe.brush").string(), set = (dir / "pipe.set").string(),
-                    icon = (dir / "pipe.geomicon").string();
+  const std::string brush = (dir / "pipe.brush").string(), set = (dir / "pipe.set").string();
   strip(1);
   // The libraries' directories are set in the children only.
   auto libraries = [&] {
@@ -367,7 +367,6 @@ TEST_F(BrushFiles, AFifoNamedLikeALibraryFileIsRefusedWithoutWaiting) {
   };
   const std::string reason = std::string("UNIX : ") + strerror(EINVAL) + ". ";
   const std::string notRegular = std::to_string(EINVAL) + " " + reason;
-  const std::string notFatal = std::to_string(EINVAL) + " fatal " + reason;
   const Case cases[] = {
       {"a brush the user names", [&] { PaintBrushFileRead(brush.c_str(), 0, false); }, notRegular + brush},
       {"the brush editor's Load",
@@ -378,9 +377,9 @@ TEST_F(BrushFiles, AFifoNamedLikeALibraryFileIsRefusedWithoutWaiting) {
          BrushEditLoadFile(name);
        },
        notRegular + brush},
-      {"the brush library", [] { PaintBrushLibraryLoad(); }, notFatal + brush},
+      {"the brush library", [] { PaintBrushLibraryLoad(); }, "382 fatal PAINT : No brushes in " + dir.string()},
       {"a brush set", [] { char name[] = "pipe"; LoadSet(name); }, "403 PAINT : " + set + " is not a brush set file"},
-      {"the geometry icons", [] { PaintGeometryIconLoad(); }, notFatal + icon},
+      {"the geometry icons", [] { PaintGeometryIconLoad(); }, "380 fatal PAINT : No geometry icons in " + dir.string()},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(raisedInChild([&] {
