@@ -548,6 +548,17 @@ Archive::~Archive() {
 }
 
 VkStatus Archive::update() {
+  // The table written now has the released runs free; until it is on the device they stay
+  // used in memory.
+  for (const auto& [first, count] : released) markBlocks(first, count, 0);
+  writeBack();
+  if (status.success) released.clear();
+  else
+    for (const auto& [first, count] : released) markBlocks(first, count, 1);
+  return status;
+}
+
+VkStatus Archive::writeBack() {
   status = VkStatus();
   toc->updateSlates(device);
 
@@ -635,6 +646,12 @@ VkStatus Archive::findFreeBlocks(uint32_t n, uint32_t& first) const {
 
 void Archive::markBlocks(uint32_t first, uint32_t count, int value) {
   if (bat) bat->markBlocks(first, count, value);
+}
+
+void Archive::releaseBlocks(uint32_t first, uint32_t count) {
+  if (!bat || count == 0 || first == NO_BLOCK) return;
+  bat->markBlocks(first, count, 1);
+  released.emplace_back(first, count);
 }
 
 VkStatus Archive::load(ArchiveSeg** segs, int n, ArchiveProgress progress) {

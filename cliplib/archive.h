@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "cliplib/archiveSeg.h"
 #include "model/po_container.h"
@@ -139,6 +141,10 @@ class Archive {
   VkStatus remove(ArchiveSeg* seg);
   VkStatus findFreeBlocks(uint32_t n, uint32_t& first) const;
   void markBlocks(uint32_t first, uint32_t count, int value);
+  // Gives back the run of a wiped segment. The archive on the device lists the segment until
+  // an update has written it without, so the run stays used until then and no add can write
+  // over pictures that archive still refers to.
+  void releaseBlocks(uint32_t first, uint32_t count);
 
   PbUId getId() const { return header->id; }
   long getCreationDate() const { return header->creationDate; }
@@ -169,8 +175,11 @@ class Archive {
   void doFormat(long width, long height, long depth, const char* name, const char* description,
                 const char* comment, long capacity, PoBase* root);
   void doOpen(long width, long height, long depth, int full);
+  VkStatus writeBack();
   bool writePass(ArchiveSeg** segs, int from, int to, int cls, uint32_t* plannedFirst, uint32_t* plannedCount,
                  int n, ArchiveProgress progress);
+
+  std::vector<std::pair<uint32_t, uint32_t>> released;  // runs wiped since the last update
 };
 
 class ArchiveCache {

@@ -155,7 +155,7 @@ int ArchiveSeg::wipe() {
   device.wipeSeg(nbBlocks, devData);
   if (devData) devData->unref();
   devData = nullptr;
-  archive->markBlocks(firstBlock, nbBlocks, 0);
+  archive->releaseBlocks(firstBlock, nbBlocks);
   archive = nullptr;
   firstBlock = NO_BLOCK;
   nbBlocks = 0;

@@ -788,6 +788,9 @@ TEST_F(ArchiveTest, UnrefArchiveWipesASegmentOnlyTheTableStillHolds) {
   for (int32_t f : frames) EXPECT_EQ(getFrameRef(f), 0) << "the segment and the device let go";
   uint32_t first;
   ASSERT_TRUE(a->findFreeBlocks(3, first).success);
+  EXPECT_NE(first, 0u) << "its blocks wait for the update that writes the removal";
+  ASSERT_TRUE(a->update().success);
+  ASSERT_TRUE(a->findFreeBlocks(3, first).success);
   EXPECT_EQ(first, 0u) << "its blocks are free again";
 
   VideoArchiveSeg* loose = videoSeg("loose", newFrames(1));
@@ -802,6 +805,50 @@ TEST_F(ArchiveTest, UnrefArchiveWipesASegmentOnlyTheTableStillHolds) {
   EXPECT_EQ(kept->archive, nullptr) << "a segment that outlives its archive lies on none";
   EXPECT_EQ(kept->nrefs(), 1);
   EXPECT_EQ(kept->unrefArchive(), 0);
+}
+
+// The device keeps the archive the last update wrote, which lists a removed segment until
+// the next update succeeds: its run is offered to no add before that, and is free in the
+// table that update writes.
+TEST_F(ArchiveTest, ARemovedSegmentsRunIsReservedUntilAnUpdateHasWrittenTheRemoval) {
+  MemArchivingDevice d;
+  d.blocksPerFrame = 1;
+  Archive* a = formatted(d);
+  VideoArchiveSeg* gone = videoSeg("gone", newFrames(3));
+  VideoArchiveSeg* kept = videoSeg("kept", newFrames(2));
+  ArchiveSeg* list[] = {gone, kept};
+  ASSERT_TRUE(a->add(list, 2, nullptr).success);
+  ASSERT_TRUE(a->update().success);
+  ASSERT_EQ(gone->firstBlock, 0u);
+  ASSERT_EQ(kept->firstBlock, 3u);
+  gone->ref();
+  ASSERT_TRUE(a->remove(gone).success);
+  gone->unref();
+  auto firstFree = [&](uint32_t n) {
+    uint32_t first = NO_BLOCK;
+    EXPECT_TRUE(a->findFreeBlocks(n, first).success);
+    return first;
+  };
+  EXPECT_EQ(firstFree(1), 5u) << "removed, not yet written";
+
+  const std::pair<const char*, int> failures[] = {{"writeDataSeg", 1}, {"writeDataSeg", 2}, {"flushSegCache", 1}};
+  for (const auto& [op, nth] : failures) {
+    d.failOn(op, nth);
+    EXPECT_FALSE(a->update().success) << op << " " << nth;
+    EXPECT_EQ(firstFree(1), 5u) << "after a failed update, " << op << " " << nth;
+    EXPECT_EQ(std::vector<uint8_t>(a->getBAT()->getMap(), a->getBAT()->getMap() + 3), (std::vector<uint8_t>{1, 1, 1}));
+  }
+  ASSERT_TRUE(a->update().success);
+  EXPECT_EQ(firstFree(3), 0u) << "written, the run is free";
+  EXPECT_FALSE(a->isDirty());
+  Archive* back = Archive::open(d, 64, 48, 3, 1);
+  ASSERT_NE(back, nullptr) << Archive::status.message.text();
+  ASSERT_GE(back->getBAT()->getMapSize(), 5u);
+  EXPECT_EQ(std::vector<uint8_t>(back->getBAT()->getMap(), back->getBAT()->getMap() + 5),
+            (std::vector<uint8_t>{0, 0, 0, 1, 1}))
+      << "the table on the device has the run free";
+  delete back;
+  delete a;
 }
 
 TEST_F(ArchiveTest, CacheGrowsByFiftyAndPrefersItsOwnSegments) {

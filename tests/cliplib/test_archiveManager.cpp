@@ -94,8 +94,10 @@ TEST_F(ArchiveManagerTest, KeepingNothingEmptiesTheCatalogAndFreesEveryBlockOfAn
 
     ASSERT_TRUE(manager.keepSelected().success);
     EXPECT_EQ(manager.getCatalog()->getNbEntries(), 0);
-    EXPECT_EQ(usedBlocks(), 0u) << "every block is free again";
     EXPECT_EQ(manager.getArchive()->getTOC()->nbEntries, 0) << "no segment is left";
+    EXPECT_GE(usedBlocks(), 5u) << "the file lists the clips until the catalog is written";
+    ASSERT_TRUE(manager.updateCatalog().success) << Archive::status.message.text();
+    EXPECT_EQ(usedBlocks(), 0u) << "every block is free again";
   }
   delete device;
 }

@@ -14,6 +14,7 @@
 #include "cliplib/fileDevice.h"
 #include "cliplib/slate.h"
 #include "device_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -517,6 +518,68 @@ TEST_F(FileDeviceTest, ALoadStoppedByAFullStoreKeepsTheClipsBeforeAndTheArchiveI
   for (int i = 0; i < 3; ++i) EXPECT_EQ(read(ra->frames[i]), picture(i + 1)) << "archived frame " << i;
   delete arc;
   delete d;
+}
+
+// A clip removed and another saved in a session whose header never reaches the file: the
+// file still lists the removed clip, so the new pictures must not go into its blocks. Once
+// an update has written the removal, the blocks are free for the next save.
+TEST_F(FileDeviceTest, AClipRemovedKeepsItsPicturesUntilAnUpdateHasWrittenTheRemoval) {
+  auto forgetStore = [] {
+    for (int32_t f = FramesDataFrames; f < FramesTotal; ++f) {
+      while (getFrameRef(f) > 0) decFrameRef(f);
+      resetFrameId(f);
+    }
+  };
+  for (const bool updateFails : {false, true}) {
+    SCOPED_TRACE(updateFails ? "the update fails for want of disk" : "the session ends without an update");
+    PbUId sid;
+    uint32_t sFirst = NO_BLOCK;
+    {
+      FileDevice* d = open();
+      ASSERT_NE(d, nullptr);
+      Archive* a = Archive::format(*d, 64, 48, 3, "f", "", "", 0, nullptr);
+      ASSERT_NE(a, nullptr) << Archive::status.message.text();
+      ArchiveSeg* s[] = {clipSegment("S", {newFrame(1), newFrame(2)})};
+      sid = s[0]->id;
+      ASSERT_TRUE(a->add(s, 1, nullptr).success);
+      ASSERT_TRUE(a->update().success);
+      sFirst = s[0]->firstBlock;
+      s[0]->ref();
+      ASSERT_TRUE(a->remove(s[0]).success);
+      s[0]->unref();
+      ArchiveSeg* t[] = {clipSegment("T", {newFrame(7), newFrame(8)})};
+      ASSERT_TRUE(a->add(t, 1, nullptr).success) << Archive::status.message.text();
+      EXPECT_NE(t[0]->firstBlock, sFirst) << "T is not written over S";
+      if (updateFails) {
+        FileSizeLimit full(1000);
+        EXPECT_FALSE(a->update().success);
+      }
+      delete a;
+      delete d;
+    }
+    forgetStore();
+    FileDevice* d = open();
+    Archive* a = Archive::open(*d, 64, 48, 3, 1);
+    ASSERT_NE(a, nullptr) << Archive::status.message.text();
+    auto* s = dynamic_cast<VideoArchiveSeg*>(a->getTOC()->getSegment(sid));
+    ASSERT_NE(s, nullptr) << "the file still lists S";
+    ArchiveSeg* loads[] = {s};
+    ASSERT_TRUE(a->load(loads, 1, nullptr).success) << Archive::status.message.text();
+    ASSERT_EQ(s->nbFrames, 2);
+    EXPECT_EQ(read(s->frames[0]), picture(1));
+    EXPECT_EQ(read(s->frames[1]), picture(2));
+
+    s->ref();
+    ASSERT_TRUE(a->remove(s).success);
+    s->unref();
+    ASSERT_TRUE(a->update().success);
+    ArchiveSeg* u[] = {clipSegment("U", {newFrame(9)})};
+    ASSERT_TRUE(a->add(u, 1, nullptr).success) << Archive::status.message.text();
+    EXPECT_EQ(u[0]->firstBlock, sFirst) << "written, the removal frees S's blocks";
+    delete a;
+    delete d;
+    forgetStore();
+  }
 }
 
 }  // namespace
