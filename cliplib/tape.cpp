@@ -573,6 +573,23 @@ namespace {
 void reap(pid_t pid) {
   if (pid > 0) ProcessWaitpid(pid, nullptr, 0);
 }
+
+// The clip of a load that ended, not busy any more, unlocked and cut to the frames loaded
+// before its first entry never loaded; the frames cut off go back to the store, and a clip
+// that loaded nothing leaves the desktop.
+void keepLoadedFrames(ClipRecord* clip) {
+  clip->Lock = 0;
+  int32_t n = 0;
+  while (n < clip->Frames && !(clip->Frame[n].State & TapeFlagUnloaded)) ++n;
+  if (n == clip->Frames) return;
+  if (n == 0) {
+    if (clip->SoftClip) SoftClipRemoveFromDesktop(clip->SoftClip);
+    ReelReDraw = 1;
+  } else {
+    for (int32_t k = n; k < clip->Frames; ++k) decFrameRef(clip->Frame[k].No);
+    clip->Frames = n;
+  }
+}
 }  // namespace
 
 void TapeCheckIdle() {
@@ -583,6 +600,8 @@ void TapeCheckIdle() {
       MessageDisplay(598, t.displayName);
       reap(t.loadProcess);
       ReelClipSetBusy(t.destinationClip, false);
+      // A load ended by a failed read leaves entries never loaded, as an abort does.
+      if (t.destinationClip) keepLoadedFrames(t.destinationClip);
       t.destinationClip = nullptr;
       closeFd(t.loadFd);
       t.loadProcess = -1;
@@ -633,17 +652,7 @@ void TapeLoadAbort() {
     ClipRecord* clip = t->destinationClip;
     if (clip) {
       ReelClipSetBusy(clip, false);
-      clip->Lock = 0;
-      int32_t n = 0;
-      while (n < clip->Frames && !(clip->Frame[n].State & TapeFlagUnloaded)) ++n;
-      if (n == 0) {
-        if (clip->SoftClip) SoftClipRemoveFromDesktop(clip->SoftClip);
-        ReelReDraw = 1;
-      } else {
-        // The frames of the entries cut off go back to the store.
-        for (int32_t k = n; k < clip->Frames; ++k) decFrameRef(clip->Frame[k].No);
-        clip->Frames = n;
-      }
+      keepLoadedFrames(clip);
       t->destinationClip = nullptr;
     }
   }

@@ -103,9 +103,12 @@ uint32_t UnixTapeDevice::writeBlock(const uint8_t* buffer) {
   wroteSegs = curArea == AREA_SEGMENTS ? 1 : 0;
   const ssize_t n = TapeWrite(fd, buffer, blockSize);
   if (n == ssize_t(blockSize)) {
+    // A block written in file 0 ends the recorded data there, after any failed segment.
+    if (wroteSegs) cutAt = NO_BLOCK;
     ++curPos;
     return setError(ERROR_NONE, "%s", "");
   }
+  if (wroteSegs) cutAt = segStart;
   if (n < 0) std::perror("ERROR_WRITE");
   else std::printf("ERROR_WRITE: %d bytes\n", int(n));
   return setError(ERROR_WRITE, "%s", "");
@@ -149,6 +152,7 @@ uint32_t UnixTapeDevice::format(int32_t megabytes) {
   lastIO = IO_WRITE;
   curArea = AREA_HEADER;
   curPos = 0;
+  cutAt = NO_BLOCK;
   setError(ERROR_NONE, "%s", "");
   const double blocks = std::floor(0.85 * double(megabytes) * 1048576.0 / double(blockSize));
   return blocks < 0 ? uint32_t(-1) : uint32_t(blocks);
@@ -177,6 +181,10 @@ uint32_t UnixTapeDevice::seek(Areas area, uint32_t position, IOTypes type) {
       ok = operation(MTBSF, 1, "MTBSF") && operation(MTFSF, 1, "MTFSF");
     } else if (!wroteSegs) {
       ok = operation(MTFSF, 1, "MTFSF");
+    } else if (cutAt != NO_BLOCK) {
+      ok = operation(MTSEEK, int32_t(cutAt), "MTSEEK") && operation(MTWEOF, 1, "MTWEOF");
+      if (ok) cutAt = NO_BLOCK;
+      lastIO = IO_WRITE;
     } else {
       ok = operation(MTEOM, 1, "MTEOM") && operation(MTWEOF, 1, "MTWEOF");
       lastIO = IO_WRITE;
@@ -213,6 +221,7 @@ uint32_t UnixTapeDevice::getSlateSegDevData(const Slate* const* slates, int32_t 
 }
 
 uint32_t UnixTapeDevice::writeSlateSeg(const Slate* const* slates, int32_t nbSlates) {
+  segStart = curPos;
   const uint32_t bytes = SlatePictureBytes();
   showMessage("Writing slate segment.");
   for (int32_t i = 0; i < nbSlates; ++i) {
@@ -245,6 +254,7 @@ uint32_t UnixTapeDevice::readSlateSeg(Slate** slates, int32_t nbSlates, const De
 }
 
 uint32_t UnixTapeDevice::writeDataSeg(uint8_t* buffer, uint32_t bytes) {
+  segStart = curPos;
   if (bytes == 0) return setError(ERROR_NONE, "%s", "");
   addDataSegTrail(buffer, bytes);
   showMessage("Writing data segment.");
@@ -265,6 +275,7 @@ uint32_t UnixTapeDevice::readDataSeg(uint8_t* buffer, uint32_t bytes) {
 
 uint32_t UnixTapeDevice::writeVideoSeg(const int32_t* frames, int32_t nbFrames, VideoEncodingTypes encoding,
                                        const Slate*, DeviceData*& devData) {
+  segStart = curPos;
   auto* d = new DeviceDataVideo;
   d->setNbTable(frames, nbFrames);
   d->setEncoding(encoding);
@@ -334,6 +345,7 @@ uint32_t UnixTapeDevice::readVideoSeg(int32_t* frames, int32_t nbFrames, const D
 
 uint32_t UnixTapeDevice::writeAudioSeg(const int32_t* frames, int32_t nbFrames, uint32_t bytes,
                                        AudioEncodingTypes encoding, const Slate*, DeviceData*& devData) {
+  segStart = curPos;
   auto* d = new DeviceDataAudio;
   d->setByteSize(bytes);
   d->setEncoding(encoding);

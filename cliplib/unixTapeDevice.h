@@ -3,7 +3,9 @@
 // block is half a video frame, or the drive's largest block when that is smaller. `lastIO`
 // and `wroteSegs` choose how the next seek moves the tape: a change of direction rewinds, and
 // the header area after written segments is reached by writing a file mark at the end of the
-// recorded data.
+// recorded data. After a segment write that failed (the end of the medium, say), the recorded
+// data ends with the failed segment's blocks; the mark then goes where that segment began, so
+// that the header area has its blocks and every segment before it stays.
 #pragma once
 
 #include <cstdint>
@@ -62,4 +64,6 @@ class UnixTapeDevice : public ArchivingDevice {
   uint32_t frameBlocks;
   int lastIO = 0;
   int wroteSegs = 0;
+  uint32_t segStart = NO_BLOCK;  // the first block of the segment being written
+  uint32_t cutAt = NO_BLOCK;     // where a failed segment write began, until a mark is put there
 };

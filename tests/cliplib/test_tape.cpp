@@ -525,6 +525,50 @@ TEST_F(TapeTransfer, AnAbortKeepsTheLoadedFramesAndFreesTheOthers) {
   for (int k = 0; k < 3; ++k) EXPECT_EQ(read(l->Frame[k].No), picture(20 + k));
 }
 
+// A file of five frames cut short, loaded to its end without an abort: the load fails at the
+// first missing record, and once the idle check has tidied it up the clip holds just the
+// frames loaded and is no longer locked; the frames never loaded went back, and a clip that
+// loaded nothing is gone.
+TEST_F(TapeTransfer, ALoadEndedByAMissingRecordKeepsOnlyTheLoadedFrames) {
+  const struct {
+    int records;  // left in the file after its header
+    int start;    // the first frame loaded, from 1
+    int kept;
+  } cases[] = {
+      {3, 1, 3},
+      {3, 2, 2},
+      {1, 2, 0},
+      {0, 1, 0},
+  };
+  const off_t record = TapeRecordSize(FrameByteSizeIO);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.records << " records, from frame " << c.start);
+    save(clipOf(5, 20));
+    ASSERT_EQ(truncate(path.c_str(), 512 + c.records * record), 0);
+    const int16_t clips = Reel[3].ClipCount;
+    const int32_t freeBefore = getNbFreeFrames();
+    TapeLoadStartFrameNumeric.Value = float(c.start);
+    TapeLoadFramesNumeric.Value = 0;
+    TapeSetParameters();
+    TapeLoadInto(3, -1);
+    finish(true);
+    EXPECT_EQ(TapeLoadActive, 0);
+    EXPECT_EQ(getNbFreeFrames(), freeBefore - c.kept) << "the frames never loaded went back";
+    if (c.kept == 0) {
+      EXPECT_EQ(Reel[3].ClipCount, clips) << "a clip that loaded nothing is removed";
+      continue;
+    }
+    ASSERT_EQ(Reel[3].ClipCount, clips + 1);
+    ClipRecord* l = Clip[3][clips];
+    EXPECT_EQ(l->Lock, 0) << "the clip is no longer locked as loading";
+    ASSERT_EQ(l->Frames, c.kept);
+    for (int k = 0; k < c.kept; ++k) {
+      EXPECT_EQ(l->Frame[k].State, 0);
+      EXPECT_EQ(read(l->Frame[k].No), picture(20 + c.start - 1 + k)) << k;
+    }
+  }
+}
+
 // A load that is still running when aborted is killed at its next record.
 TEST_F(TapeTransfer, AnAbortEndsARunningLoad) {
   ClipRecord* c = clipOf(20, 1);

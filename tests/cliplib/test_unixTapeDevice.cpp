@@ -299,4 +299,83 @@ TEST_F(UnixTapeDeviceTest, ASegmentAddedAfterADeleteLeavesEverySegmentAfterItWho
   }
 }
 
+// A medium that ends inside a segment: the add fails, and the update after it puts the header
+// area right after the last segment written in full, where the failed one began, so every
+// clip listed before, and any written in full by the failed add, comes back.
+TEST_F(UnixTapeDeviceTest, AnAddEndingAtTheEndOfTheMediumKeepsTheArchiveBefore) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<int>> added;  // the failed add's clips, pictures by seed
+    size_t kept;                          // how many of them were written in full
+  };
+  const Case cases[] = {
+      {"the only clip runs off the end", {{3, 4, 5, 6, 9}}, 0},
+      {"the second clip runs off the end", {{3}, {4, 5, 6, 9}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Frames of 18 blocks of 512 bytes on 100 blocks: room for the first clip, the header
+    // area and part of the added ones.
+    videoBytes = 1024;
+    ASSERT_EQ(TapeSimCreate(image.c_str(), 0, 100 * 512), 0);
+    std::vector<std::pair<PbUId, std::vector<int>>> stored;
+    {
+      UnixTapeDevice* d = open();
+      ASSERT_NE(d, nullptr);
+      Archive* a = Archive::format(*d, 64, 48, 3, "t", "", "", 1, nullptr);
+      ASSERT_NE(a, nullptr) << Archive::status.message.text();
+      ArchiveSeg* one[] = {clipSegment("one", {newFrame(1)})};
+      stored.push_back({one[0]->id, {1}});
+      ASSERT_TRUE(a->add(one, 1, nullptr).success) << Archive::status.message.text();
+      ASSERT_TRUE(a->update().success) << Archive::status.message.text();
+      std::vector<ArchiveSeg*> segs;
+      for (const auto& seeds : c.added) {
+        std::vector<int32_t> frames;
+        for (int seed : seeds) frames.push_back(newFrame(seed));
+        segs.push_back(clipSegment("added", frames));
+        if (segs.size() <= c.kept) stored.push_back({segs.back()->id, seeds});
+      }
+      for (ArchiveSeg* s : segs) s->ref();
+      testing::internal::CaptureStdout();
+      testing::internal::CaptureStderr();
+      const VkStatus st = a->add(segs.data(), int(segs.size()), nullptr);
+      testing::internal::GetCapturedStdout();
+      testing::internal::GetCapturedStderr();
+      EXPECT_FALSE(st.success) << "the end of the medium is a failure";
+      EXPECT_EQ(a->getTOC()->nbEntries, int32_t(stored.size()));
+      EXPECT_TRUE(a->update().success) << Archive::status.message.text();
+      delete a;
+      delete d;
+      for (ArchiveSeg* s : segs) s->unref();
+    }
+    for (int32_t f = FramesDataFrames; f < FramesTotal; ++f) {
+      while (getFrameRef(f) > 0) decFrameRef(f);
+      resetFrameId(f);
+    }
+    UnixTapeDevice* d = open();
+    ASSERT_NE(d, nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Archive* a = Archive::open(*d, 64, 48, 3, 1);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    ASSERT_NE(a, nullptr) << Archive::status.message.text();
+    ASSERT_EQ(a->getTOC()->nbEntries, int32_t(stored.size()));
+    std::vector<ArchiveSeg*> loads;
+    for (const auto& [id, seeds] : stored) {
+      loads.push_back(a->getTOC()->getSegment(id));
+      ASSERT_NE(loads.back(), nullptr);
+    }
+    ASSERT_TRUE(a->load(loads.data(), int(loads.size()), nullptr).success) << Archive::status.message.text();
+    for (const auto& [id, seeds] : stored) {
+      auto* s = static_cast<VideoArchiveSeg*>(a->getTOC()->getSegment(id));
+      ASSERT_EQ(s->nbFrames, int32_t(seeds.size()));
+      for (size_t i = 0; i < seeds.size(); ++i)
+        EXPECT_EQ(read(s->frames[i]), picture(seeds[i])) << "picture " << seeds[i];
+    }
+    delete a;
+    delete d;
+  }
+}
+
 }  // namespace
