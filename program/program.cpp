@@ -377,11 +377,23 @@ void InitUnInitalise() {
     GioExitConfirm();
     TapeCheckUnInit();
   }
-  // Past the confirmations an error no longer returns to the main loop: each step that
-  // fails is reported and shut-down goes on.
+  // Nothing is closed yet: a desktop that cannot be saved abandons the exit with its error
+  // shown, rather than leaving without the changes since the last save. The exit asked for
+  // again after that tries the save once more and leaves whatever it does, so a disk that
+  // cannot take the desktop never keeps the user in.
+  static bool refusedBySave = false;
+  const bool retry = refusedBySave;
+  if (!retry) {
+    refusedBySave = true;
+    clipMgtSaveDesktop();
+  }
+  refusedBySave = false;
+  // Past this point an error no longer returns to the main loop: each step that fails is
+  // reported and shut-down goes on.
   ErrorShuttingDown = 1;
+  if (retry) ErrorShutdownStep(clipMgtSaveDesktop);
   static void (*const steps[])() = {
-      clipMgtSaveDesktop, clipMgtUnInit,   StatusSave,       GioUnInit,        ScsiUnInit,
+      clipMgtUnInit,      StatusSave,      GioUnInit,        ScsiUnInit,
       EthernetUnInit,     AudioUnInit,     ddrUnInit,        VideoUnInit,      VtrUnInit,
       KeyUnInit,          MorfUnInit,      PaintUnInit,      DveUnInit,        CompositeUnInit,
       ActionUnInit,       StabilizerUnInit, FontUnInit,      LibraryUnInit,    TextUnInit,
@@ -403,8 +415,9 @@ void ReInitialise() {
 
 void ProgramExit() {
   // A second call from inside the shut-down (a step picking the exit again) does not shut
-  // down twice. The shut-down begins once the confirmations have passed: an exit one of them
-  // refuses returns to the main loop, and the next exit runs in full.
+  // down twice. The shut-down begins once the confirmations have passed and the desktop is
+  // saved: an exit that one of them refuses returns to the main loop, and the next exit runs
+  // in full; one that the save fails returns too, and the next leaves whatever the save does.
   if (ErrorShuttingDown) {
     fflush(nullptr);
     exit(ErrorShutdownStatus());

@@ -224,6 +224,54 @@ TEST_F(Program, EveryExitAfterStartUpEndsWithItsStatus) {
   }
 }
 
+// The desktop cannot be saved on the way out (a directory holds the name of its temporary):
+// every way out shows the error and abandons the exit with the modules still open, so the
+// program goes on (a pick is answered). The exit asked for again tries the save once more and
+// then leaves, the failure reported, so a desktop that cannot be written never keeps the user
+// in.
+TEST_F(Program, AFailedDesktopSaveOnTheWayOutIsShownAndTheProgramGoesOn) {
+  const std::string exitRow = Click(140, 40) + Click(640, 40);
+  const std::string editorInsert = "press F9KEY\nrelease F9KEY\nidle\npress INSERTKEY\nidle\nrelease INSERTKEY\n";
+  struct Case {
+    const char* name;
+    std::string leave;
+  };
+  const Case cases[] = {
+      {"exit hot key", ExitHotKey + "release INSERTKEY\nrelease LEFTSHIFTKEY\n"},
+      {"exit row, confirmed", exitRow},
+      {"exit row, confirmed with Alt held", "press LEFTALTKEY\n" + exitRow + "release LEFTALTKEY\n"},
+      {"Insert in the menu editor", editorInsert},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    ASSERT_EQ(Start({}, "idle\n" + ExitHotKey).status, 0);  // makes the volume and its clip folder
+    // The save keeps the desktop it replaced under that name.
+    const fs::path blocked = home_ / "clips/zelko0/Main/.desktop.new";
+    fs::remove(blocked);
+    ASSERT_TRUE(fs::create_directory(blocked));
+    const fs::path shown = dir_ / "shown.png";
+    Outcome run = Start({}, "idle\n" + c.leave + "idle\nscreenshot " + shown.string() + "\n" +
+                                Click(360, 40) + c.leave);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err.find("terminate called"), std::string::npos) << run.err;
+    const std::string log = Log();
+    const std::string error = "CANNOT OPEN " + blocked.string() + ".";
+    const size_t first = log.find(error);
+    ASSERT_NE(first, std::string::npos) << log;
+    const size_t pick = log.find("\t[Debug]\tDebug(ON)\n", first);
+    EXPECT_NE(pick, std::string::npos) << log;
+    const size_t again = log.find(error, pick);
+    EXPECT_NE(again, std::string::npos) << log;
+    // Nothing was closed at the first exit: the log ends only after the second.
+    const size_t end = log.find("LOG END at ", log.rfind("LOG START at "));
+    EXPECT_NE(end, std::string::npos) << log;
+    EXPECT_GT(end, again) << log;
+    EXPECT_GT(MessageLetters(shown), 100u) << "the error is not shown";
+    fs::remove(blocked);
+  }
+}
+
 // Menus nested deeper than the walk allows: the first redraw of start-up raises the error,
 // and the handler's own redraw raises it again. The handler still shows it and, start-up
 // not being over, ends the program once Escape is pressed.
