@@ -677,31 +677,54 @@ void TapeSaveAbort() {
   TapeSaveActive = 0;
 }
 
+namespace {
+
+void killLoad(TapeStruct* t) {
+  if (t->loadProcess == -1) return;
+  ProcessKill(t->loadProcess, SIGKILL);
+  reap(t->loadProcess);
+  t->loadProcess = -1;
+  ReelClipSetBusy(t->destinationClip, false);
+  t->destinationClip = nullptr;
+  // The worker's file and buffers go with it; no done flag is left for the idle check.
+  closeFd(t->loadFd);
+  t->loadDone.store(0);
+  freeBuffer(t->resizeBuffer, t->resizeBufferSize);
+  freeBuffer(t->readBuffer, t->readBufferSize);
+}
+
+void killSave(TapeStruct* t) {
+  if (t->saveProcess == -1) return;
+  ProcessKill(t->saveProcess, SIGKILL);
+  reap(t->saveProcess);
+  t->saveProcess = -1;
+  ReelClipSetBusy(t->sourceClip, false);
+  t->sourceClip = nullptr;
+  closeFd(t->saveFd);
+  t->saveDone.store(0);
+  freeBuffer(t->saveBuffer, t->saveBufferSize);
+}
+
+}  // namespace
+
 void TapeKillLoad() {
   TapeStruct* t;
-  if (current(t) && t->loadProcess != -1) {
-    ProcessKill(t->loadProcess, SIGKILL);
-    reap(t->loadProcess);
-    t->loadProcess = -1;
-    ReelClipSetBusy(t->destinationClip, false);
-    t->destinationClip = nullptr;  // a done flag the idle check sees later lets go of nothing more
-  }
+  if (current(t)) killLoad(t);
 }
 
 void TapeKillSave() {
   TapeStruct* t;
-  if (current(t) && t->saveProcess != -1) {
-    ProcessKill(t->saveProcess, SIGKILL);
-    reap(t->saveProcess);
-    t->saveProcess = -1;
-    ReelClipSetBusy(t->sourceClip, false);
-    t->sourceClip = nullptr;  // a done flag the idle check sees later lets go of nothing more
-  }
+  if (current(t)) killSave(t);
 }
 
+// Every tape's workers, not only the current tape's: one left running on another tape would
+// go on writing into the store after the program has gone.
 void TapeUnInit() {
-  TapeKillLoad();
-  TapeKillSave();
+  for (int32_t i = 0; i < TapeMaxDevices; ++i) {
+    if (!Tape[i].configured) continue;
+    killLoad(&Tape[i]);
+    killSave(&Tape[i]);
+  }
 }
 
 // ---- Menu rows -----------------------------------------------------------------------

@@ -589,6 +589,27 @@ TEST_F(TapeTransfer, AnAbortEndsARunningLoad) {
   EXPECT_EQ(TapeCheckActive(), 0);
 }
 
+// Leaving stops every tape's transfer, not only the current tape's: a load left running on
+// another tape would go on writing frames into the store after the program has gone.
+TEST_F(TapeTransfer, LeavingEndsTheTransfersOfEveryTape) {
+  ClipRecord* c = clipOf(20, 1);
+  save(c);
+  testing::internal::CaptureStdout();
+  TapeConfig(("Tape ZELKO, Other, " + dir.path + "/other.tape, 4096").c_str());
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(Tape[1].configured);
+  TapeLoadStartFrameNumeric.Value = 1;
+  TapeLoadFramesNumeric.Value = 0;
+  TapeSetParameters();
+  TapeLoadInto(3, -1);
+  ASSERT_NE(Tape[0].loadProcess, -1);
+  tapeCurDev = 1;
+  TapeUnInit();
+  EXPECT_EQ(Tape[0].loadProcess, -1);
+  EXPECT_EQ(ProcessChildren(), 0);
+  tapeCurDev = 0;
+}
+
 // Holds a worker inside its first progress message: the message log becomes a stream whose
 // writes wait, from the first one on, until the test lets them through.
 class MessageGate {
