@@ -574,14 +574,20 @@ void reap(pid_t pid) {
   if (pid > 0) ProcessWaitpid(pid, nullptr, 0);
 }
 
+// The entries of a load's clip before its first entry never loaded.
+int32_t loadedFrames(const ClipRecord* clip) {
+  int32_t n = 0;
+  while (n < clip->Frames && !(clip->Frame[n].State & TapeFlagUnloaded)) ++n;
+  return n;
+}
+
 // The clip of a load that ended, not busy any more, unlocked and cut to the frames loaded
 // before its first entry never loaded; the frames cut off go back to the store, and a clip
 // that loaded nothing leaves the desktop.
 void keepLoadedFrames(ClipRecord* clip) {
   clip->Lock = 0;
-  int32_t n = 0;
-  while (n < clip->Frames && !(clip->Frame[n].State & TapeFlagUnloaded)) ++n;
-  if (n == clip->Frames) return;
+  const int32_t n = loadedFrames(clip);
+  if (n > 0 && n == clip->Frames) return;
   if (n == 0) {
     if (clip->SoftClip) SoftClipRemoveFromDesktop(clip->SoftClip);
     ReelReDraw = 1;
@@ -600,8 +606,9 @@ void TapeCheckIdle() {
       MessageDisplay(598, t.displayName);
       reap(t.loadProcess);
       ReelClipSetBusy(t.destinationClip, false);
-      // A load ended by a failed read leaves entries never loaded, as an abort does.
-      if (t.destinationClip) keepLoadedFrames(t.destinationClip);
+      // A load ended by a failed read leaves entries never loaded: they go as an abort's do.
+      ClipRecord* clip = t.destinationClip;
+      if (clip && loadedFrames(clip) < clip->Frames) keepLoadedFrames(clip);
       t.destinationClip = nullptr;
       closeFd(t.loadFd);
       t.loadProcess = -1;
