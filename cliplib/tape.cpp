@@ -574,6 +574,19 @@ void reap(pid_t pid) {
   if (pid > 0) ProcessWaitpid(pid, nullptr, 0);
 }
 
+// A load's or a save's worker has ended: its file and buffers go, and no done flag is left.
+void releaseLoad(TapeStruct& t) {
+  closeFd(t.loadFd);
+  t.loadDone.store(0);
+  freeBuffer(t.resizeBuffer, t.resizeBufferSize);
+  freeBuffer(t.readBuffer, t.readBufferSize);
+}
+void releaseSave(TapeStruct& t) {
+  closeFd(t.saveFd);
+  t.saveDone.store(0);
+  freeBuffer(t.saveBuffer, t.saveBufferSize);
+}
+
 // The entries of a load's clip before its first entry never loaded.
 int32_t loadedFrames(const ClipRecord* clip) {
   int32_t n = 0;
@@ -610,11 +623,8 @@ void TapeCheckIdle() {
       ClipRecord* clip = t.destinationClip;
       if (clip && loadedFrames(clip) < clip->Frames) keepLoadedFrames(clip);
       t.destinationClip = nullptr;
-      closeFd(t.loadFd);
       t.loadProcess = -1;
-      t.loadDone.store(0);
-      freeBuffer(t.resizeBuffer, t.resizeBufferSize);
-      freeBuffer(t.readBuffer, t.readBufferSize);
+      releaseLoad(t);
       ReelReDraw = 1;
       if (i == tapeCurDev) TapeLoadActive = 0;
       MenuDisplay();
@@ -624,10 +634,8 @@ void TapeCheckIdle() {
       reap(t.saveProcess);
       ReelClipSetBusy(t.sourceClip, false);
       t.sourceClip = nullptr;
-      closeFd(t.saveFd);
       t.saveProcess = -1;
-      t.saveDone.store(0);
-      freeBuffer(t.saveBuffer, t.saveBufferSize);
+      releaseSave(t);
       ReelReDraw = 1;
       if (i == tapeCurDev) TapeSaveActive = 0;
       MenuDisplay();
@@ -651,11 +659,8 @@ void TapeLoadAbort() {
     ProcessKill(t->loadProcess, SIGKILL);
     reap(t->loadProcess);
     t->loadProcess = -1;
-    freeBuffer(t->resizeBuffer, t->resizeBufferSize);
-    freeBuffer(t->readBuffer, t->readBufferSize);
+    releaseLoad(*t);
     MessageDisplay(599, t->displayName);
-    closeFd(t->loadFd);
-    t->loadDone.store(0);
     ClipRecord* clip = t->destinationClip;
     if (clip) {
       ReelClipSetBusy(clip, false);
@@ -672,10 +677,8 @@ void TapeSaveAbort() {
     ProcessKill(t->saveProcess, SIGKILL);
     reap(t->saveProcess);
     t->saveProcess = -1;
-    freeBuffer(t->saveBuffer, t->saveBufferSize);
+    releaseSave(*t);
     MessageDisplay(593, t->displayName);
-    closeFd(t->saveFd);
-    t->saveDone.store(0);
     if (t->sourceClip) t->sourceClip->Lock = t->savedClipStatus;
     ReelClipSetBusy(t->sourceClip, false);
     t->sourceClip = nullptr;
@@ -693,11 +696,7 @@ void killLoad(TapeStruct* t) {
   t->loadProcess = -1;
   ReelClipSetBusy(t->destinationClip, false);
   t->destinationClip = nullptr;
-  // The worker's file and buffers go with it; no done flag is left for the idle check.
-  closeFd(t->loadFd);
-  t->loadDone.store(0);
-  freeBuffer(t->resizeBuffer, t->resizeBufferSize);
-  freeBuffer(t->readBuffer, t->readBufferSize);
+  releaseLoad(*t);
 }
 
 void killSave(TapeStruct* t) {
@@ -707,9 +706,7 @@ void killSave(TapeStruct* t) {
   t->saveProcess = -1;
   ReelClipSetBusy(t->sourceClip, false);
   t->sourceClip = nullptr;
-  closeFd(t->saveFd);
-  t->saveDone.store(0);
-  freeBuffer(t->saveBuffer, t->saveBufferSize);
+  releaseSave(*t);
 }
 
 }  // namespace

@@ -30,6 +30,38 @@ class UnixTapeDeviceTest : public DeviceFixture {
     return d;
   }
   std::vector<std::string> log() const { return TapeSimLog(image.c_str()); }
+  using Stored = std::vector<std::pair<PbUId, std::vector<int>>>;
+  // With every frame of the store let go, the tape opens again listing just the segments
+  // stored, and each loads back its own pictures (seeds).
+  void expectStoredPictures(const Stored& stored) {
+    for (int32_t f = FramesDataFrames; f < FramesTotal; ++f) {
+      while (getFrameRef(f) > 0) decFrameRef(f);
+      resetFrameId(f);
+    }
+    UnixTapeDevice* d = open();
+    ASSERT_NE(d, nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Archive* a = Archive::open(*d, 64, 48, 3, 1);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    ASSERT_NE(a, nullptr) << Archive::status.message.text();
+    EXPECT_EQ(a->getTOC()->nbEntries, int32_t(stored.size()));
+    std::vector<ArchiveSeg*> loads;
+    for (const auto& [id, seeds] : stored) {
+      loads.push_back(a->getTOC()->getSegment(id));
+      ASSERT_NE(loads.back(), nullptr);
+    }
+    EXPECT_TRUE(a->load(loads.data(), int(loads.size()), nullptr).success) << Archive::status.message.text();
+    for (const auto& [id, seeds] : stored) {
+      auto* s = static_cast<VideoArchiveSeg*>(a->getTOC()->getSegment(id));
+      EXPECT_EQ(s->nbFrames, int32_t(seeds.size()));
+      for (size_t i = 0; i < seeds.size() && int32_t(i) < s->nbFrames; ++i)
+        EXPECT_EQ(read(s->frames[i]), picture(seeds[i])) << "picture " << seeds[i];
+    }
+    delete a;
+    delete d;
+  }
   std::string image;
 };
 
@@ -246,7 +278,7 @@ TEST_F(UnixTapeDeviceTest, ASegmentAddedAfterADeleteLeavesEverySegmentAfterItWho
   for (int gone : {0, 1, 2}) {
     SCOPED_TRACE("segment " + std::to_string(gone) + " deleted");
     ASSERT_EQ(TapeSimCreate(image.c_str(), 0), 0);
-    std::vector<std::pair<PbUId, std::vector<int>>> stored;
+    Stored stored;
     {
       UnixTapeDevice* d = open();
       ASSERT_NE(d, nullptr);
@@ -273,29 +305,8 @@ TEST_F(UnixTapeDeviceTest, ASegmentAddedAfterADeleteLeavesEverySegmentAfterItWho
       delete d;
     }
     // Every picture comes back from the tape.
-    for (int32_t f = FramesDataFrames; f < FramesTotal; ++f) {
-      while (getFrameRef(f) > 0) decFrameRef(f);
-      resetFrameId(f);
-    }
-    UnixTapeDevice* d = open();
-    ASSERT_NE(d, nullptr);
-    Archive* a = Archive::open(*d, 64, 48, 3, 1);
-    ASSERT_NE(a, nullptr) << Archive::status.message.text();
-    ASSERT_EQ(a->getTOC()->nbEntries, 3);
-    std::vector<ArchiveSeg*> loads;
-    for (const auto& [id, seeds] : stored) {
-      loads.push_back(a->getTOC()->getSegment(id));
-      ASSERT_NE(loads.back(), nullptr);
-    }
-    ASSERT_TRUE(a->load(loads.data(), int(loads.size()), nullptr).success) << Archive::status.message.text();
-    for (const auto& [id, seeds] : stored) {
-      auto* s = static_cast<VideoArchiveSeg*>(a->getTOC()->getSegment(id));
-      ASSERT_EQ(s->nbFrames, 2);
-      for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(read(s->frames[i]), picture(seeds[size_t(i)])) << "picture " << seeds[size_t(i)];
-    }
-    delete a;
-    delete d;
+    ASSERT_EQ(stored.size(), 3u);
+    expectStoredPictures(stored);
   }
 }
 
@@ -318,7 +329,7 @@ TEST_F(UnixTapeDeviceTest, AnAddEndingAtTheEndOfTheMediumKeepsTheArchiveBefore) 
     // area and part of the added ones.
     videoBytes = 1024;
     ASSERT_EQ(TapeSimCreate(image.c_str(), 0, 100 * 512), 0);
-    std::vector<std::pair<PbUId, std::vector<int>>> stored;
+    Stored stored;
     {
       UnixTapeDevice* d = open();
       ASSERT_NE(d, nullptr);
@@ -348,33 +359,7 @@ TEST_F(UnixTapeDeviceTest, AnAddEndingAtTheEndOfTheMediumKeepsTheArchiveBefore) 
       delete d;
       for (ArchiveSeg* s : segs) s->unref();
     }
-    for (int32_t f = FramesDataFrames; f < FramesTotal; ++f) {
-      while (getFrameRef(f) > 0) decFrameRef(f);
-      resetFrameId(f);
-    }
-    UnixTapeDevice* d = open();
-    ASSERT_NE(d, nullptr);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    Archive* a = Archive::open(*d, 64, 48, 3, 1);
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
-    ASSERT_NE(a, nullptr) << Archive::status.message.text();
-    ASSERT_EQ(a->getTOC()->nbEntries, int32_t(stored.size()));
-    std::vector<ArchiveSeg*> loads;
-    for (const auto& [id, seeds] : stored) {
-      loads.push_back(a->getTOC()->getSegment(id));
-      ASSERT_NE(loads.back(), nullptr);
-    }
-    ASSERT_TRUE(a->load(loads.data(), int(loads.size()), nullptr).success) << Archive::status.message.text();
-    for (const auto& [id, seeds] : stored) {
-      auto* s = static_cast<VideoArchiveSeg*>(a->getTOC()->getSegment(id));
-      ASSERT_EQ(s->nbFrames, int32_t(seeds.size()));
-      for (size_t i = 0; i < seeds.size(); ++i)
-        EXPECT_EQ(read(s->frames[i]), picture(seeds[i])) << "picture " << seeds[i];
-    }
-    delete a;
-    delete d;
+    expectStoredPictures(stored);
   }
 }
 
