@@ -14,7 +14,9 @@ int main(int argc, char** argv) {
   auto run = [&](const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+    // An empty file still hands the target a valid pointer, as libFuzzer does.
+    static const uint8_t none = 0;
+    LLVMFuzzerTestOneInput(bytes.empty() ? &none : bytes.data(), bytes.size());
     ++files;
   };
   for (int i = 1; i < argc; ++i) {
