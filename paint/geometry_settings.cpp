@@ -100,9 +100,11 @@ void p_updateGeometryAuxDrawType() {
   p_updateStroke(42, 1, 1, 1);
 }
 
+// While a geometry or cut-paste menu is shown its list is the working list; the saved head is
+// only brought up to date when the menu is left, and may name a stroke deleted since.
 void p_updateGeometryShapeInterpType() {
-  writeArgs(45, 0, paintGeometryStrokes);
-  writeArgs(45, 0, paintCutPasteStrokes);
+  writeArgs(45, 0, paintGeometryMenu == 1 ? paintStrokes : paintGeometryStrokes);
+  writeArgs(45, 0, paintGeometryMenu == 2 ? paintStrokes : paintCutPasteStrokes);
 }
 
 void p_updateGeometryEditType() {

@@ -253,7 +253,7 @@ TEST_F(GeometrySettings, ResetWritesTheTransformAndFramesOneTo90000IntoTheSelect
 TEST_F(GeometrySettings, ShapeInterpolationGoesIntoBothListsWithoutRedraw) {
   PaintStroke* g = p_addStroke(&paintGeometryStrokes, 5, 0, 3, 0, 0, 0, nullptr, nullptr);
   PaintStroke* c = p_addStroke(&paintCutPasteStrokes, 6, 0, 2, 0, 0, 0, nullptr, nullptr);
-  PaintMenu = 0;
+  PaintMenu = 0, paintGeometryMenu = 0;  // both lists parked: neither is the working list
   paintGeometryShapeInterpType = 1;
   Calls calls;
   p_updateGeometryShapeInterpType();
@@ -261,6 +261,35 @@ TEST_F(GeometrySettings, ShapeInterpolationGoesIntoBothListsWithoutRedraw) {
   EXPECT_EQ(c->shape_interp, 1);
   EXPECT_EQ(g->savedFlag, 0);
   EXPECT_EQ(calls.count("swapbuffers"), 0u);
+}
+
+// Inside the geometry or cut-paste menu the shape interpolation goes into the list being
+// edited, not the head saved on entry: that head may have been deleted and freed since.
+TEST_F(GeometrySettings, ShapeInterpolationInsideAMenuGoesIntoTheWorkingList) {
+  for (int32_t menu : {1, 2}) {
+    SCOPED_TRACE(menu);
+    PaintStroke* other = p_addStroke(menu == 1 ? &paintCutPasteStrokes : &paintGeometryStrokes, 7, 0, 2,
+                                     0, 0, 0, nullptr, nullptr);
+    PaintStroke* a = p_addStroke(&paintStrokes, 5, 0, 3, 0, 0, 0, nullptr, nullptr);
+    PaintStroke* b = p_addStroke(&paintStrokes, 6, 0, 3, 0, 0, 0, nullptr, nullptr);
+    (menu == 1 ? paintGeometryStrokes : paintCutPasteStrokes) = paintStrokes;  // saved on entry
+    paintGeometryMenu = menu;
+    p_deleteStroke(&paintStrokes, a);
+    paintGeometryShapeInterpType = 1;
+    p_updateGeometryShapeInterpType();
+    EXPECT_EQ(b->shape_interp, 1);
+    EXPECT_EQ(other->shape_interp, 1);
+    PaintStroke* c = p_addStroke(&paintStrokes, 8, 0, 3, 0, 0, 0, nullptr, nullptr);
+    p_deleteStroke(&paintStrokes, b);  // the undo copy lets go of the first deleted stroke
+    paintGeometryShapeInterpType = 2;
+    p_updateGeometryShapeInterpType();  // under ASan a write through the saved head is caught
+    EXPECT_EQ(c->shape_interp, 2);
+    EXPECT_EQ(other->shape_interp, 2);
+    (menu == 1 ? paintGeometryStrokes : paintCutPasteStrokes) = nullptr;
+    p_disposeAllStrokes(&paintStrokes, 0);
+    p_disposeAllStrokes(menu == 1 ? &paintCutPasteStrokes : &paintGeometryStrokes, 0);
+    p_clearUndoBuffer();
+  }
 }
 
 // The mask mode goes into every stroke, selected or not, whatever the pointer mode.
