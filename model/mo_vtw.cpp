@@ -177,7 +177,8 @@ long MoVTW::getSourceTimecode(FrameCodeModes* mode, long frame) {
     k = long(float(frame) * r);
     if (r > 1.0f) k += long(r) - 1;
   }
-  return length >= 0 ? s + k : s + a - 1 - k;
+  // Reversed, frame k counts back from the input's last frame, whatever the result's length.
+  return length >= 0 ? s + k : s + input->GetLength() - 1 - k;
 }
 
 PoBase* createMoVTW() { return new MoVTW; }

@@ -150,6 +150,35 @@ TEST_F(EditClassTest, ATransitionFrameWithoutBothSourcesStaysBlack) {
   expectNothingReferenced();
 }
 
+// A timewarp's source timecode stays inside its input whether sped up, slowed or reversed: a
+// sped-up frame names the last input frame of its group, a reversed one counts back from the
+// input's last frame.
+TEST_F(EditClassTest, TimewarpSourceTimecodesStayInsideTheInput) {
+  struct Case { int32_t frames; long length; long first, last; };
+  const Case cases[] = {
+      {10, -10, 109, 100}, {20, -10, 118, 100}, {10, -20, 109, 100},
+      {1, -3, 100, 100},   {20, 10, 101, 119},  {10, 20, 100, 109},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.frames << " frames, length " << c.length);
+    MoVSource* in = source('A', c.frames);
+    in->setTimecode(100, FCM_25, 0);
+    auto* t = static_cast<MoVTW*>(timewarpCreate(in, 0.0f, RENDER_FRAMES, c.length, nullptr, 0));
+    t->ref();
+    FrameCodeModes mode = FCM_DEFAULT;
+    const long last = std::labs(c.length) - 1;
+    EXPECT_EQ(t->getSourceTimecode(&mode, 0), c.first);
+    EXPECT_EQ(t->getSourceTimecode(&mode, last), c.last);
+    for (long f = 0; f <= last; ++f) {
+      const long tc = t->getSourceTimecode(&mode, f);
+      EXPECT_GE(tc, 100) << "frame " << f;
+      EXPECT_LT(tc, 100 + c.frames) << "frame " << f;
+    }
+    t->unref();
+  }
+  expectNothingReferenced();
+}
+
 TEST_F(EditClassTest, TimewarpSettersAndRendering) {
   MoVSource* in = source('A', 10);
   in->setTimecode(100, FCM_25, 0);
