@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -20,6 +21,7 @@
 #include "tests/support/file_size_limit.h"
 #include "base/config.h"
 #include "base/neighbours.h"
+#include "desktop/desktop.h"
 #include "frames/frames.h"
 #include "platform/irisgl/gl.h"
 #include "platform/irisgl/internal.h"
@@ -27,6 +29,7 @@
 #include "shell/keyboard.h"
 #include "shell/menu.h"
 #include "shell/neighbours.h"
+#include "shell/pointer.h"
 
 namespace {
 
@@ -754,6 +757,148 @@ TEST_F(ClipLibMgtTest, TheMessageRowShowsTheTitleWithoutAMessage) {
   EXPECT_STREQ(ClipMgtMsgBuffer, "CLIP LIBRARY ALREADY EXISTS.") << "a redraw keeps the message";
   ClipMgtMsgBuffer[0] = '\0';
   ClipMgtDisplayTitle = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// Recovering the clip of all stored frames over a desktop whose frames are held once, twice,
+// and not at all (a deleted clip's frames keep the identities they were written with).
+// Mode 0 takes the frames with a stored identity in the order they were written, mode 1 in
+// frame order, mode 2 every picture frame. Afterwards every frame's count equals its holders,
+// no held frame is counted free, and the desktop saved and loaded back holds the same clips on
+// the same frames with the same counts.
+struct RecoverCase {
+  const char* what;
+  int32_t mode;
+};
+void PrintTo(const RecoverCase& c, std::ostream* os) { *os << c.what; }
+// One case a test: the frames written for one case keep their identities on the volume.
+class RecoverTest : public ClipLibMgtTest, public testing::WithParamInterface<RecoverCase> {
+ protected:
+  void TearDown() override {
+    ShellNeighbours.QueueCheck = nullptr;
+    RecoverMode = 0;
+    ClipLibMgtTest::TearDown();
+  }
+  static std::vector<int32_t> numbersOf(const ClipStruct* rec) {
+    std::vector<int32_t> f;
+    for (int32_t i = 0; i < rec->Frames; ++i) f.push_back(rec->Frame[i].No);
+    return f;
+  }
+  // Every desktop clip's frames, reel by reel.
+  static std::vector<std::vector<int32_t>> desktopFrames() {
+    std::vector<std::vector<int32_t>> all;
+    for (int16_t r = 0; r < ReelDesktopCount; ++r)
+      for (int16_t c = 0; c < Reel[r].ClipCount; ++c) all.push_back(numbersOf(Clip[r][c]));
+    return all;
+  }
+  static void expectCountsMatchHolders(const char* when) {
+    SCOPED_TRACE(when);
+    const std::vector<int32_t> c = counts();
+    EXPECT_EQ(c, holders({}));
+    // The saved desktop's frames are shielded from reuse while no clip holds them.
+    int32_t free = 0;
+    for (int32_t f = FramesDataFrames; f < FramesTotal; ++f) free += getFrameRef(f) == 0 && !getFrameShield(f);
+    EXPECT_EQ(getNbFreeFrames(), free) << "only the frames nothing holds or shields are free";
+  }
+};
+
+TEST_P(RecoverTest, CountsEqualTheHoldersAndTheSavedDesktopComesBack) {
+  const RecoverCase& c = GetParam();
+  clipMgtInit(2);
+  const std::vector<int32_t> a = framesOf(video("a", 3, 0));
+  // The middle frame of a held twice more by a second clip.
+  auto* twice = new MoVSource;
+  ClipRecord* rec = twice->allocateClip(1, 2, -1, 1);
+  rec->Frame[0].No = incFrameRef(a[1]);
+  rec->Frame[1].No = incFrameRef(a[1]);
+  twice->rename("twice");
+  const std::vector<int32_t> gone = framesOf(video("gone", 2, 2));
+  ClipDelete(2, 0);
+  ASSERT_EQ(getFrameRef(gone[0]), 0);
+  // Written again last: the newest identity of all.
+  WriteFrame(a[0], buffer(9).data());
+
+  std::vector<int32_t> want;
+  if (c.mode == 2)
+    for (int32_t f = FramesDataFrames; f < FramesTotal; ++f) want.push_back(f);
+  else if (c.mode == 1) want = {a[0], a[1], a[2], gone[0], gone[1]}, std::sort(want.begin(), want.end());
+  else want = {a[1], a[2], gone[0], gone[1], a[0]};
+
+  // The press on reel 5 that ends the destination pick.
+  ShellNeighbours.QueueCheck = [] {
+    SelectedReel = 5, SelectedClip = -1, SelectedFrame = 0;
+    ReelSelectFlag = 0;
+    PointerReProcess(0, 0);
+  };
+  RecoverMode = c.mode;
+  EXPECT_EQ(jumpErrorOf([] { Recover(); }), "");
+  ASSERT_EQ(Reel[5].ClipCount, 1);
+  EXPECT_EQ(numbersOf(Clip[5][0]), want);
+  EXPECT_EQ(getFrameRef(a[1]), 4) << "the recovered clip's entry besides the three it had";
+  expectCountsMatchHolders("after the recovery");
+
+  const std::string before = desktopState();
+  const auto framesBefore = desktopFrames();
+  clipMgtSaveDesktop();
+  clearDesktop();
+  ClipMgtClipServer->unregisterAll();
+  ASSERT_EQ(desktopState(true), "");
+  expectCountsMatchHolders("with the desktop cleared");
+  clipMgtLoadDesktop();
+  EXPECT_EQ(desktopState(), before);
+  EXPECT_EQ(desktopFrames(), framesBefore);
+  expectCountsMatchHolders("with the desktop loaded back");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RecoverTest,
+                         testing::Values(RecoverCase{"mode 0, stored frames by time", 0},
+                                         RecoverCase{"mode 1, stored frames by number", 1},
+                                         RecoverCase{"mode 2, every picture frame", 2}));
+
+}  // namespace
+
+namespace {
+
+// The open partition switched to another and back with clips on the reels, some saved in the
+// desktop file and some not: every frame's count still equals the reels' holders, and the
+// desktop saved and loaded back afterwards holds the same clips on the same frames.
+TEST_F(ClipLibMgtTest, ASwitchToAnotherPartitionAndBackKeepsTheLiveDesktopsCounts) {
+  const std::string other = dir.path + "/other";
+  ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
+  const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize()) + uint32_t(Frames) * kFrameBlocks;
+  ASSERT_EQ(CreatePartitionL(1, 0, "Other", other.c_str(), 20 * kFrameBlocks, first, 64, 48, 3, 1.0f, 1.0f, 3, 0), 0);
+  ASSERT_EQ(WriteVolumeHeaderL(), 0);
+  clipMgtInit(2);
+  const std::vector<int32_t> a = framesOf(video("saved", 3, 0));
+  clipMgtSaveDesktop();
+  video("unsaved", 2, 4);
+  auto* twice = new MoVSource;
+  ClipRecord* rec = twice->allocateClip(6, 2, -1, 1);
+  rec->Frame[0].No = incFrameRef(a[0]);
+  rec->Frame[1].No = incFrameRef(a[2]);
+  twice->rename("shared");
+  const std::string before = desktopState();
+  const std::vector<int32_t> countsBefore = counts();
+  ASSERT_EQ(countsBefore, holders({}));
+
+  ReadVolumeHeader(1);
+  EXPECT_STREQ(ClipDirectory, other.c_str());
+  ReadVolumeHeader(0);
+  EXPECT_STREQ(ClipDirectory, clips.c_str());
+  EXPECT_EQ(desktopState(), before);
+  EXPECT_EQ(counts(), holders({})) << "back on the first partition";
+  EXPECT_EQ(counts(), countsBefore);
+
+  clipMgtSaveDesktop();
+  clearDesktop();
+  ClipMgtClipServer->unregisterAll();
+  clipMgtLoadDesktop();
+  EXPECT_EQ(desktopState(), before);
+  EXPECT_EQ(counts(), holders({})) << "with the desktop loaded back";
+  EXPECT_EQ(framesOf(Clip[6][0]->SoftClip), (std::vector<int32_t>{a[0], a[2]}));
 }
 
 }  // namespace

@@ -75,6 +75,7 @@ TEST_F(DveProcessTest, FromFrameNinetyEightOfAHundredThreeFramesGoToTheNewClip) 
   DveFrameNumeric.Value = 101;
   DveProcess();
   EXPECT_EQ(ddr, (std::vector<Ddr>{{'B', 0}, {'E', 0}}));
+  expectCountsMatchHolders();
 }
 
 TEST_F(DveProcessTest, KeysOutsideTheFramesOrBetweenThemStopOnAFrameOfTheEffect) {
@@ -203,6 +204,7 @@ TEST_F(DveProcessTest, APressClosesTheClipWithTheFramesWrittenAndRaisesError5) {
   EXPECT_EQ(ddr.back(), (Ddr{'E', 2}));
   EXPECT_EQ(DveProcessing, 0);
   EXPECT_EQ(DveFrameNumeric.Value, 2) << "the current frame stays at the interrupted frame";
+  expectCountsMatchHolders();
 }
 
 TEST_F(DveProcessTest, AFullFrameStoreEndsTheRunWithError113AndTheFlagCleared) {
@@ -225,6 +227,7 @@ TEST_F(DveProcessTest, AFullFrameStoreEndsTheRunWithError113AndTheFlagCleared) {
   EXPECT_EQ(errorOf([] { DveProcess(); }), 113);
   EXPECT_EQ(DveProcessing, 0);
   EXPECT_EQ(DestinationClipPtr->Frames, 0);
+  expectCountsMatchHolders();
 }
 
 }  // namespace

@@ -71,6 +71,21 @@ class ModuleFixture : public VolumeFixture {
   int32_t StoreFrames = 100;  // a test fixture may raise it in its constructor
   int16_t StoreWidth = 64, StoreHeight = 48;  // and set another frame size there
 
+  // Every picture frame's count equals the desktop entries holding it, and only the frames
+  // nothing holds are free.
+  static void expectCountsMatchHolders() {
+    std::vector<int32_t> held(size_t(FramesTotal), 0);
+    for (int16_t r = 0; r < ReelCount; ++r)
+      for (int16_t c = 0; c < Reel[r].ClipCount; ++c)
+        for (int32_t i = 0; i < Clip[r][c]->Frames; ++i)
+          if (const int32_t f = Clip[r][c]->Frame[i].No; f >= FramesDataFrames && f < FramesTotal) ++held[size_t(f)];
+    int32_t free = 0;
+    for (int32_t f = FramesDataFrames; f < FramesTotal; ++f) {
+      ASSERT_EQ(getFrameRef(f), held[size_t(f)]) << "frame " << f;
+      free += held[size_t(f)] == 0;
+    }
+    EXPECT_EQ(getNbFreeFrames(), free);
+  }
   struct Ddr {
     char kind;  // 'B' begin, 'R' record, 'E' end
     int32_t value;

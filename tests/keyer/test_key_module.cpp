@@ -856,6 +856,7 @@ TEST_F(KeyModule, ProcessingWritesFromTheCurrentFrameToTheLast) {
   KeyRows.frame.Value = 11;
   EXPECT_EQ(errorOf(KeyDoProcess), 0);
   EXPECT_EQ(DestinationClipPtr->Frames, 0);
+  expectCountsMatchHolders();
 }
 
 TEST_F(KeyModule, EachDisplayModeWritesItsPicture) {
@@ -903,6 +904,7 @@ TEST_F(KeyModule, APressEndsProcessingWithErrorFiveAndKeepsTheFrames) {
   EXPECT_EQ(KeyRows.frame.Value, 2);
   EXPECT_EQ(k->cropOn, 1);
   EXPECT_EQ(KeyNoHistogram, 0);
+  expectCountsMatchHolders();
 }
 
 TEST_F(KeyModule, AFullPartitionLeavesTheKeyerAsItFoundIt) {
@@ -924,6 +926,7 @@ TEST_F(KeyModule, AFullPartitionLeavesTheKeyerAsItFoundIt) {
   EXPECT_EQ(KeyNoHistogram, 0);
   EXPECT_EQ(KeyBuffers.view, FrameF);
   for (int32_t n : taken) decFrameRef(n);
+  expectCountsMatchHolders();
 }
 
 // An input frame that cannot be read ends the run with error 116. The frame taken for the
