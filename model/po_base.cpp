@@ -24,16 +24,18 @@ std::atomic<int64_t> lastStamp{-1};
 // identity issued, so that identities made in quick succession still differ. The clock is the
 // kernel's tick-grained one, read without touching the time-stamp counter: identities need to
 // be unique and ordered, which the step past the last one gives, not exact to the microsecond.
+// The step works on the whole time: the seconds are cut to their 32-bit field only when it is
+// filled, so from 2038 on a run's identities still start from the clock, not from zero.
 void nextStamp(int32_t& seconds, int32_t& microseconds) {
   timespec ts;
-  clock_gettime(CLOCK_REALTIME_COARSE, &ts);
-  const int64_t now = int64_t(int32_t(ts.tv_sec)) * 1000000 + int32_t(ts.tv_nsec / 1000);
+  PbUIdWallClock(&ts);
+  const int64_t now = int64_t(ts.tv_sec) * 1000000 + int64_t(ts.tv_nsec / 1000);
   int64_t last = lastStamp.load(std::memory_order_relaxed);
   int64_t next;
   do {
     next = now > last ? now : last + 1;
   } while (!lastStamp.compare_exchange_weak(last, next, std::memory_order_relaxed));
-  seconds = int32_t(next / 1000000);
+  seconds = int32_t(uint32_t(uint64_t(next / 1000000)));
   microseconds = int32_t(next % 1000000);
 }
 
@@ -45,6 +47,8 @@ int32_t hostId() {
 }
 
 }  // namespace
+
+PbWallClock PbUIdWallClock = [](timespec* ts) { clock_gettime(CLOCK_REALTIME_COARSE, ts); };
 
 PbUId::PbUId() { touch(); }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 class PoInput;
 class PoOutput;
@@ -63,6 +64,11 @@ constexpr int32_t ClassIdDeviceDataAudio = 254;
 constexpr int32_t FunctionCodeSortByUId = 0;
 constexpr int32_t FunctionCodeSortByPId = 1;
 constexpr int32_t FunctionCodeArchiveSegCompareId = 200;
+
+// The wall clock identities are made from (the kernel's coarse real-time clock); a test may
+// set another.
+using PbWallClock = void (*)(timespec*);
+extern PbWallClock PbUIdWallClock;
 
 struct c_PbUId {
   int32_t host;

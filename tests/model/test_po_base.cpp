@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <set>
@@ -109,6 +111,63 @@ TEST(PbUIdTest, IdentitiesMadeOnSeveralThreadsAtOnceAreAllDistinct) {
     }
   }
   EXPECT_EQ(all.size(), size_t(Threads) * Each);
+}
+
+// Identities made by a fresh run (a child process: the last identity issued belongs to the
+// process) with the wall clock at `seconds` and `nanoseconds`, later than this process's last.
+std::vector<PbUId> identitiesOfARunAt(int64_t seconds, long nanoseconds, int n) {
+  int fds[2];
+  EXPECT_EQ(pipe(fds), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    static int64_t s;
+    static long ns;
+    s = seconds, ns = nanoseconds;
+    PbUIdWallClock = [](timespec* ts) { ts->tv_sec = time_t(s), ts->tv_nsec = ns; };
+    for (int i = 0; i < n; ++i) {
+      const PbUId id;
+      const int32_t w[3] = {id.host(), id.seconds(), id.microseconds()};
+      if (write(fds[1], w, sizeof w) != ssize_t(sizeof w)) _exit(2);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  std::vector<PbUId> ids;
+  int32_t w[3];
+  while (read(fds[0], w, sizeof w) == ssize_t(sizeof w)) ids.emplace_back(w[0], w[1], w[2]);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return ids;
+}
+
+// The creation time is the clock's seconds in 32 bits, wrapped past January 2038 as the field
+// holds them, and runs a second apart never share an identity, before 2038 or after.
+TEST(PbUIdTest, RunsASecondApartHaveTheirOwnIdentitiesBeforeAndAfter2038) {
+  struct Case {
+    const char* when;
+    int64_t seconds;
+  } const cases[] = {
+      {"2030", 1893456000}, {"2038, before the wrap", 2147483000},
+      {"2038, after the wrap", 2147483648LL + 86400}, {"2040", 2208988800LL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    const std::vector<PbUId> first = identitiesOfARunAt(c.seconds, 250000000, 3);
+    const std::vector<PbUId> second = identitiesOfARunAt(c.seconds + 1, 250000000, 3);
+    ASSERT_EQ(first.size(), 3u);
+    ASSERT_EQ(second.size(), 3u);
+    EXPECT_EQ(first[0].seconds(), int32_t(uint32_t(c.seconds)));
+    EXPECT_EQ(first[0].microseconds(), 250000);
+    EXPECT_EQ(first[2].microseconds(), 250002) << "stepped past the last one";
+    EXPECT_EQ(second[0].seconds(), int32_t(uint32_t(c.seconds + 1)));
+    std::set<std::tuple<int32_t, int32_t, int32_t>> all;
+    for (const std::vector<PbUId>* run : {&first, &second})
+      for (const PbUId& id : *run) all.emplace(id.host(), id.seconds(), id.microseconds());
+    EXPECT_EQ(all.size(), 6u);
+  }
 }
 
 TEST(PbUIdTest, OrderAndConversions) {
