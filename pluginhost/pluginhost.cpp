@@ -165,10 +165,12 @@ void closeLibrary() {
   if (!BrivoHandle) return;
   dlclose(BrivoHandle);
   BrivoHandle = nullptr;
+  const auto kept = std::find(ResidentFds.begin(), ResidentFds.end(), PluginFd);
   if (void* resident = dlopen(LoadName, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD)) {
     dlclose(resident);
-    ResidentFds.push_back(PluginFd);
+    if (kept == ResidentFds.end()) ResidentFds.push_back(PluginFd);
   } else if (PluginFd >= 0) {
+    if (kept != ResidentFds.end()) ResidentFds.erase(kept);
     close(PluginFd);
   }
   PluginFd = -1;
@@ -410,14 +412,24 @@ void BrivoOpenPlugin(const char* path) {
   BrivoOpenSlot = BrivoCurrentSlot;
   BrivoCopyText(OpenSlotName, BrivoPluginName(), sizeof OpenSlotName);
   struct stat st;
-  const int fd = openChecked(path, &st);
+  int fd = openChecked(path, &st);
+  // A library still resident from an earlier opening is loaded again under the name it was
+  // loaded by, so that each resident library keeps one descriptor however often it is picked.
+  for (int resident : ResidentFds) {
+    struct stat rs;
+    if (fstat(resident, &rs) == 0 && rs.st_dev == st.st_dev && rs.st_ino == st.st_ino) {
+      close(fd);
+      fd = resident;
+      break;
+    }
+  }
   std::snprintf(LoadName, sizeof LoadName, "/proc/self/fd/%d", fd);
   // Every name the plug-in uses is bound now: a plug-in calling a service zelko lacks is
   // refused here rather than ending zelko at that call.
   void* handle = dlopen(LoadName, RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     Log("Brivo: %s: %s\n", path, dlerror());
-    close(fd);
+    if (std::find(ResidentFds.begin(), ResidentFds.end(), fd) == ResidentFds.end()) close(fd);
     Error(BrivoErrorOpen, path);
   }
   BrivoHandle = handle;

@@ -394,6 +394,32 @@ TEST_F(PluginHost, AResidentPluginDoesNotStandInForTheNext) {
   runOneFrame();
 }
 
+// Picking a plug-in again and again holds no more descriptors than picking it once, whether
+// its library is unloaded at each close or stays resident; a resident one still runs.
+TEST_F(PluginHost, PickingAPluginAgainAndAgainHoldsNoMoreDescriptors) {
+  auto openDescriptors = [] {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  for (const char* plugin : {"good", "resident"}) {
+    SCOPED_TRACE(plugin);
+    const std::string path = install(plugin);
+    BrivoOpenPlugin(path.c_str());
+    BrivoClosePlugin();
+    const int before = openDescriptors();
+    for (int i = 0; i < 20; ++i) {
+      BrivoOpenPlugin(path.c_str());
+      BrivoClosePlugin();
+    }
+    EXPECT_EQ(openDescriptors(), before);
+    BrivoOpenPlugin(path.c_str());
+    EXPECT_STREQ(symbol<const char>("TestName"), plugin);
+    runOneFrame();
+    BrivoClosePlugin();
+  }
+}
+
 TEST_F(PluginHost, TheListFileFillsTheSlotsAndIsWrittenAtShutDown) {
   install("good");
   install("good", "abcdefghijklmnopqrst");
