@@ -673,13 +673,23 @@ VkStatus Archive::load(ArchiveSeg** segs, int n, ArchiveProgress progress) {
   while (firstAudio < n && rank(segs[firstAudio]) == 1) ++firstAudio;
 
   // A video segment's load may only take its frames and queue their reading; the device reads
-  // every queued picture here. When that fails, no video segment stays loaded and nothing stays
-  // queued.
-  auto grabVideos = [&]() {
-    if (progress) progress("Loading video segments.");
-    if (device.grabSegCache() == 0) return true;
+  // every queued picture here. When that fails, returned or raised, no video segment stays
+  // loaded and nothing stays queued.
+  auto giveUpVideos = [&]() {
     device.resetSegCache();
     for (int i = 0; i < videos; ++i) segs[i]->unload();
+  };
+  auto grabVideos = [&]() {
+    if (progress) progress("Loading video segments.");
+    int r;
+    try {
+      r = device.grabSegCache();
+    } catch (...) {
+      giveUpVideos();
+      throw;
+    }
+    if (r == 0) return true;
+    giveUpVideos();
     return false;
   };
   for (int i = 0; i < videos; ++i) {

@@ -104,9 +104,20 @@ VkStatus ArchiveManager::saveChildren(CollectionEntry& collection) {
   CLIP_ASSERT(catalog, "catalog", "archiveManager");
   ArchiveCache cache(*archive);
   for (int32_t i = 0; i < collection.getNbEntries(); ++i) collection.getEntry(i)->save(cache);
-  VkStatus status = cache.flush(progress);
-  if (!status.success) {
+  // A failed flush, returned or raised (a deck error), takes the entries' segments out of the
+  // table again: none of them is surely on the device.
+  auto removeSaved = [&] {
     for (int32_t i = 0; i < collection.getNbEntries(); ++i) collection.getEntry(i)->remove();
+  };
+  VkStatus status;
+  try {
+    status = cache.flush(progress);
+  } catch (...) {
+    removeSaved();
+    throw;
+  }
+  if (!status.success) {
+    removeSaved();
     return status;
   }
   return setStatus(0, nullptr);

@@ -150,6 +150,19 @@ class DeckWork {
   bool entered;
 };
 
+// The segment cache emptied however a flush or grab ends, a raised deck error included: an
+// entry left queued would take part in the next transfer, the other way round.
+class SegCacheReset {
+ public:
+  explicit SegCacheReset(ArchivingDevice& device) : device(device) {}
+  SegCacheReset(const SegCacheReset&) = delete;
+  SegCacheReset& operator=(const SegCacheReset&) = delete;
+  ~SegCacheReset() { device.resetSegCache(); }
+
+ private:
+  ArchivingDevice& device;
+};
+
 // Records the staging clip at `position`: up to three attempts while the deck aborts or
 // duplicates frames. The result of the last attempt (0 done); the clip is deleted.
 int32_t record(StagingClip& staging, uint32_t position, const char* progress) {
@@ -510,6 +523,7 @@ uint32_t VideoTapeDevice::readVideoSeg(int32_t* frames, int32_t nbFrames, const 
 }
 
 int VideoTapeDevice::flushSegCache() {
+  SegCacheReset reset(*this);
   sortSegCache();
   for (const Run& run : planRuns(segCache.data(), segCacheCount, 0)) {
     StagingClip staging;
@@ -522,18 +536,17 @@ int VideoTapeDevice::flushSegCache() {
     }
     const int32_t result = record(staging, run.pos, "Dumping video segment.");
     if (result != 0) {
-      resetSegCache();
       setError(ERROR_WRITE, "%s", dumpText(SEG_VIDEO, result));
       return -1;
     }
   }
-  resetSegCache();
   setError(ERROR_NONE, "%s", "");
   return 0;
 }
 
 int VideoTapeDevice::grabSegCache() {
   if (segCacheCount == 0) return 0;
+  SegCacheReset reset(*this);
   saveFrameIdMap();
   sortSegCache();
   DeckWork work(true);
@@ -555,13 +568,11 @@ int VideoTapeDevice::grabSegCache() {
     const int32_t status = capture(staging, run.pos, int32_t(run.frames), "Capturing video segment.", false, prepare);
     if (status != 0) {
       staging.release();
-      resetSegCache();
       setError(ERROR_READ, "%s", captureText(SEG_VIDEO, status));
       return -1;
     }
   }
   work.leave();
-  resetSegCache();
   setError(ERROR_NONE, "%s", "");
   return 0;
 }

@@ -13,6 +13,20 @@ namespace {
 
 class ArchiveManagerTest : public ManagerFixture {};
 
+// A device whose flush raises a deck error on its n-th call (0: never), its cache emptied,
+// instead of returning a failure.
+class RaisingFlushDevice : public MemArchivingDevice {
+ public:
+  int flushSegCache() override {
+    if (raiseAt > 0 && --raiseAt == 0) {
+      resetSegCache();
+      throw ErrorUnwind(218, false);
+    }
+    return MemArchivingDevice::flushSegCache();
+  }
+  int raiseAt = 0;
+};
+
 TEST_F(ArchiveManagerTest, RandomAddsAndRemovesKeepEveryFrameCountWithItsHolders) {
   std::vector<MoVSource*> clipsOnDesk;
   std::vector<std::vector<int32_t>> frames;
@@ -129,22 +143,23 @@ TEST_F(ArchiveManagerTest, RemovingAllEmptiesAndRemovingNothingKeepsEveryCollect
   EXPECT_TRUE(device.heldFrames().empty()) << "every segment wiped";
 }
 
-// A device failure while the segments of an add are written: the catalog, the table of
-// contents and every frame count are as they were.
+// A device failure while the segments of an add are written, returned or raised: the
+// catalog, the table of contents and every frame count are as they were.
 TEST_F(ArchiveManagerTest, AFailedFlushLeavesCatalogAndCountsAsTheyWere) {
   struct Case {
     const char* op;
     int call;
     bool cacheMode;
+    bool raised;
   };
-  for (const Case& c : {Case{"writeVideoSeg", 1, false}, Case{"writeVideoSeg", 2, false},
-                        Case{"flushSegCache", 1, true}}) {
-    SCOPED_TRACE(std::string(c.op) + " call " + std::to_string(c.call));
+  for (const Case& c : {Case{"writeVideoSeg", 1, false, false}, Case{"writeVideoSeg", 2, false, false},
+                        Case{"flushSegCache", 1, true, false}, Case{"flushSegCache", 1, true, true}}) {
+    SCOPED_TRACE(std::string(c.op) + " call " + std::to_string(c.call) + (c.raised ? " raised" : ""));
     clearDesktop();
     MoVSource* kept = video("kept", 2, 0);
     MoVSource* x = video("x", 2, 1);
     MoVSource* y = video("y", 3, 2);
-    MemArchivingDevice device;
+    RaisingFlushDevice device;
     device.cacheMode = c.cacheMode;
     ArchiveManager manager(nullptr, device, 64, 48, 3);
     ASSERT_TRUE(manager.format("Arc", "", "", 0).success);
@@ -157,11 +172,16 @@ TEST_F(ArchiveManagerTest, AFailedFlushLeavesCatalogAndCountsAsTheyWere) {
     both->ref();
     both->addChild(ClipEntry::create(x, nullptr));
     both->addChild(ClipEntry::create(y, nullptr));
-    device.failOn(c.op, c.call);
-    VkStatus status = manager.addChildren(*both);
-    EXPECT_FALSE(status.success);
-    EXPECT_NE(status.code, 0u);
-    EXPECT_STREQ(status.message.text(), "ERROR WRITING VIDEO SEGMENTS.") << "the archive's own status";
+    if (c.raised) {
+      device.raiseAt = c.call;
+      EXPECT_THROW(manager.addChildren(*both), ErrorUnwind);
+    } else {
+      device.failOn(c.op, c.call);
+      VkStatus status = manager.addChildren(*both);
+      EXPECT_FALSE(status.success);
+      EXPECT_NE(status.code, 0u);
+      EXPECT_STREQ(status.message.text(), "ERROR WRITING VIDEO SEGMENTS.") << "the archive's own status";
+    }
     EXPECT_EQ(names(manager.getCatalog()), "kept");
     EXPECT_TRUE(manager.getCatalog()->getId() == catalogId);
     EXPECT_EQ(manager.getArchive()->getTOC()->nbEntries, segments);

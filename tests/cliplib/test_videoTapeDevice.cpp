@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "archive_roundtrip.h"
+#include "base/error.h"
 #include "cliplib/archive.h"
 #include "cliplib/archiveManager.h"
 #include "cliplib/archiveSeg.h"
@@ -25,6 +26,7 @@
 #include "desktop/audio.h"
 #include "desktop/desktop.h"
 #include "device_fixture.h"
+#include "frames/frames.h"
 #include "model/timecode.h"
 #include "platform/tape/tape.h"
 #include "zevezazave/frameRefMap.h"
@@ -819,6 +821,102 @@ TEST_F(VideoTapeDeviceTest, ClipsAndSoundComeBackFromTapeAlsoAfterDroppedFrames)
     delete arc;
     delete d;
     EXPECT_EQ(getNbFreeFrames(), free) << "the loaded segments went with the archive";
+  }
+}
+
+// The deck's dump and capture raising a deck error on their n-th call (0: never), as a deck
+// gone to local or without a cassette does, instead of returning a result. A raising capture
+// into a prepared clip deletes it first, as a stopped one does.
+struct RaisingDeck {
+  static inline int dumpAt = 0, captureAt = 0, dumps = 0, captures = 0;
+  static void arm(int dump, int capture) {
+    dumpAt = dump, captureAt = capture, dumps = captures = 0;
+    VideoTapeNeighbours.VtrDump = [](int32_t h, int32_t m, int32_t s, int32_t f, int32_t n) {
+      if (++dumps == dumpAt) throw ErrorUnwind(218, false);
+      return Deck::dump(h, m, s, f, n);
+    };
+    VideoTapeNeighbours.VtrCapture = [](int32_t h, int32_t m, int32_t s, int32_t f, int32_t n, int32_t newClip) {
+      if (++captures == captureAt) {
+        if (!newClip) ClipDelete(DestinationReel, DestinationClip);
+        throw ErrorUnwind(218, false);
+      }
+      return Deck::capture(h, m, s, f, n, newClip);
+    };
+  }
+};
+
+// A deck error raised in the middle of a save or a restore leaves nothing queued and no
+// segment loaded: the next transfer the other way neither captures tape pictures into a clip
+// still on the desktop nor records unread frames over the archived clip, and a restore asked
+// again reads the tape.
+TEST_F(VideoTapeDeviceTest, ADeckErrorRaisedInATransferLeavesNothingQueuedForTheNextOne) {
+  struct Case {
+    const char* what;
+    int dumpAt, captureAt;
+  };
+  const Case cases[] = {{"raised at the dump of a save", 1, 0}, {"raised at the capture of a restore", 0, 1}};
+  // As in the program, a frame that goes free loses its identity: a load whose frames went
+  // back takes new ones when asked again.
+  struct FreedFramesLoseTheirIds {
+    FreedFramesLoseTheirIds() { instFrameRefMapFrameFreedHandler(FramesFrameFreedHandler); }
+    ~FreedFramesLoseTheirIds() { instFrameRefMapFrameFreedHandler(nullptr); }
+  } freedFrames;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Deck::reset();
+    const bool save = c.dumpAt != 0;
+    std::vector<int32_t> x = {newFrame(1), newFrame(2), newFrame(3)};
+    VideoTapeDevice* d = open();
+    ASSERT_NE(d, nullptr);
+    Archive* arc = Archive::format(*d, 64, 48, 3, "Tape", "", "", 40000, nullptr);
+    ASSERT_NE(arc, nullptr) << Archive::status.message.text();
+    VideoArchiveSeg* sx = clipSegment("x", x);
+    ArchiveSeg* addX[] = {sx};
+    ASSERT_TRUE(arc->add(addX, 1, nullptr).success) << Archive::status.message.text();
+    ASSERT_TRUE(arc->update().success) << Archive::status.message.text();
+    const long t = Deck::at(0, 5, 0, 0) + long(sx->firstBlock);
+    // The store forgets x: its load reads the tape.
+    sx->unload();
+    for (int32_t f : x)
+      while (getFrameRef(f) > 0) decFrameRef(f);
+    // Clip y, still on the desktop.
+    const std::vector<int32_t> y = {newFrame(11), newFrame(12)};
+    VideoArchiveSeg* sy = clipSegment("y", y);
+    ArchiveSeg* addY[] = {sy};
+    ArchiveSeg* loadX[] = {sx};
+    const int32_t free = getNbFreeFrames();
+
+    RaisingDeck::arm(c.dumpAt, c.captureAt);
+    EXPECT_THROW(save ? void(arc->add(addY, 1, nullptr)) : void(arc->load(loadX, 1, nullptr)), ErrorUnwind);
+    RaisingDeck::arm(0, 0);
+    EXPECT_EQ(d->getSegCacheCount(), 0) << "nothing stays queued";
+    EXPECT_EQ(sx->frames, nullptr) << "x stays unloaded";
+    EXPECT_EQ(getNbFreeFrames(), free) << "the failed transfer keeps no frame";
+    EXPECT_EQ(staged(), 0);
+
+    auto tapeTime = [](uint32_t block) {
+      int hh, mm, ss, ff;
+      TCFramesToInts(Deck::at(0, 5, 0, 0) + long(block), &hh, &mm, &ss, &ff, Deck::fcm);
+      return Deck::tc(hh, mm, ss, ff);
+    };
+    if (!save) {
+      Deck::log.clear();
+      EXPECT_TRUE(arc->add(addY, 1, nullptr).success) << Archive::status.message.text();
+      EXPECT_EQ(Deck::log, std::vector<std::string>{"dump " + tapeTime(sy->firstBlock) + " 7"})
+          << "y alone is recorded";
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Deck::tape[t + i], picture(1 + i)) << "x on tape, frame " << i;
+    Deck::log.clear();
+    ASSERT_TRUE(arc->load(loadX, 1, nullptr).success) << Archive::status.message.text();
+    EXPECT_EQ(Deck::log, std::vector<std::string>{"capture " + tapeTime(sx->firstBlock) + " 8 into"})
+        << "x alone is captured";
+    ASSERT_NE(sx->frames, nullptr);
+    ASSERT_EQ(sx->nbFrames, 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(read(sx->frames[i]), picture(1 + i)) << "x restored, frame " << i;
+    EXPECT_EQ(read(y[0]), picture(11)) << "y's frames untouched";
+    EXPECT_EQ(read(y[1]), picture(12)) << "y's frames untouched";
+    delete arc;
+    delete d;
   }
 }
 
