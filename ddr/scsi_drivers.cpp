@@ -110,8 +110,11 @@ long ScsiDeviceReadAll(int fd, uint8_t* buffer, long bytes) {
   while (done < bytes) {
     const ssize_t n = DevFileRead(fd, buffer + done, size_t(bytes - done));
     if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
+      if (errno != EINTR) return -1;
+      // A signal cut the call: a killed device child ends here rather than waiting again
+      // on a device that may never answer.
+      ProcessSafePoint();
+      continue;
     }
     if (n == 0) break;
     done += n;
@@ -124,8 +127,11 @@ long ScsiDeviceWriteAll(int fd, const uint8_t* buffer, long bytes) {
   while (done < bytes) {
     const ssize_t n = DevFileWrite(fd, buffer + done, size_t(bytes - done));
     if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
+      if (errno != EINTR) return -1;
+      // A signal cut the call: a killed device child ends here rather than waiting again
+      // on a device that may never answer.
+      ProcessSafePoint();
+      continue;
     }
     if (n == 0) break;
     done += n;

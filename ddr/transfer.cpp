@@ -65,7 +65,25 @@ struct Differences {
 
 // A configured name that does not fit its buffer ends start-up.
 constexpr int32_t ErrorNameTooLong = 255;
+constexpr int32_t ErrorClipInUse = 33;
 constexpr char NoDeviceName[] = "No device selected";
+
+// Whether a background load of one of the table's entries has yet to fill one of the clip's
+// first `count` entries. A load fills its clip in order from the first entry, so those from
+// its frames done to its count are only reserved: they hold no frame yet.
+template <class Entry>
+bool filling(const Entry* table, int32_t total, const ClipRecord* clip, int32_t count) {
+  for (int32_t k = 0; k < total; ++k) {
+    const Entry& e = table[k];
+    const int32_t end = count < e.count ? count : e.count;
+    if (e.kind == TransferLoad && e.clip == clip && e.framesDone < end) return true;
+  }
+  return false;
+}
+
+// A load of any front end, running or not yet finished by the idle worker, still owes
+// frames of the clip's first `count` entries.
+bool stillLoading(const ClipRecord* clip, int32_t count);
 
 template <class Record>
 struct FrontEnd {
@@ -604,6 +622,7 @@ struct FrontEnd {
     if (!TransferHooks.select(1, 2)) ErrorAbort();
     const int32_t count = FrontFrames ? *FrontFrames : 0;
     if (start.Max - start.Value + 1 < count) Error(d.errNoRoom, cur().name);
+    if (stillLoading(FrontClipPtr, count)) Error(ErrorClipInUse);
     if (mode == 3) backgroundStart(false, FrontClipPtr, start.Value, count);
     else foregroundSave(FrontClipPtr, start.Value, count);
   }
@@ -883,6 +902,11 @@ FrontEnd<ScsiFunctionStruct> scsi{ScsiDifferences, Scsi, ScsiTotal, ScsiCurrent,
                                   ScsiDriverInits};
 FrontEnd<ScsiFunctionStruct> gio{GioDifferences, Gio, GioTotal, GioCurrent, GioNone, GioPrevious,
                                  GioEmptyRecord, GioStartFrame, GioFrames, GioDeviceName, GioDriverInits};
+
+bool stillLoading(const ClipRecord* clip, int32_t count) {
+  return clip && (filling(Ethernet, EthernetTotal, clip, count) || filling(Scsi, ScsiTotal, clip, count) ||
+                  filling(Gio, GioTotal, clip, count));
+}
 
 void ethernetConfig() { ethernet.config(); }
 void scsiConfig() { scsi.config(); }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "ddr/scsi_drivers.h"
 #include "desktop/play.h"
 #include "frames/memory.h"
 #include "shell/pointer.h"
@@ -279,6 +280,73 @@ TEST_F(Transfers, ASaveLongerThanTheRoomLeftIsRefusedBeforeAnythingMoves) {
   EXPECT_EQ(ScsiDevice.written.size(), 30u);
   FrontClipPtr = nullptr;
   FrontFrames = nullptr;
+}
+
+// A save of a clip a background load is still filling would send entries that hold no
+// frame yet: it is refused as a clip in use until every entry it sends has arrived. A clip
+// whose frames have all arrived, and one another save is sending, are saved.
+TEST_F(Transfers, ASaveOfFramesALoadHasNotDeliveredIsRefused) {
+  struct Case {
+    const char* what;
+    bool load;  // the clip is a background load's destination; otherwise a save's source
+    int32_t stallAt, failAt;
+    int32_t mode;
+    int32_t result;
+  } cases[] = {
+      {"still loading, background save", true, 3, -1, 3, 33},
+      {"still loading, foreground save", true, 3, -1, 1, 33},
+      {"load ended short, not yet cut", true, -1, 3, 3, 33},
+      {"every frame arrived, not yet finished", true, -1, -1, 3, 0},
+      {"another save is sending it", false, 3, -1, 3, 0},
+  };
+  const size_t video = size_t(FrameWidth) * FrameHeight * 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeviceA.stallAt = c.stallAt;
+    DeviceA.failAt = c.failAt;
+    DeviceA.release = false;
+    DeviceA.stalledAt = -1;
+    ScsiDevice.opens = 0;
+    ScsiDevice.written.clear();
+    EthernetSelectDevice(0);
+    ClipRecord* clip;
+    if (c.load) {
+      clip = destination(10);
+      EthernetBackgroundLoadStart(clip, 0, 10);
+    } else {
+      clip = sourceClip(10);
+      EthernetBackgroundSaveStart(clip, 0, 10);
+    }
+    if (c.stallAt >= 0)
+      ASSERT_TRUE(Until([&] { return DeviceA.stalledAt >= 0 && (!c.load || Ethernet[0].framesDone == 3); }));
+    else
+      ASSERT_TRUE(Until([] { return ProcessChildren() == 0; }));
+    ASSERT_EQ(Ethernet[0].kind, c.load ? TransferLoad : TransferSave) << "not finished yet";
+    FrontClipPtr = clip;
+    FrontFrames = &clip->Frames;
+    ScsiSelectDevice(0);
+    EXPECT_EQ(ErrorOf([&] { ScsiSaveFrames(c.mode); }), c.result);
+    DeviceA.release = true;
+    ASSERT_TRUE(Until([] { return ProcessChildren() == 0; }));
+    EXPECT_EQ(ErrorOf([] { ScsiIdleCheck(); }), 0);
+    if (c.result) {
+      EXPECT_EQ(ScsiDevice.opens, 0) << "nothing sent";
+      EXPECT_EQ(Scsi[0].kind, TransferNone);
+    } else {
+      ASSERT_EQ(ScsiDevice.written.size(), 10u);
+      for (int32_t k = 0; k < 10; ++k) {
+        std::vector<uint8_t> sent(video);
+        IP_RGB_to_UYVY_Buffer(FrameWidth, FrameHeight, Stored(clip->Frame[k].No).data(), sent.data());
+        EXPECT_EQ(ScsiDevice.written[size_t(k)], sent) << k;
+      }
+    }
+    ErrorOf([] { EthernetIdleCheck(); });
+    EXPECT_EQ(DeviceBusyList, nullptr);
+    FrontClipPtr = nullptr;
+    FrontFrames = nullptr;
+    DeviceA.stallAt = DeviceA.failAt = -1;
+    ClipDelete(c.load ? 0 : 1, 0);
+  }
 }
 
 TEST_F(Transfers, BackgroundLoadAbortedAfterFortyKeepsForty) {
@@ -624,6 +692,106 @@ TEST_F(Transfers, TheWatchdogReportsADeviceThatNeverAnswersAsInterrupted) {
     OnNap = nullptr;
     NapsHeldBy = nullptr;
     dev.stallAt = -1;
+  }
+}
+
+// The driver read of a device that stopped answering: from device frame 3 on, the child waits
+// in the helper every SCSI and GIO file driver reads through, on a socket nobody writes to.
+std::atomic<int> SilentFd{-1};
+
+int32_t silentRead(ScsiFunctionStruct* r, int32_t index, uint8_t* buffer) {
+  if (index == 3) {
+    struct Holding {
+      Holding() { ++Held; }
+      ~Holding() { --Held; }
+    } h;
+    uint8_t c;
+    if (ScsiDeviceReadAll(SilentFd, &c, 1) != 1) ErrorUnix("read from the device");
+  }
+  return Driver<ScsiFunctionStruct>::read(r, index, buffer);
+}
+
+// A device child blocked on a silent device ends at its kill whatever cuts the transfer:
+// the cut returns, the load keeps the three frames that arrived and gives the rest back.
+// The background process notes the abort before its kill comes (as in the watchdog test
+// above), so that its interrupted result is what the next idle pass reports.
+TEST_F(Transfers, EveryCutEndsAChildBlockedOnASilentDevice) {
+  enum Cut { Abort, Watchdog, Exit, Foreground };
+  struct Case {
+    const char* what;
+    bool gio;
+    Cut cut;
+    int32_t report;  // at the next idle pass; for the foreground load, its result
+  } cases[] = {
+      {"SCSI, Abort row", false, Abort, 269},
+      {"SCSI, watchdog", false, Watchdog, 269},
+      {"SCSI, exit question", false, Exit, 0},  // finished there without a report
+      {"GIO, Abort row", true, Abort, 784},
+      {"SCSI, foreground load times out", false, Foreground, 269},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScsiFunctionStruct& record = c.gio ? GioRecord : ScsiRecord;
+    ScsiStruct& entry = c.gio ? Gio[0] : Scsi[0];
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    struct Restore {
+      ScsiFunctionStruct& record;
+      int* fds;
+      ~Restore() {
+        OnNap = nullptr;
+        NapsHeldBy = nullptr;
+        record.op.Read = Driver<ScsiFunctionStruct>::read;
+        close(fds[0]);
+        close(fds[1]);
+      }
+    } restore{record, fds};
+    SilentFd = fds[0];
+    record.op.Read = silentRead;
+    PausedAt = -1;
+    const int32_t free = getNbFreeFrames();
+    ClipRecord* clip = destination(20);
+    void (*check)() = c.gio ? GioIdleCheck : ScsiIdleCheck;
+    (c.gio ? GioSelectDevice : ScsiSelectDevice)(0);
+    if (c.cut == Foreground) {
+      EXPECT_EQ(ScsiReadFrames(clip, 0, 20, 20, 0, 393), c.report);
+      EXPECT_GE(PausedAt.load(), 0) << "timed out";
+    } else {
+      (c.gio ? GioBackgroundLoadStart : ScsiBackgroundLoadStart)(clip, 0, 20);
+      ASSERT_TRUE(Until([&] { return entry.framesDone == 3 && Held == 1; }));
+      NapsHeldBy = &entry.result;
+      OnNap = [&] {
+        if (entry.abort) Until([&] { return entry.result != 0; });
+      };
+      if (c.cut == Abort) {
+        (c.gio ? GioAbortTransfer : ScsiAbortTransfer)();
+      } else if (c.cut == Watchdog) {
+        EXPECT_EQ(ErrorOf(check), 0);  // notes the progress
+        Ticks += 100 * 100;
+        EXPECT_EQ(ErrorOf(check), 0);
+        EXPECT_GE(PausedAt.load(), 0) << "timed out";
+      } else {
+        EXPECT_EQ(ErrorOf([] { ScsiExitConfirm(); }), 0);
+        EXPECT_EQ(Asked, 1);
+      }
+      OnNap = nullptr;
+      NapsHeldBy = nullptr;
+      EXPECT_EQ(ErrorOf(check), c.report);
+      EXPECT_EQ(entry.kind, TransferNone);
+    }
+    EXPECT_EQ(ProcessChildren(), 0);
+    EXPECT_EQ(Held, 0);
+    EXPECT_EQ(DeviceBusyList, nullptr);
+    ASSERT_EQ(clip->Frames, 3);
+    std::vector<uint8_t> frame(size_t(FrameWidth) * FrameHeight * 3);
+    for (int32_t k = 0; k < 3; ++k) {
+      std::vector<uint8_t> loaded = Loaded(k);
+      if (c.gio) TransferGioToFrame(DevicePattern(k, size_t(FrameWidth) * FrameHeight * 4).data(), frame.data());
+      EXPECT_EQ(Stored(clip->Frame[k].No), c.gio ? frame : loaded) << k;
+    }
+    EXPECT_EQ(getNbFreeFrames(), free - 3) << "the frames that never arrived are given back";
+    ClipDelete(0, 0);
+    Asked = 0;
   }
 }
 
