@@ -643,7 +643,11 @@ void clipMgtLoadDesktop() {
 
 void clipMgtAutoSaveDesktop() {
   if (!ClipMgtStarted || AutoSaveDelay == 0) return;
-  if (ClockSeconds() - ClipMgtLastSaveTime < AutoSaveDelay) return;
+  const time_t now = ClockSeconds();
+  // The date set back since the last save: the delay counts again from now rather than from a
+  // time the clock will not reach for as long as it went back.
+  if (now < ClipMgtLastSaveTime) ClipMgtLastSaveTime = now;
+  if (now - ClipMgtLastSaveTime < AutoSaveDelay) return;
   CursorChange(0);
   clipMgtSaveDesktop();
   ClipMgtUndoEnabled = 0;

@@ -204,6 +204,22 @@ TEST_F(ClipLibMgtTest, AutoSaveDelays) {
   EXPECT_FALSE(exists(".desktop"));
 }
 
+// The date set back an hour since the last save: the delay counts again from then, so the
+// automatic saves go on one delay later instead of an hour and a delay later.
+TEST_F(ClipLibMgtTest, AutoSavesGoOnAfterTheDateIsSetBack) {
+  clipMgtInit(2);
+  video("a", 1, 0);
+  clipMgtSetAutoSaveDelay(5);
+  ClipMgtLastSaveTime = time(nullptr) + 3600;
+  clipMgtAutoSaveDesktop();
+  EXPECT_FALSE(exists(".desktop")) << "the delay starts again";
+  EXPECT_LE(ClipMgtLastSaveTime, time(nullptr));
+  ClipMgtLastSaveTime -= 5;  // one delay later
+  clipMgtAutoSaveDesktop();
+  EXPECT_TRUE(exists(".desktop"));
+  clipMgtSetAutoSaveDelay(150);
+}
+
 // An automatic save redraws the page, which shows the undo point gone; a pass that does not
 // save draws nothing.
 TEST_F(ClipLibMgtTest, AnAutomaticSaveRedrawsThePage) {
