@@ -697,6 +697,18 @@ PartitionManager* VolumeHeader::OpenPartition(int index, FSDevice* device, Share
     return nullptr;
   }
   FrameRefMapSA* map = maps[index].get();
+  // A map to be made again may still be held by another live process's manager (a master
+  // that died holds none): it is replaced only by an opening with nobody else attached, and
+  // until then the opening fails, the map and its mark left as they are.
+  if (map && (mapStale[index] || map->getNbFrames() != t.frames)) {
+    dropDeadSlaves();
+    const bool deadMaster = masterPid != 0 && masterPid != getpid() && probe(masterPid) == 0;
+    if (nbUsers - (deadMaster ? 1 : 0) > 1) {
+      lock.Unlock();
+      IO_SET_ERROR(23, 0);
+      return nullptr;
+    }
+  }
   // The same frames in another number of slots (a new proxy layout): the counts are carried
   // over to a map of the new size, unless a referenced frame lies past the new end.
   if (map && !mapStale[index] && map->getNbFrames() != t.frames) {

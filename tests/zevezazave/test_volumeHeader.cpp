@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
 
 #include "fixtures.h"
 #include "platform/bytes/bigendian.h"
+#include "zevezazave/frameRefMap.h"
 #include "zevezazave/frameRefMapSA.h"
 #include "zevezazave/partitionManager.h"
 
@@ -431,6 +437,147 @@ TEST_F(VolumeHeaderTest, OpeningAPartitionWithoutFramesBeyondTheReservedOnesFail
   EXPECT_EQ(a->getFrameRefMapSA(), b->getFrameRefMapSA()) << "two openings share one map";
   EXPECT_EQ(a->getFrameRefMapSA()->getNbFreeFrames(), 2);
   vh->UnregisterMasterPid();
+}
+
+using SharedMapTest = VolumeFixture;
+
+// What a clip tool saw on opening partition 0, in memory shared with the test.
+struct ToolSaw {
+  std::atomic<int> opened{-1};  // 1 opened, 0 refused, -1 the volume not opened
+  std::atomic<int> error{0};
+  std::atomic<int32_t> heldRef{-1};  // its count of the frame the master holds
+  std::atomic<int32_t> taken{-1};    // the frame it took
+};
+
+// A forked clip tool: opens the volume as a slave and partition 0, reports through `saw` and
+// a byte on a pipe, and stays attached until the test closes its end of the other pipe.
+class Tool {
+ public:
+  Tool(const std::string& device, int32_t held, ToolSaw* saw) {
+    if (pipe(said) != 0 || pipe(hold) != 0) abort();
+    pid = fork();
+    if (pid == 0) {
+      close(said[0]);
+      close(hold[1]);
+      testing::internal::CaptureStderr();
+      {
+        VolumeManager vm(device.c_str(), 0, 0, 0);
+        if (!vm.IsError() && vm.GetVolumeHeader()) {
+          IoClearError();
+          std::unique_ptr<PartitionManager> pm(vm.OpenPartition(0));
+          saw->error.store(IoGetError());
+          if (pm) {
+            saw->heldRef.store(pm->getFrameRefMapSA()->getRef(held));
+            saw->taken.store(pm->getFrameRefMapSA()->allocFreeFrame());
+          }
+          saw->opened.store(pm ? 1 : 0);
+        }
+        char c = 1;
+        if (write(said[1], &c, 1) != 1) _exit(3);
+        while (read(hold[0], &c, 1) > 0) {
+        }
+      }
+      _exit(0);
+    }
+    close(said[1]);
+    close(hold[0]);
+  }
+  // Whether the tool reported (false when it died first).
+  bool reported() {
+    char c;
+    return read(said[0], &c, 1) == 1;
+  }
+  // Lets the tool go and gives its exit status (-1 when killed).
+  int leave() {
+    if (pid <= 0) return -1;
+    close(hold[1]);
+    close(said[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    pid = 0;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+  ~Tool() { leave(); }
+
+ private:
+  pid_t pid = 0;
+  int said[2], hold[2];
+};
+
+// The map of an opened partition serves every process that opens it: an entry marked for a
+// recount, or given another number of slots, has its map made again only by an opening with
+// no other live process attached, which may hold the map. A tool attached meanwhile is
+// refused with error 23, and so is the master's own reopening while the tool stays; the
+// master's map, its counts and the mark stay, and the master's reopening alone applies it.
+TEST_F(SharedMapTest, AMapIsMadeAgainOnlyByAnOpeningWithNoOtherLiveProcess) {
+  enum Change { kNone, kRecount, kNewLayout };
+  const struct {
+    const char* what;
+    Change change;
+    bool shared;         // the tool opens, and the master reopens while it stays
+    int32_t framesAfter; // the map's frames at the master's reopening alone
+    int32_t heldAfter;   // and its count of the frame the master holds
+  } cases[] = {
+      {"entry unchanged", kNone, true, 100, 1},
+      {"marked for a recount", kRecount, false, 100, 0},
+      {"proxies over the same blocks", kNewLayout, false, 79, 1},
+  };
+  auto* saw = static_cast<ToolSaw*>(mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(saw, MAP_FAILED);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    new (saw) ToolSaw();
+    openVolume(100, 8);
+    const int32_t held = allocFreeFrame();
+    ASSERT_EQ(held, NB_RESERVED_FRAMES);
+    if (c.change == kRecount) {
+      ASSERT_EQ(RecountPartitionL(0), 0);
+    } else if (c.change == kNewLayout) {
+      ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), 100 * kFrameBlocks,
+                                 uint32_t(GetVolumeHeaderDiskBlockSize()), 64, 48, 3, 1.0f, 0.5f, 3, 0),
+                0);
+    }
+    {
+      Tool tool(device, held, saw);
+      ASSERT_TRUE(tool.reported());
+      EXPECT_EQ(saw->opened.load(), c.shared ? 1 : 0);
+      EXPECT_EQ(saw->error.load(), c.shared ? 0 : 23);
+      if (saw->opened.load() != (c.shared ? 1 : 0)) {
+        ADD_FAILURE() << "the tool's opening made the master's map again (the tool took frame "
+                      << saw->taken.load() << ", counted " << saw->heldRef.load() << " on the master's)";
+        tool.leave();
+        CloseVolume();
+        continue;  // the master's map may be freed: not used
+      }
+      FrameRefMapSA* mine = getCurrentPartitionManager()->getFrameRefMapSA();
+      EXPECT_EQ(mine->getNbFrames(), 100);
+      EXPECT_EQ(mine->getRef(held), 1);
+      if (c.shared) {
+        EXPECT_EQ(saw->heldRef.load(), 1);
+        EXPECT_NE(saw->taken.load(), held);
+        EXPECT_EQ(mine->getRef(saw->taken.load()), 1) << "one map for both";
+      }
+      IoClearError();
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(OpenPartition(0), c.shared ? 0 : -1);
+      testing::internal::GetCapturedStderr();
+      EXPECT_EQ(IoGetError(), c.shared ? 0 : 23);
+      EXPECT_EQ(tool.leave(), 0);
+    }
+    IoClearError();
+    ASSERT_EQ(OpenPartition(0), 0) << "alone, the master applies the mark";
+    FrameRefMapSA* after = getCurrentPartitionManager()->getFrameRefMapSA();
+    EXPECT_EQ(after->getNbFrames(), c.framesAfter);
+    EXPECT_EQ(after->getRef(held), c.heldAfter);
+    if (c.shared) {
+      EXPECT_EQ(after->getRef(saw->taken.load()), 1);
+    }
+    IoClearError();
+    EXPECT_EQ(OpenPartition(0), 0);
+    EXPECT_EQ(getCurrentPartitionManager()->getFrameRefMapSA(), after) << "the mark was applied once";
+    CloseVolume();
+  }
+  munmap(saw, 4096);
 }
 
 }  // namespace
