@@ -3,11 +3,11 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "ddr/ddr.h"
 #include "ddr/devices.h"
@@ -965,7 +965,11 @@ void GioDeviceNameChanged() { gio.nameChanged(); }
 
 namespace {
 
-int64_t clockNow() { return int64_t(std::time(nullptr)); }
+// The time-outs count seconds of a clock that runs on from boot: a change of the date (by hand
+// or by the network time service) is no lack of progress, nor a reprieve for a dead device.
+int64_t clockNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 void napTicks(int32_t ticks) { sginap(ticks); }
 void pauseSeconds(int32_t seconds) { sleep(unsigned(seconds)); }
 int32_t selectClips(int16_t mask, int16_t flags) { return ClipSelect(mask, flags) != nullptr; }

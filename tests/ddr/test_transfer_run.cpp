@@ -898,3 +898,17 @@ TEST(GioConversion, RowsReverseAndByteZeroDrops) {
 }
 
 }  // namespace
+
+namespace {
+
+// The time-outs' own clock counts seconds from boot, not the date: a step of the date by the
+// network time service or by hand is no lack of progress.
+TEST(TransferClock, TheTimeOutsCountSecondsOfTheMonotonicClock) {
+  timespec mono;
+  ASSERT_EQ(clock_gettime(CLOCK_MONOTONIC, &mono), 0);
+  const int64_t now = TransferHooks.now();
+  EXPECT_LE(std::abs(now - int64_t(mono.tv_sec)), 1);
+  EXPECT_GT(std::abs(now - int64_t(::time(nullptr))), 3600) << "not the date";
+}
+
+}  // namespace
