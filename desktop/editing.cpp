@@ -990,12 +990,16 @@ void EditingCommit() {
 }
 
 void EditingForceRender() {
-  ForceRenderEnabled = 1;
+  // The mark holds while Force Render loops and goes however it ends: a cancelled pick, or an
+  // error (a full store, an abort) unwinding out of a pick or a render.
+  struct Mark {
+    Mark() { ForceRenderEnabled = 1; }
+    ~Mark() { ForceRenderEnabled = 0; }
+    Mark(const Mark&) = delete;
+    Mark& operator=(const Mark&) = delete;
+  } mark;
   for (;;) {
-    if (!ClipSelect(RoleFront, 13)) {
-      ForceRenderEnabled = 0;
-      return;
-    }
+    if (!ClipSelect(RoleFront, 13)) return;
     ClipStruct* rec = FrontClipPtr;
     const int16_t reel = FrontReel;
     const int32_t frame = FrontFrame;
@@ -1028,10 +1032,7 @@ void EditingForceRender() {
         ReelUpdate(reel);
         break;
       default: {
-        if (!ClipSelect(RoleBack, 10)) {
-          ForceRenderEnabled = 0;
-          return;
-        }
+        if (!ClipSelect(RoleBack, 10)) return;
         int32_t other = BackFrame;
         if (BackClipPtr != rec) {
           EditingInteraction.Bell();

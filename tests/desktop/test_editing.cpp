@@ -170,6 +170,56 @@ class EditingTest : public EditFixture {
   };
 };
 
+// Force Render's mark goes however it ends: an error raised by a render (a full store), in the
+// pick's wait, or an abort of the pick reaches the main loop with the renderers that test the
+// mark behaving as outside Force Render again.
+TEST_F(EditingTest, AnErrorEndsForceRenderAndItsMark) {
+  static int budget;         // transition frames before the store is full; -1 never
+  static int32_t waitError;  // raised in the pick's wait (0 an abort); -1 picks clip 0 of reel 1
+  ModelNeighbours.DissolveRenderFrame = [](DissolveTypes, ClipFrame*, ClipFrame*, float, float, ClipFrame* result) {
+    if (budget >= 0 && budget-- == 0) Error(113);
+    result->No = map->allocFreeFrame();
+  };
+  ShellNeighbours.QueueCheck = [] {
+    if (waitError >= 0) {
+      if (waitError) Error(waitError);
+      ErrorAbort();
+    }
+    SelectedReel = 1, SelectedClip = 0, SelectedFrame = 0;
+    ClipSelectFlag = 0;
+    PointerReProcess(0, 0);
+  };
+  struct Case {
+    const char* what;
+    int budget;
+    int32_t waitError;
+    int32_t error;  // what reaches the main loop
+  } const cases[] = {
+      {"store full while the dissolve renders", 1, -1, 113},
+      {"an error in the pick's wait", -1, 356, 356},
+      {"the pick abandoned by an abort", -1, 0, 0},
+  };
+  LiveCursor cursor;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MoVSource* a = source('A', 8);
+    MoVSource* b = source('B', 8);
+    softMove(a, 0, -1);
+    softMove(b, 0, -1);
+    MoClip* d = montageDissolve(a, 0, 6, b, 1, 7, 4, DISSOLVE_BLEND, RENDER_FRAMES, nullptr);
+    softRender(d, COMPUTE_LAYOUT);
+    softMove(d, 1, -1);
+    ForceRenderMode = 0;
+    budget = c.budget, waitError = c.waitError;
+    EXPECT_EQ(ErrorOf(EditingForceRender), c.error);
+    EXPECT_EQ(ForceRenderEnabled, 0);
+    budget = -1, waitError = -1;
+    clearDesktop();
+  }
+  ShellNeighbours.QueueCheck = nullptr;
+  ForceRenderEnabled = 0;
+}
+
 TEST_F(EditingTest, CutOnTheLastAndSecondLastFrame) {
   MoVSource* a = source('A', 5);
   a->ref();
