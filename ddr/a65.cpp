@@ -211,7 +211,12 @@ int32_t A65ReadField(char* text, int (*filter)(int), int32_t max) {
   for (int reads = 0; reads < 100 && stored < max; ++reads) {
     char c = 0;
     const ssize_t r = SerialRead(A65Handle, &c, 1);
-    if (r == 0) break;
+    // The line ran dry before the field's end: an answer still arriving gives nothing rather
+    // than the digits read so far.
+    if (r == 0) {
+      stored = 0;
+      break;
+    }
     if (r < 0) continue;
     if (c == '\r') break;
     if (!filter || filter(static_cast<unsigned char>(c))) text[stored++] = c;

@@ -255,6 +255,7 @@ TEST_F(A65Serial, LocationFromTheAnswerToWhere) {
       {"ABCDEFGHIJ\r42\r", 0, -5},                     // ten characters fill the text field
       {"", 1, -5},                                     // no answer
       {"\r42\r", 1, -5},                               // an empty text field
+      {"Frame\r12", 0, -5},                             // the number still arriving: left
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply ? c.reply : "own");
@@ -287,6 +288,8 @@ TEST_F(A65Serial, ReplyFieldReader) {
       {std::string(99, 'x') + "7\r", digit, "7", 1},
       {std::string(100, 'x') + "7\r", digit, "", 0},
       {"", nullptr, "", 0},
+      {"12", digit, "", 0},  // still arriving: no "\r" yet
+      {"Frame", nullptr, "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
