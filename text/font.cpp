@@ -288,12 +288,13 @@ void FontEncodingVector() {
 
 }  // namespace
 
+// Each line may carry two arguments, as the other directory keywords do; the first is used.
 const ConfigCommand FontConfigCommands[] = {
-    {"Font", 1, 0, FontPath},
-    {"FontDefault", 1, 0, FontDefaultGeneral},
-    {"FontDPSBase", 1, 0, FontDPSOutlinePath},
-    {"FontDPSAFM", 1, 0, FontDPSAFMPath},
-    {"FontMapping", 1, 0, FontEncodingVector},
+    {"Font", 2, 0, FontPath},
+    {"FontDefault", 2, 0, FontDefaultGeneral},
+    {"FontDPSBase", 2, 0, FontDPSOutlinePath},
+    {"FontDPSAFM", 2, 0, FontDPSAFMPath},
+    {"FontMapping", 2, 0, FontEncodingVector},
     {nullptr, 0, 0, nullptr},
 };
 int FontConfig(const char* line) { return ConfigParseCommands(line, FontConfigCommands); }

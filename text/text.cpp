@@ -89,7 +89,7 @@ void FontDefaultText() {
 }  // namespace
 
 const ConfigCommand TextConfigCommands[] = {
-    {"Text", 1, 0, TextPagePath}, {"TextDefaultFont", 1, 0, FontDefaultText}, {nullptr, 0, 0, nullptr}};
+    {"Text", 2, 0, TextPagePath}, {"TextDefaultFont", 2, 0, FontDefaultText}, {nullptr, 0, 0, nullptr}};
 int TextConfig(const char* line) { return ConfigParseCommands(line, TextConfigCommands); }
 
 // ---- colours and the default font ----

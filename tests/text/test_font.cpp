@@ -29,6 +29,7 @@
 #include "text/doc/txEdit.h"
 #include "text/doc/txLayout.h"
 #include "text/gfont/gfontdata.h"
+#include "text/text.h"
 #include "text/textFiles.h"
 #include "zevezazave/frameGeometry.h"
 
@@ -132,11 +133,26 @@ TEST_F(FontConfiguration, KeywordsFillTheirBuffers) {
       {"FontDefault Courier", FontDefaultNameGeneral, "Courier"},
       {"FontDPSBase /opt/outline", DPSOutlineDirectory, "/opt/outline"},
       {"FontDPSAFM /opt/afm", DPSAFMDirectory, "/opt/afm"},
+      // A second argument, as the other directory keywords take, is allowed and passed over.
+      {"Font ~/fonts/other, ext", FontDirectory, "~/fonts/other"},
+      {"FontDefault Times-Roman, Bold", FontDefaultNameGeneral, "Times-Roman"},
   };
   for (const auto& c : cases) {
     FontConfig(c.line);
     EXPECT_STREQ(c.buffer, c.want) << c.line;
   }
+}
+
+// The text page library line takes "directory, extension" as the other library lines do; the
+// directory is used.
+TEST(TextConfiguration, TheLibraryLinesTakeASecondArgument) {
+  const std::string keptDirectory = TextDirectory, keptFont = FontDefaultNameText;
+  TextConfig("Text ~/setups/pages, ttg");
+  EXPECT_STREQ(TextDirectory, "~/setups/pages");
+  TextConfig("TextDefaultFont Helvetica, Bold");
+  EXPECT_STREQ(FontDefaultNameText, "Helvetica");
+  std::snprintf(TextDirectory, sizeof TextDirectory, "%s", keptDirectory.c_str());
+  std::snprintf(FontDefaultNameText, sizeof FontDefaultNameText, "%s", keptFont.c_str());
 }
 
 TEST_F(FontConfiguration, MappingChoosesTheEncodingWithoutRegardToCase) {
