@@ -42,6 +42,16 @@ void Underline(TxFontKitUnderlineHook hook, const TxTok* token) {
   if (hook && !(token->flags & TxTokTrailing)) hook(token->instance, token->layMin[0], token->layMax[0]);
 }
 
+// The caret: a line in the token's own fill colour at its origin, across the line's height.
+void Caret(const TxLine* line, const TxTok* token) {
+  cpack(token->fill);
+  bgnline();
+  const float bottom[2] = {0, line->min[1]}, top[2] = {0, line->max[1]};
+  v2f(bottom);
+  v2f(top);
+  endline();
+}
+
 // The drop shadow: the glyph in the drop colour one unit away, under the shadow transform.
 void Shadow(TxTok* token, TxRuler* ruler, int32_t render) {
   if (!GraphicsRGB) zfunction(ZF_LEQUAL);
@@ -126,6 +136,8 @@ void TxDocDraw(TxDoc* doc, int32_t edit, int32_t render) {
   pushmatrix();
   TxXfmSet(&doc->xfm);
   txDrawDocFactor = TxGetDocTransparency(doc);
+  TxPara* caretPara = nullptr;
+  TxLine* caretLine = nullptr;
   if (edit) {
     cpack(OpaqueRed);
     rect(doc->min[0], doc->min[1], doc->max[0], doc->max[1]);
@@ -143,12 +155,9 @@ void TxDocDraw(TxDoc* doc, int32_t edit, int32_t render) {
         pushmatrix();
         translate(token->x, 0, 0);
         if (edit && token == doc->curTok && !doc->selEnd) {
-          cpack(token->fill);
-          bgnline();
-          const float bottom[2] = {0, line->min[1]}, top[2] = {0, line->max[1]};
-          v2f(bottom);
-          v2f(top);
-          endline();
+          Caret(line, token);
+          caretPara = para;
+          caretLine = line;
         }
         if (token != line->last) {
           if (edit && (token->flags & TxTokSelected)) {
@@ -183,6 +192,21 @@ void TxDocDraw(TxDoc* doc, int32_t edit, int32_t render) {
       } else {
         TxXfmDrawAxis(&para->xfm, 100, 8);
       }
+      popmatrix();
+    }
+    // The box and the markers pass through the caret's column at a line's ends and in an
+    // empty paragraph: the caret is drawn again on top, in the same place and state.
+    if (caretLine) {
+      pushmatrix();
+      translate(0, caretPara->pos[1], 0);
+      TxXfmSet(&caretPara->xfm);
+      translate(0, caretLine->pos[1], 0);
+      translate(doc->curTok->x, 0, 0);
+      if (!GraphicsRGB) linesmooth(LineSmoothSmoother);
+      blendfunction(BF_SA, BF_MSA);
+      Caret(caretLine, doc->curTok);
+      linesmooth(LineSmoothOff);
+      blendfunction(BF_ONE, BF_ZERO);
       popmatrix();
     }
     popmatrix();

@@ -11,6 +11,7 @@
 #include "shell/graphics.h"
 #include "tests/platform/irisgl/screen_fixture.h"
 #include "tests/text/doc/txdoc_fixture.h"
+#include "text/doc/txCursor.h"
 #include "text/doc/txEdit.h"
 
 using namespace txtest;
@@ -89,6 +90,45 @@ TEST_F(DrawTest, CaretAtAnEmptyParagraphsEnd) {
   TxdCurSet(doc, doc->firstTok);
   TxDocDraw(doc, 1, 0);
   EXPECT_NE(at(7, baseline - 2), Green);
+}
+
+// The caret stays visible where the current paragraph's box outline and marker pass through
+// its column: at either end of the widest line and in an empty paragraph.
+TEST_F(DrawTest, CaretShowsOverTheParagraphBox) {
+  struct {
+    const char* name;
+    const char* text;
+    int index;  // the cursor token; -1 is the last token (the paragraph end)
+  } cases[] = {{"end", "ab", -1}, {"start", "ab", 0}, {"empty paragraph", "ab\n", -1},
+               {"middle", "ab", 1}};
+  for (const auto& c : cases) {
+    TxDocKill(doc);
+    doc = f.Make();
+    Start(c.text);
+    for (TxTok* t = doc->firstTok; t; t = t->next) t->fill = Green;
+    TxTok* cur = c.index < 0 ? doc->lastTok : Nth(doc, c.index);
+    cur->style = 0;  // its glyph draws nothing: only the caret can be green in its column
+    TxdCurSet(doc, cur);
+    cpack(0);
+    clear();
+    TxDocDraw(doc, 1, 0);
+    const TxLine* line = TxLineFind(cur->para, cur);
+    ASSERT_NE(line, nullptr) << c.name;
+    const float base = 40 + cur->para->pos[1] + line->pos[1];
+    const int col = 2 + int(cur->x);
+    const int bottom = int(base + line->min[1]) + 1, top = int(base + line->max[1]) - 1;
+    ASSERT_LT(bottom, top) << c.name;
+    for (int row = bottom; row <= top; ++row)
+      EXPECT_EQ(at(col, row), Green) << c.name << " row " << row;
+    // While something is selected there is no caret, on top or underneath.
+    TxdSelSet(doc, cur, cur);
+    cpack(0);
+    clear();
+    TxDocDraw(doc, 1, 0);
+    ASSERT_EQ(doc->curTok, cur) << c.name;
+    for (int row = bottom; row <= top; ++row)
+      EXPECT_NE(at(col, row), Green) << c.name << " row " << row;
+  }
 }
 
 TEST_F(DrawTest, TrailingSpacesAreNotUnderlined) {
