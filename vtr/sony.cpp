@@ -109,8 +109,13 @@ int32_t SonyWrite(const uint8_t* bytes, int n, VtrFunctionStruct* d) {
   takeLock(d);
   SerialIoctl(d->fd, TCFLSH, 0);
   ssize_t written;
-  do written = write(d->fd, message, size_t(n + 1));
-  while (written < 0 && errno == EINTR);
+  for (;;) {
+    written = write(d->fd, message, size_t(n + 1));
+    if (written >= 0 || errno != EINTR) break;
+    // A signal cut the send: a killed poller ends here rather than waiting again on a line
+    // that takes no bytes.
+    ProcessSafePoint();
+  }
   if (written != n + 1) {
     napHolding(10);
     SonyOpen(d);

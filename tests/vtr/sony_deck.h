@@ -4,11 +4,11 @@
 // offers the picture of the tape position (the position stamped into it) to the simulated
 // video board, logs every message both ways, and on request answers with stray bytes, a
 // negative acknowledgement, silence, local mode or no cassette, or cues late or one frame
-// short. The tape moves by the clock, or by a clock of frame periods the test gives (the
-// board's retrace counter, or a count the test steps), so that the picture at a retrace is
-// the tape at that retrace. A command that arrives before the reply to the one before it has
-// been sent is counted as an overlap. A test waits for what the deck has received by a
-// condition (awaitCommands, barrier), never by a sleep.
+// short, or stops reading with the line toward it full. The tape moves by the clock, or by a
+// clock of frame periods the test gives (the board's retrace counter, or a count the test
+// steps), so that the picture at a retrace is the tape at that retrace. A command that arrives
+// before the reply to the one before it has been sent is counted as an overlap. A test waits
+// for what the deck has received by a condition (awaitCommands, barrier), never by a sleep.
 #pragma once
 
 #include "tests/vtr/sim_pty.h"
@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -59,8 +60,13 @@ class SimSonyDeck {
     if (OpenRawPty(&master_, &slave_, &path_)) thread_ = std::thread([this] { run(); });
   }
   ~SimSonyDeck() {
-    stop_ = true;
+    {
+      std::lock_guard<std::mutex> g(m_);
+      stop_ = true;
+    }
+    resumed_.notify_all();
     if (thread_.joinable()) thread_.join();
+    if (filler_ >= 0) close(filler_);
     if (slave_ >= 0) close(slave_);
     if (master_ >= 0) close(master_);
   }
@@ -129,6 +135,23 @@ class SimSonyDeck {
     strayCount_ = count;
   }
   void negativeAcks(int count) { naks_ = count; }
+  // After the next good message `command` the deck stops reading the line: before it answers
+  // that message it fills the line toward it, so that the driver's next send finds no room.
+  void stopReadingAfter(uint16_t command) { stopAfter_ = command; }
+  // Bytes waiting on the line toward the deck.
+  int waiting() {
+    int n = 0;
+    return ioctl(master_, FIONREAD, &n) == 0 ? n : -1;
+  }
+  // What waits on the line is thrown away, and the deck reads again.
+  void resumeReading() {
+    std::lock_guard<std::mutex> g(m_);
+    tcflush(master_, TCIFLUSH);
+    if (filler_ >= 0) close(filler_);
+    filler_ = -1;
+    reading_ = true;
+    resumed_.notify_all();
+  }
   void silence(int count) { silences_ = count; }
   void setLocal(bool on) { local_ = on; }
   void setCassette(bool in) { cassette_ = in; }
@@ -369,9 +392,32 @@ class SimSonyDeck {
     return c;
   }
 
+  // Writes to the driver's end of the line from a descriptor of its own until it takes no more
+  // (under m_). Single bytes follow the large writes: the line keeps small buffers it has used
+  // for a short message later, whatever it holds already. A poll of the deck's end hands on at
+  // once what the line holds for the deck's reader; once that reader's buffer is full nothing
+  // moves, and a write finds no room.
+  void fillLine() {
+    if (filler_ < 0) filler_ = open(path_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (filler_ < 0) return;
+    const uint8_t bytes[1024] = {};
+    for (bool took = true; took;) {
+      took = false;
+      while (write(filler_, bytes, sizeof bytes) > 0) took = true;
+      while (write(filler_, bytes, 1) > 0) took = true;
+      pollfd p{master_, POLLIN, 0};
+      poll(&p, 1, 0);
+    }
+  }
+
   void run() {
     std::vector<uint8_t> msg;
     while (!stop_) {
+      if (!reading_) {
+        std::unique_lock<std::mutex> g(m_);
+        resumed_.wait(g, [this] { return reading_ || stop_; });
+        continue;
+      }
       int c = readByte(20);
       if (c < 0) {
         // A pause in the middle of a message drops what arrived of it.
@@ -399,6 +445,12 @@ class SimSonyDeck {
       // A deck takes a moment to answer; a command arriving meanwhile did not wait.
       pollfd p{master_, POLLIN, 0};
       if (silences_ == 0 && poll(&p, 1, 2) > 0) ++overlaps_;
+      uint16_t command = uint16_t(good[0] << 8 | good[1]);
+      if (command != 0 && stopAfter_.compare_exchange_strong(command, 0)) {
+        std::lock_guard<std::mutex> g(m_);
+        reading_ = false;
+        fillLine();
+      }
       send(reply, reply.empty());
     }
   }
@@ -408,7 +460,10 @@ class SimSonyDeck {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::mutex m_;
-  std::condition_variable logged_;
+  std::condition_variable logged_, resumed_;
+  std::atomic<uint16_t> stopAfter_{0};
+  std::atomic<bool> reading_{true};
+  int filler_ = -1;  // the driver's end of the line, opened by the deck to fill it
   std::vector<Message> log_;
   std::atomic<int> badChecksums_{0}, overlaps_{0};
   int strayBytes_ = 0, strayCount_ = 0;

@@ -1,19 +1,25 @@
 // The 9-pin driver against the simulated deck on a pseudo-terminal.
 #include "vtr/sony.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "platform/arena/arena.h"
 #include "platform/process/process.h"
@@ -582,6 +588,100 @@ TEST_F(SonyTest, RandomOperationsWithStopsAndKillsNeverOverlap) {
   EXPECT_GT(pauses, 0);
   EXPECT_EQ(deck.overlaps(), 0);
   EXPECT_EQ(deck.badChecksums(), 0);
+}
+
+// True while a thread of this process waits in a write to the terminal at `path`, as the kernel
+// shows the call each of them is in.
+bool AWriteWaitsOn(const std::string& path) {
+  struct stat line;
+  if (stat(path.c_str(), &line) != 0) return false;
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks) return false;
+  bool waits = false;
+  while (dirent* task = readdir(tasks)) {
+    if (task->d_name[0] == '.') continue;
+    std::ifstream in(std::string("/proc/self/task/") + task->d_name + "/syscall");
+    long call = -1;
+    int fd = -1;
+    in >> call >> std::hex >> fd;
+    struct stat target;
+    if (in && call == SYS_write && fstat(fd, &target) == 0 && S_ISCHR(target.st_mode) && target.st_rdev == line.st_rdev)
+      waits = true;
+  }
+  closedir(tasks);
+  return waits;
+}
+
+// Polls as a parent's idle check does; false after five seconds (a bound for a failing test).
+bool Until(const std::function<bool()>& condition) {
+  for (int tick = 0; tick < 500; ++tick) {
+    if (condition()) return true;
+    sginap(1);
+  }
+  return condition();
+}
+
+// A poller whose send the line does not take (the deck stopped reading, the line toward it
+// full) ends at its kill, in either send of its cycle: the kill returns while the deck has
+// still read nothing, and leaves the line and its lock to the main process.
+TEST_F(SonyTest, AKillEndsAPollerWhoseSendTheLineDoesNotTake) {
+  struct Row {
+    const char* send;
+    uint16_t stopAfter;  // the deck stops reading after answering this sense
+  };
+  const Row rows[] = {{"the status sense", 0x610C}, {"the time sense", 0x6120}};
+  {
+    // The test sees the blocked send through the kernel's view of each thread's call.
+    std::ifstream own("/proc/self/syscall");
+    long call = -1;
+    if (!(own >> call)) GTEST_SKIP() << "this kernel shows no thread's system call";
+  }
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.send);
+    SimSonyDeck& deck = Deck(0);
+    // However the row ends, the deck reads again before the driver's closing commands.
+    struct Resume {
+      SimSonyDeck& deck;
+      ~Resume() { deck.resumeReading(); }
+    } resume{deck};
+    deck.setClock([] { return 0.0; });
+    VtrFunctionStruct* d = open(deck, 0);
+    // A playing deck keeps the poller from its rest between cycles.
+    ASSERT_EQ(d->Play(d, 1.0f), 0);
+    ASSERT_EQ(d->LocationProcess(d, 0), 0);
+    const pid_t pid = d->locationPid;
+    deck.stopReadingAfter(row.stopAfter);
+    ASSERT_TRUE(Until([&] { return AWriteWaitsOn(deck.path()); })) << "the poller's send waits";
+    const std::vector<Bytes> read = deck.commands();
+    ASSERT_FALSE(read.empty());
+    EXPECT_EQ(read.back()[0] << 8 | read.back()[1], row.stopAfter);
+
+    std::mutex m;
+    std::condition_variable done;
+    bool returned = false;
+    std::thread killer([&] {
+      d->LocationProcess(d, 2);
+      std::lock_guard<std::mutex> g(m);
+      returned = true;
+      done.notify_all();
+    });
+    bool ended;
+    {
+      std::unique_lock<std::mutex> g(m);
+      ended = done.wait_for(g, std::chrono::seconds(5), [&] { return returned; });
+    }
+    const int waiting = deck.waiting();
+    const size_t taken = deck.commands().size();
+    // A kill that has not returned gets the line moving, so that the test ends.
+    deck.resumeReading();
+    killer.join();
+    EXPECT_TRUE(ended) << "the kill returned while the line stood full";
+    EXPECT_GT(waiting, 0);
+    EXPECT_EQ(taken, read.size()) << "the deck read nothing meanwhile";
+    EXPECT_EQ(ProcessKill(pid, 0), -1) << "the poller has ended";
+    EXPECT_EQ(d->locationPid, -1);
+    EXPECT_EQ(d->Stop(d), 0) << "the line and its lock are free again";
+  }
 }
 
 TEST_F(SonyTest, TheBoardShowsTheTapeWhileItPlays) {
