@@ -813,11 +813,38 @@ void ArchiveCache::put(ArchiveSeg* seg) {
     capacity = grown;
   }
   segs[nbSegs++] = seg;
-  byId.emplace(seg->id, seg);
+  index(seg);
+}
+
+void ArchiveCache::index(ArchiveSeg* seg) {
+  if ((nbIds + 1) * 2 > byId.size()) {
+    std::vector<ArchiveSeg*> former(std::max<size_t>(64, byId.size() * 2), nullptr);
+    former.swap(byId);  // byId is the larger table now
+    const size_t mask = byId.size() - 1;
+    for (ArchiveSeg* s : former)
+      if (s) {
+        size_t i = hashOf(s->id) & mask;
+        while (byId[i]) i = (i + 1) & mask;
+        byId[i] = s;
+      }
+  }
+  const size_t mask = byId.size() - 1;
+  for (size_t i = hashOf(seg->id) & mask;; i = (i + 1) & mask) {
+    if (!byId[i]) {
+      byId[i] = seg;
+      ++nbIds;
+      return;
+    }
+    if (byId[i]->id == seg->id) return;
+  }
 }
 
 ArchiveSeg* ArchiveCache::find(const PbUId& id) const {
-  if (const auto it = byId.find(id); it != byId.end()) return it->second;
+  if (!byId.empty()) {
+    const size_t mask = byId.size() - 1;
+    for (size_t i = hashOf(id) & mask; byId[i]; i = (i + 1) & mask)
+      if (byId[i]->id == id) return byId[i];
+  }
   return archive.getTOC() ? archive.getTOC()->getSegment(id) : nullptr;
 }
 

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -203,12 +202,14 @@ class ArchiveCache {
   ArchiveSeg** segs = nullptr;
   int32_t nbSegs = 0;
   int32_t capacity = 0;
-  // The first segment put under each identity, by identity.
-  struct IdHash {
-    size_t operator()(const PbUId& id) const {
-      return (size_t(uint32_t(id.host())) * 0x9E3779B97F4A7C15ull) ^ (size_t(uint32_t(id.seconds())) << 20) ^
-             size_t(uint32_t(id.microseconds()));
-    }
-  };
-  std::unordered_map<PbUId, ArchiveSeg*, IdHash> byId;
+  // The first segment put under each identity, by identity (a segment's identity is set
+  // when it is made): open addressing over a power of two slots at most half full.
+  static size_t hashOf(const PbUId& id) {
+    uint64_t h = ((uint64_t(uint32_t(id.host())) << 32) | uint32_t(id.seconds())) * 0x9E3779B97F4A7C15ull;
+    h ^= uint64_t(uint32_t(id.microseconds())) * 0xC2B2AE3D27D4EB4Full;
+    return size_t(h ^ (h >> 29));
+  }
+  void index(ArchiveSeg* seg);
+  std::vector<ArchiveSeg*> byId;
+  size_t nbIds = 0;
 };

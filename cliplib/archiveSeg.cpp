@@ -204,6 +204,18 @@ int VideoArchiveSeg::setFrames(int32_t* f, int32_t n, FrameSeqType type) {
   return 0;
 }
 
+int VideoArchiveSeg::setLentFrames(int32_t* f, int32_t n, FrameSeqType type) {
+  SegmentFrameLoan* const l = SegmentFrameLoan::current();
+  if (!l || !f) return setFrames(f, n, type);
+  unload();
+  if (!l->lend(*this)) return setFrames(f, n, type);
+  nbFrames = n > 0 ? n : 0;
+  frames = f;
+  seqType = type;
+  touch();
+  return 0;
+}
+
 int32_t* VideoArchiveSeg::getFrames(int32_t& n, FrameSeqType& type) {
   if (frames)
     incFrameRefs(frames, nbFrames);
@@ -212,7 +224,16 @@ int32_t* VideoArchiveSeg::getFrames(int32_t& n, FrameSeqType& type) {
   return frames;
 }
 
-void VideoArchiveSeg::unload() { dropFrames(frames, nbFrames); }
+void VideoArchiveSeg::unload() {
+  if (loan) {
+    // The loan's holders keep the frames: the array goes without references.
+    loan->giveBack(*this);
+    delete[] frames;
+    frames = nullptr;
+    return;
+  }
+  dropFrames(frames, nbFrames);
+}
 
 int VideoArchiveSeg::load() {
   if (!archive) return error = ERROR_NOT_ON_ARCHIVE;
@@ -256,6 +277,42 @@ static PbError readVideoArchiveSeg(PoInput& in, PoBase* obj) {
 }
 PoClass VideoArchiveSeg::ignitor(ClassIdVideoArchiveSeg, "VideoArchiveSeg", createVideoArchiveSeg,
                                  readVideoArchiveSeg, ClassIdVideoArchiveSeg);
+
+// ---------------------------------------------------------------------------------------------
+// SegmentFrameLoan
+
+namespace {
+thread_local SegmentFrameLoan* CurrentLoan = nullptr;
+}  // namespace
+
+SegmentFrameLoan::SegmentFrameLoan() : outer(CurrentLoan) { CurrentLoan = this; }
+
+SegmentFrameLoan::~SegmentFrameLoan() {
+  CurrentLoan = outer;
+  for (VideoArchiveSeg* s : lent)
+    if (s) {
+      s->loan = nullptr;
+      if (s->frames) incFrameRefs(s->frames, s->nbFrames);
+    }
+}
+
+SegmentFrameLoan* SegmentFrameLoan::current() { return CurrentLoan; }
+
+bool SegmentFrameLoan::lend(VideoArchiveSeg& seg) {
+  try {
+    lent.push_back(&seg);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  seg.loan = this;
+  seg.loanSlot = lent.size() - 1;
+  return true;
+}
+
+void SegmentFrameLoan::giveBack(VideoArchiveSeg& seg) {
+  lent[seg.loanSlot] = nullptr;
+  seg.loan = nullptr;
+}
 
 // ---------------------------------------------------------------------------------------------
 // AudioArchiveSeg

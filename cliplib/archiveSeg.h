@@ -1,16 +1,20 @@
 // The stored segments of an archive: the frames of one video clip or the data frames of one
 // audio clip, with the slate that identifies them and the device data that says where the
 // device put them. A segment holds one frame reference on every frame of its array while it
-// has one; its holders other than its archive release it with unrefArchive.
+// has one (but for frames lent to it, see SegmentFrameLoan); its holders other than its
+// archive release it with unrefArchive.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "cliplib/archivingDevice.h"
 #include "model/po_container.h"
 
 class Archive;
 class DeviceData;
+class SegmentFrameLoan;
 class Slate;
 
 class ArchiveSeg : public PoBase {
@@ -76,6 +80,9 @@ class VideoArchiveSeg : public ArchiveSeg {
 
   // Takes over the array and takes one reference on each frame.
   int setFrames(int32_t* frames, int32_t n, FrameSeqType type);
+  // The same under the loan current on this thread, if any, without the references: they
+  // are taken only if the segment outlives the loan.
+  int setLentFrames(int32_t* frames, int32_t n, FrameSeqType type);
   // The segment's own array, with one more reference on each frame for the caller.
   int32_t* getFrames(int32_t& n, FrameSeqType& type);
 
@@ -85,6 +92,36 @@ class VideoArchiveSeg : public ArchiveSeg {
   int32_t nbFrames = 0;
   int32_t* frames = nullptr;
   FrameSeqType seqType = SEQ_DEFAULT;
+
+ private:
+  friend class SegmentFrameLoan;
+  SegmentFrameLoan* loan = nullptr;  // holds the frames for the segment, which has no references
+  size_t loanSlot = 0;
+};
+
+// A save whose archive, with every segment it made, goes before anything may let the saved
+// clips' frames go: while one lives on the stack of a thread, the video segments made there
+// of clips hold the frames the clips hold without references of their own, which spares each
+// frame a reference taken and given back. A segment that outlives the loan (a save ended by
+// an unexpected raise) takes its references as the loan ends, as if it had taken them when
+// it was made.
+class SegmentFrameLoan {
+ public:
+  SegmentFrameLoan();
+  ~SegmentFrameLoan();
+  SegmentFrameLoan(const SegmentFrameLoan&) = delete;
+  SegmentFrameLoan& operator=(const SegmentFrameLoan&) = delete;
+
+  static SegmentFrameLoan* current();
+
+ private:
+  friend class VideoArchiveSeg;
+  // False, the segment left as it was, when the loan has no room to note it.
+  bool lend(VideoArchiveSeg& seg);
+  void giveBack(VideoArchiveSeg& seg);
+
+  SegmentFrameLoan* outer;
+  std::vector<VideoArchiveSeg*> lent;  // a segment's slot is cleared when it drops its frames
 };
 
 class AudioArchiveSeg : public ArchiveSeg {

@@ -225,6 +225,44 @@ __attribute__((target("pclmul,ssse3"))) uint16_t crcByProducts(const uint8_t* bu
   _mm_store_si128(reinterpret_cast<__m128i*>(folded), _mm_shuffle_epi8(v, reverse));
   return crcByTables(crcByTables(0, folded, 16), buffer + i, bytes - i);
 }
+
+// The same 256 bytes a step: each of four 512-bit registers holds four of the 16-byte values
+// side by side, each folded over 2048 bits; then the sixteen are folded into one in their
+// order, and the rest is taken as above.
+#define CRC_WIDE_TARGET __attribute__((target("avx512f,avx512bw,vpclmulqdq,pclmul,ssse3")))
+CRC_WIDE_TARGET inline __m512i foldWideBy(__m512i a, __m512i k) {
+  return _mm512_xor_si512(_mm512_clmulepi64_epi128(a, k, 0x01), _mm512_clmulepi64_epi128(a, k, 0x10));
+}
+
+CRC_WIDE_TARGET inline __m512i loadWide(const uint8_t* p) {
+  // Each 16-byte lane reversed, as load() does.
+  constexpr int64_t high = 0x0001020304050607, low = 0x08090A0B0C0D0E0F;
+  const __m512i reverse = _mm512_set_epi64(high, low, high, low, high, low, high, low);
+  return _mm512_shuffle_epi8(_mm512_loadu_si512(p), reverse);
+}
+
+CRC_WIDE_TARGET uint16_t crcByWideProducts(const uint8_t* buffer, size_t bytes) {
+  const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  constexpr int64_t high = int64_t(powerMod(2048)), low = int64_t(powerMod(2112));
+  const __m512i by2048 = _mm512_set_epi64(high, low, high, low, high, low, high, low);
+  const __m128i by128 = _mm_set_epi64x(int64_t(powerMod(128)), int64_t(powerMod(192)));
+  __m512i a[4];
+  for (int j = 0; j < 4; ++j) a[j] = loadWide(buffer + 64 * j);
+  // The initial remainder goes into the first two bytes.
+  a[0] = _mm512_xor_si512(a[0], _mm512_set_epi64(0, 0, 0, 0, 0, 0, int64_t(0xFFFF000000000000ull), 0));
+  size_t i = 256;
+  for (; i + 256 <= bytes; i += 256)
+    for (int j = 0; j < 4; ++j) a[j] = _mm512_xor_si512(foldWideBy(a[j], by2048), loadWide(buffer + i + 64 * j));
+  alignas(64) __m128i values[16];
+  for (int j = 0; j < 4; ++j) _mm512_store_si512(values + 4 * j, a[j]);
+  __m128i v = values[0];
+  for (int j = 1; j < 16; ++j) v = _mm_xor_si128(foldBy(v, by128), values[j]);
+  for (; i + 16 <= bytes; i += 16) v = _mm_xor_si128(foldBy(v, by128), load(buffer + i));
+  alignas(16) uint8_t folded[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(folded), _mm_shuffle_epi8(v, reverse));
+  return crcByTables(crcByTables(0, folded, 16), buffer + i, bytes - i);
+}
+#undef CRC_WIDE_TARGET
 #endif
 
 }  // namespace
@@ -232,6 +270,10 @@ __attribute__((target("pclmul,ssse3"))) uint16_t crcByProducts(const uint8_t* bu
 uint16_t ArchivingDevice::computeCrc16(const uint8_t* buffer, uint32_t bytes) {
 #if defined(__x86_64__)
   static const bool products = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+  static const bool wide = products && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                           __builtin_cpu_supports("vpclmulqdq");
+  // Below a kilobyte the sixteen final folds outweigh the wide steps.
+  if (wide && bytes >= 1024) return crcByWideProducts(buffer, bytes);
   if (products && bytes >= 128) return crcByProducts(buffer, bytes);
 #endif
   return crcByTables(0xFFFF, buffer, bytes);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cliplib/archiveManager.h"
+#include "cliplib/archiveSeg.h"
 #include "cliplib/catalogEntry.h"
 #include "cliplib/clipEntry.h"
 #include "cliplib/clipLibDevice.h"
@@ -302,6 +303,10 @@ std::vector<int32_t> rebuildDesktop(bool withReels) {
   // is taken down.
   DesktopCommit commit;
   CommitThread committing;
+  // From the segments' making to the archive's deletion below only this save runs here: no
+  // clip lets a frame go meanwhile, and the commit thread touches no frame. So the segments
+  // need no references of their own on the frames their clips hold.
+  SegmentFrameLoan loan;
   std::vector<int32_t> held;
   try {
     if (checkDevice(ClipMgtDesktopContext, 0, 34) != 0) fail("CANNOT OPEN DESKTOP.");

@@ -32,13 +32,17 @@ void Slate::setLocation(const char* text) { location = copyText(location, text);
 void Slate::setCreationDate(long t) { getDate(t, creationDate); }
 
 void Slate::setFrameNbs(const int32_t* frames, int32_t n) {
+  if (int32_t* table = makeFrameNbs(frames ? n : 0)) memcpy(table, frames, size_t(n) * sizeof(int32_t));
+}
+
+int32_t* Slate::makeFrameNbs(int32_t n) {
   delete[] frameNbs;
   frameNbs = nullptr;
   nbFrames = 0;
-  if (n <= 0 || !frames) return;
+  if (n <= 0) return nullptr;
   frameNbs = new int32_t[size_t(n)];
-  memcpy(frameNbs, frames, size_t(n) * sizeof(int32_t));
   nbFrames = n;
+  return frameNbs;
 }
 
 void Slate::getDate(long t, char* text) {

@@ -21,6 +21,8 @@ class Slate {
   void setLocation(const char* text);
   void setCreationDate(long t);
   void setFrameNbs(const int32_t* frames, int32_t n);
+  // A table of n frames (none when n <= 0) for the caller to fill, in place of the old one.
+  int32_t* makeFrameNbs(int32_t n);
 
   // Takes a free frame, writes the pixels into it and keeps it as the slate frame.
   void setSlateFrame(uint32_t* pixels);

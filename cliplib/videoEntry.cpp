@@ -23,16 +23,20 @@ ArchiveEntry* VideoEntry::duplicate(DuplicationModes mode, int shareSegments) {
 
 ArchiveSeg* VideoEntry::createSegment() {
   MoClip* c = getClip();
-  // The slate and the segment carry the same description: formatted once.
+  // The slate and the segment carry the same description: formatted once, and kept (by the
+  // slate when it takes it) before anything else can format one over it.
   const char* d = getDescription();
-  const std::string description = d ? d : "";
+  std::string description;
   auto* slate = new Slate(Slate::SLATE_VIDEO);
   if (ClipRecord* rec = c->getClipStructPtr(nullptr, nullptr)) {
-    std::vector<int32_t> shown(size_t(rec->Frames > 0 ? rec->Frames : 0));
-    for (size_t i = 0; i < shown.size(); ++i) shown[i] = rec->Frame[i].No;
-    slate->setFrameNbs(shown.data(), int32_t(shown.size()));
+    slate->setDescription(d);
+    d = slate->getDescription();
+    if (int32_t* shown = slate->makeFrameNbs(rec->Frames))
+      for (int32_t i = 0; i < rec->Frames; ++i) shown[i] = rec->Frame[i].No;
     slate->setName(getDisplayName());
-    slate->setDescription(d ? description.c_str() : nullptr);
+  } else if (d) {
+    description = d;
+    d = description.c_str();
   }
   long count = 0;
   long* saved = c->getFramesToSave(count);
@@ -40,9 +44,9 @@ ArchiveSeg* VideoEntry::createSegment() {
   auto* frames = new int32_t[size_t(count) + 1];
   for (long i = 0; i < count; ++i) frames[i] = int32_t(saved[i]);
   delete[] saved;
-  auto* seg = new VideoArchiveSeg(getId(), getName(), getComment(), d ? description.c_str() : nullptr, getCreationDate());
+  auto* seg = new VideoArchiveSeg(getId(), getName(), getComment(), d, getCreationDate());
   seg->setSlate(slate);
-  seg->setFrames(frames, int32_t(count), VideoArchiveSeg::SEQ_CLIP);
+  seg->setLentFrames(frames, int32_t(count), VideoArchiveSeg::SEQ_CLIP);
   return seg;
 }
 

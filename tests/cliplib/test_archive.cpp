@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "archive_fixture.h"
 #include "model/po_stream.h"
@@ -868,6 +869,45 @@ TEST_F(ArchiveTest, CacheGrowsByFiftyAndPrefersItsOwnSegments) {
   EXPECT_EQ(cache.getCapacity(), 100);
   EXPECT_EQ(cache.find(PbUId()), nullptr);
   delete same;
+  delete a;
+}
+
+// Identities that share hash bits (one host, nearby seconds and microseconds) over enough
+// segments to grow the cache's index several times: each identity finds the first segment
+// put under it, before and after the growth, and one never put finds nothing.
+TEST_F(ArchiveTest, CacheFindsTheFirstSegmentOfEachIdentityAsItGrows) {
+  MemArchivingDevice d;
+  Archive* a = formatted(d);
+  struct Case {
+    const char* name;
+    int count;
+    int32_t secondsStep, microStep;
+  };
+  const Case cases[] = {
+      {"a few", 3, 0, 1},
+      {"one second each", 300, 1, 0},
+      {"one microsecond each", 300, 0, 1},
+      {"seconds and microseconds a table apart", 300, 1, 1 << 20},
+  };
+  for (const Case& c : cases) {
+    ArchiveCache cache(*a);
+    std::vector<VideoArchiveSeg*> first, second;
+    const auto idOf = [&](int i) { return PbUId(77, 900000000 + i * c.secondsStep, (i * c.microStep) % 1000000); };
+    for (int i = 0; i < c.count; ++i) {
+      first.push_back(new VideoArchiveSeg(idOf(i), "first", "", "", 0));
+      cache.put(first.back());
+      EXPECT_EQ(cache.find(idOf(0)), first[0]) << c.name << " after " << i;
+    }
+    for (int i = 0; i < c.count; ++i) {
+      second.push_back(new VideoArchiveSeg(idOf(i), "second", "", "", 0));
+      cache.put(second.back());
+    }
+    for (int i = 0; i < c.count; ++i) EXPECT_EQ(cache.find(idOf(i)), first[size_t(i)]) << c.name << " " << i;
+    EXPECT_EQ(cache.find(PbUId(78, 900000000, 0)), nullptr) << c.name;
+    EXPECT_EQ(cache.getNbSegs(), 2 * c.count) << c.name;
+    for (VideoArchiveSeg* s : first) delete s;
+    for (VideoArchiveSeg* s : second) delete s;
+  }
   delete a;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -54,6 +55,66 @@ TEST_F(ArchiveSegTest, GivingFramesReleasesTheOldOnesAndTakingAddsReferences) {
     decFrameRef(f);
     decFrameRef(f);
   }
+}
+
+// Frames lent to a segment stay referenced by their lender alone while the loan lasts; a
+// segment that outlives its loan takes its references as the loan ends, and gives them back
+// when it goes.
+TEST_F(ArchiveSegTest, LentFramesAreReferencedOnlyBySegmentsOutlivingTheirLoan) {
+  enum Step { Keep, Delete, Unload, Replace, Fetch };
+  struct Case {
+    const char* name;
+    int loans;  // 0, 1, or 2 one inside the other, the segment made under the inner one
+    Step step;  // under the loan
+    int underLoan, afterLoan, afterDelete;  // references of each lent frame
+  };
+  const Case cases[] = {
+      {"without a loan", 0, Keep, 2, 2, 1},
+      {"deleted under the loan", 1, Delete, 1, 1, 1},
+      {"unloaded under the loan", 1, Unload, 1, 1, 1},
+      {"given other frames under the loan", 1, Replace, 1, 1, 1},
+      {"handing its frames out under the loan", 1, Fetch, 2, 3, 2},
+      {"outliving the loan", 1, Keep, 1, 2, 1},
+      {"outliving an inner loan", 2, Keep, 1, 2, 1},
+  };
+  for (const Case& c : cases) {
+    const std::vector<int32_t> lent = newFrames(3), other = newFrames(2);
+    std::optional<SegmentFrameLoan> outer, inner;
+    if (c.loans >= 1) outer.emplace();
+    if (c.loans >= 2) inner.emplace();
+    auto* s = new VideoArchiveSeg(PbUId(), "s", "", "", 0);
+    s->setLentFrames(new int32_t[3]{lent[0], lent[1], lent[2]}, 3, VideoArchiveSeg::SEQ_CLIP);
+    EXPECT_EQ(s->nbFrames, 3) << c.name;
+    EXPECT_EQ(s->seqType, VideoArchiveSeg::SEQ_CLIP) << c.name;
+    if (c.step == Delete) {
+      delete s;
+      s = nullptr;
+    } else if (c.step == Unload) {
+      s->unload();
+      EXPECT_EQ(s->frames, nullptr) << c.name;
+    } else if (c.step == Replace) {
+      s->setFrames(new int32_t[2]{other[0], other[1]}, 2, VideoArchiveSeg::SEQ_CLIP);
+    } else if (c.step == Fetch) {
+      int32_t n = 0;
+      VideoArchiveSeg::FrameSeqType type;
+      EXPECT_EQ(s->getFrames(n, type)[2], lent[2]) << c.name;
+    }
+    for (int32_t f : lent) EXPECT_EQ(getFrameRef(f), c.underLoan) << c.name;
+    if (inner) {
+      inner.reset();
+      for (int32_t f : lent) EXPECT_EQ(getFrameRef(f), c.afterLoan) << c.name << ": the inner loan's end";
+    }
+    outer.reset();
+    for (int32_t f : lent) EXPECT_EQ(getFrameRef(f), c.afterLoan) << c.name;
+    for (int32_t f : other) EXPECT_EQ(getFrameRef(f), c.step == Replace ? 2 : 1) << c.name;
+    delete s;
+    for (int32_t f : lent) EXPECT_EQ(getFrameRef(f), c.afterDelete) << c.name;
+    for (int32_t f : other) EXPECT_EQ(getFrameRef(f), 1) << c.name;
+    decFrameRefs(lent.data(), int32_t(lent.size()));
+    if (c.step == Fetch) decFrameRefs(lent.data(), int32_t(lent.size()));
+    decFrameRefs(other.data(), int32_t(other.size()));
+  }
+  EXPECT_EQ(SegmentFrameLoan::current(), nullptr);
 }
 
 TEST_F(ArchiveSegTest, ClipLibrarySegmentsTakeNoBlocks) {

@@ -98,7 +98,7 @@ TEST(ArchivingDeviceCrc, EightBytesAStepGiveTheFormerRemainderAtEveryLength) {
       }
 }
 
-// Long buffers are taken 64 and 16 bytes at a time: lengths on either side of each block
+// Long buffers are taken 256, 64 and 16 bytes at a time: lengths on either side of each block
 // edge, from an odd start, and a segment of a megabyte give the former remainder.
 TEST(ArchivingDeviceCrc, BlocksAtATimeGiveTheFormerRemainderAtEachBlockEdge) {
   std::mt19937 rng(8);
@@ -106,6 +106,8 @@ TEST(ArchivingDeviceCrc, BlocksAtATimeGiveTheFormerRemainderAtEachBlockEdge) {
   for (auto& c : random) c = uint8_t(rng());
   std::vector<size_t> lengths = {random.size() - 5};
   for (size_t edge = 64; edge <= 400; edge += 16)
+    for (size_t n : {edge - 1, edge, edge + 1}) lengths.push_back(n);
+  for (size_t edge = 1008; edge <= 1552; edge += 16)
     for (size_t n : {edge - 1, edge, edge + 1}) lengths.push_back(n);
   for (const std::vector<uint8_t>& b : {random, std::vector<uint8_t>(random.size(), 0xFF)})
     for (size_t n : lengths)

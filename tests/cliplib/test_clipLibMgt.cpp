@@ -553,6 +553,65 @@ TEST_F(ClipLibMgtTest, AFailedSaveKeepsThePreviousDesktop) {
   EXPECT_EQ(desktopState(), "[4 " + std::string(Reel[4].Name) + " @0: lost/1]");
 }
 
+// A save, whole or failed before or after its segments are written, leaves every frame's
+// count as it found it: its segments hold the clips' frames only while it runs. A whole one
+// shields every frame the saved desktop holds.
+TEST_F(ClipLibMgtTest, ASaveLeavesEveryFrameCountAsItFoundIt) {
+  struct Case {
+    const char* name;
+    void (*make)();
+    const char* blocker;  // a directory of the clip directory that fails the save, or none
+  };
+  const Case cases[] = {
+      {"one clip", [] { video("one", 3, 0); }, nullptr},
+      {"clips sharing frames over reels",
+       [] {
+         MoVSource* a = video("a", 4, 1);
+         for (const int16_t r : {int16_t(2), int16_t(5), ReelHidden}) {
+           auto* s = new MoVSource;
+           ClipRecord* rec = s->allocateClip(r, 4, -1, 1);
+           for (int i = 0; i < 4; ++i) rec->Frame[i].No = incFrameRef(a->getClipStructPtr(nullptr, nullptr)->Frame[i].No);
+           s->rename("shared");
+         }
+       },
+       nullptr},
+      {"a clip holding one frame twice",
+       [] {
+         MoVSource* a = video("twice", 2, 3);
+         ClipRecord* rec = a->getClipStructPtr(nullptr, nullptr);
+         decFrameRef(rec->Frame[1].No);
+         rec->Frame[1].No = incFrameRef(rec->Frame[0].No);
+       },
+       nullptr},
+      {"a save that cannot make its temporary", [] { video("lost", 2, 4); }, "/.desktop.new"},
+      {"a save that cannot replace the desktop", [] { video("written", 2, 4); }, "/.desktop"},
+  };
+  clipMgtInit(2);
+  for (const Case& c : cases) {
+    clearDesktop();
+    c.make();
+    std::vector<int32_t> before;
+    for (int32_t f = FramesDataFrames; f < FramesTotal; ++f) before.push_back(getFrameRef(f));
+    const std::string blocker = c.blocker ? clips + c.blocker : "";
+    if (c.blocker) {
+      unlink(blocker.c_str());  // a desktop of an earlier save
+      ASSERT_EQ(mkdir(blocker.c_str(), 0700), 0);
+      std::ofstream(blocker + "/inside") << "x";
+    }
+    EXPECT_EQ(jumpErrorOf([] { clipMgtSaveDesktop(); }).empty(), !c.blocker) << c.name;
+    if (c.blocker) {
+      unlink((blocker + "/inside").c_str());
+      rmdir(blocker.c_str());
+    }
+    for (int32_t f = FramesDataFrames; f < FramesTotal; ++f) {
+      EXPECT_EQ(getFrameRef(f), before[size_t(f - FramesDataFrames)]) << c.name << ": frame " << f;
+      if (!c.blocker && getFrameRef(f) > 0) {
+        EXPECT_TRUE(getFrameShield(f)) << c.name << ": frame " << f;
+      }
+    }
+  }
+}
+
 // Each save writes over the desktop the save before it replaced, kept as the temporary: a
 // longer one is cut to what the save writes, and the desktop is what a save into a new file
 // makes. A reset removes both.
