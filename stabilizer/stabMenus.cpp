@@ -215,7 +215,37 @@ void uiShowView() {
   busy(false);
 }
 
+namespace {
+// The viewer whose window the Curves page narrowed, and the right edge it had before.
+Viewer* narrowedViewer = nullptr;
+int32_t narrowedRight = 0;
+
+void setWindowRight(Viewer* viewer, int32_t right) {
+  if (viewer->WindowRight[1] != right) ViewingSetMenuWindowRight(viewer, right);
+}
+void restoreViewerWindow() {
+  if (narrowedViewer) setWindowRight(narrowedViewer, narrowedRight);
+  narrowedViewer = nullptr;
+}
+}  // namespace
+
+void uiViewerDisplay() {
+  Viewer* viewer = ViewingGetCurrentViewer();
+  if (StabilizerPage == 5 && viewer && MenuItem) {
+    if (narrowedViewer != viewer) {
+      restoreViewerWindow();
+      narrowedViewer = viewer;
+      narrowedRight = viewer->WindowRight[1];
+    }
+    setWindowRight(viewer, MenuItem->ScreenX + MenuItem->Width - 1);
+  } else {
+    restoreViewerWindow();
+  }
+  ViewingDisplay();
+}
+
 void uiExit() {
+  restoreViewerWindow();
   StabStruct* ctx = current();
   if (ctx && ctx->exitCallback) ctx->exitCallback();
   vuClearOverlay();
@@ -764,7 +794,7 @@ std::vector<MenuFunctionRecord> rows() {
       row("StabilizerSelect", Button, 0x29a, nullptr, stSelect),
       {"StabilizerSame", Button, 0x21a, nullptr, stSame, ErrorAbort, 0, nullptr, MenuPickRect, nullptr},
       row("StabilizerMode", Int, 0x213, &StabilizerModuleMode, nullptr),
-      {"StabilizerDisplay", Button, 0x0, nullptr, ViewingPC, nullptr, 0, ViewingDisplay, ViewingMenuPickBuffer,
+      {"StabilizerDisplay", Button, 0x0, nullptr, ViewingPC, nullptr, 0, uiViewerDisplay, ViewingMenuPickBuffer,
        nullptr},
       row("StabilizerExit", Button, 0x29a, nullptr, uiExit),
       row("StabilizerFront", Int, 0x213, &StabilizerView, uiShowView, 0),

@@ -31,6 +31,10 @@ void uiSetPage();
 void uiSwipeRestore();
 void uiGhost();
 void uiShowView();
+// The picture item's display: on the Curves page the viewer's window is narrowed to the item, so
+// that clearing the picture leaves the curve editor beside it; on the other pages the viewer's
+// own window comes back.
+void uiViewerDisplay();
 void uiExit();
 
 // ---- row actions ----

@@ -195,4 +195,25 @@ TEST_F(PaintMenus, TheEndItemOffersTheFourEndsInTheOrderOfTheirVariants) {
   }
 }
 
+// Every title the media page's items show, the auto-paint choices cycled in place among them,
+// fits its item with the margin it is drawn at on either side (8 pixels in font 0).
+TEST_F(PaintMenus, TheMediaPagesTitlesFitTheirItems) {
+  ASSERT_NO_FATAL_FAILURE(openMessageFont());
+  const int menu = menuNamed("PaintMediaPage");
+  ASSERT_GE(menu, 0);
+  int titles = 0;
+  for (const MenuItemRecord* item : items(menu))
+    for (int t = 0; t < item->TitleCount; ++t) {
+      const char* title = item->Titles[t];
+      if (!title || std::strchr(title, '%')) continue;
+      ++titles;
+      EXPECT_LE(fmgetstrwidth(font, title) + 2 * 8, item->Width - item->TitleX)
+          << item->Function->Name << " \"" << title << "\" in " << item->Width;
+    }
+  EXPECT_GT(titles, 10);
+  const MenuItemRecord* user = itemNamed(menu, "PaintAutoUser");
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(user->TitleCount, 2);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "stabilizer/stabMenus.h"
 #include "stabilizer/stabilizer.h"
 #include "tests/program/shipped_menu_fixture.h"
 
@@ -93,6 +94,43 @@ TEST_F(StabilizerMenu, ItsMessageBoxCoversNoRowOfAnyPanel) {
     const bool apart = it->ScreenX >= box->ScreenX + box->Width || box->ScreenX >= it->ScreenX + it->Width ||
                        it->ScreenY >= box->ScreenY + box->Height || box->ScreenY >= it->ScreenY + it->Height;
     EXPECT_TRUE(apart) << it->Function->Name << " (" << (it->TitleCount ? it->Titles[0] : "") << ")";
+  }
+}
+
+// The curve editor's setting rows show the value they hold, one title a value cycled in place,
+// as the other curve-editor pages do: every edit mode 0 to 11, and each interpolation and
+// extrapolation type, the default hermite interpolation (2) among them.
+TEST_F(StabilizerMenu, EditorSettingRowsShowTheirValuesTitle) {
+  struct Case {
+    const char* row;
+    int32_t* data;
+    std::vector<std::string> titles;
+  } cases[] = {
+      {"StabilizerEditMode",
+       &StabilizerEditMode,
+       {"Edit : move", "Edit : add", "Edit : delete", "Edit : select", "Edit : break", "Edit : unify", "Edit : offset",
+        "Edit : scale time", "Edit : scale value", "Edit : pan", "Edit : zoom", "Edit : frame"}},
+      {"StabilizerInterpType", &StabilizerInterpType, {"Interp : constant", "Interp : linear", "Interp : hermite"}},
+      {"StabilizerExtrapType", &StabilizerExtrapType, {"Extrap : constant", "Extrap : linear", "Extrap : cycle"}},
+  };
+  const int page = menuNamed("StabilizerEditorPage");
+  ASSERT_GT(page, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    MenuItemRecord* item = nullptr;
+    for (const MenuItemRecord* it : items(page))
+      if (std::string(it->Function->Name) == c.row) item = const_cast<MenuItemRecord*>(it);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->Bits & ITEM_NO_POPUP);
+    ASSERT_EQ(item->TitleCount, int(c.titles.size()));
+    const int32_t kept = *c.data;
+    for (size_t v = 0; v < c.titles.size(); ++v) {
+      *c.data = int32_t(v);
+      MenuItemState(item, true);
+      EXPECT_EQ(std::string(MenuCurrentTitle(item)), c.titles[v]) << "value " << v;
+    }
+    *c.data = kept;
+    MenuItemState(item, true);
   }
 }
 

@@ -360,3 +360,50 @@ TEST_F(StabModule, FourTrackersAreRedGreenBlueRed) {
 }
 
 }  // namespace
+
+// The picture item's display clears the viewer's window: on the Curves page that window is the
+// item's own column, so the curve editor drawn beside it stays; on the other pages, and after
+// leaving, the viewer has its own window again.
+TEST_F(StabModule, CurvesPageKeepsThePictureInItsItemAndLeavesTheEditorBeside) {
+  enterStabilising(3);
+  Viewer* viewer = ViewingGetCurrentViewer();
+  ASSERT_NE(viewer, nullptr);
+  const int32_t own = viewer->WindowRight[1];
+  ASSERT_EQ(own, GraphicsMaxX);
+  MenuItemRecord item{};
+  item.ScreenX = 0, item.ScreenY = 315, item.Width = 400, item.Height = 405;
+  const MenuFunctionRecord* display = rowNamed("StabilizerDisplay");
+  ASSERT_NE(display, nullptr);
+  // A mark right of the item stands for the editor, drawn before the picture in the walk.
+  auto markAndShow = [&](int32_t page) {
+    frontbuffer(FALSE), backbuffer(TRUE), wmpack(0xffffffffu);
+    cpack(0x00ff00ffu);
+    rectfi(500, 600, 509, 609);
+    uint32_t mark = 0;
+    readsource(SRC_BACK);
+    lrectread(505, 605, 505, 605, &mark);
+    StabilizerPage = page;
+    MenuItem = &item;
+    display->Display();
+    MenuItem = nullptr;
+    uint32_t after = 0;
+    readsource(SRC_BACK);
+    lrectread(505, 605, 505, 605, &after);
+    return after == mark;
+  };
+  struct Case {
+    int32_t page;
+    int16_t right;  // the window's right edge after the display
+    bool markKept;
+  } cases[] = {{5, 399, true}, {1, int16_t(own), false}, {5, 399, true}, {6, int16_t(own), false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(markAndShow(c.page), c.markKept) << "page " << c.page;
+    EXPECT_EQ(ViewingFrameBufferXX, c.right) << "page " << c.page;
+    EXPECT_EQ(viewer->WindowRight[1], c.right) << "page " << c.page;
+  }
+  markAndShow(5);
+  ASSERT_EQ(viewer->WindowRight[1], 399);
+  uiExit();
+  EXPECT_EQ(viewer->WindowRight[1], own) << "leaving gives the viewer its own window back";
+  StabilizerPage = 1;
+}
