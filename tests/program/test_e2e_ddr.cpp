@@ -139,3 +139,52 @@ TEST_F(DdrProgram, ARecorderThatCannotBeOpenedIsReportedAndStartUpGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The video dump page offers the recorder once the video board has enabled the recorder
+// menus: its button opens the recorder's page. Without the board the button is not live and
+// the page stays.
+TEST_F(DdrProgram, TheVideoDumpPageOpensTheRecorderOnceTheBoardEnablesIt) {
+  const struct Case {
+    const char* name;
+    bool board;
+  } cases[] = {{"board", true}, {"noboard", false}};
+  const std::string cfg = ReadFile(home_ / "cfg/default.cfg");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimA60 sim;
+    ASSERT_FALSE(sim.path().empty());
+    sim.setFields(2 * 57);
+    sim.releaseLine();
+    fs::remove(home_ / ".log");
+    WriteFile(home_ / "cfg/default.cfg", cfg + (c.board ? "Video GALILEO, PARALLEL1, 0\n" : "") + "Ddr A60, " +
+                                             sim.path() + ", 0, 1, 0, 300\n");
+    const fs::path shot = dir_ / (std::string(c.name) + ".png");
+    // Main > Menu files > Video dump > Disk recorder.
+    const std::string script = "idle\n" + Click(1160, 40) + Click(940, 290) + Click(1040, 180) + "idle\nidle\n" +
+                               "screenshot " + shot.string() + "\n" + ExitHotKey;
+    Outcome run = Start({}, script);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Log().find("\t[Disk recorder]\tDiskRecorder\n") != std::string::npos, c.board) << Log();
+    // The recorder's page shows its black picture across the middle of the screen, where the
+    // video dump page shows its own background.
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(ReadPngRgba(shot.string(), &px, &w, &h));
+    ASSERT_EQ(w, 1280);
+    size_t black = 0, all = 0;
+    for (int y = h - 700; y < h - 400; ++y)
+      for (int x = 300; x < 980; ++x, ++all) {
+        const size_t k = (size_t(y) * size_t(w) + size_t(x)) * 4;
+        black += px[k] == 0 && px[k + 1] == 0 && px[k + 2] == 0;
+      }
+    if (c.board) {
+      EXPECT_GT(black, all * 9 / 10) << "the recorder's page is not up";
+    } else {
+      EXPECT_LT(black, all / 10) << "the recorder's page opened without the board";
+    }
+  }
+}
+
+}  // namespace

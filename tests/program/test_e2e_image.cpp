@@ -104,8 +104,8 @@ TEST_F(ImageMenu, ImportsASequenceAndAnAlphaClipAndExportsThemUnchanged) {
 }
 
 // The third reel is the Image menu's own: a picture imported onto it shows there, above the
-// rows, beside the background, and its frame is exported; the long paths of the rows keep
-// their ends.
+// rows, beside the background, and its frame is exported; a long path in the file-name
+// buffer leaves the rows' verbs readable.
 TEST_F(ImageMenu, AClipOnTheThirdReelIsImportedAndExported) {
   if (access(Convert.c_str(), X_OK) != 0) GTEST_SKIP() << "no ImageMagick";
   fs::create_directories(images());
@@ -131,8 +131,8 @@ TEST_F(ImageMenu, AClipOnTheThirdReelIsImportedAndExported) {
   EXPECT_FALSE(background(640, 580));
   // The reel, drawn again as the clip came, keeps the background beside its frame.
   EXPECT_TRUE(background(200, 580));
-  // The Import row's path, too long for the row, loses its start and keeps the file name:
-  // the row begins with "..." (letters no taller than a dot) instead of "Import".
+  // The Import row begins with its verb ("I", a full-height letter), not with "..." (letters
+  // no taller than a dot) in front of the end of a path.
   int top = h, bottom = -1;
   for (int y = h - 1 - 470; y <= h - 1 - 444; y++)  // inside the row's edges
     for (int x = 46; x < 62; x++) {
@@ -140,7 +140,7 @@ TEST_F(ImageMenu, AClipOnTheThirdReelIsImportedAndExported) {
       if (q[0] > 200 && q[1] > 200 && q[2] > 200) top = std::min(top, y), bottom = std::max(bottom, y);
     }
   ASSERT_GE(bottom, 0) << "no text at the row's start";
-  EXPECT_LE(bottom - top, 3);
+  EXPECT_GE(bottom - top, 6);
 }
 
 // The file list shows eleven files a page and pages on: the first row of the second page is

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -28,6 +29,7 @@
 #include "keyer/difference.h"
 #include "keyer/keyer.h"
 #include "desktop/desktop.h"
+#include "imagefiles/imagefiles.h"
 #include <set>
 #include <functional>
 
@@ -403,6 +405,115 @@ TEST(ShippedMenus, NoTwoItemsOfAMenuOverlap) {
   for (const auto& [overlap, in] : found) ADD_FAILURE() << overlap << " (" << in << ")";
 }
 
+
+// The desktop's notes stand while their state holds: a result to play or delete, a clip pick
+// pending, a place pick pending. Each shows its text, and with all of them up nothing of the
+// page is covered, in either layout of the reels.
+TEST(ShippedMenus, TheDesktopNotesStandWhileTheirPickIsPending) {
+  ReadShippedMenus();
+  MenuWireEngineRows();
+  int desktop = -1;
+  for (int m = 1; m < FlexMenuListCount; m++)
+    if (MenuList[m].Name && std::string(MenuList[m].Name) == "Desktop") desktop = m;
+  ASSERT_GT(desktop, 0);
+  const int32_t saved[] = {ClipPlayResultEnable, ClipSelectFlag, ReelSelectFlag, ReelMenu};
+  const struct Case {
+    int32_t result, clip, place;
+    std::set<std::string> shown;
+  } cases[] = {
+      {0, 0, 0, {}},
+      {1, 0, 0, {"Result"}},
+      {0, 1, 0, {"Pick a clip"}},
+      {0, 0, 1, {"Pick a place"}},
+      {1, 1, 1, {"Result", "Pick a clip", "Pick a place"}},
+  };
+  const std::set<std::string> notes = {"Result", "Pick a clip", "Pick a place"};
+  for (const Case& c : cases)
+    for (int32_t layout : {1, 0}) {
+      SCOPED_TRACE(std::to_string(c.result) + std::to_string(c.clip) + std::to_string(c.place) + " layout " +
+                   std::to_string(layout));
+      ClipPlayResultEnable = c.result;
+      ClipSelectFlag = c.clip;
+      ReelSelectFlag = c.place;
+      ReelMenu = layout;
+      std::vector<const MenuItemRecord*> drawn;
+      std::set<std::string> shown;
+      MenuWalk(desktop, false, [&](int n) {
+        MenuItemRecord* item = &MenuItems[n];
+        if (MenuKindIsValue(item->Function->Kind)) MenuItemState(item, false);
+        if (ItemDraws(*item) && item->Width > 0 && item->Height > 0) {
+          drawn.push_back(item);
+          if (item->TitleCount && notes.count(item->Titles[0])) shown.insert(item->Titles[0]);
+        }
+        return true;
+      });
+      EXPECT_EQ(shown, c.shown);
+      for (const MenuItemRecord* a : drawn) {
+        if (!a->TitleCount || !notes.count(a->Titles[0])) continue;
+        for (const MenuItemRecord* b : drawn)
+          if (a != b && a->ScreenX < b->ScreenX + b->Width && b->ScreenX < a->ScreenX + a->Width &&
+              a->ScreenY < b->ScreenY + b->Height && b->ScreenY < a->ScreenY + a->Height)
+            ADD_FAILURE() << DescribeItem(*a) << " covers " << DescribeItem(*b);
+      }
+    }
+  ClipPlayResultEnable = saved[0];
+  ClipSelectFlag = saved[1];
+  ReelSelectFlag = saved[2];
+  ReelMenu = saved[3];
+}
+
+// The Image page's file buttons share one file-name buffer, which holds a whole path after a
+// load: each title still says what its button does.
+TEST(ShippedMenus, TheImageFileButtonsShowTheirVerbWithALongFileName) {
+  ReadShippedMenus();
+  MenuWireEngineRows();
+  const std::string saved = ImageFileName;
+  snprintf(ImageFileName, sizeof ImageFileName, "%s",
+           "/home/someone/projects/a_long_project_name/images/plates/shot_0420_plate_v12.0001.sgi");
+  const auto eightEach = [](fmfonthandle, const char* text) { return int32_t(strlen(text)) * 8; };
+  const struct Case {
+    const char* row;
+    const char* verb;
+  } cases[] = {{"ImageLoad", "Import"}, {"ImageSave", "Export"}, {"ImageRemove", "Remove"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    int found = 0;
+    for (int n = 0; n < FlexMenuItemCount; n++) {
+      const MenuItemRecord& item = MenuItems[n];
+      if (!item.Function || std::string(item.Function->Name) != c.row || !item.TitleCount) continue;
+      ++found;
+      char title[MenuTitleSize], shown[MenuTitleSize + 4];
+      MenuFormatTitleText(title, sizeof title, &item, ImageFileName);
+      MenuTruncateTitle(shown, sizeof shown, title, item.Width - item.TitleX - 10, nullptr, item.Bits, eightEach);
+      EXPECT_EQ(std::string(shown).rfind(c.verb, 0), 0u) << DescribeItem(item) << " shows \"" << shown << "\"";
+    }
+    EXPECT_GT(found, 0);
+  }
+  snprintf(ImageFileName, sizeof ImageFileName, "%s", saved.c_str());
+}
+
+// A Confirm item's frame draws its border on the item's outer pixels: the title stands inside
+// it, clear of the border lines.
+TEST(ShippedMenus, ConfirmTitlesStandInsideTheirFrame) {
+  ReadShippedMenus();
+  MenuWireEngineRows();
+  // Pages whose Confirm item still prints its title on the frame's corner.
+  const std::set<std::string> notYet = {"Keyer", "Colour"};
+  int checked = 0;
+  for (int m = 1; m < FlexMenuListCount; m++) {
+    const std::string menu = MenuList[m].Name ? MenuList[m].Name : "?";
+    if (notYet.count(menu)) continue;
+    MenuWalk(m, true, [&](int n) {
+      const MenuItemRecord& item = MenuItems[n];
+      if (std::string(item.Function->Name) != "Confirm") return true;
+      ++checked;
+      EXPECT_TRUE(item.TitleX >= 3 && item.TitleY >= 3 && item.TitleY + 12 <= item.Height)
+          << menu << ": " << DescribeItem(item) << " title at " << item.TitleX << "," << item.TitleY;
+      return true;
+    });
+  }
+  EXPECT_GT(checked, 40);
+}
 
 // The colour picker opens over the page whose swatch calls it. On every page a swatch opens
 // it from (found by walking up from the swatch through the items that show its menu, each in
