@@ -259,6 +259,20 @@ void ColourEnter() {
   CursorChange(1);
 }
 
+namespace {
+// The viewer whose window the animation panel narrowed, and the right edge it had before.
+Viewer* narrowedViewer = nullptr;
+int32_t narrowedRight = 0;
+
+void setWindowRight(Viewer* viewer, int32_t right) {
+  if (viewer->WindowRight[1] != right) ViewingSetMenuWindowRight(viewer, right);
+}
+void restoreViewerWindow() {
+  if (narrowedViewer) setWindowRight(narrowedViewer, narrowedRight);
+  narrowedViewer = nullptr;
+}
+}  // namespace
+
 void ColourEnd() {
   if (ColourCalledIndirect) {
     const int16_t title = PickItem ? PickItem->TitleCurrent : 0;
@@ -271,6 +285,7 @@ void ColourEnd() {
     }
     CorrDispose(&ColourBackup);
   }
+  restoreViewerWindow();
   if (ColourIndirect) ColourIndirectEnd();
   else GraphicsBlankFrameUnInit();
   ColourSwipeState = MenuSwipeX;
@@ -286,6 +301,22 @@ void ColourEnd() {
 void ColourGhost(int32_t) { CursorChange(1); }
 
 void ColourSwipeXFunction() { ViewingSetViewer(MenuSwipeX ? ColourViewerA : ColourViewerB); }
+
+void ColourPictureDisplay() {
+  Viewer* viewer = ViewingGetCurrentViewer();
+  if (ColourSetMenu == 6 && viewer) {
+    if (narrowedViewer != viewer) {
+      restoreViewerWindow();
+      narrowedViewer = viewer;
+      narrowedRight = viewer->WindowRight[1];
+    }
+    // The panel's curve editor stands from 175 right of the screen's centre.
+    setWindowRight(viewer, std::min(narrowedRight, (GraphicsMaxX + 1) / 2 + 174));
+  } else {
+    restoreViewerWindow();
+  }
+  ViewingDisplay();
+}
 
 // ---- viewers ----
 
@@ -400,7 +431,7 @@ std::vector<MenuFunctionRecord> rows() {
       {"ColourSelect", Button, 0x29a, nullptr, ColourSelect, nullptr, 0, nullptr, nullptr, nullptr},
       {"ColourSame", Button, 0x21a, nullptr, ColourSame, ErrorAbort, 0, nullptr, nullptr, nullptr},
       {"ColourEnd", Button, 0x29a, nullptr, ColourEnd, nullptr, 0, nullptr, nullptr, nullptr},
-      {"ColourDisplay", Button, 0, nullptr, ViewingPC, nullptr, 0, ViewingDisplay, ViewingMenuPickBuffer,
+      {"ColourDisplay", Button, 0, nullptr, ViewingPC, nullptr, 0, ColourPictureDisplay, ViewingMenuPickBuffer,
        [](int32_t) { ViewingGhost(); }},
       {"ColourCalledIndirect", Toggle, 0x213, &ColourCalledIndirect, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
       {"ColourSetMenu", Int, 0x213, &ColourSetMenu, nullptr, nullptr, 0, nullptr, nullptr, nullptr},

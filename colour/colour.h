@@ -113,6 +113,10 @@ void ColourEnter();
 void ColourEnd();
 void ColourGhost(int32_t);
 void ColourSwipeXFunction();
+// The picture item's display: on the animation panel the viewer's window stops short of the
+// curve editor, so that clearing the picture leaves the editor drawn; on the other panels, and
+// once the module is left, the viewer's own window comes back.
+void ColourPictureDisplay();
 void ColourViewerDisplay();
 void ColourViewerInput(int16_t key);
 void ColourViewerEvent(int16_t device);

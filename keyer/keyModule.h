@@ -41,6 +41,10 @@ void KeyPreview();
 // ---- views ----
 
 void KeyShowMode();
+// The picture item's display: on the Animation page the viewer's window stops short of the
+// curve editor, so that clearing the picture leaves the editor drawn; on the other pages, and
+// once the keyer is left, the viewer's own window comes back.
+void KeyPictureDisplay();
 void KeyViewKey(int16_t device);
 void KeyViewDisplay();
 // Draws over the frame area, tile KeyRenderTile (0 whole, 3 to 6 the quarters).

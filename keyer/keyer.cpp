@@ -118,6 +118,38 @@ void KeyInit() {
 
 void KeyUnInit() {}
 
+// ---- the picture ----
+
+namespace {
+// The viewer whose window the Animation page narrowed, and the right edge it had before.
+Viewer* narrowedViewer = nullptr;
+int32_t narrowedRight = 0;
+
+void setWindowRight(Viewer* viewer, int32_t right) {
+  if (viewer->WindowRight[1] != right) ViewingSetMenuWindowRight(viewer, right);
+}
+void restoreViewerWindow() {
+  if (narrowedViewer) setWindowRight(narrowedViewer, narrowedRight);
+  narrowedViewer = nullptr;
+}
+}  // namespace
+
+void KeyPictureDisplay() {
+  Viewer* viewer = ViewingGetCurrentViewer();
+  if (KeyRows.setMenu == 3 && viewer) {
+    if (narrowedViewer != viewer) {
+      restoreViewerWindow();
+      narrowedViewer = viewer;
+      narrowedRight = viewer->WindowRight[1];
+    }
+    // The page's curve editor stands from 175 right of the screen's centre.
+    setWindowRight(viewer, std::min(narrowedRight, (GraphicsMaxX + 1) / 2 + 174));
+  } else {
+    restoreViewerWindow();
+  }
+  ViewingDisplay();
+}
+
 // ---- start and end ----
 
 void KeyStart() {
@@ -196,6 +228,7 @@ void KeyEnd() {
     MessageDisplay(MessageLeave);
     if (!MenuCheckConfirm(nullptr)) ErrorAbort();
   }
+  restoreViewerWindow();
   KeyboardClear();
   IdleFunction = nullptr;
   MenuGhostFunction = nullptr;
@@ -572,7 +605,7 @@ std::vector<MenuFunctionRecord> rows() {
       button("KeySelect", KeySelect, 0x29a),
       {"KeySame", Button, 0x21a, nullptr, KeySame, ErrorAbort, 0, nullptr, MenuPickRect, nullptr},
       button("KeyEnd", KeyEnd, 0x29a),
-      {"KeyDisplay", Button, 0, nullptr, ViewingPC, nullptr, 0, ViewingDisplay, ViewingMenuPickBuffer,
+      {"KeyDisplay", Button, 0, nullptr, ViewingPC, nullptr, 0, KeyPictureDisplay, ViewingMenuPickBuffer,
        [](int32_t) { ViewingGhost(); }},
       row("KeyerCalledIndirect", Toggle, 0x213, &KeyCalledIndirect, nullptr, 1),
       button("KeyProcess", KeyDoProcess),

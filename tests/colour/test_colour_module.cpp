@@ -5,6 +5,8 @@
 #include "base/eval.h"
 #include "channels/chEdit.h"
 #include "platform/irisgl/device.h"
+#include "platform/irisgl/gl.h"
+#include "shell/viewer.h"
 #include "tests/colour/colour_fixture.h"
 
 namespace {
@@ -89,6 +91,59 @@ TEST_F(ColourModuleTest, FunctionKeysChooseTheViewAndLettersTheEditModeOnTheEdit
   ColourChannelMode = ColourCurvesMode = 0;
   ColourApplyEditMode(ColourEditor, 0);
   ColourApplyEditMode(ColourCurvesEditor, 0);
+}
+
+// The picture's display clears the current viewer's window. Under the menu (viewer B) on the
+// animation panel that window stops short of the curve editor (175 right of the screen's centre,
+// 494 on this 640-wide screen), so the editor drawn beside the picture stays; on the other
+// panels, and after leaving, B has its own window again. The swiped viewer (A) shows the picture
+// over the whole width whatever the panel.
+TEST_F(ColourModuleTest, TheAnimationPanelKeepsThePictureLeftOfTheCurveEditor) {
+  const MenuFunctionRecord* display = nullptr;
+  for (const MenuFunctionRecord* r = ColourMenuFunctions; r->Name[0]; ++r)
+    if (!std::strcmp(r->Name, "ColourDisplay")) display = r;
+  ASSERT_NE(display, nullptr);
+  Viewer* const a = ColourViewerA;
+  Viewer* const b = ColourViewerB;
+  const int32_t own = b->WindowRight[1];
+  ASSERT_GT(own, 560) << "the mark below lies inside B's own window";
+  // A mark right of the edge stands for the editor, drawn before the picture in the walk.
+  auto markAndShow = [&](Viewer* viewer, int32_t panel) {
+    ViewingSetViewer(viewer);
+    frontbuffer(FALSE), backbuffer(TRUE), wmpack(0xffffffffu);
+    cpack(0x00ff00ffu);
+    rectfi(555, 400, 564, 409);
+    uint32_t mark = 0, after = 0;
+    readsource(SRC_BACK);
+    lrectread(560, 405, 560, 405, &mark);
+    ColourSetMenu = panel;
+    display->Display();
+    readsource(SRC_BACK);
+    lrectread(560, 405, 560, 405, &after);
+    return after == mark;
+  };
+  const int32_t whole = GraphicsMaxX;
+  struct Case {
+    Viewer* viewer;
+    int32_t panel;
+    int32_t right;  // the drawn window's right edge
+    bool markKept;
+    int32_t rightOfB;  // B's window's right edge
+  } cases[] = {{b, 6, 494, true, 494},    {b, 6, 494, true, 494},    {a, 6, whole, false, own},
+               {b, 6, 494, true, 494},    {b, 5, own, false, own},   {b, 6, 494, true, 494},
+               {b, 1, own, false, own},   {a, 4, whole, false, own}, {b, 6, 494, true, 494}};
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.viewer == a ? "A" : "B") + " on panel " + std::to_string(c.panel);
+    EXPECT_EQ(markAndShow(c.viewer, c.panel), c.markKept) << what;
+    EXPECT_EQ(ViewingFrameBufferXX, c.right) << what;
+    EXPECT_EQ(b->WindowRight[1], c.rightOfB) << what;
+    EXPECT_EQ(b->WindowWidth[1], c.rightOfB - b->WindowLeft[1] + 1) << what;
+  }
+  ASSERT_EQ(b->WindowRight[1], 494);
+  ColourEnd();
+  EXPECT_EQ(b->WindowRight[1], own) << "leaving gives the viewer its own window back";
+  ViewingSetViewer(b);
+  ColourSetMenu = 1;
 }
 
 TEST_F(ColourModuleTest, TheMenuTableNamesItsRowsInOrderAndEnds) {

@@ -219,6 +219,49 @@ TEST_F(KeyModule, TheStartTakesThePoolBuffersWithSpareTwoOfItsOwn) {
   EXPECT_EQ(KeyIndirect, 0);
 }
 
+// The picture's display clears the viewer's window. On the Animation page that window stops short
+// of the curve editor (175 right of the screen's centre, 494 on this 640-wide screen), so the
+// editor drawn beside the picture stays; on the other pages, and after leaving, the viewer has
+// its own window again.
+TEST_F(KeyModule, TheAnimationPageKeepsThePictureLeftOfTheCurveEditor) {
+  ViewingSetViewer(KeyViewer);
+  const int32_t own = KeyViewer->WindowRight[1];
+  ASSERT_GT(own, 560) << "the mark below lies inside the viewer's own window";
+  const MenuFunctionRecord* display = row("KeyDisplay");
+  ASSERT_NE(display, nullptr);
+  // A mark right of the edge stands for the editor, drawn before the picture in the walk.
+  auto markAndShow = [&](int32_t page) {
+    frontbuffer(FALSE), backbuffer(TRUE), wmpack(0xffffffffu);
+    cpack(0x00ff00ffu);
+    rectfi(555, 400, 564, 409);
+    uint32_t mark = 0, after = 0;
+    readsource(SRC_BACK);
+    lrectread(560, 405, 560, 405, &mark);
+    KeyRows.setMenu = page;
+    display->Display();
+    readsource(SRC_BACK);
+    lrectread(560, 405, 560, 405, &after);
+    return after == mark;
+  };
+  struct Case {
+    int32_t page;
+    int32_t right;  // the window's right edge after the display
+    bool markKept;
+  } cases[] = {{3, 494, true}, {0, own, false}, {3, 494, true}, {3, 494, true}, {1, own, false}, {3, 494, true},
+               {2, own, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(markAndShow(c.page), c.markKept) << "page " << c.page;
+    EXPECT_EQ(ViewingFrameBufferXX, c.right) << "page " << c.page;
+    EXPECT_EQ(KeyViewer->WindowRight[1], c.right) << "page " << c.page;
+    EXPECT_EQ(KeyViewer->WindowWidth[1], c.right - KeyViewer->WindowLeft[1] + 1) << "page " << c.page;
+  }
+  markAndShow(3);
+  ASSERT_EQ(KeyViewer->WindowRight[1], 494);
+  KeyEnd();
+  EXPECT_EQ(KeyViewer->WindowRight[1], own) << "leaving gives the viewer its own window back";
+  KeyRows.setMenu = 1;
+}
+
 TEST_F(KeyModule, ACancelledSelectionChangesNothing) {
   const KeyBufferSet before = KeyBuffers;
   KeyRows.frame.Value = 1;

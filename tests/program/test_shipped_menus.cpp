@@ -497,12 +497,9 @@ TEST(ShippedMenus, TheImageFileButtonsShowTheirVerbWithALongFileName) {
 TEST(ShippedMenus, ConfirmTitlesStandInsideTheirFrame) {
   ReadShippedMenus();
   MenuWireEngineRows();
-  // Pages whose Confirm item still prints its title on the frame's corner.
-  const std::set<std::string> notYet = {"Keyer", "Colour"};
   int checked = 0;
   for (int m = 1; m < FlexMenuListCount; m++) {
     const std::string menu = MenuList[m].Name ? MenuList[m].Name : "?";
-    if (notYet.count(menu)) continue;
     MenuWalk(m, true, [&](int n) {
       const MenuItemRecord& item = MenuItems[n];
       if (std::string(item.Function->Name) != "Confirm") return true;
