@@ -260,17 +260,8 @@ void ColourEnter() {
 }
 
 namespace {
-// The viewer whose window the animation panel narrowed, and the right edge it had before.
-Viewer* narrowedViewer = nullptr;
-int32_t narrowedRight = 0;
-
-void setWindowRight(Viewer* viewer, int32_t right) {
-  if (viewer->WindowRight[1] != right) ViewingSetMenuWindowRight(viewer, right);
-}
-void restoreViewerWindow() {
-  if (narrowedViewer) setWindowRight(narrowedViewer, narrowedRight);
-  narrowedViewer = nullptr;
-}
+// The animation panel keeps the picture left of its curve editor.
+ViewingWindowNarrowing animationPage;
 }  // namespace
 
 void ColourEnd() {
@@ -285,7 +276,7 @@ void ColourEnd() {
     }
     CorrDispose(&ColourBackup);
   }
-  restoreViewerWindow();
+  animationPage.restore();
   if (ColourIndirect) ColourIndirectEnd();
   else GraphicsBlankFrameUnInit();
   ColourSwipeState = MenuSwipeX;
@@ -303,18 +294,8 @@ void ColourGhost(int32_t) { CursorChange(1); }
 void ColourSwipeXFunction() { ViewingSetViewer(MenuSwipeX ? ColourViewerA : ColourViewerB); }
 
 void ColourPictureDisplay() {
-  Viewer* viewer = ViewingGetCurrentViewer();
-  if (ColourSetMenu == 6 && viewer) {
-    if (narrowedViewer != viewer) {
-      restoreViewerWindow();
-      narrowedViewer = viewer;
-      narrowedRight = viewer->WindowRight[1];
-    }
-    // The panel's curve editor stands from 175 right of the screen's centre.
-    setWindowRight(viewer, std::min(narrowedRight, (GraphicsMaxX + 1) / 2 + 174));
-  } else {
-    restoreViewerWindow();
-  }
+  // The page's curve editor stands from 175 right of the screen's centre.
+  animationPage.apply(ViewingGetCurrentViewer(), ColourSetMenu == 6, (GraphicsMaxX + 1) / 2 + 174);
   ViewingDisplay();
 }
 

@@ -121,32 +121,13 @@ void KeyUnInit() {}
 // ---- the picture ----
 
 namespace {
-// The viewer whose window the Animation page narrowed, and the right edge it had before.
-Viewer* narrowedViewer = nullptr;
-int32_t narrowedRight = 0;
-
-void setWindowRight(Viewer* viewer, int32_t right) {
-  if (viewer->WindowRight[1] != right) ViewingSetMenuWindowRight(viewer, right);
-}
-void restoreViewerWindow() {
-  if (narrowedViewer) setWindowRight(narrowedViewer, narrowedRight);
-  narrowedViewer = nullptr;
-}
+// The Animation page keeps the picture left of its curve editor.
+ViewingWindowNarrowing animationPage;
 }  // namespace
 
 void KeyPictureDisplay() {
-  Viewer* viewer = ViewingGetCurrentViewer();
-  if (KeyRows.setMenu == 3 && viewer) {
-    if (narrowedViewer != viewer) {
-      restoreViewerWindow();
-      narrowedViewer = viewer;
-      narrowedRight = viewer->WindowRight[1];
-    }
-    // The page's curve editor stands from 175 right of the screen's centre.
-    setWindowRight(viewer, std::min(narrowedRight, (GraphicsMaxX + 1) / 2 + 174));
-  } else {
-    restoreViewerWindow();
-  }
+  // The page's curve editor stands from 175 right of the screen's centre.
+  animationPage.apply(ViewingGetCurrentViewer(), KeyRows.setMenu == 3, (GraphicsMaxX + 1) / 2 + 174);
   ViewingDisplay();
 }
 
@@ -228,7 +209,7 @@ void KeyEnd() {
     MessageDisplay(MessageLeave);
     if (!MenuCheckConfirm(nullptr)) ErrorAbort();
   }
-  restoreViewerWindow();
+  animationPage.restore();
   KeyboardClear();
   IdleFunction = nullptr;
   MenuGhostFunction = nullptr;

@@ -1,5 +1,6 @@
 #include "shell/viewer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -178,6 +179,22 @@ void ViewingSetMenuWindowRight(Viewer* viewer, int32_t right) {
   viewer->WindowRight[1] = right;
   viewer->WindowWidth[1] = right - viewer->WindowLeft[1] + 1;
   if (viewer == CV) ViewingSetFrameBufferSilent(ViewingGetFrameBuffer());
+}
+
+void ViewingWindowNarrowing::apply(Viewer* viewer, bool narrow, int32_t right) {
+  if (!narrow || !viewer) return restore();
+  if (viewer_ != viewer) {
+    restore();
+    viewer_ = viewer;
+    right_ = viewer->WindowRight[1];
+  }
+  right = std::min(right, right_);
+  if (viewer->WindowRight[1] != right) ViewingSetMenuWindowRight(viewer, right);
+}
+
+void ViewingWindowNarrowing::restore() {
+  if (viewer_ && viewer_->WindowRight[1] != right_) ViewingSetMenuWindowRight(viewer_, right_);
+  viewer_ = nullptr;
 }
 
 void ViewingSetFrameBuffer(int32_t index) {

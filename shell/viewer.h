@@ -72,6 +72,20 @@ int32_t ViewingGetFrameBuffer();
 // Moves the right edge of `viewer`'s window under the menu (layout 1), its width with it; the
 // current viewer's placement is handed on to its projection at once.
 void ViewingSetMenuWindowRight(Viewer* viewer, int32_t right);
+// A page whose own items stand over the right of the picture's window (a curve editor) narrows
+// the current viewer's window while it shows, so that clearing the picture leaves them drawn,
+// and gives it back on the other pages and when its module is left.
+class ViewingWindowNarrowing {
+ public:
+  // Narrows `viewer` to end at `right` at most, giving back a viewer narrowed before; with
+  // `narrow` false (or no viewer) only gives back.
+  void apply(Viewer* viewer, bool narrow, int32_t right);
+  void restore();
+
+ private:
+  Viewer* viewer_ = nullptr;
+  int32_t right_ = 0;  // the narrowed viewer's own right edge
+};
 void ViewingToggleWide();
 void ViewingSetAnamorphic(int32_t flag, float factor);
 void ViewingToggleAnamorphic();

@@ -216,36 +216,17 @@ void uiShowView() {
 }
 
 namespace {
-// The viewer whose window the Curves page narrowed, and the right edge it had before.
-Viewer* narrowedViewer = nullptr;
-int32_t narrowedRight = 0;
-
-void setWindowRight(Viewer* viewer, int32_t right) {
-  if (viewer->WindowRight[1] != right) ViewingSetMenuWindowRight(viewer, right);
-}
-void restoreViewerWindow() {
-  if (narrowedViewer) setWindowRight(narrowedViewer, narrowedRight);
-  narrowedViewer = nullptr;
-}
+ViewingWindowNarrowing curvesPage;  // the Curves page keeps the picture to its item
 }  // namespace
 
 void uiViewerDisplay() {
-  Viewer* viewer = ViewingGetCurrentViewer();
-  if (StabilizerPage == 5 && viewer && MenuItem) {
-    if (narrowedViewer != viewer) {
-      restoreViewerWindow();
-      narrowedViewer = viewer;
-      narrowedRight = viewer->WindowRight[1];
-    }
-    setWindowRight(viewer, MenuItem->ScreenX + MenuItem->Width - 1);
-  } else {
-    restoreViewerWindow();
-  }
+  curvesPage.apply(ViewingGetCurrentViewer(), StabilizerPage == 5 && MenuItem,
+                   MenuItem ? MenuItem->ScreenX + MenuItem->Width - 1 : 0);
   ViewingDisplay();
 }
 
 void uiExit() {
-  restoreViewerWindow();
+  curvesPage.restore();
   StabStruct* ctx = current();
   if (ctx && ctx->exitCallback) ctx->exitCallback();
   vuClearOverlay();
