@@ -7,6 +7,7 @@
 #include "platform/irisgl/device.h"
 #include "platform/irisgl/gl.h"
 #include "shell/viewer.h"
+#include "tests/support/back_buffer_mark.h"
 #include "tests/colour/colour_fixture.h"
 
 namespace {
@@ -110,17 +111,10 @@ TEST_F(ColourModuleTest, TheAnimationPanelKeepsThePictureLeftOfTheCurveEditor) {
   // A mark right of the edge stands for the editor, drawn before the picture in the walk.
   auto markAndShow = [&](Viewer* viewer, int32_t panel) {
     ViewingSetViewer(viewer);
-    frontbuffer(FALSE), backbuffer(TRUE), wmpack(0xffffffffu);
-    cpack(0x00ff00ffu);
-    rectfi(555, 400, 564, 409);
-    uint32_t mark = 0, after = 0;
-    readsource(SRC_BACK);
-    lrectread(560, 405, 560, 405, &mark);
-    ColourSetMenu = panel;
-    display->Display();
-    readsource(SRC_BACK);
-    lrectread(560, 405, 560, 405, &after);
-    return after == mark;
+    return BackBufferMarkSurvives(560, 405, [&] {
+      ColourSetMenu = panel;
+      display->Display();
+    });
   };
   const int32_t whole = GraphicsMaxX;
   struct Case {

@@ -32,6 +32,7 @@
 #include "shell/menu_dispatch.h"
 #include "shell/viewer.h"
 #include "shell/vu.h"
+#include "tests/support/back_buffer_mark.h"
 #include "tests/effects/end_item_pick.h"
 #include "tests/effects/module_fixture.h"
 #include "tests/support/file_size_limit.h"
@@ -231,17 +232,10 @@ TEST_F(KeyModule, TheAnimationPageKeepsThePictureLeftOfTheCurveEditor) {
   ASSERT_NE(display, nullptr);
   // A mark right of the edge stands for the editor, drawn before the picture in the walk.
   auto markAndShow = [&](int32_t page) {
-    frontbuffer(FALSE), backbuffer(TRUE), wmpack(0xffffffffu);
-    cpack(0x00ff00ffu);
-    rectfi(555, 400, 564, 409);
-    uint32_t mark = 0, after = 0;
-    readsource(SRC_BACK);
-    lrectread(560, 405, 560, 405, &mark);
-    KeyRows.setMenu = page;
-    display->Display();
-    readsource(SRC_BACK);
-    lrectread(560, 405, 560, 405, &after);
-    return after == mark;
+    return BackBufferMarkSurvives(560, 405, [&] {
+      KeyRows.setMenu = page;
+      display->Display();
+    });
   };
   struct Case {
     int32_t page;

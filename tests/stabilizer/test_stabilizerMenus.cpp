@@ -6,6 +6,7 @@
 
 #include "channels/chEdit.h"
 #include "shell/numeric.h"
+#include "tests/support/back_buffer_mark.h"
 #include "tests/stabilizer/module_fixture.h"
 
 namespace {
@@ -376,20 +377,12 @@ TEST_F(StabModule, CurvesPageKeepsThePictureInItsItemAndLeavesTheEditorBeside) {
   ASSERT_NE(display, nullptr);
   // A mark right of the item stands for the editor, drawn before the picture in the walk.
   auto markAndShow = [&](int32_t page) {
-    frontbuffer(FALSE), backbuffer(TRUE), wmpack(0xffffffffu);
-    cpack(0x00ff00ffu);
-    rectfi(500, 600, 509, 609);
-    uint32_t mark = 0;
-    readsource(SRC_BACK);
-    lrectread(505, 605, 505, 605, &mark);
-    StabilizerPage = page;
-    MenuItem = &item;
-    display->Display();
-    MenuItem = nullptr;
-    uint32_t after = 0;
-    readsource(SRC_BACK);
-    lrectread(505, 605, 505, 605, &after);
-    return after == mark;
+    return BackBufferMarkSurvives(505, 605, [&] {
+      StabilizerPage = page;
+      MenuItem = &item;
+      display->Display();
+      MenuItem = nullptr;
+    });
   };
   struct Case {
     int32_t page;
