@@ -112,6 +112,26 @@ TEST(ResourceTexts, ANumberRaisedForSeveralCausesReadsRightForEach) {
   }
 }
 
+// The image library's failures each raise their own error (2, 3, 9 to 13 of the library's codes):
+// its text names that failure, the file name last.
+TEST(ResourceTexts, TheImageLibrarysFailuresNameTheirCause) {
+  const auto errors = resourceTexts("error.res");
+  const struct {
+    int number;
+    const char* word;
+    const char* cause;
+  } cases[] = {{553, "lies in the frame", "an empty source rectangle"}, {558, "format", "an unknown file format"},
+               {546, "memory", "no memory"},         {554, "open", "a file that cannot be opened"},
+               {555, "Closing", "a close that failed"}, {556, "reading", "a read error"},
+               {557, "writing", "a write error"}};
+  for (const auto& c : cases) {
+    const auto t = errors.find(c.number);
+    ASSERT_NE(t, errors.end()) << c.number;
+    EXPECT_NE(t->second.find(c.word), std::string::npos) << c.number << " \"" << t->second << "\" is raised for " << c.cause;
+    EXPECT_EQ(t->second.substr(t->second.size() - 2), "%s") << c.number << " \"" << t->second << "\"";
+  }
+}
+
 // A question waits for Y/N or a second pick, and the box cuts a text from its right end: a
 // question whose value may be long (a path, a device, a message) asks before the value, so
 // that a long value cannot push the question out of sight. The values kept short are listed.
