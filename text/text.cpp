@@ -222,7 +222,13 @@ void TextPlaceFirstLayer() {
   textFirstEntry = 0;
 }
 
+namespace {
+// The animation page keeps the picture left of its channel editor.
+ViewingWindowNarrowing animationPage;
+}  // namespace
+
 void TextEnd() {
+  animationPage.restore();
   ViewingKeyboardSet(nullptr, nullptr);
   KeyboardClear();
   IdleFunction = nullptr;
@@ -274,6 +280,12 @@ void TextViewerDisplay() {
   GraphicsScreen();
   MenuGhostFunction = TextGhost;
   ViewingKeyboardSet(TextKeyboard, TextSpecialKey);
+}
+
+void TextPictureDisplay() {
+  // The page's channel editor stands from 175 right of the screen's centre.
+  animationPage.apply(ViewingGetCurrentViewer(), TextSubMenuMode == 1, (GraphicsMaxX + 1) / 2 + 174);
+  ViewingDisplay();
 }
 
 void TextViewerPick() {
@@ -585,7 +597,7 @@ std::vector<MenuFunctionRecord> rows() {
   std::vector<MenuFunctionRecord> r = {
       {"Text", Button, 0x29a, nullptr, TextEnter, nullptr, 0, nullptr, nullptr, nullptr},
       {"TextEnd", Button, 0x29a, nullptr, TextEnd, nullptr, 0, nullptr, nullptr, nullptr},
-      {"TextDisplay", Button, 0, nullptr, TextViewerPick, nullptr, 0, ViewingDisplay, ViewingMenuPickBuffer,
+      {"TextDisplay", Button, 0, nullptr, TextViewerPick, nullptr, 0, TextPictureDisplay, ViewingMenuPickBuffer,
        [](int32_t) { ViewingGhost(); }},
       flag("TextShowKeyboard", 0x213, &textShowKeyboard, nullptr),
       {"TextSetMenu", Int, 0x213, &TextSubMenuMode, TextSetMenuModes, nullptr, 0, nullptr, nullptr, nullptr},

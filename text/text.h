@@ -98,6 +98,10 @@ void TextRedraw();
 // ---- the viewer and the layers ----
 
 void TextViewerDisplay();
+// The picture item's display: on the animation page the viewer's window stops short of the
+// channel editor, so that clearing the picture leaves the editor drawn; on the other pages, and
+// once the module is left, the viewer's own window comes back.
+void TextPictureDisplay();
 void TextViewerPick();
 void TextKeyboard(int16_t key);
 void TextSpecialKey(int16_t code);

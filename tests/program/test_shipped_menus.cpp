@@ -564,7 +564,10 @@ TEST(ShippedMenus, TheColourPickerCoversNothingOfThePagesThatOpenIt) {
   const auto draws = ItemDraws;
   const auto describe = DescribeItem;
   auto isPicture = [](const MenuItemRecord& item) {
-    return item.Function->Kind == MENU_VIDEO || item.Function->Display == ViewingDisplay;
+    // A module whose page narrows the picture draws it through its own display; the picture's
+    // pick is the viewer's either way.
+    return item.Function->Kind == MENU_VIDEO || item.Function->Display == ViewingDisplay ||
+           item.Function->Pick == ViewingMenuPickBuffer;
   };
   std::set<std::string> overThePicture;
   for (const char c : std::string("RGBYUVHLS")) {

@@ -2,25 +2,32 @@
 // renderer: colour words, the attribute and ruler rows with and without a layer, the rows a
 // picked layer's values far out of range read back into, the centring rows; and the animation
 // controls: value drags with a scripted pen, the time line's frames, navigation and playback
-// at the ends, the frame-count field, and the edit-mode and cursor tables.
+// at the ends, the frame-count field, and the edit-mode and cursor tables; and the picture's
+// window kept left of the channel editor on the animation page.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "channels/channel.h"
 #include "platform/irisgl/calllog.h"
+#include "shell/graphics.h"
+#include "shell/keyboard.h"
+#include "shell/menu_dispatch.h"
 #include "shell/numeric.h"
 #include "shell/viewer.h"
+#include "shell/vu.h"
 #include "text/doc/txXfm.h"
 #include "tests/platform/irisgl/screen_fixture.h"
 #include "tests/text/doc/txgen_fixture.h"
 #include "text/doc/txEdit.h"
 #include "text/text.h"
 #include "text/textFiles.h"
+#include "tests/support/back_buffer_mark.h"
 #include "tests/support/key_steps.h"
 
 using namespace txtest;
@@ -420,6 +427,82 @@ TEST_F(TextModuleTest, FreeingTheCurrentChannelLeavesTheEditorOnNone) {
     for (const irisgl::GLCall& call : calls) bells += call.name == "ringbell";
     EXPECT_EQ(bells, 1) << "nowhere to paste";
   }
+}
+
+// The picture's item on a screen of the module's proportions, double-buffered so that the
+// viewer's clear reaches the back buffer, with a viewer of its own. What opening and showing
+// the viewer changes (the current viewer, its window's globals, the screen's size, the
+// dispatchers) goes back as it was for the program's other tests.
+template <class T>
+struct Kept {
+  T& at;
+  T was;
+  explicit Kept(T& v) : at(v), was(v) {}
+  ~Kept() { at = was; }
+};
+
+struct TextPictureTest : SizedScreenTest<640, 480> {
+  Kept<Viewer*> cv{CV};
+  Kept<VuContext*> vu{VuCurrent};
+  Kept<void*> vuBuffer{VuBuffer};
+  Kept<int32_t> vuBufferSize{VuBufferSize}, maxX{GraphicsMaxX}, maxY{GraphicsMaxY}, wide{ViewingWide},
+      flag{ViewingFlag};
+  Kept<int16_t> fx{ViewingFrameBufferX}, fy{ViewingFrameBufferY}, fxx{ViewingFrameBufferXX},
+      fyy{ViewingFrameBufferYY}, fw{ViewingFrameBufferWidth}, fh{ViewingFrameBufferHeight},
+      fcx{ViewingFrameBufferCX}, fcy{ViewingFrameBufferCY}, iw{ViewingFrameWidth}, ih{ViewingFrameHeight},
+      ix{ViewingImageBufferX}, iy{ViewingImageBufferY}, ixx{ViewingImageBufferXX}, iyy{ViewingImageBufferYY};
+  Kept<float> icx{ViewingImageBufferCX}, icy{ViewingImageBufferCY};
+  Kept<MenuKeyboardFunction> input{KeyboardInputFunction}, event{KeyboardEventFunction};
+  Kept<void (*)()> idle{IdleFunction};
+  Kept<void (*)(int32_t)> ghost{MenuGhostFunction};
+  Kept<int32_t> page{TextSubMenuMode};
+  Viewer* viewer = nullptr;
+
+  void SetUp() override {
+    SizedScreenTest::SetUp();
+    doublebuffer();
+    gconfig();
+    GraphicsMaxX = W - 1, GraphicsMaxY = H - 1;
+    viewer = ViewingOpen();
+  }
+};
+
+// The picture's display clears the viewer's window. On the animation page that window stops
+// short of the channel editor (175 right of the screen's centre, 494 on this 640-wide screen),
+// so the editor drawn beside the picture stays; on the other pages, and after leaving, the
+// viewer has its own window again.
+TEST_F(TextPictureTest, TheAnimationPageKeepsThePictureLeftOfTheChannelEditor) {
+  const MenuFunctionRecord* display = nullptr;
+  for (const MenuFunctionRecord* r = TextMenuFunctions; r->Kind != MENU_END; ++r)
+    if (std::strcmp(r->Name, "TextDisplay") == 0) display = r;
+  ASSERT_NE(display, nullptr);
+  ASSERT_NE(display->Display, nullptr);
+  const int32_t own = viewer->WindowRight[1];
+  ASSERT_GT(own, 560) << "the mark below lies inside the viewer's own window";
+  // A mark right of the edge stands for the editor, drawn before the picture in the walk.
+  auto markAndShow = [&](int32_t page) {
+    return BackBufferMarkSurvives(560, 405, [&] {
+      TextSubMenuMode = page;
+      display->Display();
+    });
+  };
+  enum { Layout = 0, Animation = 1, Typing = 2 };
+  struct Case {
+    int32_t page;
+    int32_t right;  // the window's right edge after the display
+    bool markKept;
+  } cases[] = {{Animation, 494, true}, {Layout, own, false}, {Animation, 494, true}, {Animation, 494, true},
+               {Typing, own, false},   {Animation, 494, true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(markAndShow(c.page), c.markKept) << "page " << c.page;
+    EXPECT_EQ(ViewingFrameBufferXX, c.right) << "page " << c.page;
+    EXPECT_EQ(viewer->WindowRight[1], c.right) << "page " << c.page;
+    EXPECT_EQ(viewer->WindowWidth[1], c.right - viewer->WindowLeft[1] + 1) << "page " << c.page;
+  }
+  ASSERT_EQ(viewer->WindowRight[1], 494);
+  TextEnd();
+  EXPECT_EQ(viewer->WindowRight[1], own) << "leaving gives the viewer its own window back";
+  EXPECT_EQ(ViewingFrameBufferXX, own);
 }
 
 }  // namespace
