@@ -1,5 +1,7 @@
 #include "cliplib/clipMgtContext.h"
 
+#include <sys/stat.h>
+
 #include "cliplib/archiveManager.h"
 #include "cliplib/catalogEntry.h"
 #include "cliplib/clipLibDevice.h"
@@ -51,6 +53,17 @@ VkStatus resetFastDevice(ClipMgtContext& context) {
   return VkStatus();
 }
 
+namespace {
+
+// A library file of no bytes was made and never formatted (its making was cut short): it is
+// formatted as a new one. Only a regular file of that name: a link is not formatted through.
+bool emptyFile(const char* path) {
+  struct stat st;
+  return lstat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
+}  // namespace
+
 int checkDevice(ClipMgtContext& context, int a, int b) {
   bool created = false;
   if (!context.device) {
@@ -76,7 +89,7 @@ int checkDevice(ClipMgtContext& context, int a, int b) {
       case ClipMgtContext::KIND_LIBRARY:
       case ClipMgtContext::KIND_DESKTOP: {
         if (!name || !*name) return 1;
-        created = !CheckFileExists(name);
+        created = !CheckFileExists(name) || (context.deviceKind == ClipMgtContext::KIND_LIBRARY && emptyFile(name));
         PartitionManager* partition = getCurrentPartitionManager();
         context.device = ClipLibDevice::open(name, 1, partition ? partition->getFrameRefMapSA() : nullptr,
                                              context.deviceKind == ClipMgtContext::KIND_DESKTOP);

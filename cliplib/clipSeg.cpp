@@ -29,6 +29,11 @@ namespace {
 // The system error of the last failing call, 0 after a short read or write.
 int lastErrno = 0;
 
+// In place of ".clipseg" while the file is written: as long, so that any name that fits
+// fits both ways, and none of the extensions the clip-file scans select.
+constexpr char ClipSegTemporaryExtension[] = ".partial";
+static_assert(sizeof ClipSegTemporaryExtension == sizeof ".clipseg");
+
 bool hasExtension(const char* name, const char* extension) {
   const size_t n = std::strlen(name);
   return n >= 8 && std::memcmp(name + n - 8, extension, 8) == 0;
@@ -289,7 +294,13 @@ int writeClipFile(const VideoSegInfo* info) {
     lastErrno = EINVAL;
     return CLIPLIBMGT_CREATE_FILE;
   }
-  const int fd = LibraryCreate(path, false, 0600, true);
+  // Written whole under a name the clip-file scans do not select, then given its own name:
+  // a write cut short (a kill, a full disk) never leaves a torn file that stops the count.
+  char temporary[sizeof path];
+  const size_t stem = std::strlen(path) - 8;  // the name ends in ".clipseg"
+  std::memcpy(temporary, path, stem);
+  std::memcpy(temporary + stem, ClipSegTemporaryExtension, sizeof ClipSegTemporaryExtension);
+  const int fd = LibraryCreate(temporary, false, 0600, true);
   if (fd < 0) {
     lastErrno = errno;
     return CLIPLIBMGT_CREATE_FILE;
@@ -306,14 +317,22 @@ int writeClipFile(const VideoSegInfo* info) {
   else if (!table.empty() && !writeAll(fd, table.data(), table.size())) result = CLIPLIBMGT_WRITE_TABLE;
   if (result != CLIPLIBMGT_OK) {
     close(fd);
-    unlink(path);
+    unlink(temporary);
     return result;
   }
   if (close(fd) != 0) {
     lastErrno = errno;
-    unlink(path);
+    unlink(temporary);
     return CLIPLIBMGT_CLOSE_FILE;
   }
+  // link, unlike rename, never replaces: an existing name, a symbolic link too, fails with
+  // EEXIST as the exclusive create did.
+  if (link(temporary, path) != 0) {
+    lastErrno = errno;
+    unlink(temporary);
+    return CLIPLIBMGT_CREATE_FILE;
+  }
+  unlink(temporary);
   return CLIPLIBMGT_OK;
 }
 

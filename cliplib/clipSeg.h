@@ -64,7 +64,10 @@ int chopSegPath(const char* clipPath, char* libraryPath, char* clipName, char* d
 int getVideoSegInfo(const char* clipPath, VideoSegInfo*& info);
 void deleteVideoSegInfo(VideoSegInfo*& info);
 // The clip segment file of `info` in its library's directory. The file is new (an existing
-// name, a symbolic link too, is refused), mode 0600, and a partly written one is deleted.
+// name, a symbolic link too, is refused), mode 0600, and a partly written one is deleted. It
+// is written whole under its name ending in ".partial" for ".clipseg" and only then given its
+// own name, so a writer killed on the way leaves at most that temporary, which no clip-file
+// scan reads.
 int writeClipFile(const VideoSegInfo* info);
 // The clip segment file `fileName` in a new record; its library path is the file name up to
 // its first at sign (the whole name when it has none). Only a regular file is read: a

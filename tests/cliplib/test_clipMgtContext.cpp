@@ -2,6 +2,12 @@
 // open failures raised with their name, the create function called only for a file the
 // context made, fast devices closed after an operation, catalogues that cannot be read, and the
 // catalogue's display.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
 #include "cliplib/catalogEntry.h"
 #include "cliplib/clipMgtContext.h"
 #include "cliplib/displayManager.h"
@@ -130,6 +136,61 @@ TEST_F(ClipMgtContextTest, TheCreateFunctionRunsOnlyForAFileTheContextMade) {
   EXPECT_EQ(context.device, device);
   ASSERT_EQ(checkCatalog(context), 0);
   EXPECT_EQ(names(context.archiveManager->getCatalog()), "a");
+}
+
+// A library file of no bytes was made and never formatted (its making was cut short, the
+// update beside it perhaps left): it is formatted as a new one and then used. A symbolic link
+// to an empty file is no library file of the directory and is not formatted through.
+TEST_F(ClipMgtContextTest, AnEmptyLibraryFileIsFormattedLikeANewOne) {
+  MoVSource* a = video("a", 2, 0);
+  const std::string target = clips + "/target";
+  const struct {
+    const char* name;
+    bool staleUpdate;  // a torn update file beside it
+    bool link;         // the library is a symbolic link to an empty file
+  } cases[] = {
+      {"empty", false, false},
+      {"empty with a stale update", true, false},
+      {"link to an empty file", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = clips + "/" + std::string(c.name).substr(0, 5) + std::to_string(c.staleUpdate) +
+                             std::to_string(c.link) + ".library";
+    if (c.link) {
+      std::ofstream(target, std::ios::binary).flush();
+      ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    } else {
+      const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+      ASSERT_GE(fd, 0);
+      close(fd);
+    }
+    if (c.staleUpdate) std::ofstream(path + ".update", std::ios::binary) << std::string(2415, 'x');
+    created() = 0;
+    context = made(ClipMgtContext::KIND_LIBRARY, path);
+    if (c.link) {
+      EXPECT_EQ(jumpErrorOf([&] { checkCatalog(context); }), "CANNOT OPEN " + path + ".");
+      EXPECT_EQ(created(), 0);
+      struct stat st;
+      ASSERT_EQ(stat(target.c_str(), &st), 0);
+      EXPECT_EQ(st.st_size, 0) << "nothing was written through the link";
+      resetDevice(context);
+      continue;
+    }
+    int result = -1;
+    EXPECT_EQ(jumpErrorOf([&] { result = checkCatalog(context); }), "");
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(created(), 1);
+    ASSERT_NE(context.archiveManager->getCatalog(), nullptr);
+    EXPECT_STREQ(context.archiveManager->getCatalog()->getName(), "Made");
+    ASSERT_TRUE(context.archiveManager->add(ClipEntry::create(a, nullptr)).success);
+    resetFastDevice(context);
+    EXPECT_NE(access((path + ".update").c_str(), F_OK), 0) << "no update is left";
+    ASSERT_EQ(checkCatalog(context), 0);
+    EXPECT_EQ(created(), 1) << "formatted once";
+    EXPECT_EQ(names(context.archiveManager->getCatalog()), "a");
+    resetDevice(context);
+  }
 }
 
 TEST_F(ClipMgtContextTest, ASlowDeviceStaysOpenAndAnUnreadableCatalogueRaisesItsStatus) {

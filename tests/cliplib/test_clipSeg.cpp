@@ -4,6 +4,8 @@
 // listing tool, linked with libvexa alone), clips found by path, and absorbing.
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -240,6 +242,59 @@ TEST_F(ClipSegTest, ClipSegmentFilesAreOnlyMadeNewInTheLibrarysDirectory) {
   EXPECT_EQ(result, 14);
   EXPECT_EQ(getClipLibMgtError(14), "Cannot write the clip file frame number table: " + std::string(std::strerror(0)) + ".");
   EXPECT_TRUE(clipFiles().empty());
+}
+
+// A writer killed anywhere in its write (here by the file-size limit, between two system
+// calls) leaves no clip segment file under its own name: the next count of the directory
+// still opens the partition, and the record is written whole at its next try.
+TEST_F(ClipSegTest, AWriterKilledOnTheWayLeavesNoTornClipSegmentFile) {
+  std::vector<int32_t> frames = {12, 13, 14};
+  const struct {
+    const char* name;
+    rlim_t limit;  // bytes the child may write: it dies at the write that passes them
+  } cases[] = {
+      {"killed at the header", 0},
+      {"killed at the table", ClipSegHeaderSize},
+  };
+  int32_t date = 40;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VideoSegInfo info = record("Lib.library", "kt", date, frames);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::signal(SIGXFSZ, SIG_DFL);
+      struct rlimit small;
+      getrlimit(RLIMIT_FSIZE, &small);
+      small.rlim_cur = c.limit;
+      if (setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(2);
+      writeClipFile(&info);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+
+    EXPECT_TRUE(clipFiles().empty());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(initPartitionFrameRefMap(nullptr, clips.c_str()), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    info.date = ++date;
+    ASSERT_EQ(writeClipFile(&info), 0) << getClipLibMgtError(7);
+    const std::string path = clips + "/Lib.library@kt@" + std::to_string(date) + ".clipseg";
+    EXPECT_EQ(clipFiles(), std::vector<std::string>{path.substr(clips.size() + 1)});
+    VideoSegInfo* back = nullptr;
+    ASSERT_EQ(readClipFile(path.c_str(), back), 0);
+    EXPECT_EQ(std::vector<int32_t>(back->frames, back->frames + back->nbFrames), frames);
+    deleteVideoSegInfo(back);
+    unlink(path.c_str());
+    ++date;
+  }
+  // The longest file name the directory takes is still written.
+  VideoSegInfo longest = record("Lib.library", std::string(255 - 23, 'n').c_str(), 40, frames);
+  ASSERT_EQ(writeClipFile(&longest), 0) << getClipLibMgtError(7);
+  EXPECT_EQ(clipFiles(), std::vector<std::string>{"Lib.library@" + std::string(232, 'n') + "@40.clipseg"});
 }
 
 // A new map of the partition counted from its clip files: a reference for every frame of a
