@@ -285,6 +285,11 @@ int32_t CeGetPointer(ChannelEditorStruct* e, int16_t* x, int16_t* y) {
   return moved;
 }
 
+bool CeDragGoesOn(ChannelEditorStruct* editor) {
+  irisgl::replayWaitForInput();
+  return CeGetPointerDown(editor) != 0;
+}
+
 int32_t CeGetPointerDown(ChannelEditorStruct* e) { return CeGetPointerPressure(e) != 0; }
 
 int32_t CeGetPointerPressure(ChannelEditorStruct* e) {

@@ -164,6 +164,10 @@ void CeSetPointerFunction(ChannelEditorStruct* editor, CePointerFunction functio
 // 1 when the position differs from the last one any editor read, which it then becomes.
 int32_t CeGetPointer(ChannelEditorStruct* editor, int16_t* x, int16_t* y);
 int32_t CeGetPointerDown(ChannelEditorStruct* editor);
+// The test of each pass of a drag loop: whether the pointer is still down. A replay script
+// moves on only while the program waits for input, and a drag loop waits for the pointer
+// without reading the queue: under a script each pass first takes in its next change.
+bool CeDragGoesOn(ChannelEditorStruct* editor);
 int32_t CeGetPointerPressure(ChannelEditorStruct* editor);
 // CeGetPointer converted to the current view's world units.
 int32_t CeGetPointerWorld(ChannelEditorStruct* editor, float* x, float* y);

@@ -78,7 +78,7 @@ void KeyDrag(ChannelEditorStruct* e) {
     ScrollXY(e, x, y, &counter);
     Notify(e, ch, ChReasonKeysMoved, k);
     RedrawKeyLabel(e);
-  } while (CeGetPointerDown(e));
+  } while (CeDragGoesOn(e));
   Expose(e, 1, 1);
 }
 
@@ -87,7 +87,7 @@ void TangentDrag(ChannelEditorStruct* e, bool right) {
   if (!ch) return;
   const int32_t k = e->currentKey;
   ChSetLastModifiedKey(ch, k);
-  while (CeGetPointerDown(e)) {
+  while (CeDragGoesOn(e)) {
     float x = 0, y = 0;
     if (!CeGetPointerWorld(e, &x, &y)) continue;
     ChKeyStruct* key = ChGetKeyFromIndex(ch, k);
@@ -182,7 +182,7 @@ void ModeSelect(ChannelEditorStruct* e) {
   Expose(e, 0, 0);
   if (part == CePartKey) KeyLabel(e);
   else TangentLabel(e);
-  while (CeGetPointerDown(e)) {
+  while (CeDragGoesOn(e)) {
   }
 }
 
@@ -228,7 +228,7 @@ void ModeMoveCurve(ChannelEditorStruct* e) {
   CeGetPointerWorld(e, &x0, &y0);
   CcSnapPoint(e->splineCanvas, &x0, &y0);
   int32_t counter = 4;
-  while (CeGetPointerDown(e)) {
+  while (CeDragGoesOn(e)) {
     float x = 0, y = 0;
     if (!CeGetPointerWorld(e, &x, &y)) continue;
     CcSnapPoint(e->splineCanvas, &x, &y);
@@ -265,7 +265,7 @@ void ModeScaleFrames(ChannelEditorStruct* e) {
   else if (k == ch->size - 1) start = false;
   else return;
   int32_t counter = 4;
-  while (CeGetPointerDown(e)) {
+  while (CeDragGoesOn(e)) {
     float x = 0, y = 0;
     if (!CeGetPointerWorld(e, &x, &y)) continue;
     CcSnapPoint(e->splineCanvas, &x, &y);
@@ -292,7 +292,7 @@ void ModeScaleValues(ChannelEditorStruct* e) {
   const float height = e->splineCanvas->worldTop - e->splineCanvas->worldBottom;
   const float gain = height != 0 ? 10 / height : 0;
   int32_t counter = 4;
-  while (CeGetPointerDown(e)) {
+  while (CeDragGoesOn(e)) {
     float x = 0, y = 0;
     if (!CeGetPointerWorld(e, &x, &y)) continue;
     CcSnapPoint(e->splineCanvas, &x, &y);
@@ -316,7 +316,7 @@ void ProportionalDrag(ChannelEditorStruct* e) {
   CeGetPointerWorld(e, &x, &y);
   int32_t first = 1;
   int32_t counter = 4;
-  while (CeGetPointerDown(e)) {
+  while (CeDragGoesOn(e)) {
     if (!CeGetPointerWorld(e, &x, &y)) continue;
     CcSnapPoint(e->splineCanvas, &x, &y);
     ChPropMoveKey(ch, k, y, radius, first, 0);
@@ -363,7 +363,7 @@ void ModeSketch(ChannelEditorStruct* e) {
   if (!ch) return;
   int32_t previous = -1;
   int32_t counter = 4;
-  while (CeGetPointerDown(e)) {
+  while (CeDragGoesOn(e)) {
     float x = 0, y = 0;
     if (!CeGetPointerWorld(e, &x, &y)) continue;
     const int32_t k = ChFindKey(ch, x, 0.5f);
@@ -387,7 +387,7 @@ void TrackMove(ChannelEditorStruct* e) {
   ChannelStruct* ch = e->currentChannel;
   CanvasStruct* t = e->trackCanvas;
   int32_t counter = 4;
-  while (CeGetPointerDown(e)) {
+  while (CeDragGoesOn(e)) {
     float x = 0, y = 0;
     if (!CeGetPointerWorld(e, &x, &y)) continue;
     CcSnapPoint(t, &x, &y);
@@ -406,7 +406,7 @@ void TrackScale(ChannelEditorStruct* e, bool start) {
   ChannelStruct* ch = e->currentChannel;
   CanvasStruct* t = e->trackCanvas;
   int32_t counter = 4;
-  while (CeGetPointerDown(e)) {
+  while (CeDragGoesOn(e)) {
     float x = 0, y = 0;
     if (!CeGetPointerWorld(e, &x, &y)) continue;
     CcSnapPoint(t, &x, &y);

@@ -19,7 +19,7 @@ void DragList(ChannelEditorStruct* e, int16_t y, int32_t factor) {
   CanvasStruct* h = e->hierarchyCanvas;
   CanvasStruct* t = e->trackCanvas;
   int16_t py = y;
-  while (CeGetPointerDown(e)) {
+  while (CeDragGoesOn(e)) {
     int16_t nx = 0, ny = 0;
     if (!CeGetPointer(e, &nx, &ny)) continue;
     int16_t d = int16_t((py - ny) * factor);
@@ -95,7 +95,7 @@ bool FrameCursorPress(ChannelEditorStruct* e) {
   float x = 0, y = 0;
   CeGetPointerWorld(e, &x, &y);
   int32_t counter = 4;
-  while (CeGetPointerDown(e)) {
+  while (CeDragGoesOn(e)) {
     CursorDragging = 1;
     if (!CeGetPointerWorld(e, &x, &y)) continue;
     CcSnapPoint(c, &x, &y);
@@ -228,7 +228,7 @@ void Pan(ChannelEditorStruct* e) {
   CanvasStruct* h = e->hierarchyCanvas;
   int16_t px = 0, py = 0;
   CeGetPointer(e, &px, &py);
-  while (CeGetPointerDown(e)) {
+  while (CeDragGoesOn(e)) {
     int16_t x = 0, y = 0;
     if (!CeGetPointer(e, &x, &y)) continue;
     float dx = 0, dy = 0;
@@ -263,7 +263,7 @@ void Zoom(ChannelEditorStruct* e) {
   float x0 = 0, y0 = 0;
   CeGetPointerWorld(e, &x0, &y0);
   float last[4] = {l0, r0, b0, t0};
-  while (CeGetPointerDown(e)) {
+  while (CeDragGoesOn(e)) {
     int16_t px = 0, py = 0;
     if (!CeGetPointer(e, &px, &py)) continue;
     CcSetOrtho(c, l0, r0, b0, t0);
@@ -298,7 +298,7 @@ int32_t RubberBand(ChannelEditorStruct* e, float* rx0, float* ry0, float* rx1, f
   float x0 = 0, y0 = 0;
   CeGetPointerWorld(e, &x0, &y0);
   float x1 = x0, y1 = y0;
-  while (CeGetPointerDown(e)) {
+  while (CeDragGoesOn(e)) {
     if (!CeGetPointerWorld(e, &x1, &y1)) continue;
     Expose(e, 0, 0);
     pushviewport();

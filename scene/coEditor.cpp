@@ -465,7 +465,7 @@ void CoEditorValueDrag(ChannelEditorStruct* ce) {
       ChCallUpdateCallback(channel, frame);
     }
     CoEditorCallExposeCallback(e, 1, 1);
-  } while (CeGetPointerDown(ce));
+  } while (CeDragGoesOn(ce));
 }
 
 void CoEditorBackup(CoEditor* e) {

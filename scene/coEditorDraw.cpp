@@ -52,7 +52,7 @@ void dragCamera(CoEditor* editor, ChCameraStruct* camera, bool store, Restore re
   MathVector p0 = {0, 0, 0};
   if (!ChCameraGetMouseWorld(camera, &p0)) return;
   int16_t x = 0, y = 0;
-  while (CeGetPointerDown(pointer)) {
+  while (CeDragGoesOn(pointer)) {
     if (!CeGetPointer(pointer, &x, &y)) continue;
     restore();
     MathVector p1 = p0;

@@ -39,7 +39,7 @@ bool WhileHeld(CoEditor* editor, Step step) {
   ChannelEditorStruct* pointer = CoEditorGetChannelEditor(editor);
   bool stepped = false;
   int16_t x = 0, y = 0;
-  while (CeGetPointerDown(pointer)) {
+  while (CeDragGoesOn(pointer)) {
     const bool moved = CeGetPointer(pointer, &x, &y) != 0;
     if (stepped && !moved) continue;
     stepped = true;
@@ -50,7 +50,7 @@ bool WhileHeld(CoEditor* editor, Step step) {
 
 void WaitForRelease(CoEditor* editor) {
   ChannelEditorStruct* pointer = CoEditorGetChannelEditor(editor);
-  while (CeGetPointerDown(pointer)) {
+  while (CeDragGoesOn(pointer)) {
   }
 }
 

@@ -442,13 +442,7 @@ int32_t PointerGetUserInterrupt() {
 }
 
 void PointerIdle() {
-  if (!replayDriven()) return;
-  // The next change of the script's input; once the script has ended, waiting in qread
-  // ends the program as the layer does when a script runs out.
-  while (!irisgl::replayAdvance()) {
-    short value = 0;
-    qread(&value);
-  }
+  if (replayDriven()) irisgl::replayWaitForInput();
 }
 
 void PointerWaitOn() {

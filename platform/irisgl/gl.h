@@ -662,6 +662,11 @@ int64_t replaySecondsAhead();
 // the pressure and screenshot lines before it and passing "idle" lines, since the loop is
 // waiting for input. False when the script has ended (or no script is running).
 bool replayAdvance();
+// For a loop that polls the pointer while a replay script drives the program (a drag waiting for
+// the button to come up): takes in the script's next change of input; once the script has ended,
+// waits in qread, which ends the program as when a script runs out while the program waits for
+// input. Does nothing without a script.
+void replayWaitForInput();
 // The font fmsetfont last made current (0: none), for text measured in the font it is
 // written in.
 fmfonthandle currentFont();

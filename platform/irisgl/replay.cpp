@@ -423,6 +423,14 @@ bool irisgl::replayAdvance() {
   return false;
 }
 
+void irisgl::replayWaitForInput() {
+  if (!irisgl::detail::replayActive()) return;
+  while (!replayAdvance()) {
+    short value = 0;
+    qread(&value);
+  }
+}
+
 float irisgl::replayPressure() {
   irisgl::detail::replayActive();
   return irisgl::detail::script.pressure;

@@ -1,8 +1,12 @@
 // The real curve editor, headless, driven by a scripted pointer: every press-drag-release
 // ends in a channel file equal to the fixture with the expected edit made through the
 // channel operations. Also pictures of an editor holding the fixture.
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -666,6 +670,121 @@ TEST_F(EditorPressTest, FrameLabelsAtTheEdgesOfTheViewAreWhole) {
     }
   }
   fmfreefont(font);
+}
+
+// The pointer as the program reads it while a replay script drives it: the mouse valuators and
+// the left button, polled. A drag loop that never sees the script's release ends its process
+// after a bounded number of polls instead of spinning.
+int ReplayPolls = 0;
+void ReplayPointer(int16_t* x, int16_t* y, int16_t* pressure) {
+  if (++ReplayPolls > 5000) {
+    std::fprintf(stderr, "[the drag never ended]\n");
+    std::exit(5);
+  }
+  *x = int16_t(getvaluator(MOUSEX));
+  *y = int16_t(getvaluator(MOUSEY));
+  *pressure = int16_t(getbutton(LEFTMOUSE) ? 50 : 0);
+}
+
+// A replayed press-drag-release with "idle" lines between its changes, as a user's session is
+// written: each drag loop of the editor lets the script go on while it waits for the pointer,
+// so it sees the moves and the release and returns. A script that ends with the button still
+// down ends the program, as one that ends while the program waits for input does. Each case
+// runs in a process of its own, since the script is read once, when input is first needed.
+TEST_F(EditorPressTest, ReplayedDragsSeeTheMovesAndTheRelease) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* name;
+    std::function<Pixel()> setUp;  // the mode and state; gives where the drag ends
+    Pixel from;
+    std::function<std::string()> result;
+    const char* want;
+  };
+  const Pixel panFrom = ToPixel(20, 2);
+  const Case cases[] = {
+      {"a key in move mode",
+       [&] {
+         CeSetEditMode(e_, CeModeMove);
+         Pixel to = ToPixel(12.4f, 3);
+         float f, v;
+         FromPixel(to, &f, &v);
+         ChMoveKey(want_.x, 1, 12, v);
+         return to;
+       },
+       ToPixel(10, 5), [&] { return std::string(Text(e_->root) == Text(expected_) ? "edited" : "not edited"); },
+       "edited"},
+      {"the frame cursor",
+       [&] {
+         CeSetPrefFlag(e_, CeFlagFrameCursor, 1);
+         CeSetCurrentFrame(e_, 12);
+         CeSetFrameRange(e_, 0, 20);
+         return ToPixel(16.4f, 3);
+       },
+       ToPixel(12, 11.5f), [&] { return "frame " + std::to_string(int(CeGetCurrentFrame(e_))); }, "frame 16"},
+      {"the list's scroll bar",
+       [&] {
+         for (int i = 0; i < 20; ++i) CeAddChannel(e_, ChAllocate("extra"));
+         return Pixel{95, 110};
+       },
+       Pixel{95, 100},
+       [&] {
+         float l, r, b, t;
+         CcGetOrtho(CeGetHierarchyCanvas(e_), &l, &r, &b, &t);
+         return "top " + std::to_string(int(t));
+       },
+       "top 179"},
+      {"a pan of the view",
+       [&] {
+         CeSetEditMode(e_, CeModePan);
+         return Pixel{int16_t(panFrom.x - 40), panFrom.y};
+       },
+       panFrom,
+       [&] {
+         float l, r, b, t;
+         CcGetOrtho(CeGetSplineCanvas(e_), &l, &r, &b, &t);
+         return "left " + std::to_string(int(std::lround(l * 10)));
+       },
+       "left 40"},  // the view follows the pointer 40 pixels leftwards
+  };
+  // Presses at `from`, drags through a point between to `to` and releases there; a script
+  // `held` ends after the first move, the button down.
+  auto replay = [&](Pixel from, Pixel to, bool held) {
+    const Pixel mid = {int16_t((from.x + to.x) / 2), int16_t((from.y + to.y) / 2 + 1)};
+    const std::string path = std::string(ZELKO_TEST_TMP) + "/drag.events";
+    std::ofstream script(path);
+    script << "move " << from.x << " " << from.y << "\npress LEFTMOUSE\nidle\n";
+    if (held) {
+      script << "move " << to.x << " " << to.y << "\n";
+    } else {
+      script << "move " << mid.x << " " << mid.y << "\nidle\n"
+             << "move " << to.x << " " << to.y << "\nidle\n"
+             << "release LEFTMOUSE\nidle\n";
+    }
+    script.close();
+    setenv("ZELKO_EVENTS", path.c_str(), 1);
+    CeSetPointerFunction(e_, ReplayPointer);
+    qdevice(LEFTMOUSE);
+    short v = 0;
+    if (qread(&v) != LEFTMOUSE || v != 1) std::exit(4);
+    CeHandlePointerPress(e_);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          replay(c.from, c.setUp(), false);
+          std::fprintf(stderr, "[%s, button %d]\n", c.result().c_str(), int(getbutton(LEFTMOUSE)));
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "\\[" + std::string(c.want) + ", button 0\\]");
+  }
+  EXPECT_EXIT(
+      {
+        CeSetEditMode(e_, CeModeMove);
+        replay(ToPixel(10, 5), ToPixel(12.4f, 3), true);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(3), "event script ended");
 }
 
 }  // namespace
