@@ -261,11 +261,11 @@ void SetupChangePreview() {
   ChangeFrameDepth = choiceOf(t.depth);
   ChangeProxyDepth = choiceOf(t.proxydepth);
   SetupFrames = picturesOf(OpenableFrames(t));
-  MenuUpdate(&SetupFrames, 0);
-  MenuUpdate(&ChangeFrameWidthNumeric, 0);
-  MenuUpdate(&ChangeFrameHeightNumeric, 0);
-  MenuUpdate(&ChangeAspectRatioNumeric, 0);
-  MenuUpdate(&ChangeProxySizeNumeric, 0);
+  MenuUpdate(&SetupFrames, 1);
+  MenuUpdate(&ChangeFrameWidthNumeric, 1);
+  MenuUpdate(&ChangeFrameHeightNumeric, 1);
+  MenuUpdate(&ChangeAspectRatioNumeric, 1);
+  MenuUpdate(&ChangeProxySizeNumeric, 1);
 }
 
 void SetupAddPreview() {
@@ -280,7 +280,7 @@ void SetupAddPreview() {
   AddFrameDepth = choiceOf(t.depth);
   AddProxyDepth = choiceOf(t.proxydepth);
   AddFrames = picturesOf(OpenableFrames(t));
-  MenuUpdate(&AddFrames, 0);
+  MenuUpdate(&AddFrames, 1);
 }
 
 void SetupChangeKeypad(int32_t event) {

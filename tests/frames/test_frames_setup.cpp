@@ -7,12 +7,15 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/zevezazave/fixtures.h"
 #include "base/error.h"
 #include "base/eval.h"
+#include "platform/bytes/pixel.h"
+#include "platform/irisgl/gl.h"
 #include "shell/graphics.h"
 #include "shell/menu_draw.h"
 #include "shell/neighbours.h"
@@ -1033,6 +1036,139 @@ TEST_F(SetupDisplays, SplitPreviewsShareThePercentFramesAndBlocks) {
   const std::vector<Drawn> bar = draw(SetupDisplayPartitionSplitSizeBar, 1, "bar", 300);
   ASSERT_EQ(bar.size(), 1u);
   EXPECT_EQ(bar[0].width, int(10 + float(1900.0 * (1.0 - 0.7) / B * 290)));
+}
+
+// A typed width or height redraws the previews on the screen itself: the items bound to the
+// picture count and to the change fields reach the front buffer, showing the new count.
+class SetupPreviewShown : public Setup {
+ protected:
+  static void SetUpTestSuite() {
+    // The screen of its own size: another suite may have left a smaller one.
+    irisgl::setScreenSize(640, 480);
+    prefposition(0, 639, 0, 479);
+    window = winopen("previews");
+    RGBmode();
+    doublebuffer();
+    gconfig();
+    ortho2(-0.5f, 639.5f, -0.5f, 479.5f);
+  }
+  static void TearDownTestSuite() {
+    winclose(window);
+    window = 0;
+    irisgl::setScreenSize(1280, 1024);
+  }
+  static inline int32_t window = 0;
+  static constexpr int16_t First = 20;
+  static constexpr uint32_t Red = 0xFF0000FF, Black = 0xFF000000;
+
+  static MenuFunctionRecord* row(const char* name) {
+    for (MenuFunctionRecord* r = ConfigMenuFunctions; r->Kind != MENU_END; ++r)
+      if (std::strcmp(r->Name, name) == 0) return r;
+    ADD_FAILURE() << "no row " << name;
+    return nullptr;
+  }
+
+  void SetUp() override {
+    Setup::SetUp();
+    GraphicsMaxX = 639;
+    GraphicsMaxY = 479;
+    GraphicsInitFlag = 1;
+    GraphicsScreen();
+    GraphicsKnownState();
+    saved = MenuButtons[1];
+    MenuButtons[1] = {"filled", shape, int32_t(sizeof shape / sizeof shape[0])};
+    MenuColors[1].Display = Red;
+    previous = SetAltStrPrtFunc(RecordTitle);
+    // One menu of the preview items, each 200 x 20 in a row of its own.
+    MenuList[1] = MenuListEntry{uint16_t(First), 0, "set-up", nullptr, 0, 0, nullptr, 0};
+    menus = FlexMenuListCount;
+    FlexMenuListCount = 2;
+    MenuCurrent = 1;
+    for (size_t i = 0; i <= std::size(names); ++i) MenuItems[First + i] = MenuItemRecord{};
+    for (size_t i = 0; i < std::size(names); ++i) {
+      MenuItemRecord& item = MenuItems[First + i];
+      item.Function = row(names[i]);
+      item.Titles = &titles[i];
+      item.TitleCount = 1;
+      item.ScreenX = 10, item.ScreenY = int16_t(10 + 30 * i), item.Width = 200, item.Height = 20;
+      item.InActiveButton = item.ActiveButton = 1;
+      item.InActiveColor = item.ActiveColor = 1;
+      MenuCheckTitleFormats(&item);
+    }
+    MenuItems[First + std::size(names)].Function = &end;
+  }
+  void TearDown() override {
+    for (size_t i = 0; i <= std::size(names); ++i) MenuItems[First + i] = MenuItemRecord{};
+    MenuCurrent = 0;
+    FlexMenuListCount = menus;
+    SetAltStrPrtFunc(previous);
+    MenuButtons[1] = saved;
+    GraphicsInitFlag = 0;
+    Setup::TearDown();
+  }
+
+  static uint32_t frontAt(int x, int y) {
+    uint32_t p = 0;
+    readsource(SRC_FRONT);
+    lrectread(Screencoord(x), Screencoord(y), Screencoord(x), Screencoord(y), &p);
+    readsource(SRC_AUTO);
+    return px::load32(reinterpret_cast<const uint8_t*>(&p)) | 0xFF000000;
+  }
+
+  static constexpr const char* names[] = {"SetupPartitionFrames",      "SetupPartitionWidth",
+                                          "SetupPartitionHeight",      "SetupPartitionAspectRatio",
+                                          "SetupPartitionProxySize",   "SetupPartitionAddFrames"};
+  const char* titles[std::size(names)] = {"Pictures %d", "%d", "%d", "%.3f", "%.2f", "Pictures %d"};
+  int16_t shape[11] = {SHAPE_COLOR, 1, SHAPE_RECTF, 0, 0, -1, -1, SHAPE_AFONTNO, 1, SHAPE_NAME, SHAPE_END};
+  MenuFunctionRecord end = MENU_TABLE_END;
+  MenuButtonEntry saved;
+  MenuAltTextFunction previous = nullptr;
+  int16_t menus = 0;
+};
+
+TEST_F(SetupPreviewShown, ATypedSizeReachesTheFrontBuffer) {
+  SetupVolumeHeader = live();
+  CurrentPartition = 0;
+  SetupMenuSC();
+  AddFrameWidthNumeric.Value = 64;
+  AddFrameHeightNumeric.Value = 48;
+  AddAspectRatioNumeric.FloatValue = 1.333f;
+  AddProxySizeNumeric.FloatValue = 1.0f;
+  AddFrameDepth = AddProxyDepth = 0;
+  const struct {
+    const char* typed;
+    void (*type)();
+    std::vector<size_t> shown;  // indices into names
+    int32_t* pictures;
+  } cases[] = {
+      {"change width", [] { ChangeFrameWidthNumeric.Value = 32, SetupChangeKeypad(1); }, {0, 1, 2, 3, 4},
+       &SetupFrames},
+      {"change height", [] { ChangeFrameHeightNumeric.Value = 24, SetupChangeKeypad(2); }, {0, 1, 2, 3, 4},
+       &SetupFrames},
+      {"add width", [] { AddFrameWidthNumeric.Value = 32, SetupAddKeypad(1); }, {5}, &AddFrames},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const int32_t before = *c.pictures;
+    for (bool front : {true, false}) {
+      frontbuffer(front);
+      backbuffer(!front);
+      cpack(Black);
+      clear();
+    }
+    frontbuffer(FALSE);
+    backbuffer(TRUE);
+    Titles.clear();
+    c.type();
+    EXPECT_NE(*c.pictures, before) << "the typed size changes the count";
+    for (size_t i : c.shown) {
+      const MenuItemRecord& item = MenuItems[First + i];
+      EXPECT_EQ(frontAt(item.ScreenX + 30, item.ScreenY + 10), Red) << names[i] << " is not on the screen";
+    }
+    bool countDrawn = false;
+    for (const Drawn& d : Titles) countDrawn |= d.text == "Pictures " + std::to_string(*c.pictures);
+    EXPECT_TRUE(countDrawn) << "the new count is drawn";
+  }
 }
 
 // With a clip tool attached to the volume the header cannot be written: every action is
