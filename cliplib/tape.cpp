@@ -61,6 +61,7 @@ void resetRecord(TapeStruct& t) {
   t.loadRecordSize = t.storedFrames = 0;
   t.loadDone.store(0);
   t.saveDone.store(0);
+  t.loadFailure[0] = t.saveFailure[0] = 0;
   t.resize = t.resizeFilter = 0;
   t.destinationClip = t.sourceClip = nullptr;
   t.resizeBuffer = t.readBuffer = t.saveBuffer = nullptr;
@@ -80,6 +81,9 @@ uint8_t* allocBuffer(uint64_t size, uint64_t& kept) {
   kept = b ? size : 0;
   return b;
 }
+
+// The worker's failure, kept for the idle check to show.
+void noteFailure(char (&to)[TapeFailureSize], const char* why) { std::snprintf(to, sizeof to, "%s", why); }
 
 bool current(TapeStruct*& t) {
   if (tapeCurDev < 0 || tapeCurDev >= TapeMaxDevices || !Tape[tapeCurDev].configured) return false;
@@ -312,6 +316,7 @@ void TapeSaveProcess(void* arg) {
         const int error = errno;
         ProcessSafePoint();  // a write that an abort's kill broke off is no failure
         MessageBackground(TapeMenu, 595, std::strerror(error));
+        noteFailure(t.saveFailure, std::strerror(error));
         clip->Lock = t.savedClipStatus;
         t.saveDone.store(1, std::memory_order_release);
         return;
@@ -322,6 +327,7 @@ void TapeSaveProcess(void* arg) {
     // A frame that cannot be read ends the save as a failed write does. The end of a killed
     // worker, thrown at its safe points, is no std::exception and passes.
     MessageBackground(TapeMenu, 595, "frame store");
+    noteFailure(t.saveFailure, "frame store");
   }
   clip->Lock = t.savedClipStatus;
   t.saveDone.store(1, std::memory_order_release);
@@ -351,6 +357,7 @@ void TapeLoadProcess(void* arg) {
         const int error = errno;
         ProcessSafePoint();  // a read that an abort's kill broke off is no failure
         MessageBackground(TapeMenu, 601, std::strerror(error));
+        noteFailure(t.loadFailure, std::strerror(error));
         t.loadDone.store(1, std::memory_order_release);
         return;
       }
@@ -370,6 +377,7 @@ void TapeLoadProcess(void* arg) {
   } catch (const std::exception&) {
     // As in the save, a killed worker's end passes.
     MessageBackground(TapeMenu, 601, "frame store");
+    noteFailure(t.loadFailure, "frame store");
   }
   t.loadDone.store(1, std::memory_order_release);
 }
@@ -429,6 +437,7 @@ void TapeSaveClip(ClipRecord* source) {
   }
   source->Lock = 3;
   t->saveDone.store(0);
+  t->saveFailure[0] = 0;
   pid_t pid = -1;
   if (t->format == 0) pid = sproc(TapeSaveProcess, PR_SALL, t);
   else if (t->format == 1) pid = sproc(TapeSaveTar, PR_SALL, t);
@@ -548,6 +557,7 @@ void TapeLoadInto(int16_t reel, int16_t position) {
   clip->Lock = 2;
   t->destinationClip = clip;
   t->loadDone.store(0);
+  t->loadFailure[0] = 0;
   pid_t pid = -1;
   if (t->format == 0) pid = sproc(TapeLoadProcess, PR_SALL, t);
   else if (t->format == 1) pid = sproc(TapeLoadTar, PR_SALL, t);
@@ -616,7 +626,9 @@ void TapeCheckIdle() {
     TapeStruct& t = Tape[i];
     if (!t.configured) continue;
     if (t.loadDone.load(std::memory_order_acquire)) {
-      MessageDisplay(598, t.displayName);
+      // A failed load is shown as failed, not as finished, for later redraws too.
+      if (t.loadFailure[0]) MessageDisplay(601, t.loadFailure);
+      else MessageDisplay(598, t.displayName);
       reap(t.loadProcess);
       ReelClipSetBusy(t.destinationClip, false);
       // A load ended by a failed read leaves entries never loaded: they go as an abort's do.
@@ -630,7 +642,8 @@ void TapeCheckIdle() {
       MenuDisplay();
     }
     if (t.saveDone.load(std::memory_order_acquire)) {
-      MessageDisplay(592, t.displayName);
+      if (t.saveFailure[0]) MessageDisplay(595, t.saveFailure);
+      else MessageDisplay(592, t.displayName);
       reap(t.saveProcess);
       ReelClipSetBusy(t.sourceClip, false);
       t.sourceClip = nullptr;

@@ -20,6 +20,7 @@
 constexpr int TapeMaxDevices = 20;
 constexpr int TapeTextSize = 255;  // device path and display name: up to 254 characters
 constexpr size_t TapeHeaderSize = 512;
+constexpr int TapeFailureSize = 128;  // the text of a worker's failure
 constexpr uint16_t TapeMagic = 0xA5B7;
 constexpr uint16_t TapeMagicOld = 0xA5B6;
 constexpr float TapeVersion = 1.1f;
@@ -40,6 +41,7 @@ struct TapeStruct {
   int32_t loadRecordSize;
   int32_t storedFrames;
   std::atomic<int32_t> loadDone;  // the load worker's last act
+  char loadFailure[TapeFailureSize];  // why the load worker failed, set before loadDone; "" if it did not
   int32_t resize;        // 0 centre and crop, else average
   int32_t resizeFilter;  // kept with the settings only
   ClipRecord* destinationClip;
@@ -52,6 +54,7 @@ struct TapeStruct {
   int32_t saveRecordSize;
   int32_t saveFrames;
   std::atomic<int32_t> saveDone;  // the save worker's last act
+  char saveFailure[TapeFailureSize];  // why the save worker failed, set before saveDone; "" if it did not
   int32_t savedClipStatus;
   ClipRecord* sourceClip;
   uint8_t* saveBuffer;

@@ -425,6 +425,11 @@ void UpdateTCDisplays(const char* sourceIn, const char* sourceOut) {
   if (EDLNeighbours.VtrSetRecordRange) EDLNeighbours.VtrSetRecordRange(in, out);
 }
 
+namespace {
+// Set when the deck stopped the list's capture (its status not 0) before the list's end.
+bool CaptureStopped = false;
+}  // namespace
+
 void EDLCapture() {
   if (!ClipList) {
     say("No EDL Loaded / No Active Events");
@@ -439,10 +444,11 @@ void EDLCapture() {
   ReelCenterClip(DestinationReel, DestinationClip, 0);
   CursorChange(1);
   if (EDLInteraction.Bell) EDLInteraction.Bell();
-  say("Auto-Capture completed");
+  say(CaptureStopped ? "Auto-Capture stopped" : "Auto-Capture completed");
 }
 
 void CaptureClipList() {
+  CaptureStopped = false;
   interruptRead();
   const ClipListMember* askedFor = nullptr;  // the member whose reel was asked for last
   bool skip = false;
@@ -469,7 +475,10 @@ void CaptureClipList() {
       if (!EDLNeighbours.VtrCapture) Error(223);
       DestinationClipPtr = EDLNeighbours.VtrCapture(h, mi, s, f, count, 1);
       CursorChange(1);
-      if (EDLNeighbours.VtrCaptureStatus && *EDLNeighbours.VtrCaptureStatus != 0) return;
+      if (EDLNeighbours.VtrCaptureStatus && *EDLNeighbours.VtrCaptureStatus != 0) {
+        CaptureStopped = true;
+        return;
+      }
       ++NbClipsCaptured;
       NbFramesCaptured += frames;
       setSourceClip(m, DestinationClipPtr ? DestinationClipPtr->SoftClip : nullptr);

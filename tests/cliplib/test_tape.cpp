@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -663,13 +664,15 @@ std::string messageText(int n, const char* argument) {
 }
 
 // How a transfer ended, as the worker's last background message tells: 600 or 594 when it
-// finished, 601 or 595 with the system's text when the drive failed, and neither when it was
-// aborted. The abort's kill reaches the worker while it is at its first record: between
-// records it ends at the next, and the transfer it breaks off fails (as a read or a write
-// that the kill interrupts does) without being reported.
+// finished, 601 or 595 with the system's text when the drive failed (or "frame store" when
+// the frame store did), and neither when it was aborted. The abort's kill reaches the worker
+// while it is at its first record: between records it ends at the next, and the transfer it
+// breaks off fails (as a read or a write that the kill interrupts does) without being
+// reported. The foreground message the idle check or the abort leaves, which every later
+// menu redraw shows again, says the same: finished, aborted, or the failure.
 TEST_F(TapeTransfer, ItsLastMessageTellsHowATransferEnded) {
   MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
-  enum End { FINISHED, DRIVE_FAILS, ABORTED, ABORTED_IN_A_TRANSFER };
+  enum End { FINISHED, DRIVE_FAILS, FRAME_STORE_FAILS, ABORTED, ABORTED_IN_A_TRANSFER };
   struct Case {
     bool load;
     End end;
@@ -684,15 +687,17 @@ TEST_F(TapeTransfer, ItsLastMessageTellsHowATransferEnded) {
   const std::string loadFailed = std::string(MessageText(601)).substr(0, std::strlen(MessageText(601)) - 2);
   const std::string saveFailed = std::string(MessageText(595)).substr(0, std::strlen(MessageText(595)) - 2);
   // The loads first: the saves that fail leave the file cut short.
-  for (const Case& c : {Case{true, FINISHED}, Case{true, DRIVE_FAILS}, Case{true, ABORTED},
-                        Case{true, ABORTED_IN_A_TRANSFER}, Case{false, FINISHED}, Case{false, DRIVE_FAILS},
-                        Case{false, ABORTED}, Case{false, ABORTED_IN_A_TRANSFER}}) {
+  for (const Case& c : {Case{true, FINISHED}, Case{true, DRIVE_FAILS}, Case{true, FRAME_STORE_FAILS},
+                        Case{true, ABORTED}, Case{true, ABORTED_IN_A_TRANSFER}, Case{false, FINISHED},
+                        Case{false, DRIVE_FAILS}, Case{false, FRAME_STORE_FAILS}, Case{false, ABORTED},
+                        Case{false, ABORTED_IN_A_TRANSFER}}) {
     SCOPED_TRACE(std::string(c.load ? "load" : "save") + ", end " + std::to_string(c.end));
     const bool aborted = c.end == ABORTED || c.end == ABORTED_IN_A_TRANSFER;
     std::string last;
     {
       MessageGate gate;
       MessageBackgroundBuffer[0] = '\0';
+      MessageClear();
       if (c.load) {
         TapeLoadStartFrameNumeric.Value = 1;
         TapeLoadFramesNumeric.Value = 0;
@@ -707,13 +712,30 @@ TEST_F(TapeTransfer, ItsLastMessageTellsHowATransferEnded) {
       if (c.end == DRIVE_FAILS || c.end == ABORTED_IN_A_TRANSFER) {
         ASSERT_GE(dup2(c.load ? directory : full, c.load ? Tape[0].loadFd : Tape[0].saveFd), 0);
       }
+      // A frame number outside the store fails the first frame's read or write; the entry
+      // gets its own back once the worker has ended, before the idle check tidies up.
+      int32_t* entry = nullptr;
+      int32_t kept = 0;
+      if (c.end == FRAME_STORE_FAILS) {
+        entry = &(c.load ? Tape[0].destinationClip : Tape[0].sourceClip)->Frame[0].No;
+        kept = *entry;
+        *entry = 1 << 30;
+      }
       gate.open();
+      if (entry) {
+        std::atomic<int32_t>& done = c.load ? Tape[0].loadDone : Tape[0].saveDone;
+        for (int i = 0; i < 30000 && !done.load(std::memory_order_acquire); ++i) usleep(1000);
+        ASSERT_TRUE(done.load(std::memory_order_acquire)) << "the worker did not end";
+        *entry = kept;
+      }
       if (!aborted) finish(c.load);
       else if (c.load) TapeLoadAbort();
       else TapeSaveAbort();
       last = MessageBackgroundBuffer;
     }
     const std::string failed = c.load ? loadFailed : saveFailed;
+    const std::string shown = MessageBuffer;
+    const char* name = Tape[0].displayName;
     switch (c.end) {
       case FINISHED:
         if (c.load) {
@@ -722,13 +744,20 @@ TEST_F(TapeTransfer, ItsLastMessageTellsHowATransferEnded) {
         } else {
           EXPECT_EQ(last, messageText(594, source->AbbreviatedName));
         }
+        EXPECT_EQ(shown, messageText(c.load ? 598 : 592, name));
         break;
       case DRIVE_FAILS:
         EXPECT_EQ(last, c.load ? messageText(601, std::strerror(EISDIR)) : messageText(595, std::strerror(ENOSPC)));
+        EXPECT_EQ(shown, last) << "a failed transfer is not shown as finished";
+        break;
+      case FRAME_STORE_FAILS:
+        EXPECT_EQ(last, messageText(c.load ? 601 : 595, "frame store"));
+        EXPECT_EQ(shown, last) << "a failed transfer is not shown as finished";
         break;
       default:
         EXPECT_NE(last.rfind(failed, 0), 0u) << last;
         EXPECT_FALSE(last.empty()) << "the progress message stays";
+        EXPECT_EQ(shown, messageText(c.load ? 599 : 593, name));
     }
     EXPECT_EQ(ProcessChildren(), 0);
     EXPECT_EQ(TapeCheckActive(), 0);

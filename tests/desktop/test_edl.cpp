@@ -486,6 +486,49 @@ TEST_F(EdlTest, ADeckFailureEndsTheCaptureAndAnInterruptKeepsWhatWasCaptured) {
   EXPECT_EQ(withClip, 2);
 }
 
+// The message the capture ends with tells whether it ran through the list: a deck that ends
+// it (the status it leaves not 0) is no completed capture. A status left over from an earlier
+// capture does not count when nothing was captured. The bell rings either way.
+TEST_F(EdlTest, TheLastMessageTellsWhetherTheCaptureRanThroughTheList) {
+  const struct {
+    const char* name;
+    int failAfter;      // captures before the deck fails, -1 never
+    int32_t leftOver;   // the status before the capture starts
+    bool declineAll;    // every tape skipped, so the deck is never asked
+    size_t captures;
+    const char* last;
+  } cases[] = {
+      {"through the list", -1, 0, false, 4, "Auto-Capture completed"},
+      {"the deck ends the second", 1, 0, false, 2, "Auto-Capture stopped"},
+      {"the deck ends the first", 0, 0, false, 1, "Auto-Capture stopped"},
+      {"every tape skipped after a failure", -1, 3, true, 0, "Auto-Capture completed"},
+  };
+  static int bells;
+  EDLInteraction.Bell = [] { ++bells; };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteClipList();
+    ASSERT_EQ(load("tapes", TapesBAB), 0);
+    messages.clear();
+    requests.clear();
+    bells = 0;
+    failAfter = c.failAfter;
+    captureStatus = c.leftOver;
+    answer = nullptr;
+    if (c.declineAll) answer = [](const std::string&) { return false; };
+    EDLCapture();
+    EXPECT_EQ(requests.size(), c.captures);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), c.last);
+    EXPECT_STREQ(MessageBuffer, c.last) << "a menu redraw shows it again";
+    EXPECT_EQ(bells, 1);
+    EXPECT_EQ(CursorCurrent, 1);
+    // The next case captures again rather than finding these.
+    while (Reel[DestinationReel].ClipCount)
+      SoftClipRemoveFromDesktop(Clip[DestinationReel][Reel[DestinationReel].ClipCount - 1]->SoftClip);
+  }
+}
+
 TEST_F(EdlTest, WithoutADeckTheCaptureRaisesError223) {
   ASSERT_EQ(load("tapes", TapesBAB), 0);
   EDLNeighbours.VtrCapture = nullptr;
