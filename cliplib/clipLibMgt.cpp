@@ -819,9 +819,23 @@ const char* clipMgtFormatMsg(const char* format, ...) {
   return ClipMgtMsgBuffer;
 }
 
+namespace {
+// The progress text the devices put on the message line last, as it was shown.
+char DeviceShown[MessageBufferSize] = "";
+}  // namespace
+
+// An empty text takes the device's progress text back off the line, so a finished transfer
+// leaves none behind; a message shown since stays.
 void clipMgtDeviceMessage(int aux, const char* text) {
-  if (aux) displayAuxMsg("%s", text ? text : "");
-  else if (text && *text) displayMsg("%s", text);
+  if (aux) {
+    displayAuxMsg("%s", text ? text : "");
+  } else if (text && *text) {
+    displayMsg("%s", text);
+    snprintf(DeviceShown, sizeof DeviceShown, "%s", MessageBuffer);
+  } else {
+    if (DeviceShown[0] && strcmp(MessageBuffer, DeviceShown) == 0) MessageClear();
+    DeviceShown[0] = '\0';
+  }
 }
 
 void jumpError(const char* format, ...) {

@@ -18,7 +18,8 @@ void clipMgtAutoSaveDesktop();
 void clipMgtSetAutoSaveDelay(int32_t seconds);
 int32_t clipMgtGetAutoSaveDelay();
 void clipMgtClearMsgArea();
-// Shows an archiving device's progress text (message 762); an empty text shows nothing.
+// Shows an archiving device's progress text (message 762); an empty text takes the last one off
+// the line unless another message has been shown since.
 void clipMgtDeviceMessage(int aux, const char* text);
 // The clip object of that identity (null or all zero: none given), else the first of that
 // name (null: none given); null when neither is found.

@@ -10,6 +10,7 @@
 
 #include "action/action.h"
 #include "action/batch.h"
+#include "cliplib/clipLibMgt.h"
 #include "cliplib/cliplib.h"
 #include "cliplib/omfmenu/omfMenu.h"
 #include "colour/colour.h"
@@ -377,7 +378,12 @@ void InitUnInitalise() {
     GioExitConfirm();
     TapeCheckUnInit();
   }
-  // Nothing is closed yet: a desktop that cannot be saved abandons the exit with its error
+  // The open archive's new entries reach its file only with its catalogue: it is closed as
+  // the archive page's own exit closes it. A catalogue that cannot be written is shown and the
+  // exit abandoned; the archive is closed whatever, so the next exit goes on.
+  const VkStatus archived = resetDevice(ClipMgtArchiveContext);
+  if (!archived.success) jumpError("%s", archived.message.text());
+  // Nothing else is closed yet: a desktop that cannot be saved abandons the exit with its error
   // shown, rather than leaving without the changes since the last save. The exit asked for
   // again after that tries the save once more and leaves whatever it does, so a disk that
   // cannot take the desktop never keeps the user in.

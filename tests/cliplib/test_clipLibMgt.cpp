@@ -14,12 +14,14 @@
 #include <random>
 
 #include "cliplib/clipSeg.h"
+#include "cliplib/fileDevice.h"
 #include "cliplib/clipLibMgt.h"
 #include "cliplib/clipServer.h"
 #include "cliplib/cliplib.h"
 #include "manager_fixture.h"
 #include "tests/support/file_size_limit.h"
 #include "base/config.h"
+#include "base/message.h"
 #include "base/neighbours.h"
 #include "desktop/desktop.h"
 #include "frames/frames.h"
@@ -817,6 +819,52 @@ TEST_F(ClipLibMgtTest, ClipFilesAreCountedIntoANewReferenceMap) {
 }  // namespace
 
 namespace {
+
+// A file device's transfers through the program's message hook: the progress text is shown
+// while a segment moves and the line is empty once it has, so a finished read or write leaves
+// no "Reading ..." behind.
+TEST_F(ClipLibMgtTest, AFinishedTransferLeavesNoProgressText) {
+  static std::vector<std::string> drawn;
+  drawn.clear();
+  MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
+  ArchivingDevice::messageHook = clipMgtDeviceMessage;
+  MessageDrawBox = [](const char* text) { drawn.push_back(text); };
+  FileDevice* device = FileDevice::open((clips + "/archive").c_str());
+  ASSERT_NE(device, nullptr);
+  std::vector<uint8_t> bytes(2048, 7);
+  struct Case {
+    ArchivingDevice::IOTypes type;
+    const char* shown;
+  };
+  for (const Case& c : {Case{ArchivingDevice::IO_WRITE, "Writing data segment."},
+                        Case{ArchivingDevice::IO_READ, "Reading data segment."}}) {
+    SCOPED_TRACE(c.shown);
+    drawn.clear();
+    device->seek(ArchivingDevice::AREA_SEGMENTS, 0, c.type);
+    // The read's trailer is not checked here: no header was read to give its version.
+    if (c.type == ArchivingDevice::IO_WRITE) EXPECT_EQ(device->writeDataSeg(bytes.data(), 2048), 4u);
+    else device->readDataSeg(bytes.data(), 2048);
+    EXPECT_EQ(drawn, std::vector<std::string>{c.shown}) << "shown while it moved";
+    EXPECT_STREQ(MessageBuffer, "") << "the line is cleared";
+  }
+  // The auxiliary line's text leaves the main line alone; a message shown after the
+  // progress text (a question, another module's message) is not the device's to clear.
+  clipMgtDeviceMessage(0, "Reading slate segment.");
+  clipMgtDeviceMessage(1, "");
+  EXPECT_STREQ(MessageBuffer, "Reading slate segment.");
+  clipMgtDeviceMessage(0, nullptr);
+  EXPECT_STREQ(MessageBuffer, "");
+  clipMgtDeviceMessage(0, "Writing data segment.");
+  displayMsg("%s", "Clip kept successfully saved.");
+  clipMgtDeviceMessage(0, "");
+  EXPECT_STREQ(MessageBuffer, "Clip kept successfully saved.");
+  clipMgtDeviceMessage(0, "");
+  EXPECT_STREQ(MessageBuffer, "Clip kept successfully saved.") << "a clear without a progress text";
+  MessageClear();
+  delete device;
+  MessageDrawBox = nullptr;
+  ArchivingDevice::messageHook = nullptr;
+}
 
 // The message row shows the title line while no message waits in the buffer.
 TEST_F(ClipLibMgtTest, TheMessageRowShowsTheTitleWithoutAMessage) {

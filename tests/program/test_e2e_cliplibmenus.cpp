@@ -191,6 +191,25 @@ TEST_F(ClipLibMenusRun, LoadsAnArchiveOfLibraryCataloguesIntoLibrariesOfTheirNam
   EXPECT_EQ(Pixel(pixels, w, h, 282, 947), Highlight);
 }
 
+// A library saved into the open archive, then the program left at once by its exit hot key:
+// the archive's catalogue is written on the way out, so the archive lists the library.
+TEST_F(ClipLibMenusRun, LeavingByTheHotKeyWritesTheOpenArchivesCatalogue) {
+  const fs::path archive = dir_ / "backup.arc";
+  const std::string device = ToArchive + DeviceFile + ArchiveFile + "key " + archive.string() + "\\r\nidle\n";
+  const Outcome run = Start({}, "idle\n" + ToProcessing + Frames3 + ColorFrameMode + ColorFrame + Reel0 +
+                                    BackFromProcessing + ToClipLibraries + NewLibrary + "key Lib A\\r\nidle\n" +
+                                    Save + Reel0 + "key \\ekept\\r\nidle\n" + device + ArchiveName +
+                                    "key Backup\\r\nidle\n" + Format + Confirm + SaveLibrary + SaveYes +
+                                    "key \\eLib A\\r\nidle\n" + ExitHotKey);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  ASSERT_NE(log.find("Clip library Lib A successfully saved."), std::string::npos) << log;
+  const std::string catalogue = ReadFile(archive);
+  EXPECT_NE(catalogue.find("Backup"), std::string::npos) << "formatted";
+  EXPECT_NE(catalogue.find("Lib A"), std::string::npos) << "the saved library is listed";
+  EXPECT_NE(catalogue.find("kept"), std::string::npos) << "with its clip";
+}
+
 // A clip kept only in its library: saved, then gone from the desktop with the desktop undone
 // to the one before it was made, and loaded from the library onto the second reel. Its frames
 // are those the library file lists: the reel (y 600 to 750) shows what the source's reel
