@@ -286,6 +286,8 @@ int32_t CeGetPointer(ChannelEditorStruct* e, int16_t* x, int16_t* y) {
 }
 
 bool CeDragGoesOn(ChannelEditorStruct* editor) {
+  // A pen already up ends the loop without taking in any of the script's later lines.
+  if (!CeGetPointerDown(editor)) return false;
   irisgl::replayWaitForInput();
   return CeGetPointerDown(editor) != 0;
 }

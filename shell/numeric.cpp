@@ -117,8 +117,15 @@ float fieldValue() {
                                       : float(NumericRecordAddress->Value);
 }
 
+// The loops that wait on the pen (this one, repeatStep's and the drag of NumericInit) read no
+// queue, and a replay script moves on only while the program waits for input: a pass that
+// found the pen down ends with PointerIdle, which under a script takes in its next change and
+// does nothing without one.
 void swallowPresses() {
-  while (EntryInput.read()) EntryInput.nap(1);
+  while (EntryInput.read()) {
+    EntryInput.nap(1);
+    PointerIdle();
+  }
 }
 
 // A calculator count of NumericTcCountLimit or more rings and starts again from 0.
@@ -222,6 +229,7 @@ void repeatStep(int sign) {
   for (int ticks = 1; EntryInput.read(); ticks++) {
     EntryInput.nap(1);
     if (ticks >= 25 && (ticks - 25) % 5 == 0) step(sign);
+    PointerIdle();
   }
 }
 
@@ -348,6 +356,7 @@ void NumericInit(void* data, uint32_t kind, int32_t* status, void (*checkFn)(int
   int16_t reference = position();
   const int16_t start = reference;
   bool dragged = false;
+  int16_t seen = reference, seenPressure = PointerPressure;
   while (EntryInput.read()) {
     if (position() != start) dragged = true;
     const float steps = float(position() - reference) * PointerPressure / 25.0f;
@@ -356,6 +365,11 @@ void NumericInit(void* data, uint32_t kind, int32_t* status, void (*checkFn)(int
       check(NUMERIC_DRAG_STEP);
       reference = position();
     }
+    // A pass that found the pen as the last one did lets a replay script go on (see
+    // swallowPresses); while the reads take in the script's moves they are left to do so.
+    if (position() == seen && PointerPressure == seenPressure) PointerIdle();
+    seen = position();
+    seenPressure = PointerPressure;
   }
   if (dragged) {
     check(NUMERIC_DRAG_END);

@@ -1,8 +1,15 @@
 // Dragging nodes with the editor: snapping, the point and matrix helpers, schematic box moves
-// and drags, part and position drags in 3D, and the rotation trackball.
+// and drags, part and position drags in 3D, the rotation trackball, and drags replayed from a
+// script.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "scene/coEditorDraw.h"
@@ -350,6 +357,78 @@ TEST_F(PartDragTest, TranslateMovesTheNodesPositionAndEndsWithAFinalRedraw) {
   EXPECT_EQ(doubleOf(p_)->setKey, 0) << "auto-key off";
   EXPECT_EQ(redraws, (Redraws{{1, 1}, {1, 1}, {0, 1}}));
   EXPECT_EQ(doubleOf(p_)->partPosition[0], 5) << "the part is left alone";
+}
+
+// The pointer as the program reads it while a replay script drives it: the mouse valuators and
+// the left button, polled. A drag loop that never sees the script's release ends its process
+// after a bounded number of polls instead of spinning.
+int ReplayPolls = 0;
+void ReplayPointer(int16_t* x, int16_t* y, int16_t* pressure) {
+  if (++ReplayPolls > 5000) {
+    std::fprintf(stderr, "[the drag never ended]\n");
+    std::exit(5);
+  }
+  *x = int16_t(getvaluator(MOUSEX));
+  *y = int16_t(getvaluator(MOUSEY));
+  *pressure = int16_t(getbutton(LEFTMOUSE) ? 1 : 0);
+}
+
+// A replayed press-drag-release from (50, 50) to (70, 50) with "idle" lines between its
+// changes, as a user's session is written: each drag loop of the editor lets the script go on
+// while it waits for the pointer, so it sees the moves and the release and returns. Each case
+// runs in a process of its own, since the script is read once, when input is first needed.
+TEST_F(PartDragTest, ReplayedDragsSeeTheMovesAndTheRelease) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto tenths = [](float v) { return std::to_string(std::lround(v * 10)); };
+  const struct {
+    const char* name;
+    std::function<std::string()> drag;  // runs the press; what it made
+    const char* want;
+  } cases[] = {
+      // 20 world units in the doubled frame of g.
+      {"a part", [&] { CoEditorMove(editor); return "part x " + tenths(doubleOf(p_)->partPosition[0]); },
+       "part x 150"},
+      {"a pan of the view",
+       [&] {
+         CoEditorPanCamera(editor);
+         return "interest x " + tenths(CoEditorGetCurrentCamera(editor)->interest.x);
+       },
+       "interest x -200"},
+      {"a value in the curve editor",
+       [&] {
+         const float before = ChGetCurrentValue(editor->fov);
+         CeSetCurrentChannel(Curves(), editor->fov);
+         CeCallValueUpdateCallback(Curves());
+         return "fov up " + tenths(ChGetCurrentValue(editor->fov) - before);
+       },
+       "fov up 200"},
+      {"a press that cannot break a key",
+       [&] {
+         CoEditorBreak(editor);
+         return std::string("released");
+       },
+       "released"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          const std::string path = std::string(ZELKO_TEST_TMP) + "/drag.events";
+          std::ofstream script(path);
+          script << "move 50 50\npress LEFTMOUSE\nidle\nmove 60 51\nidle\nmove 70 50\nidle\n"
+                 << "release LEFTMOUSE\nidle\n";
+          script.close();
+          setenv("ZELKO_EVENTS", path.c_str(), 1);
+          CeSetPointerFunction(Curves(), ReplayPointer);
+          qdevice(LEFTMOUSE);
+          short v = 0;
+          if (qread(&v) != LEFTMOUSE || v != 1) std::exit(4);
+          const std::string made = c.drag();
+          std::fprintf(stderr, "[%s, button %d]\n", made.c_str(), int(getbutton(LEFTMOUSE)));
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "\\[" + std::string(c.want) + ", button 0\\]");
+  }
 }
 
 // Node p under g, which is turned 90 degrees about Z, both with angles.

@@ -1,11 +1,14 @@
 // The keypad: key scripts typed into integer, float and timecode fields and what the field,
 // the shown text, the bell and the check function make of them; the drag stepping; the
-// colour picker's models.
+// colour picker's models; presses replayed from a script.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
-
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "shell/menu_draw.h"
 #include "shell/numeric.h"
 #include "shell/pointer.h"
+#include "tests/support/test_tmp.h"
 
 namespace {
 
@@ -344,6 +348,103 @@ TEST_F(Keypad, AnOverflowIsClampedAndOnlyNotANumberIsRefused) {
     EXPECT_EQ(stored(c.field), c.stored);
     EXPECT_EQ(Bells, c.bells);
   }
+}
+
+// The pen as the program reads it while a replay script drives it. A loop that never sees the
+// script's release ends its process after a bounded number of reads instead of spinning.
+int ReplayReads = 0;
+int16_t ReplayRead() {
+  if (++ReplayReads > 5000) {
+    std::fprintf(stderr, "[the press never ended]\n");
+    std::exit(5);
+  }
+  return PointerRead();
+}
+
+// A replayed press on a field or a key of the pad with "idle" lines between its changes, as a
+// user's session is written: each loop that waits on the pen lets the script go on, so it sees
+// the moves and the release and returns. A script that ends with the pen still down ends the
+// program, as one that ends while the program waits for input does. Each case runs in a
+// process of its own, since the script is read once, when input is first needed.
+TEST_F(Keypad, ReplayedPressesSeeTheMovesAndTheRelease) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  fields.integer = {{0}, {0}, {100}, 1};
+  auto key = [] {
+    NumericInput('3');
+    return "text " + std::string(NumericString) + ", x " + std::to_string(getvaluator(MOUSEX));
+  };
+  auto field = [&] {
+    return "value " + std::to_string(fields.integer.Value) + ", pad " +
+           std::to_string(int(NumericInputFunction == NumericInput));
+  };
+  const struct {
+    const char* name;
+    bool padOpen;        // opened by a click before the script starts
+    const char* script;  // the lines after the press at (100, 50)
+    std::function<std::string()> press;  // what the press runs; what it made
+    const char* want;
+  } cases[] = {
+      {"a click on the field opens the pad", false, "idle\nrelease LEFTMOUSE\nidle\n",
+       [&] {
+         NumericInit(&fields.integer, MENU_INT, &status, Checked, nullptr, 0);
+         return field();
+       },
+       "value 0, pad 1"},
+      // Two moves of 25 pixels at the mouse's pressure of 5: five steps each.
+      {"a drag along the field steps it", false,
+       "idle\nmove 125 50\nidle\nmove 150 50\nidle\nrelease LEFTMOUSE\nidle\n",
+       [&] {
+         NumericInit(&fields.integer, MENU_INT, &status, Checked, nullptr, 0);
+         return field();
+       },
+       "value 10, pad 0"},
+      {"a key of the open pad", true, "idle\nrelease LEFTMOUSE\nidle\n", key, "text 3, x 100"},
+      // The pen is up when the loop first reads it: the move after the release is left for
+      // the program's own wait.
+      {"a key released before the pad reads it", true, "release LEFTMOUSE\nidle\nmove 300 50\n",
+       key, "text 3, x 100"},
+      {"the pad's add key", true, "idle\nrelease LEFTMOUSE\nidle\n",
+       [&] {
+         NumericAdd();
+         return field();
+       },
+       "value 1, pad 1"},
+  };
+  // Presses at (100, 50) and goes on with the lines `after`.
+  auto replay = [&](const char* after) {
+    const std::string path = std::string(ZELKO_TEST_TMP) + "/press.events";
+    std::ofstream script(path);
+    script << "move 100 50\npress LEFTMOUSE\n" << after;
+    script.close();
+    setenv("ZELKO_EVENTS", path.c_str(), 1);
+    EntryInput.read = ReplayRead;
+    qdevice(LEFTMOUSE);
+    short v = 0;
+    if (qread(&v) != LEFTMOUSE || v != 1) std::exit(4);
+    PointerRead();  // the pen at the press, as the menu read it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          if (c.padOpen) {
+            EntryInput.read = [] { return int16_t(0); };  // the click, released at once
+            open('i', &status);
+          }
+          replay(c.script);
+          const std::string made = c.press();
+          std::fprintf(stderr, "[%s, button %d]\n", made.c_str(), int(getbutton(LEFTMOUSE)));
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "\\[" + std::string(c.want) + ", button 0\\]");
+  }
+  EXPECT_EXIT(
+      {
+        replay("idle\nmove 125 50\n");  // ends with the pen down
+        NumericInit(&fields.integer, MENU_INT, &status, Checked, nullptr, 0);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(3), "event script ended");
 }
 
 TEST(ColorPicker, OpensOnTheFieldAndKeepsTheModelsInStep) {
