@@ -61,12 +61,11 @@ uint8_t* I() { return Work(6); }
 uint8_t* J() { return Work(7); }
 
 // The input port of the kind, loaded into the buffer; 0 when the operator has no such port.
-// loaded tells whether a picture was read (an unconnected port gives a fill).
-int32_t LoadInput(CoNode* node, int32_t kind, uint8_t* buffer, int32_t* loaded = nullptr) {
+// A port with nothing to read leaves its fill in the buffer (black, white for a matte).
+int32_t LoadInput(CoNode* node, int32_t kind, uint8_t* buffer) {
   CoNode* port = nullptr;
   if (!BatchFindChildOfKind(node, kind, &port, nullptr)) return 0;
-  const int32_t read = BatchLoadNodeFrame(port, buffer);
-  if (loaded) *loaded = read;
+  BatchLoadNodeFrame(port, buffer);
   return 1;
 }
 
@@ -313,10 +312,11 @@ int32_t BatchLevelProcess(BNode* bnode, CoNode* node, int32_t) {
 }
 
 int32_t BatchCCProcess(BNode* bnode, CoNode* node, int32_t frame) {
-  int32_t haveBack = 0, haveMatte = 0;
   if (!LoadInput(node, BATCH_FRONT_CLIP, C())) return 0;
-  LoadInput(node, BATCH_BACK_CLIP, D(), &haveBack);
-  LoadInput(node, BATCH_MATTE_CLIP, E(), &haveMatte);
+  // An unfed back or matte port still gives its fill, as the colour editor is shown it: a
+  // cropped or matte-inverted correction reaches the black back or the white matte.
+  const int32_t haveBack = LoadInput(node, BATCH_BACK_CLIP, D());
+  const int32_t haveMatte = LoadInput(node, BATCH_MATTE_CLIP, E());
   Correction* correction = BatchModule.correction[1];
   if (!correction) return 0;
   if (!Named(bnode)) {

@@ -2,8 +2,9 @@
 // offset, fills for unfed ports, the pictures the kinds make, a node shared by two outputs,
 // whole runs into result clips with their ranges, failures, interrupts and a full store, the
 // frames given back when the module is left and what a preview reads after coming back,
-// composite gains read from a file, Filter setups that fill only part of the group, and a Keyer
-// composite after the shared blending tables were freed elsewhere.
+// composite gains read from a file, Filter setups that fill only part of the group, a Keyer
+// composite after the shared blending tables were freed elsewhere, and a colour correction
+// through unfed back and matte ports.
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -12,6 +13,8 @@
 #include "action/batch_block.h"
 #include "action/batch_edit.h"
 #include "base/library_path.h"
+#include "colour/colour.h"
+#include "colour/corr.h"
 #include "ddr/ddr_process.h"
 #include "effects/filter.h"
 #include "imgproc/ip_filters.h"
@@ -516,6 +519,91 @@ TEST_F(BatchRun, AKeyerCompositeAfterTheTablesWereFreedElsewhereAllocatesThemAga
     EXPECT_EQ(Look(Result(k)), "50,50,50");
     EXPECT_TRUE(AlphaF && AlphaB);
     EXPECT_EQ(BatchModule.blendingTables, 1);
+  }
+}
+
+// A CC node renders on the inputs its colour editor is shown: an unfed back port gives black,
+// an unfed matte port white, and only a port the node lacks gives no input at all. A cropped
+// or matte-inverted correction shows the difference.
+TEST_F(BatchRun, ACorrectionTakesTheFillsOfItsUnfedBackAndMattePorts) {
+  struct Restore {
+    void* scratch = IP_Buffer;
+    std::string directory = ColourDirectory;
+    ~Restore() {
+      IP_Buffer = scratch;
+      std::snprintf(ColourDirectory, sizeof ColourDirectory, "%s", directory.c_str());
+    }
+  } restore;
+  std::vector<uint8_t> scratch(size_t(FramePageSize), 0);
+  IP_Buffer = scratch.data();  // the 32 to 24 bit conversion's buffer, as in the program
+  std::snprintf(ColourDirectory, sizeof ColourDirectory, "%s", dir.path.c_str());
+  const auto ramp = [](int32_t) {
+    Picture p(bytes());
+    for (size_t i = 0; i < p.size(); ++i) p[i] = uint8_t(i * 37);
+    return p;
+  };
+  Source("front", 1, ramp);
+  Source("back", 1, [](int32_t) { return grey(7); });
+  Source("matte", 1, [](int32_t) { return grey(255); });
+  enum Port { Fed, Unfed, Absent };
+  struct Case {
+    const char* what;
+    Port back, matte;
+    int32_t invert, crop;
+    const char* look;  // the result's look where it is one colour
+  };
+  const Case cases[] = {
+      {"unfed matte, inverted: all back", Fed, Unfed, 1, 0, "7,7,7"},
+      {"unfed back, cropped: black outside the crop", Unfed, Fed, 0, 1, nullptr},
+      {"unfed back and matte, inverted and cropped", Unfed, Unfed, 1, 1, nullptr},
+      {"no matte port, inverted: no matte to invert", Fed, Absent, 1, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Correction* correction = CorrAllocate("cc");
+    ASSERT_NE(correction, nullptr);
+    CorrSetGainRGB(correction, 0, 1, 50.0f);
+    CorrSetInvertMatte(correction, c.invert);
+    if (c.crop) CorrSetCropping(correction, 1, 2, 6, 1, 5);
+    char path[LibraryPathSize];
+    LibraryMakePath(ColourDirectory, ColourExtension, "cc", path, LibraryPathSize);
+    ASSERT_TRUE(ColourIndirectSaveSetup(path, correction));
+
+    CoNode* cc = Op(BATCH_CC, "cc1");
+    B(cc)->setupNameSet = BatchSetupNameFile;
+    std::snprintf(B(cc)->setupName, BatchSetupNameSize, "cc");
+    Read(PortOf(cc, BATCH_FRONT_CLIP), "front");
+    if (c.back == Fed) Read(PortOf(cc, BATCH_BACK_CLIP), "back");
+    if (c.matte == Fed) Read(PortOf(cc, BATCH_MATTE_CLIP), "matte");
+    if (c.matte == Absent) {
+      CoNode* matte = PortOf(cc, BATCH_MATTE_CLIP);
+      CoNodeDisposeBranch(&matte, 0);
+      ASSERT_EQ(PortOf(cc, BATCH_MATTE_CLIP), nullptr);
+    }
+    // A white matte left in the matte's buffer by an earlier node must not reach a node
+    // without one.
+    std::memset(BatchModule.work[2], 255, size_t(FrameByteSize));
+    ASSERT_EQ(BatchProcessOne(cc, 1), nullptr);
+    EXPECT_EQ(B(cc)->state, BATCH_STATE_DONE);
+    const Picture node = Result(cc);
+
+    auto page = [](const Picture& p) {
+      Picture q = p;
+      q.resize(size_t(FramePageSize));
+      return q;
+    };
+    Picture front = page(ramp(0)), back = page(grey(c.back == Fed ? 7 : 0)), matte = page(grey(255));
+    Picture expected(static_cast<size_t>(FramePageSize), 0);
+    ASSERT_EQ(ColourIndirectProcessBuffer(correction, front.data(), back.data(),
+                                          c.matte == Absent ? nullptr : matte.data(), expected.data(), 1),
+              1);
+    expected.resize(bytes());
+    EXPECT_EQ(node, expected);
+    if (c.look) {
+      EXPECT_EQ(Look(node), c.look);
+    }
+    CorrDispose(&correction);
+    CoNodeDisposeBranch(&cc, 0);
   }
 }
 
