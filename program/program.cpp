@@ -378,11 +378,16 @@ void InitUnInitalise() {
     GioExitConfirm();
     TapeCheckUnInit();
   }
-  // The open archive's new entries reach its file only with its catalogue: it is closed as
-  // the archive page's own exit closes it. A catalogue that cannot be written is shown and the
-  // exit abandoned; the archive is closed whatever, so the next exit goes on.
-  const VkStatus archived = resetDevice(ClipMgtArchiveContext);
-  if (!archived.success) jumpError("%s", archived.message.text());
+  // The open archive's and clip library's changes (new entries, entries removed or kept)
+  // reach their files only with their catalogues: each is closed as its page's own exit
+  // closes it. A catalogue that cannot be written is shown and the exit abandoned; both are
+  // closed whatever, so the next exit goes on.
+  VkStatus closeFailed;
+  for (ClipMgtContext* context : {&ClipMgtArchiveContext, &ClipMgtLibraryContext}) {
+    const VkStatus closed = resetDevice(*context);
+    if (!closed.success && closeFailed.success) closeFailed = closed;
+  }
+  if (!closeFailed.success) jumpError("%s", closeFailed.message.text());
   // Nothing else is closed yet: a desktop that cannot be saved abandons the exit with its error
   // shown, rather than leaving without the changes since the last save. The exit asked for
   // again after that tries the save once more and leaves whatever it does, so a disk that

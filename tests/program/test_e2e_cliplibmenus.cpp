@@ -210,6 +210,62 @@ TEST_F(ClipLibMenusRun, LeavingByTheHotKeyWritesTheOpenArchivesCatalogue) {
   EXPECT_NE(catalogue.find("kept"), std::string::npos) << "with its clip";
 }
 
+// Two clips saved into a library, "gone" taken out on the remove page (removed, or "kept"
+// alone kept) and the program left, by the page's own exit row first or at once by the exit
+// hot key: a new start shows the library with "kept" alone. The removed clip's bytes stay in
+// the file, so only a new start tells what its catalogue lists.
+TEST_F(ClipLibMenusRun, LeavingByTheHotKeyWritesTheOpenLibrarysCatalogue) {
+  // The tiles' selected flags: "gone" first, then "kept".
+  const std::string PickGone = Click(255, 940), PickKept = Click(490, 940), KeepSelected = Click(655, 117);
+  const std::string LibA = Choose(190, 117, 151);  // above "Default", under "<new>"
+  // How many of the first two tiles show a picture (the clips' frames are bright noise).
+  auto Tiles = [](const fs::path& shot) {
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    if (!ReadPngRgba(shot.string(), &px, &w, &h)) return -1;
+    int tiles = 0;
+    for (int x0 : {250, 485}) {
+      int bright = 0;
+      for (int y = 775; y < 920; y++)
+        for (int x = x0; x < x0 + 200; x++) {
+          const auto p = Pixel(px, w, h, x, y);
+          if (p[0] > 160 && p[1] > 160 && p[2] > 160) bright++;
+        }
+      if (bright > 1000) tiles++;
+    }
+    return tiles;
+  };
+  const struct Case {
+    const char* name;
+    std::string takeOut, leave;
+  } cases[] = {
+      {"removed_then_page_exit", PickGone + RemoveSelected + Confirm, PageBack + ExitHotKey},
+      {"removed", PickGone + RemoveSelected + Confirm, ExitHotKey},
+      {"kept_alone", PickKept + KeepSelected + Confirm, ExitHotKey},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(home_);
+    fs::copy(fs::path(ZELKO_SOURCE_DIR) / "home", home_, fs::copy_options::recursive);
+    const fs::path shot = dir_ / (std::string(c.name) + ".png");
+    const Outcome run =
+        Start({}, "idle\n" + ToProcessing + Frames3 + ColorFrameMode + ColorFrame + Reel0 + ColorFrame + Reel1 +
+                      BackFromProcessing + ToClipLibraries + NewLibrary + "key Lib A\\r\nidle\n" + Save + Reel0 +
+                      "key \\ekept\\r\nidle\n" + Save + Reel1 + "key \\egone\\r\nidle\n" + RemovePage +
+                      c.takeOut + Shot(shot) + c.leave);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string log = Log();
+    ASSERT_NE(log.find("Clip gone successfully saved."), std::string::npos) << log;
+    ASSERT_TRUE(fs::exists(shot)) << log;
+    const fs::path listed = dir_ / (std::string(c.name) + "_again.png");
+    const Outcome again = Start({}, "idle\n" + ToDesktop + ToClipLibraries + LibA + RemovePage + Shot(listed) + PageBack +
+                                        Click(1160, 37) + ExitHotKey);
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(Tiles(shot), 1) << "taken out on the page";
+    EXPECT_EQ(Tiles(listed), 1) << "the library's file lists the removed clip still\n" << Log();
+  }
+}
+
 // A clip kept only in its library: saved, then gone from the desktop with the desktop undone
 // to the one before it was made, and loaded from the library onto the second reel. Its frames
 // are those the library file lists: the reel (y 600 to 750) shows what the source's reel
