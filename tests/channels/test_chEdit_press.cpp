@@ -17,6 +17,7 @@
 #include "tests/channels/canvas_fixture.h"
 #include "tests/channels/editor_fixture.h"
 #include "tests/channels/golden.h"
+#include "tests/support/replay_pointer.h"
 
 namespace {
 
@@ -672,20 +673,6 @@ TEST_F(EditorPressTest, FrameLabelsAtTheEdgesOfTheViewAreWhole) {
   fmfreefont(font);
 }
 
-// The pointer as the program reads it while a replay script drives it: the mouse valuators and
-// the left button, polled. A drag loop that never sees the script's release ends its process
-// after a bounded number of polls instead of spinning.
-int ReplayPolls = 0;
-void ReplayPointer(int16_t* x, int16_t* y, int16_t* pressure) {
-  if (++ReplayPolls > 5000) {
-    std::fprintf(stderr, "[the drag never ended]\n");
-    std::exit(5);
-  }
-  *x = int16_t(getvaluator(MOUSEX));
-  *y = int16_t(getvaluator(MOUSEY));
-  *pressure = int16_t(getbutton(LEFTMOUSE) ? 50 : 0);
-}
-
 // A replayed press-drag-release with "idle" lines between its changes, as a user's session is
 // written: each drag loop of the editor lets the script go on while it waits for the pointer,
 // so it sees the moves and the release and returns. A script that ends with the button still
@@ -762,7 +749,7 @@ TEST_F(EditorPressTest, ReplayedDragsSeeTheMovesAndTheRelease) {
     }
     script.close();
     setenv("ZELKO_EVENTS", path.c_str(), 1);
-    CeSetPointerFunction(e_, ReplayPointer);
+    CeSetPointerFunction(e_, ReplayPointer<50>);
     qdevice(LEFTMOUSE);
     short v = 0;
     if (qread(&v) != LEFTMOUSE || v != 1) std::exit(4);

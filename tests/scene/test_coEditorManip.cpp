@@ -15,6 +15,7 @@
 #include "scene/coEditorDraw.h"
 #include "scene/coSurface.h"
 #include "tests/scene/manip_fixture.h"
+#include "tests/support/replay_pointer.h"
 
 namespace {
 
@@ -359,20 +360,6 @@ TEST_F(PartDragTest, TranslateMovesTheNodesPositionAndEndsWithAFinalRedraw) {
   EXPECT_EQ(doubleOf(p_)->partPosition[0], 5) << "the part is left alone";
 }
 
-// The pointer as the program reads it while a replay script drives it: the mouse valuators and
-// the left button, polled. A drag loop that never sees the script's release ends its process
-// after a bounded number of polls instead of spinning.
-int ReplayPolls = 0;
-void ReplayPointer(int16_t* x, int16_t* y, int16_t* pressure) {
-  if (++ReplayPolls > 5000) {
-    std::fprintf(stderr, "[the drag never ended]\n");
-    std::exit(5);
-  }
-  *x = int16_t(getvaluator(MOUSEX));
-  *y = int16_t(getvaluator(MOUSEY));
-  *pressure = int16_t(getbutton(LEFTMOUSE) ? 1 : 0);
-}
-
 // A replayed press-drag-release from (50, 50) to (70, 50) with "idle" lines between its
 // changes, as a user's session is written: each drag loop of the editor lets the script go on
 // while it waits for the pointer, so it sees the moves and the release and returns. Each case
@@ -419,7 +406,7 @@ TEST_F(PartDragTest, ReplayedDragsSeeTheMovesAndTheRelease) {
                  << "release LEFTMOUSE\nidle\n";
           script.close();
           setenv("ZELKO_EVENTS", path.c_str(), 1);
-          CeSetPointerFunction(Curves(), ReplayPointer);
+          CeSetPointerFunction(Curves(), ReplayPointer<1>);
           qdevice(LEFTMOUSE);
           short v = 0;
           if (qread(&v) != LEFTMOUSE || v != 1) std::exit(4);
