@@ -166,7 +166,8 @@ int32_t CeGetPointer(ChannelEditorStruct* editor, int16_t* x, int16_t* y);
 int32_t CeGetPointerDown(ChannelEditorStruct* editor);
 // The test of each pass of a drag loop: whether the pointer is still down. A replay script
 // moves on only while the program waits for input, and a drag loop waits for the pointer
-// without reading the queue: under a script each pass first takes in its next change.
+// without reading the queue: under a script, a pass that finds the pointer down takes in the
+// script's next change before it tests again.
 bool CeDragGoesOn(ChannelEditorStruct* editor);
 int32_t CeGetPointerPressure(ChannelEditorStruct* editor);
 // CeGetPointer converted to the current view's world units.
