@@ -157,10 +157,14 @@ void BatchTimeLinePick() {
   const int32_t left = PickItem ? PickItem->ScreenX : 0;
   const int32_t width = PickItem && PickItem->Width > 0 ? PickItem->Width : 1;
   const int32_t before = Frame();
+  // The loop reads no queue, and a replay script moves on only while the program waits for
+  // input: a pass that found the pen down lets it go on (nothing without a script).
   while (PointerRead()) {
-    if (PointerDeltaX == 0) continue;
-    Frame() = BatchTimeLineFrame(PointerX, left, width, Frames());
-    MenuUpdate(&BatchModule.frame, 0);
+    if (PointerDeltaX != 0) {
+      Frame() = BatchTimeLineFrame(PointerX, left, width, Frames());
+      MenuUpdate(&BatchModule.frame, 0);
+    }
+    PointerIdle();
   }
   if (Frame() != before) BatchFrameRefresh();
 }

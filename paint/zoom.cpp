@@ -131,7 +131,8 @@ void PaintZoomOut() {
       saveHomeValid = 0;
     } else {
       // A look at the whole frame for as long as the pen or the down arrow is held; the
-      // next redisplay brings the canvas back.
+      // next redisplay brings the canvas back. The wait reads no queue, and a replay script
+      // moves on only while the program waits for input: each pass lets it go on.
       const int32_t oldTile = TileCurrent;
       zoomCode() = 0;
       TileCurrent = 2;
@@ -139,8 +140,7 @@ void PaintZoomOut() {
       TileCurrent = oldTile;
       zoomCode() = 1;
       p_setImageBufferCoord();
-      while (PointerRead() || held(KeyDown)) {
-      }
+      while (PointerRead() || held(KeyDown)) PointerIdle();
       DrawPaintCursor();
       return;
     }

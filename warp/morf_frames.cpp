@@ -228,10 +228,13 @@ void MorfDisplayTimeLine() {
 void MorfScrubTimeLine() {
   const float left = PickItem != nullptr ? float(PickItem->ScreenX) : 0.0f;
   const float width = PickItem != nullptr && PickItem->Width > 0 ? float(PickItem->Width) : 1.0f;
+  // The loop reads no queue, and a replay script moves on only while the program waits for
+  // input: a pass that found the pen down lets it go on (nothing without a script).
   while (PointerRead()) {
     const float f = float(Frames() - 1) * (float(PointerX) - left) / width + 1.0f;
     Frame() = f <= 0.0f ? 1 : f > float(Frames()) ? Frames() : std::max(1, int32_t(f));
     ShowMoving();
+    PointerIdle();
   }
   MorfLoadInputs();
 }

@@ -1,9 +1,11 @@
 // Batch's time line: the walk that visits every node once, the node states after a frame
 // change, the marker and the scrub mapping, the transport rows, playing until the pen comes
-// down, scrubbing, the Batch file rows and renaming the current node.
+// down, scrubbing (also by a replay script), the Batch file rows and renaming the current node.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +18,7 @@
 #include "scene/coDatabase.h"
 #include "tests/action/batch_edit_fixture.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/replay_pointer.h"
 
 namespace {
 
@@ -191,6 +194,63 @@ TEST_F(BatchTimeLineTest, ScrubbingFollowsHorizontalMovesAndRefreshesOnce) {
   BatchTimeLinePick();
   EXPECT_EQ(Frame().Value, 25);
   EXPECT_EQ(B(out)->state, BATCH_STATE_DONE);
+  PickItem = nullptr;
+}
+
+// A replayed scrub with "idle" lines between its changes, as a user's session is written: the
+// loop lets the script go on while it waits for the pen, so it sees the moves and the release;
+// a script that ends with the pen down ends the program, as one that ends while the program
+// waits for input does. Each case runs in a process of its own, since the script is read once,
+// at the first poll: the suite's set-up polls with ZELKO_EVENTS cleared, so the process is
+// handed its script in ZELKO_SCRUB_EVENTS and reads it first; it holds at its first "idle"
+// until the scrub's press is read.
+class BatchReplayedScrubTest : public BatchTimeLineTest {
+ protected:
+  static void SetUpTestSuite() {
+    TakeReplayScriptFrom("ZELKO_SCRUB_EVENTS");
+    BatchTimeLineTest::SetUpTestSuite();
+  }
+};
+
+TEST_F(BatchReplayedScrubTest, TheScrubSeesTheMovesAndTheRelease) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  CoNode* out = Add(BATCH_OUTPUT);
+  MenuItemRecord item{};
+  item.ScreenX = 100, item.Width = 200;
+  PickItem = &item;
+  Frame().Value = 7;
+  auto script = [](const char* after) {
+    WriteReplayScript("ZELKO_SCRUB_EVENTS", std::string("idle\nmove 120 40\npress LEFTMOUSE\n") + after);
+  };
+  auto scrub = [] {
+    setenv("ZELKO_EVENTS", getenv("ZELKO_SCRUB_EVENTS"), 1);
+    PointerUnInit();
+    PointerTabletOpen = [](const char*) -> std::unique_ptr<PointerTablet> { return std::make_unique<ReplayMouseTablet>(1023, 1018); };
+    PointerInit();
+    qdevice(LEFTMOUSE);
+    short v = 0;
+    if (qread(&v) != LEFTMOUSE || v != 1) std::exit(4);
+    BatchTimeLinePick();
+  };
+  // Frame 75 at 250: three quarters of the way along 99 frames.
+  script("idle\nmove 200 40\nidle\nmove 250 40\nidle\nrelease LEFTMOUSE\nidle\n");
+  EXPECT_EXIT(
+      {
+        B(out)->state = BATCH_STATE_DONE;
+        scrub();
+        std::fprintf(stderr, "[frame %d, dirty %d, button %d]\n", int(Frame().Value),
+                     int(B(out)->state == BATCH_STATE_DIRTY), int(getbutton(LEFTMOUSE)));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "\\[frame 75, dirty 1, button 0\\]");
+  script("idle\nmove 200 40\n");
+  EXPECT_EXIT(
+      {
+        scrub();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(3), "event script ended");
+  unsetenv("ZELKO_SCRUB_EVENTS");
   PickItem = nullptr;
 }
 

@@ -1,8 +1,14 @@
-// The canvas view: zoom and pan, the buffer display at every zoom and pixel size, the canvas
-// redraw with its crop outline, and the back-buffer and z-buffer planes.
+// The canvas view: zoom and pan (the look at the whole frame also held under a replay
+// script), the buffer display at every zoom and pixel size, the canvas redraw with its crop
+// outline, and the back-buffer and z-buffer planes.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,9 +23,11 @@
 #include "imgproc/colorspace.h"
 #include "shell/menu.h"
 #include "shell/menu_draw.h"
+#include "shell/pointer.h"
 #include "tests/channels/golden.h"
 #include "tests/paint/canvas_screen.h"
 #include "tests/paint/pen_fixture.h"
+#include "tests/support/replay_pointer.h"
 
 namespace {
 
@@ -92,6 +100,58 @@ TEST_F(CanvasView, ZoomOutAtOneOnTheGraphicsPageReducesWithoutPan) {
   EXPECT_EQ(PaintZoomNumeric.Value, 0);
   EXPECT_EQ(TileCurrent, 2);
   EXPECT_EQ(TilePanX, 0);
+}
+
+// Zoom out at 1 off the graphics page shows the whole frame for as long as the pen or the down
+// arrow is held. Replayed with "idle" lines between its changes, as a user's session is
+// written, the look lets the script go on while it waits, so it sees the moves and the release
+// and ends; a script that ends with the pen down ends the program, as one that ends while the
+// program waits for input does. Each case runs in a process of its own, since the script is
+// read once, when input is first needed.
+TEST_F(CanvasView, AReplayedLookAtTheWholeFrameEndsAtTheRelease) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto look = [](const char* device, const char* after) {
+    const std::string path = std::string(ZELKO_TEST_TMP) + "/look.events";
+    std::ofstream script(path);
+    // The pointer's polls as it starts hold at the first "idle".
+    script << "idle\nmove 50 40\npress " << device << "\n" << after;
+    script.close();
+    setenv("ZELKO_EVENTS", path.c_str(), 1);
+    PointerTabletOpen = [](const char*) -> std::unique_ptr<PointerTablet> { return std::make_unique<ReplayMouseTablet>(1000, 1000); };
+    PointerDevice = -1;
+    PointerNap = [](long) { return 0L; };
+    PointerInit();
+    qdevice(LEFTMOUSE);
+    qdevice(DOWNARROWKEY);
+    short v = 0;
+    if (const Device d = qread(&v); d == 0 || v != 1) {
+      std::fprintf(stderr, "[read %d %d]\n", int(d), int(v));
+      std::exit(4);
+    }
+    PaintZoomOut();
+  };
+  const struct {
+    const char* name;
+    const char* device;  // what is held
+  } cases[] = {{"the pen", "LEFTMOUSE"}, {"the down arrow", "DOWNARROWKEY"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          look(c.device, (std::string("idle\nmove 60 40\nidle\nmove 70 40\nidle\nrelease ") + c.device +
+                          "\nidle\n").c_str());
+          std::fprintf(stderr, "[zoom %d, x %d, held %d]\n", int(PaintZoomNumeric.Value),
+                       int(getvaluator(MOUSEX)), int(getbutton(LEFTMOUSE) || getbutton(DOWNARROWKEY)));
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "\\[zoom 1, x 70, held 0\\]");
+  }
+  EXPECT_EXIT(
+      {
+        look("LEFTMOUSE", "idle\nmove 60 40\n");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(3), "event script ended");
 }
 
 // Zooming in keeps LastPaintX, LastPaintY in the centre, as far as the frame allows.

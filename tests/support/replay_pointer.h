@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "platform/irisgl/gl.h"
+#include "shell/pointer.h"
 
 template <int16_t Down>
 void ReplayPointer(int16_t* x, int16_t* y, int16_t* pressure) {
@@ -20,4 +23,42 @@ void ReplayPointer(int16_t* x, int16_t* y, int16_t* pressure) {
   *x = int16_t(getvaluator(MOUSEX));
   *y = int16_t(getvaluator(MOUSEY));
   *pressure = getbutton(LEFTMOUSE) ? Down : int16_t(0);
+}
+
+// The same pen as a tablet the pointer layer opens: raw pressure `down` of at most `full` while
+// the button is down.
+class ReplayMouseTablet : public PointerTablet {
+ public:
+  ReplayMouseTablet(int16_t full, int16_t down) : full_(full), down_(down) {}
+  const char* name() const override { return "replay mouse"; }
+  int16_t maxPressure() override { return full_; }
+  bool data(int16_t* x, int16_t* y, int16_t* pressure) override {
+    if (++reads_ > 5000) {
+      std::fprintf(stderr, "[the loop never ended]\n");
+      std::exit(5);
+    }
+    *x = int16_t(getvaluator(MOUSEX));
+    *y = int16_t(getvaluator(MOUSEY));
+    *pressure = getbutton(LEFTMOUSE) ? down_ : int16_t(0);
+    return true;
+  }
+
+ private:
+  int16_t full_, down_;
+  int reads_ = 0;
+};
+
+// For a suite whose set-up polls the input with ZELKO_EVENTS cleared (which reads the script
+// as none, once a process): a death test's script is handed over in `variable` and made the
+// replay's before that set-up runs. WriteReplayScript writes one and names it there.
+inline void TakeReplayScriptFrom(const char* variable) {
+  if (const char* path = std::getenv(variable)) {
+    setenv("ZELKO_EVENTS", path, 1);
+    getbutton(LEFTMOUSE);
+  }
+}
+inline void WriteReplayScript(const char* variable, const std::string& text) {
+  const std::string path = std::string(ZELKO_TEST_TMP) + "/" + variable + ".events";
+  std::ofstream(path) << text;
+  setenv(variable, path.c_str(), 1);
 }

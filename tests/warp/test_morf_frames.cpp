@@ -1,10 +1,16 @@
 // The morph module's frames and inputs: the pictures each setting reads from the store (the
 // needs as one table against the store's reads), reads spared for unchanged frames and by the
 // texture cache, slips clamped to the clip, an empty role left alone; and the frame items:
-// steps, key jumps, the time line and its marker, the length change and playback.
+// steps, key jumps, the time line and its marker (also scrubbed by a replay script), the
+// length change and playback.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/irisgl/calllog.h"
@@ -13,6 +19,7 @@
 #include "warp/morf_frames.h"
 #include "warp/morf_texture.h"
 #include "tests/support/key_steps.h"
+#include "tests/support/replay_pointer.h"
 
 namespace {
 
@@ -327,6 +334,73 @@ TEST_F(MorfFramesTest, TheTimeLineFollowsThePenAndClampsAtItsEnds) {
   pen({{120, 10, 1018}, {200, 10, 1018}, {250, 10, 1018}});
   MorfScrubTimeLine();
   EXPECT_EQ(served, FrontEntries({6}));
+  PickItem = nullptr;
+}
+
+// A replayed scrub with "idle" lines between its changes, as a user's session is written: the
+// loop lets the script go on while it waits for the pen, so it sees the moves and the release.
+// A script that ends with the pen down ends the program, as one that ends while the program
+// waits for input does. Each case runs in a process of its own, since the script is read once,
+// at the first poll: the suite's set-up polls with ZELKO_EVENTS cleared, so the process is
+// handed its script in ZELKO_SCRUB_EVENTS and reads it first; it holds at its first "idle"
+// until the scrub's press is read. The pen is the script's mouse, and a loop that never sees
+// the release ends its process after a bounded number of reads instead of spinning.
+class MorfReplayedScrubTest : public MorfFramesTest {
+ protected:
+  static void SetUpTestSuite() {
+    TakeReplayScriptFrom("ZELKO_SCRUB_EVENTS");
+    MorfFramesTest::SetUpTestSuite();
+  }
+};
+
+TEST_F(MorfReplayedScrubTest, TheScrubSeesTheMovesAndTheRelease) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  MorfClipSelectValue = 0;
+  MorfClipSelectChanged();
+  select(10);
+  R()->DisplayMode = 0;
+  MenuItemRecord bar{};
+  bar.ScreenX = 100;
+  bar.Width = 200;
+  PickItem = &bar;
+  MorfFrameNumeric.Value = 5;
+  auto script = [](const char* after) {
+    WriteReplayScript("ZELKO_SCRUB_EVENTS", std::string("idle\nmove 120 10\npress LEFTMOUSE\n") + after);
+  };
+  auto scrub = [] {
+    setenv("ZELKO_EVENTS", getenv("ZELKO_SCRUB_EVENTS"), 1);
+    // Each pass draws the frame: a few hundred reads are ample, and soon over.
+    ScriptedPen::beforeRead = [reads = 0]() mutable {
+      if (++reads > 500) {
+        std::fprintf(stderr, "[the scrub never ended]\n");
+        std::exit(5);
+      }
+      ScriptedPen::script.push_back({int16_t(getvaluator(MOUSEX)), int16_t(getvaluator(MOUSEY)),
+                                     int16_t(getbutton(LEFTMOUSE) ? 1018 : 0)});
+    };
+    qdevice(LEFTMOUSE);
+    short v = 0;
+    if (qread(&v) != LEFTMOUSE || v != 1) std::exit(4);
+    MorfScrubTimeLine();
+  };
+  // Frame 7 at 250: three quarters of the way along nine frames.
+  script("idle\nmove 200 10\nidle\nmove 250 10\nidle\nrelease LEFTMOUSE\nidle\n");
+  EXPECT_EXIT(
+      {
+        scrub();
+        std::fprintf(stderr, "[frame %d, front %d, button %d]\n", int(MorfFrameNumeric.Value),
+                     int(CurrentFrontFrame == F(6)), int(getbutton(LEFTMOUSE)));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "\\[frame 7, front 1, button 0\\]");
+  script("idle\nmove 200 10\n");
+  EXPECT_EXIT(
+      {
+        scrub();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(3), "event script ended");
+  unsetenv("ZELKO_SCRUB_EVENTS");
   PickItem = nullptr;
 }
 
