@@ -344,14 +344,17 @@ class TapeTransfer : public DeviceFixture {
     std::snprintf(c->Name, sizeof c->Name, "source");
     return c;
   }
-  // Runs the idle check until the direction's worker has been tidied up.
+  // Waits for the direction's worker to end, its done flag being its last act. The worker is
+  // reaped here: the idle check's or the abort's own wait then finds nothing left to wait for.
+  void awaitWorker(bool load) {
+    const pid_t worker = load ? Tape[0].loadProcess : Tape[0].saveProcess;
+    if (worker > 0) ProcessWaitpid(worker, nullptr, 0);
+  }
+  // The direction's worker ended and tidied up by the idle check.
   void finish(bool load) {
-    for (int i = 0; i < 2000; ++i) {
-      TapeCheckIdle();
-      if ((load ? Tape[0].loadProcess : Tape[0].saveProcess) == -1) return;
-      usleep(1000);
-    }
-    FAIL() << "the worker did not end";
+    awaitWorker(load);
+    TapeCheckIdle();
+    EXPECT_EQ(load ? Tape[0].loadProcess : Tape[0].saveProcess, -1) << "the idle check did not tidy up";
   }
   void save(ClipRecord* c) {
     TapeSaveClip(c);
@@ -513,7 +516,7 @@ TEST_F(TapeTransfer, AnAbortKeepsTheLoadedFramesAndFreesTheOthers) {
   ClipRecord* l = Clip[3][0];
   EXPECT_EQ(l->Lock, 2) << "busy while loaded";
   EXPECT_EQ(getNbFreeFrames(), freeBefore - 10);
-  for (int i = 0; i < 5000 && !Tape[0].loadDone.load(); ++i) usleep(1000);
+  awaitWorker(true);
   ASSERT_EQ(Tape[0].loadDone.load(), 1);
   EXPECT_EQ(l->Frame[3].State, TapeFlagUnloaded);
   TapeLoadAbort();
@@ -724,7 +727,7 @@ TEST_F(TapeTransfer, ItsLastMessageTellsHowATransferEnded) {
       gate.open();
       if (entry) {
         std::atomic<int32_t>& done = c.load ? Tape[0].loadDone : Tape[0].saveDone;
-        for (int i = 0; i < 30000 && !done.load(std::memory_order_acquire); ++i) usleep(1000);
+        awaitWorker(c.load);
         ASSERT_TRUE(done.load(std::memory_order_acquire)) << "the worker did not end";
         *entry = kept;
       }
