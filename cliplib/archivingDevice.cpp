@@ -205,12 +205,24 @@ __attribute__((target("pclmul,ssse3"))) inline __m128i load(const uint8_t* p) {
   return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), reverse);
 }
 
-__attribute__((target("pclmul,ssse3"))) uint16_t crcByProducts(const uint8_t* buffer, size_t bytes) {
+// The end of a fold: the n running values, in their order, folded into one; the 16-byte
+// blocks from i on folded into it; its 16 bytes and the tail through the tables.
+__attribute__((target("pclmul,ssse3"))) uint16_t crcOfFolds(const __m128i* values, int n, const uint8_t* buffer,
+                                                             size_t i, size_t bytes) {
   const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i by128 = _mm_set_epi64x(int64_t(powerMod(128)), int64_t(powerMod(192)));
+  __m128i v = values[0];
+  for (int j = 1; j < n; ++j) v = _mm_xor_si128(foldBy(v, by128), values[j]);
+  for (; i + 16 <= bytes; i += 16) v = _mm_xor_si128(foldBy(v, by128), load(buffer + i));
+  alignas(16) uint8_t folded[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(folded), _mm_shuffle_epi8(v, reverse));
+  return crcByTables(crcByTables(0, folded, 16), buffer + i, bytes - i);
+}
+
+__attribute__((target("pclmul,ssse3"))) uint16_t crcByProducts(const uint8_t* buffer, size_t bytes) {
   // The high half of each pair multiplies a value's low 64 bits (x^d mod P), the low half its
   // high 64 bits (x^(d+64) mod P).
   const __m128i by512 = _mm_set_epi64x(int64_t(powerMod(512)), int64_t(powerMod(576)));
-  const __m128i by128 = _mm_set_epi64x(int64_t(powerMod(128)), int64_t(powerMod(192)));
   __m128i a[4];
   for (int j = 0; j < 4; ++j) a[j] = load(buffer + 16 * j);
   // The initial remainder goes into the first two bytes.
@@ -218,12 +230,7 @@ __attribute__((target("pclmul,ssse3"))) uint16_t crcByProducts(const uint8_t* bu
   size_t i = 64;
   for (; i + 64 <= bytes; i += 64)
     for (int j = 0; j < 4; ++j) a[j] = _mm_xor_si128(foldBy(a[j], by512), load(buffer + i + 16 * j));
-  __m128i v = a[0];
-  for (int j = 1; j < 4; ++j) v = _mm_xor_si128(foldBy(v, by128), a[j]);
-  for (; i + 16 <= bytes; i += 16) v = _mm_xor_si128(foldBy(v, by128), load(buffer + i));
-  alignas(16) uint8_t folded[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(folded), _mm_shuffle_epi8(v, reverse));
-  return crcByTables(crcByTables(0, folded, 16), buffer + i, bytes - i);
+  return crcOfFolds(a, 4, buffer, i, bytes);
 }
 
 // The same 256 bytes a step: each of four 512-bit registers holds four of the 16-byte values
@@ -242,10 +249,8 @@ CRC_WIDE_TARGET inline __m512i loadWide(const uint8_t* p) {
 }
 
 CRC_WIDE_TARGET uint16_t crcByWideProducts(const uint8_t* buffer, size_t bytes) {
-  const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   constexpr int64_t high = int64_t(powerMod(2048)), low = int64_t(powerMod(2112));
   const __m512i by2048 = _mm512_set_epi64(high, low, high, low, high, low, high, low);
-  const __m128i by128 = _mm_set_epi64x(int64_t(powerMod(128)), int64_t(powerMod(192)));
   __m512i a[4];
   for (int j = 0; j < 4; ++j) a[j] = loadWide(buffer + 64 * j);
   // The initial remainder goes into the first two bytes.
@@ -255,12 +260,7 @@ CRC_WIDE_TARGET uint16_t crcByWideProducts(const uint8_t* buffer, size_t bytes) 
     for (int j = 0; j < 4; ++j) a[j] = _mm512_xor_si512(foldWideBy(a[j], by2048), loadWide(buffer + i + 64 * j));
   alignas(64) __m128i values[16];
   for (int j = 0; j < 4; ++j) _mm512_store_si512(values + 4 * j, a[j]);
-  __m128i v = values[0];
-  for (int j = 1; j < 16; ++j) v = _mm_xor_si128(foldBy(v, by128), values[j]);
-  for (; i + 16 <= bytes; i += 16) v = _mm_xor_si128(foldBy(v, by128), load(buffer + i));
-  alignas(16) uint8_t folded[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(folded), _mm_shuffle_epi8(v, reverse));
-  return crcByTables(crcByTables(0, folded, 16), buffer + i, bytes - i);
+  return crcOfFolds(values, 16, buffer, i, bytes);
 }
 #undef CRC_WIDE_TARGET
 #endif
