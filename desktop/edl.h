@@ -110,7 +110,8 @@ void SortBModeClipList();
 void UpdateClipList();
 MoClip* EDLSearchClip(ClipListMember* member);
 void EDLCapture();
-void CaptureClipList();
+// False when the deck stopped the capture (its status not 0) before the list's end.
+bool CaptureClipList();
 void UpdateTCDisplays(const char* sourceIn, const char* sourceOut);
 MoClip* EDLPrepareClip(ClipListMember* member);
 void EDLAssemble();

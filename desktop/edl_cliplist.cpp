@@ -425,11 +425,6 @@ void UpdateTCDisplays(const char* sourceIn, const char* sourceOut) {
   if (EDLNeighbours.VtrSetRecordRange) EDLNeighbours.VtrSetRecordRange(in, out);
 }
 
-namespace {
-// Set when the deck stopped the list's capture (its status not 0) before the list's end.
-bool CaptureStopped = false;
-}  // namespace
-
 void EDLCapture() {
   if (!ClipList) {
     say("No EDL Loaded / No Active Events");
@@ -439,16 +434,15 @@ void EDLCapture() {
   CursorChange(0);
   say("Auto-Capturing");
   UpdateClipList();
-  CaptureClipList();
+  const bool ranThrough = CaptureClipList();
   MenuDisplay();
   ReelCenterClip(DestinationReel, DestinationClip, 0);
   CursorChange(1);
   if (EDLInteraction.Bell) EDLInteraction.Bell();
-  say(CaptureStopped ? "Auto-Capture stopped" : "Auto-Capture completed");
+  say(ranThrough ? "Auto-Capture completed" : "Auto-Capture stopped");
 }
 
-void CaptureClipList() {
-  CaptureStopped = false;
+bool CaptureClipList() {
   interruptRead();
   const ClipListMember* askedFor = nullptr;  // the member whose reel was asked for last
   bool skip = false;
@@ -475,16 +469,14 @@ void CaptureClipList() {
       if (!EDLNeighbours.VtrCapture) Error(223);
       DestinationClipPtr = EDLNeighbours.VtrCapture(h, mi, s, f, count, 1);
       CursorChange(1);
-      if (EDLNeighbours.VtrCaptureStatus && *EDLNeighbours.VtrCaptureStatus != 0) {
-        CaptureStopped = true;
-        return;
-      }
+      if (EDLNeighbours.VtrCaptureStatus && *EDLNeighbours.VtrCaptureStatus != 0) return false;
       ++NbClipsCaptured;
       NbFramesCaptured += frames;
       setSourceClip(m, DestinationClipPtr ? DestinationClipPtr->SoftClip : nullptr);
     }
     interruptCheck();
   }
+  return true;
 }
 
 // ---- Assembly -----------------------------------------------------------------------
