@@ -13,16 +13,21 @@
 #include "platform/irisgl/gl.h"
 #include "shell/pointer.h"
 
-template <int16_t Down>
-void ReplayPointer(int16_t* x, int16_t* y, int16_t* pressure) {
-  static int polls = 0;
+// One poll of the pen: the count of polls so far is `polls`.
+inline void ReadReplayPen(int& polls, int16_t down, int16_t* x, int16_t* y, int16_t* pressure) {
   if (++polls > 5000) {
-    std::fprintf(stderr, "[the drag never ended]\n");
+    std::fprintf(stderr, "[the loop never ended]\n");
     std::exit(5);
   }
   *x = int16_t(getvaluator(MOUSEX));
   *y = int16_t(getvaluator(MOUSEY));
-  *pressure = getbutton(LEFTMOUSE) ? Down : int16_t(0);
+  *pressure = getbutton(LEFTMOUSE) ? down : int16_t(0);
+}
+
+template <int16_t Down>
+void ReplayPointer(int16_t* x, int16_t* y, int16_t* pressure) {
+  static int polls = 0;
+  ReadReplayPen(polls, Down, x, y, pressure);
 }
 
 // The same pen as a tablet the pointer layer opens: raw pressure `down` of at most `full` while
@@ -33,13 +38,7 @@ class ReplayMouseTablet : public PointerTablet {
   const char* name() const override { return "replay mouse"; }
   int16_t maxPressure() override { return full_; }
   bool data(int16_t* x, int16_t* y, int16_t* pressure) override {
-    if (++reads_ > 5000) {
-      std::fprintf(stderr, "[the loop never ended]\n");
-      std::exit(5);
-    }
-    *x = int16_t(getvaluator(MOUSEX));
-    *y = int16_t(getvaluator(MOUSEY));
-    *pressure = getbutton(LEFTMOUSE) ? down_ : int16_t(0);
+    ReadReplayPen(reads_, down_, x, y, pressure);
     return true;
   }
 
