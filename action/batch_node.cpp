@@ -10,6 +10,7 @@
 #include "action/batch.h"
 #include "action/batch_block.h"
 #include "action/batch_edit.h"
+#include "action/batch_graph.h"
 #include "action/batch_params.h"
 #include "scene/coDatabase.h"
 
@@ -21,12 +22,15 @@ int32_t IsKind(CoNode* node) {
 }
 
 // A bare node of the kind for the scene-file reader, which supplies the name, the children
-// and the block: no ports, no reset.
+// and the block: no ports, no reset. A port gets its picture icon, as one made in the editor
+// does; the next display fills it from the clip its block names.
 template <int32_t Code>
 CoNode* CreateKind() {
   const BatchKind* kind = BatchGetKind(Code);
-  return BatchNodeAllocate(CoNodeReadGetDatabase(), Code, "", kind->read, kind->write,
-                           kind->fromUI, kind->toUI, kind->reset, kind->process);
+  CoNode* node = BatchNodeAllocate(CoNodeReadGetDatabase(), Code, "", kind->read, kind->write,
+                                   kind->fromUI, kind->toUI, kind->reset, kind->process);
+  if (node) BatchGivePortIcon(node);
+  return node;
 }
 
 constexpr BatchPort Front{BATCH_FRONT_CLIP, "front"};

@@ -227,6 +227,8 @@ TEST_F(BatchBlockTest, GraphRoundTrip) {
     EXPECT_EQ(CoNodeGetNumChildren(is), CoNodeGetNumChildren(was));
     EXPECT_EQ(CoNodeGetNumParents(is), CoNodeGetNumParents(was));
     if (BatchIsPortNode(was)) {
+      // A port read back is drawn as one made in the editor: with its picture icon.
+      EXPECT_NE(CoNodeGetAppData(is), nullptr);
       EXPECT_EQ(std::memcmp(&b->param.clip.clipId, &a->param.clip.clipId, sizeof(c_PbUId)), 0);
       EXPECT_STREQ(b->param.clip.clipName, a->param.clip.clipName);
       EXPECT_EQ(b->param.clip.clipOffset, a->param.clip.clipOffset);
