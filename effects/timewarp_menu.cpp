@@ -790,6 +790,9 @@ MoClip* TimewarpCreateClip(TWParams* params) {
 }
 
 void TimewarpForceProcess() {
+  // The press on the item is let go first, as the other modules' processes do: a mouse button
+  // still held is a stop, and the render would end after its first frame.
+  PointerWaitOff();
   // A front clip deleted under the page took its clip object with it.
   if (!TimewarpSourceRefresh()) Params.source = nullptr;
   fillParamsFromSettings();
@@ -885,8 +888,10 @@ void TimewarpEnd() {
       timewarpSetMixFactor(SoftClip, Params.mix);
       timewarpSetChannel(SoftClip, Params.channel);
       SoftEditUpdateMenus();
-      // The montage holding the edited shot renders again on the soft edit's reel. A render
-      // that fails (a full store) has closed the page all the same: the curve edit ends too.
+      // The montage holding the edited shot renders again on the soft edit's reel, once the
+      // press on the item is let go (a held button would stop it). A render that fails (a
+      // full store) has closed the page all the same: the curve edit ends too.
+      PointerWaitOff();
       try {
         if (montage->SoftClip) SoftEditRender(montage->SoftClip, 19, -1);
       } catch (...) {

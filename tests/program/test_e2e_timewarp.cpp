@@ -134,4 +134,23 @@ TEST_F(Timewarp, ResultClipsHoldTheirSourceFrames) {
   }
 }
 
+// Process on the edit page is a click: its press is still held when the render starts. The
+// default curve at the default mix 2 blends every frame, so each one is rendered, and the
+// press that started the render must not stop it after its first frame.
+TEST_F(Timewarp, TheClickOnProcessDoesNotStopItsOwnRender) {
+  const std::string toDesktop = Back + Back;
+  const std::string script =
+      "idle\n" + ToProcessing + Frames10 + ColorFrameMode + ColorFrame + Reel0 + Back + RenameClip(640, 875, "source") +
+      ToEffects + ToTimewarp + Reel0 + Reel1 + Edit + Reel2 + First + Force + Leave + toDesktop +
+      RenameClip(640, 475, "animated") + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const ClipFrames animated = ReadClipFrames(home_, "animated");
+  ASSERT_EQ(animated.frames.size(), 10u) << Log();
+  for (size_t t = 1; t <= 10; ++t) {
+    const std::vector<uint8_t>& f = animated.frames[t - 1];
+    EXPECT_TRUE(std::any_of(f.begin(), f.end(), [](uint8_t b) { return b != 0; })) << "frame " << t << " is rendered";
+  }
+}
+
 }  // namespace
