@@ -349,6 +349,8 @@ void frameChanged() {
 void stepped() { BrivoRenderFrame(); }
 
 void play(int32_t direction) {
+  // The press that started the play is let go first: a mouse button still held is a stop.
+  PointerWaitOff();
   brivoCursorBusy();
   const int32_t first = BrivoFrameNumeric.Min, last = BrivoFrameNumeric.Max;
   while (BrivoFrameNumeric.Value >= first && BrivoFrameNumeric.Value <= last) {

@@ -44,6 +44,7 @@
 #include "effects/timeline.h"
 #include "tests/effects/module_fixture.h"
 #include "tests/pluginhost/plugin_files.h"
+#include "tests/support/replay_pointer.h"
 #include "zevezazave/frameRefMap.h"
 
 namespace fs = std::filesystem;
@@ -2024,6 +2025,41 @@ TEST_F(PluginRun, PlayStepsByTheStartCallsOfEachRender) {
     EXPECT_EQ(BrivoFrameNumeric.Value, 4) << "run through, it rests at the end";
     BrivoExit();
   }
+}
+
+// Play is started by a click whose press is still held when the first frame is rendered; a
+// held mouse button is a stop, so play lets the press go first. The replay script is read once
+// a process, at the first poll: the case runs in a process of its own, handed its script in
+// ZELKO_PLAY_EVENTS, which holds at its first "idle" until the click's press is read.
+class PluginReplayedPlay : public PluginRun {
+ protected:
+  static void SetUpTestSuite() {
+    TakeReplayScriptFrom("ZELKO_PLAY_EVENTS");
+    PluginRun::SetUpTestSuite();
+  }
+};
+
+TEST_F(PluginReplayedPlay, TheClickOnPlayDoesNotStopIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  WriteReplayScript("ZELKO_PLAY_EVENTS", "idle\npress LEFTMOUSE\nidle\nrelease LEFTMOUSE\nidle\n");
+  EXPECT_EXIT(
+      {
+        clearDesktop();
+        inModule(4, 1);
+        BrivoMasterInfo.FrameCount = 4;
+        BrivoFrameNumeric.Max = 4;
+        outputs(1, -1);
+        enterModule();
+        PointerDevice = 0;  // the mouse, whose held button is a stop
+        setenv("ZELKO_EVENTS", getenv("ZELKO_PLAY_EVENTS"), 1);  // the pointer waits on the script
+        qdevice(LEFTMOUSE);
+        short v = 0;
+        if (qread(&v) != LEFTMOUSE || v != 1) std::exit(4);
+        TimeLineForward();
+        std::fprintf(stderr, "[frame %d]\n", int(BrivoFrameNumeric.Value));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "\\[frame 4\\]");
 }
 
 }  // namespace
