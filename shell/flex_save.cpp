@@ -307,9 +307,10 @@ void SaveMenuMenu(FILE* f, int first) {
     // The reader lays a reel strip out by its size: lower than wide across the screen from
     // x 10, otherwise down to the bottom. A vertical strip low on the screen is fitted lower
     // than wide; its height, which the reader replaces, is written no smaller than its width.
-    // A strip that spans the screen from x 10 reads back the same either way.
+    // A strip as wide as the reader makes every horizontal one stays horizontal, wherever it
+    // was moved: it reads back across the screen from x 10.
     int height = item.Height;
-    if (strcasecmp(row, "Reel") == 0 && !(item.ScreenX == 10 && item.Width == screenWidth - 20))
+    if (strcasecmp(row, "Reel") == 0 && item.Width != screenWidth - 20)
       height = std::max(height, int(item.Width));
     if (item.Width != w || height != h) putLine(f, "\tSize %d, %d\n", item.Width, height);
     if (item.ScreenX != x || item.ScreenY != y)

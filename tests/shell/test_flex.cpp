@@ -614,12 +614,14 @@ TEST_F(Flex, ReelStripsKeepTheirLayoutThroughSaveAndRead) {
     int32_t screenH;
     int w, h, y;
     int16_t fittedX, fittedW, fittedH;
+    int16_t movedX = -1;  // the strip moved there in the editor before the save; -1 kept
   };
   const Case cases[] = {
       {1024, 100, 600, 360, 40, 100, 631},  // the shipped strips
       {1024, 100, 600, 900, 40, 100, 91},
       {1024, 60, 600, 950, 40, 60, 41},
       {1024, 1260, 150, 800, 10, 1260, 150},  // horizontal
+      {1024, 1260, 150, 800, 10, 1260, 150, 30},  // horizontal, moved sideways: back at x 10
       {480, 100, 600, 360, 40, 100, 87},
   };
   for (const Case& c : cases) {
@@ -637,11 +639,15 @@ TEST_F(Flex, ReelStripsKeepTheirLayoutThroughSaveAndRead) {
     ASSERT_EQ(MenuItems[0].Width, c.fittedW);
     ASSERT_EQ(MenuItems[0].Height, c.fittedH);
     const std::string first = dumpMenus();
+    if (c.movedX >= 0) MenuItems[0].ScreenX = c.movedX;
     MenuSave("reelsaved");
     EvalReset();
     assignLayout();
     read(Tmp, "reelsaved");
-    EXPECT_EQ(dumpMenus(), first);
+    EXPECT_EQ(MenuItems[0].ScreenX, c.fittedX);
+    EXPECT_EQ(MenuItems[0].Width, c.fittedW);
+    EXPECT_EQ(MenuItems[0].Height, c.fittedH);
+    if (c.movedX < 0) EXPECT_EQ(dumpMenus(), first);
   }
 }
 
