@@ -26,6 +26,7 @@
 #include "colour/colour.h"
 #include "text/text.h"
 #include "dve/dve.h"
+#include "effects/timewarp.h"
 #include "keyer/difference.h"
 #include "keyer/keyer.h"
 #include "desktop/desktop.h"
@@ -197,6 +198,18 @@ TEST(ShippedMenus, PlaceEveryKeyerRow) {
 TEST(ShippedMenus, PlaceEveryTextRow) {
   const std::set<std::string> placed = PlacedRows();
   for (MenuFunctionRecord* r = TextMenuFunctions; r->Kind != MENU_END; ++r) EXPECT_TRUE(placed.count(r->Name)) << r->Name;
+}
+
+// Every row of the timewarp stands in the shipped menus but the flags nothing else reads or only
+// the module sets (the page, the constant speed, the two trail curves, the reverse), the front
+// view, which the result item's second title shows, and the soft edit's frames field.
+TEST(ShippedMenus, PlaceEveryTimewarpRow) {
+  const std::set<std::string> placed = PlacedRows();
+  const std::set<std::string> unplaced = {"TimewarpOn",        "TimewarpSetMenu",   "TimewarpPreCurve",
+                                          "TimewarpPostCurve", "TimewarpReverse",   "TimewarpShowFront",
+                                          "TimewarpSoftFrames"};
+  for (MenuFunctionRecord* r = TimewarpMenuFunctions; r->Kind != MENU_END; ++r)
+    EXPECT_TRUE(placed.count(r->Name) || unplaced.count(r->Name)) << r->Name;
 }
 
 // A setup row (its first action starts the file library) opens a browser: without one a typed
