@@ -39,7 +39,8 @@ EDLHooks::EDLHooks()
         if (GraphicsInitFlag) ringbell();
       }),
       Interrupt(PointerGetUserInterrupt),
-      ChooseDestReel(EDLChooseDestReel) {}
+      ChooseDestReel(EDLChooseDestReel),
+      WaitRelease(PointerWaitOff) {}
 EDLHooks EDLInteraction;
 
 namespace {

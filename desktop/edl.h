@@ -145,6 +145,7 @@ struct EDLHooks {
   void (*Bell)();
   int32_t (*Interrupt)();
   int16_t (*ChooseDestReel)();
+  void (*WaitRelease)();  // until the pen is lifted
   EDLHooks();
 };
 extern EDLHooks EDLInteraction;

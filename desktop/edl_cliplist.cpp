@@ -430,6 +430,9 @@ void EDLCapture() {
     say("No EDL Loaded / No Active Events");
     return;
   }
+  // The click on the item is let go first: with a mouse a held button is a stop, and the
+  // capture would end before its first member.
+  if (EDLInteraction.WaitRelease) EDLInteraction.WaitRelease();
   interruptRead();
   CursorChange(0);
   say("Auto-Capturing");

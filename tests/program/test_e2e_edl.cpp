@@ -93,4 +93,25 @@ TEST_F(EdlMenu, AssemblingADissolveReadsItsSourcesAndGoesOn) {
   EXPECT_NE(log.find("\t[Back]\tEDLVtrUnInit\n", assemble), std::string::npos) << log;
 }
 
+// Auto-Capture is a click on "Capture": its press is still held when the capture starts, and
+// with a mouse a held button is a stop. Every source is on the desktop, so the capture walks
+// the whole list without a deck.
+TEST_F(EdlMenu, TheClickOnCaptureDoesNotStopIt) {
+  SmallVolume();
+  WriteFile(home_ / "edl/assembly.edl",
+            "TITLE: ASSEMBLY\n\n"
+            "001  001      V     C        00:00:00:00 00:00:00:10 01:00:00:00 01:00:00:10\n"
+            "002  002      V     C        00:00:01:00 00:00:01:15 01:00:00:10 01:00:00:25\n");
+  const std::string script = "idle\n" + ToDesktop + RecoverAllFrames + ToEditing + ToEdl + Click(1120, 897) +
+                             Click(1075, 500) + Click(1175, 37) + CaptureMenu + Reel1 + Click(135, 301) + Back +
+                             EditingBack + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  const size_t capture = log.find("EDLCapture");
+  ASSERT_NE(capture, std::string::npos) << log;
+  // An interrupt raises its error, which the log holds.
+  EXPECT_EQ(log.find("Interrupted", capture), std::string::npos) << log;
+}
+
 }  // namespace
