@@ -982,9 +982,12 @@ void EditingDoCommit() {
   if (!done) Error(ErrorInterrupted);
 }
 
+// A clip pick returns with its press still held; a render the pick starts lets it go first,
+// since with a mouse a held button is a stop.
 void EditingCommit() {
   for (;;) {
     if (!ClipSelect(RoleFront, 6)) return;
+    PointerWaitOff();
     EditingDoCommit();
   }
 }
@@ -1000,6 +1003,7 @@ void EditingForceRender() {
   } mark;
   for (;;) {
     if (!ClipSelect(RoleFront, 13)) return;
+    PointerWaitOff();
     ClipStruct* rec = FrontClipPtr;
     const int16_t reel = FrontReel;
     const int32_t frame = FrontFrame;

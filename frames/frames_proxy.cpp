@@ -48,6 +48,8 @@ void RegenerateProxys() {
   if (!Proxys) return;
   const ShellNeighbourHooks& n = ShellNeighbours;
   if (!n.ClipSelect || !n.ClipSelect(1, 2)) ErrorAbort();
+  // The pick's press is still held: let go, or the first frame's test would take it for a stop.
+  PointerWaitOff();
   const int32_t frames = n.FrontFrames && *n.FrontFrames ? **n.FrontFrames : 0;
   ClipFrame* entries = n.FrontFramePtr ? *n.FrontFramePtr : nullptr;
   MessageDisplay(8, int(frames), 0);
