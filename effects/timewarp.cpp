@@ -312,28 +312,41 @@ void TimewarpResetCache() {
   TimewarpDirty = 1;
 }
 
-void TimewarpRefreshValues() {
-  struct Bound {
-    int index;
-    NumericRecord* field;
-    bool whole;
-  };
-  const Bound bound[] = {{3, &TimewarpMixNumeric, false},
-                         {7, &TimewarpPreWeightNumeric, true},
-                         {8, &TimewarpPostWeightNumeric, true},
-                         {5, &TimewarpPreTrailNumeric, false},
-                         {6, &TimewarpPostTrailNumeric, false}};
-  for (const Bound& b : bound) {
+namespace {
+
+// The curves whose values the module's fields show, the weights as whole numbers.
+struct BoundField {
+  int index;
+  NumericRecord* field;
+  bool whole;
+};
+const BoundField BoundFields[] = {{3, &TimewarpMixNumeric, false},
+                                  {7, &TimewarpPreWeightNumeric, true},
+                                  {8, &TimewarpPostWeightNumeric, true},
+                                  {5, &TimewarpPreTrailNumeric, false},
+                                  {6, &TimewarpPostTrailNumeric, false}};
+
+// Each field takes its curve's current value: the keyed curves', or every curve's.
+void takeCurveValues(bool unkeyedToo) {
+  for (const BoundField& b : BoundFields) {
     ChannelStruct* c = TimewarpChannels[b.index];
-    if (!c || ChGetSize(c) == 0) continue;
+    if (!c || (ChGetSize(c) == 0 && !unkeyedToo)) continue;
     if (b.whole)
       b.field->Value = int32_t(ChGetCurrentValue(c));
     else
       b.field->FloatValue = ChGetCurrentValue(c);
   }
+}
+
+}  // namespace
+
+void TimewarpTakeLoadedValues() { takeCurveValues(true); }
+
+void TimewarpRefreshValues() {
+  takeCurveValues(false);
   if (!TimewarpConstantSpeed)
     for (int mode = 0; mode < 2; ++mode)
-      for (const Bound& b : bound) MenuUpdate(b.field, mode);
+      for (const BoundField& b : BoundFields) MenuUpdate(b.field, mode);
   TimewarpDirty = 1;
 }
 

@@ -75,6 +75,8 @@ void TimewarpSetupRender();
 void TimewarpResetCache();
 void TimewarpFrameChanged(int32_t update);
 void TimewarpRefreshValues();
+// After a load: every field shown from a curve takes that curve's value, keyed or not.
+void TimewarpTakeLoadedValues();
 void TimewarpRenderCurrent();
 // Result buffers A and B (bound at the first render set-up).
 uint8_t* TimewarpResultA();

@@ -141,6 +141,8 @@ ChannelStruct* TimewarpLoadChannel(const char* name, int verbose) {
   TimewarpDirty = 1;
   ChannelStruct* result = nullptr;
   if (readBody(f)) {
+    // A value typed without a key is in its curve alone: the fields the renders read take it.
+    TimewarpTakeLoadedValues();
     TimewarpFrameChanged(1);
     result = TimewarpChannels[0];
   }

@@ -129,6 +129,33 @@ TEST_F(TimewarpFixture, SetupFilesKeepTheCurvesAndSettings) {
   ChDispose(&want);
 }
 
+// A value typed without a key lives in its curve alone, and the renders read the mix and
+// weight fields: a load gives each field the value its unkeyed curve brought, so a loaded
+// setup (and a clip's curve read back after a restart) renders as it did when saved. A keyed
+// curve gives its field the value at the current frame.
+TEST_F(TimewarpFixture, ALoadGivesTheFieldsTheValuesOfTheirUnkeyedCurves) {
+  struct Field {
+    int channel;
+    float typed;
+    std::function<float()> shown;
+  };
+  const Field fields[] = {
+      {3, 3.5f, [] { return TimewarpMixNumeric.FloatValue; }},
+      {5, 2.0f, [] { return TimewarpPreTrailNumeric.FloatValue; }},
+      {6, 0.5f, [] { return TimewarpPostTrailNumeric.FloatValue; }},
+      {7, 60.0f, [] { return float(TimewarpPreWeightNumeric.Value); }},
+      {8, 40.0f, [] { return float(TimewarpPostWeightNumeric.Value); }},
+  };
+  for (const Field& f : fields) ChSetValue(TimewarpChannels[f.channel], f.typed);
+  ASSERT_STREQ(TimewarpSave("typed", "", 1), "typed");
+  TimewarpMixNumeric.FloatValue = 2.0f;
+  TimewarpPreTrailNumeric.FloatValue = TimewarpPostTrailNumeric.FloatValue = 1.0f;
+  TimewarpPreWeightNumeric.Value = TimewarpPostWeightNumeric.Value = 100;
+  TimewarpResetChannels();
+  ASSERT_NE(TimewarpLoadChannel("typed", 0), nullptr);
+  for (const Field& f : fields) EXPECT_EQ(f.shown(), f.typed) << "channel " << f.channel;
+}
+
 TEST_F(TimewarpFixture, AClipRendersThroughTheEffectAndKeepsItsCurveInAFile) {
   MoVSource* in = source('A', 4);
   in->ref();
