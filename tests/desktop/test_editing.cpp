@@ -10,6 +10,8 @@
 #include "desktop_fixture.h"
 #include "edit_fixture.h"
 #include "shell/neighbours.h"
+#include "shell/pointer.h"
+#include "tests/support/replay_pointer.h"
 
 namespace {
 
@@ -169,6 +171,68 @@ class EditingTest : public EditFixture {
     using ::DesktopFixture::resetRoles;
   };
 };
+
+// Commit and Force Render render the clip picked on a reel, and a pick returns with its press
+// still held; with a mouse a held button is a stop, so each lets the press go first and a
+// laid-out dissolve is rendered whole (and committed). The replay script is read once a process,
+// at the first poll: each case runs in a process of its own, handed its script in
+// ZELKO_PICK_EVENTS, which holds at its first "idle" until the pick waits; its press is the
+// pick's, taken in while the pick polls.
+class EditingReplayedPick : public EditingTest {
+ protected:
+  static void SetUpTestSuite() { TakeReplayScriptFrom("ZELKO_PICK_EVENTS"); }
+};
+
+TEST_F(EditingReplayedPick, ThePickThatStartsARenderDoesNotStopIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  WriteReplayScript("ZELKO_PICK_EVENTS", "idle\npress LEFTMOUSE\nidle\nrelease LEFTMOUSE\nidle\n");
+  struct Case {
+    const char* what;
+    void (*run)();
+    const char* outcome;
+  } const cases[] = {
+      {"force render", EditingForceRender, "\\[error 0, dissolve rendered, a montage\\]"},
+      {"commit", EditingCommit, "\\[error 0, dissolve rendered, committed\\]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(
+        {
+          MoVSource* a = source('A', 8);
+          MoVSource* b = source('B', 8);
+          softMove(a, 0, -1);
+          softMove(b, 0, -1);
+          MoClip* d = montageDissolve(a, 0, 6, b, 1, 7, 4, DISSOLVE_BLEND, RENDER_FRAMES, nullptr);
+          softRender(d, COMPUTE_LAYOUT);
+          softMove(d, 1, -1);
+          ForceRenderMode = 0;
+          CommitMode = 0;
+          ModelNeighbours.PointerGetUserInterrupt = PointerGetUserInterrupt;
+          PointerDevice = 0;  // the mouse, whose held button is a stop
+          setenv("ZELKO_EVENTS", getenv("ZELKO_PICK_EVENTS"), 1);  // the pointer waits on the script
+          qdevice(LEFTMOUSE);
+          // The first pick lands on the dissolve; the next one is abandoned, which ends the loop.
+          ShellNeighbours.QueueCheck = [] {
+            static int picks = 0;
+            if (picks++) ErrorAbort();
+            SelectedReel = 1;
+            SelectedClip = 0;
+            SelectedFrame = 0;
+            ClipSelectFlag = 0;
+            PointerReProcess(0, 0);
+          };
+          LiveCursor cursor;
+          const int32_t error = ErrorOf(c.run);
+          MoClip* shown = Clip[1][0]->SoftClip;
+          const bool montage = objIsA(shown, MB_CLASS_MONTAGE);
+          std::fprintf(stderr, "[error %d, dissolve %s, %s]\n", int(error),
+                       shown->GetZelkoClipDirtiness() == CLIP_CLEAN ? "rendered" : "left dirty",
+                       montage ? "a montage" : "committed");
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), c.outcome);
+  }
+}
 
 // Force Render's mark goes however it ends: an error raised by a render (a full store), in the
 // pick's wait, or an abort of the pick reaches the main loop with the renderers that test the
