@@ -421,6 +421,9 @@ int32_t recorderFrames() { return VideoDumpNeighbours.DdrFrames ? VideoDumpNeigh
 
 void DumpClipOut() {
   if (!ClipSelect(1, 2) || !FrontClipPtr) ErrorAbort();
+  // The pick's press is still held: let go, or the dump's first look at the pen takes it for
+  // a stop.
+  PointerWaitOff();
   DumpClipOutClip(FrontClipPtr);
 }
 

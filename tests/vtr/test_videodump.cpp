@@ -40,6 +40,7 @@
 #include "shell/pointer.h"
 #include "shell/tile.h"
 #include "tests/imgproc/kernel_fixture.h"
+#include "tests/support/replay_pointer.h"
 #include "tests/vtr/ddr_sim.h"
 #include "tests/zevezazave/fixtures.h"
 #include "vtr/video.h"
@@ -397,6 +398,42 @@ TEST_F(Dump, DeadWorkerEndsTheDumpWithTheError) {
   std::string text;
   EXPECT_NE(raised([&] { dumpIn(5, 0); }, &text), 0);
   EXPECT_NE(text.find("failed to dump frame"), std::string::npos) << text;
+}
+
+// Dump out is started by a click on the clip to send, and a pick returns with its press still
+// held; with a mouse a held button is a stop, so the dump lets the press go before it starts.
+// The replay script is read once a process, at the first poll: the case runs in a process of
+// its own, handed its script in ZELKO_DUMP_EVENTS, which holds at its first "idle" until the
+// pick waits; its press is the pick's, taken in while the pick polls.
+class DumpReplayed : public Dump {
+ protected:
+  static void SetUpTestSuite() { TakeReplayScriptFrom("ZELKO_DUMP_EVENTS"); }
+};
+
+TEST_F(DumpReplayed, ThePickThatStartsADumpOutDoesNotStopIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  WriteReplayScript("ZELKO_DUMP_EVENTS", "idle\npress LEFTMOUSE\nidle\nrelease LEFTMOUSE\nidle\n");
+  EXPECT_EXIT(
+      {
+        ClipRecord* clip = sourceClip(6);
+        PointerDevice = 0;  // the mouse, whose held button is a stop
+        setenv("ZELKO_EVENTS", getenv("ZELKO_DUMP_EVENTS"), 1);  // the pointer waits on the script
+        qdevice(LEFTMOUSE);
+        // The pick lands on the clip; the script's press, taken in meanwhile, is the pick's.
+        ShellNeighbours.QueueCheck = [] {
+          SelectedReel = 0;
+          SelectedClip = int16_t(Reel[0].ClipCount - 1);
+          SelectedFrame = 0;
+          ClipSelectFlag = 0;
+          PointerReProcess(0, 0);
+        };
+        const int32_t r = raised([] { DumpClipOut(); });
+        int32_t sent = 0;
+        for (int32_t k = 0; k < 6; ++k) sent += sim->frame(k).empty() ? 0 : 1;
+        std::fprintf(stderr, "[result %d, front %d, %d frames sent]\n", int(r), int(FrontClipPtr == clip), int(sent));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "\\[result 0, front 1, 6 frames sent\\]");
 }
 
 // A clip ending past the recorder's capacity asks first: no leaves the recorder untouched,
