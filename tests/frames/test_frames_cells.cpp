@@ -18,10 +18,14 @@
 #include "base/neighbours.h"
 #include "platform/irisgl/gl.h"
 #include "shell/graphics.h"
+#include "shell/neighbours.h"
 #include "tests/support/png.h"
 #include "zevezazave/frameRefMap.h"
 #include "frames/frames.h"
+#include "frames/memory.h"
+#include "base/error.h"
 #include "tests/support/frame_screen.h"
+#include "tests/support/replay_pointer.h"
 
 namespace {
 
@@ -291,6 +295,49 @@ TEST_F(FramesCellCache, ACellDrawnTwiceReadsOnceAndAWriteBetweenForcesARead) {
     EXPECT_EQ(draw(2), 0) << state;
   }
   EXPECT_EQ(CurrentKelmariProxy, entries[0].No);
+}
+
+// Regenerate proxies works on the clip picked on a reel, and a pick returns with its press still
+// held; with a mouse a held button is a stop, so it lets the press go first and makes the
+// proxies of every frame. The replay script is read once a process, at the first poll: the
+// case runs in a process of its own, handed its script in ZELKO_PROXY_EVENTS, which holds at
+// its first "idle" until the pick reads its press.
+class FramesReplayedProxies : public FramesCellCache {
+ protected:
+  static void SetUpTestSuite() { TakeReplayScriptFrom("ZELKO_PROXY_EVENTS"); }
+};
+
+TEST_F(FramesReplayedProxies, ThePickThatStartsThemDoesNotStopThem) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  WriteReplayScript("ZELKO_PROXY_EVENTS", "idle\npress LEFTMOUSE\nidle\nrelease LEFTMOUSE\nidle\n");
+  EXPECT_EXIT(
+      {
+        static int32_t* frames = &clip.Frames;
+        static ClipFrame* picked = entries;
+        for (ClipFrame& e : entries) e.State = 0x800;  // proxies to be made again
+        ShellNeighbours.FrontFrames = &frames;
+        ShellNeighbours.FrontFramePtr = &picked;
+        FrameA = frameBuffer.data();
+        PointerDevice = 0;  // the mouse, whose held button is a stop
+        setenv("ZELKO_EVENTS", getenv("ZELKO_PROXY_EVENTS"), 1);  // the pointer waits on the script
+        qdevice(LEFTMOUSE);
+        // The pick returns on its press, still held.
+        ShellNeighbours.ClipSelect = [](int32_t, int32_t) -> int32_t {
+          short v = 0;
+          return qread(&v) == LEFTMOUSE && v == 1;
+        };
+        int32_t error = 0;
+        try {
+          RegenerateProxys();
+        } catch (const ErrorUnwind& e) {
+          error = e.number;
+        }
+        int made = 0;
+        for (const ClipFrame& e : entries) made += (e.State & 0x800) ? 0 : 1;
+        std::fprintf(stderr, "[error %d, %d of 3 made]\n", int(error), made);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "\\[error 0, 3 of 3 made\\]");
 }
 
 // The remembered cell image belongs to one frame: rewriting that frame, or freeing it, makes
