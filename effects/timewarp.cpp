@@ -398,6 +398,8 @@ int TimewarpDoProcess(ClipRecord* source, ClipRecord* destination, long length, 
             frames = TimewarpFramesNumeric.Value, sourceLength = TimewarpSourceLength;
     ClipFrame* sourceFrames = TimewarpSourceFrames;
     float mix = TimewarpMixNumeric.FloatValue;
+    int32_t preWeight = TimewarpPreWeightNumeric.Value, postWeight = TimewarpPostWeightNumeric.Value;
+    float preTrail = TimewarpPreTrailNumeric.FloatValue, postTrail = TimewarpPostTrailNumeric.FloatValue;
     ChannelStruct* tree = nullptr;
     ~Kept() {
       TimewarpSourceLength = sourceLength;
@@ -409,6 +411,10 @@ int TimewarpDoProcess(ClipRecord* source, ClipRecord* destination, long length, 
       TimewarpLengthNumeric.Value = length;
       TimewarpFieldMode = field;
       TimewarpMixNumeric.FloatValue = mix;
+      TimewarpPreWeightNumeric.Value = preWeight;
+      TimewarpPostWeightNumeric.Value = postWeight;
+      TimewarpPreTrailNumeric.FloatValue = preTrail;
+      TimewarpPostTrailNumeric.FloatValue = postTrail;
       TimewarpFramesNumeric.Value = frames;
       if (tree) {
         ChCopyInnarsNoCB(tree, TimewarpChannels[0]);
@@ -419,10 +425,11 @@ int TimewarpDoProcess(ClipRecord* source, ClipRecord* destination, long length, 
   } kept;
   if (timing) {
     TimewarpConstantSpeed = 0;
-    // The clip's own curves drive its render.
+    // The clip's own curves drive its render, the values typed without a key included.
     if (timing != TimewarpChannels[0]) {
       kept.tree = ChCopy(TimewarpChannels[0]);
       ChCopyInnarsNoCB(timing, TimewarpChannels[0]);
+      TimewarpTakeLoadedValues();
     }
     // The clip covers output frames start + 1 to start + length of the curve.
     TimewarpFramesNumeric.Value = int32_t(start + length);

@@ -46,6 +46,9 @@ int32_t InterpSetting = 1, ExtrapSetting = 0;
 int32_t PreCurve = 1, PostCurve = 1, ReverseToggle = 1;
 int32_t Editing = 0, SameUsed = 0;
 int32_t LastEditedLength = 10, NoEditedLength = 1, ResetPending = 0;
+// The page's curve was made over no source: its values were held to none, so the next page
+// over a clip makes its own.
+bool CurveOverNothing = false;
 struct Snapshot {
   float mix = 0;
   int32_t mode = 0, length = 0, percent = 0;
@@ -630,6 +633,7 @@ void TimewarpResetChannels() {
     CeSetCurrentChannel(TimewarpEditor, TimewarpChannels[1]);
   }
   timingRange(0.5);
+  CurveOverNothing = sourceLength() <= 0;
   ChSetValueClipping(TimewarpChannels[5], 1, TimewarpPreTrailNumeric.FloatMin, TimewarpPreTrailNumeric.FloatMax);
   ChSetValueClipping(TimewarpChannels[6], 1, TimewarpPostTrailNumeric.FloatMin, TimewarpPostTrailNumeric.FloatMax);
   ChSetValueClipping(TimewarpChannels[7], 1, 0.0f, 100.0f);
@@ -755,7 +759,7 @@ void TimewarpProcess() {
     // The frames field rescales the curve from the length the page opens with.
     LastEditedLength = TimewarpFramesNumeric.Value;
     PushMenuByName("TimewarpEdit");
-    if (ResetPending) {
+    if (ResetPending || CurveOverNothing) {
       TimewarpResetChannels();
       ResetPending = 0;
     }
@@ -922,10 +926,15 @@ void TimewarpSoftEditCurveInit() {
   TimewarpSourceKeep(rec, nullptr, int32_t(input ? softGetLength(input) : 0));
   LastEditedLength = TimewarpFramesNumeric.Value;
   TimewarpSetupRender();
-  if (!info.channel)
+  if (!info.channel) {
     TimewarpResetChannels();
-  else
+  } else {
+    // The fields show the clip's curves, the values typed without a key included; its mix is
+    // the one the clip keeps.
     ChCopyInnarsNoCB(info.channel, TimewarpChannels[0]);
+    TimewarpTakeLoadedValues();
+    TimewarpMixNumeric.FloatValue = info.mixFactor;
+  }
   timingRange(1.0);
   TimewarpDirty = 1;
   TimewarpFrameChanged(1);

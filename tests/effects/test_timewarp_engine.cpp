@@ -151,6 +151,45 @@ TEST_F(TimewarpEngine, AClipsRenderGivesTheModuleItsOwnSourceBack) {
   }
 }
 
+// A clip's render is driven by its own curves, the weights typed without a key included: the
+// same clip renders the same frames whatever the editor's fields hold, and the editor's fields
+// are as they were after it.
+TEST_F(TimewarpEngine, AClipRendersWithTheUnkeyedWeightsOfItsOwnCurves) {
+  ClipRecord* src = pictures(1, 10);
+  source(src);
+  TimewarpTrailMode = 1;
+  TimewarpConstantSpeed = 0;
+  TimewarpFramesNumeric.Value = 10;
+  TimewarpResetChannels();
+  TimewarpSetupRender();
+  ChSetValue(TimewarpChannels[5], 1.0f);
+  ChSetValue(TimewarpChannels[6], 1.0f);
+  ChSetValue(TimewarpChannels[7], 100.0f);
+  ChSetValue(TimewarpChannels[8], 0.0f);
+  ChannelStruct* clipTree = ChCopy(TimewarpChannels[0]);
+  struct Editor {
+    const char* what;
+    int32_t pre, post;
+  } const editors[] = {{"the editor's weights as the clip's", 100, 0}, {"other weights in the editor", 0, 100}};
+  std::vector<uint8_t> first;
+  for (const Editor& e : editors) {
+    SCOPED_TRACE(e.what);
+    TimewarpPreWeightNumeric.Value = e.pre;
+    TimewarpPostWeightNumeric.Value = e.post;
+    ChSetValue(TimewarpChannels[7], float(e.pre));
+    ChSetValue(TimewarpChannels[8], float(e.post));
+    ClipRecord* out = result(9);
+    ASSERT_EQ(TimewarpDoProcess(src, out, 9, 0.0f, RENDER_FRAMES, clipTree, 0), 1);
+    if (first.empty()) first = picture(out, 4);
+    else EXPECT_EQ(picture(out, 4), first) << "the clip's render followed the editor's weight fields";
+    EXPECT_EQ(TimewarpPreWeightNumeric.Value, e.pre);
+    EXPECT_EQ(TimewarpPostWeightNumeric.Value, e.post);
+  }
+  ChDispose(&clipTree);
+  TimewarpPreWeightNumeric.Value = TimewarpPostWeightNumeric.Value = 100;
+  TimewarpTrailMode = 0;
+}
+
 TEST_F(TimewarpEngine, ReversedResultsRunTheSourceBackwards) {
   ClipRecord* src = pictures(1, 8);
   // Shared: no frame read or written, one more reference each.

@@ -455,6 +455,30 @@ TEST_F(TimewarpEditPage, AFrontClipCutOrDeletedUnderThePageIsReadOnlyAsFarAsItGo
   TimewarpMixNumeric.FloatValue = 2.0f;
 }
 
+// The edit page opened once over no front clip, and again over a clip with the same settings,
+// keeps the curve it made: the curve then reads the new clip's frames, not the first frame of
+// a source of none.
+TEST_F(TimewarpEditPage, ACurveKeptFromAPageOverNothingReadsTheNextClip) {
+  FrontClipPtr = nullptr;
+  TimewarpLengthMode = 0;
+  TimewarpLengthNumeric.Value = 10;
+  TimewarpMixNumeric.FloatValue = 0.0f;
+  TimewarpShow = 0;
+  edit();
+  ASSERT_EQ(TimewarpEditing(), 1);
+  MoVSource* in = sourceClip(1, 10);
+  FrontClipPtr = in->getClipStructPtr(nullptr, nullptr);
+  edit();
+  ASSERT_EQ(TimewarpFramesNumeric.Value, 10);
+  // The straight curve over ten frames of ten: frame 8 shows source frame 9.
+  TimewarpFrameNumeric.Value = 8;
+  row("TimewarpFrame")->Action(3);
+  TimewarpRenderCurrent();
+  EXPECT_EQ(shown(std::vector<uint8_t>(TimewarpResultA(), TimewarpResultA() + 1)), 8);
+  while (Reel[1].ClipCount) ClipDelete(1, 0);
+  TimewarpMixNumeric.FloatValue = 2.0f;
+}
+
 // The module reached with no front clip: "Edit" after a selection whose front pick was
 // cancelled, then "Same" over the selection that saved. Neither makes a clip, and the edit
 // page it opens over nothing shows, steps and forces without reading a frame.
