@@ -410,6 +410,8 @@ TEST_F(SetupFiles, TheLibraryRowsGoThroughTheBrowser) {
   irisgl::detail::pushEvent(LEFTALTKEY, 0);
   EXPECT_FALSE(std::filesystem::exists(dir + "/dark.dissolve"));
   EXPECT_TRUE(std::filesystem::exists(dir + "/keyed.mix"));
+  // The item stood for the browser's row, a local of this test: no later test may walk it.
+  MenuItems[0] = MenuItemRecord{};
   PickFunction = nullptr;
   PickItem = nullptr;
   Library = nullptr;
