@@ -442,6 +442,9 @@ ClipRecord* VtrCaptureClip(int32_t hours, int32_t minutes, int32_t seconds, int3
   const bool penStop = menu && VtrRecStopOn == 1;
   VolumeGuard guard;
   try {
+    // The row's press is let go first: with a mouse a held button is a stop, and the cue-up
+    // wait would take it for one before the deck is looked at.
+    if (menu) PointerWaitOff();
     VtrCaptureRecord = nullptr;
     if (!(menu && VideoDebug)) resetVideoPath();
     InputClipSprocDone.store(1);
@@ -747,6 +750,7 @@ void VtrCaptureCount() {
 
 void VtrCapturePenIn() {
   VolumeGuard guard;
+  PointerWaitOff();  // the row's press, before the roll's wait reads the pen
   VtrEditCheck(4);
   const int32_t duration = freeForPen();
   CursorChange(0);

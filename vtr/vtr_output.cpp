@@ -139,6 +139,8 @@ void VtrOutputAbort() {
 int32_t VtrOutputClip(int32_t inH, int32_t inM, int32_t inS, int32_t inF, int32_t outH, int32_t outM,
                       int32_t outS, int32_t outF, int32_t frames, int32_t external) {
   const bool menu = external == 0;
+  // The row's press is let go first: with a mouse a held button is a stop.
+  if (menu) PointerWaitOff();
   VideoFrameCountSet(1);
   const Rect rect = outputRect();
   const Tc in = {inH, inM, inS, inF};

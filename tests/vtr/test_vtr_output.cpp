@@ -8,6 +8,7 @@
 #include <map>
 #include <tuple>
 
+#include "tests/support/replay_pointer.h"
 #include "tests/vtr/capture_fixture.h"
 #include "desktop/play.h"
 #include "model/timecode.h"
@@ -333,6 +334,55 @@ TEST_F(OutputTest, RefusalsAndTheDumpOnTheSecondBoard) {
   VideoDevice = 0;
   EXPECT_TRUE(Recorder::tape.empty());
   EXPECT_EQ(Tape::prerolls, 0);
+}
+
+// The deck page's capture and output rows run their action on the press, without waiting for
+// the release; with a mouse a held button is a stop, so the edit lets that press go before it
+// waits on the deck. Each case runs in a process of its own, handed its script in
+// ZELKO_DECK_EVENTS, which holds at its first "idle" until the row's press is read; it prints
+// the edit's error and the frames it moved.
+void clickTheRowThen(void (*edit)(), int32_t (*moved)()) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  WriteReplayScript("ZELKO_DECK_EVENTS", "idle\npress LEFTMOUSE\nidle\nrelease LEFTMOUSE\nidle\n");
+  EXPECT_EXIT(
+      {
+        PointerDevice = 0;  // the mouse, whose held button is a stop
+        setenv("ZELKO_EVENTS", getenv("ZELKO_DECK_EVENTS"), 1);
+        qdevice(LEFTMOUSE);
+        short v = 0;
+        if (qread(&v) != LEFTMOUSE || v != 1) std::exit(4);  // the row's press
+        const int32_t e = RaisedError(edit);
+        std::fprintf(stderr, "[error %d, frames %d]\n", int(e), int(moved()));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "\\[error 0, frames 50\\]");
+}
+
+class DeckReplayedCapture : public CaptureFixture {
+ protected:
+  static void SetUpTestSuite() { TakeReplayScriptFrom("ZELKO_DECK_EVENTS"); }
+};
+class DeckReplayedOutput : public OutputTest {
+ protected:
+  static void SetUpTestSuite() { TakeReplayScriptFrom("ZELKO_DECK_EVENTS"); }
+};
+
+TEST_F(DeckReplayedCapture, TheClickOnCaptureDoesNotStopIt) {
+  recordRange(2);
+  clickTheRowThen(VtrInputEdit, [] {
+    ClipRecord* kept = lastClip(DestinationReel);
+    return kept ? int32_t(kept->Frames) : -1;
+  });
+}
+
+TEST_F(DeckReplayedOutput, TheClickOnOutputDoesNotStopIt) {
+  frontClip(50);
+  playRange(50);
+  clickTheRowThen(VtrOutputEdit, [] {
+    int32_t n = 0;
+    for (int64_t p = OneHour; p < OneHour + 50; ++p) n += Recorder::tape.count(p) ? 1 : 0;
+    return n;
+  });
 }
 
 }  // namespace
