@@ -26,6 +26,8 @@
 #include "colour/colour.h"
 #include "text/text.h"
 #include "dve/dve.h"
+#include "effects/cropbox.h"
+#include "effects/module.h"
 #include "effects/timewarp.h"
 #include "keyer/difference.h"
 #include "keyer/keyer.h"
@@ -210,6 +212,22 @@ TEST(ShippedMenus, PlaceEveryTimewarpRow) {
                                           "TimewarpSoftFrames"};
   for (MenuFunctionRecord* r = TimewarpMenuFunctions; r->Kind != MENU_END; ++r)
     EXPECT_TRUE(placed.count(r->Name) || unplaced.count(r->Name)) << r->Name;
+}
+
+// Every row of the effects framework stands in the shipped menus: the key steps, the channel
+// editor's mode, views, framing, reset, copy, paste and undo are on the pages that show it.
+TEST(ShippedMenus, PlaceEveryModuleRow) {
+  const std::set<std::string> placed = PlacedRows();
+  for (MenuFunctionRecord* r = ModuleMenuFunctions; r->Kind != MENU_END; ++r)
+    EXPECT_TRUE(placed.count(r->Name)) << r->Name;
+}
+
+// Every row of the crop box stands in the shipped menus but the overlay's erase, which the rows
+// that leave the box's picture run themselves.
+TEST(ShippedMenus, PlaceEveryCropBoxRow) {
+  const std::set<std::string> placed = PlacedRows();
+  for (MenuFunctionRecord* r = CropBoxMenuFunctions; r->Kind != MENU_END; ++r)
+    EXPECT_TRUE(placed.count(r->Name) || std::string(r->Name) == "CropBoxClear") << r->Name;
 }
 
 // A setup row (its first action starts the file library) opens a browser: without one a typed
