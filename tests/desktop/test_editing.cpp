@@ -140,6 +140,17 @@ class EditingTest : public EditFixture {
   static void front(int16_t reel, int16_t clip, int32_t frame) {
     FrontReel = reel, FrontClip = clip, FrontFrame = frame, FrontClipPtr = Clip[reel][clip];
   }
+  // Sources A and B of 8 frames on reel 0 and a dissolve of them laid out only (dirty) on reel 1.
+  static MoClip* laidOutDissolve() {
+    MoVSource* a = source('A', 8);
+    MoVSource* b = source('B', 8);
+    softMove(a, 0, -1);
+    softMove(b, 0, -1);
+    MoClip* d = montageDissolve(a, 0, 6, b, 1, 7, 4, DISSOLVE_BLEND, RENDER_FRAMES, nullptr);
+    softRender(d, COMPUTE_LAYOUT);
+    softMove(d, 1, -1);
+    return d;
+  }
   static std::string reelFrames(int16_t reel, int16_t clip) {
     ClipRecord* rec = Clip[reel][clip];
     std::string s;
@@ -198,13 +209,7 @@ TEST_F(EditingReplayedPick, ThePickThatStartsARenderDoesNotStopIt) {
     SCOPED_TRACE(c.what);
     EXPECT_EXIT(
         {
-          MoVSource* a = source('A', 8);
-          MoVSource* b = source('B', 8);
-          softMove(a, 0, -1);
-          softMove(b, 0, -1);
-          MoClip* d = montageDissolve(a, 0, 6, b, 1, 7, 4, DISSOLVE_BLEND, RENDER_FRAMES, nullptr);
-          softRender(d, COMPUTE_LAYOUT);
-          softMove(d, 1, -1);
+          laidOutDissolve();
           ForceRenderMode = 0;
           CommitMode = 0;
           ModelNeighbours.PointerGetUserInterrupt = PointerGetUserInterrupt;
@@ -266,13 +271,7 @@ TEST_F(EditingTest, AnErrorEndsForceRenderAndItsMark) {
   LiveCursor cursor;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    MoVSource* a = source('A', 8);
-    MoVSource* b = source('B', 8);
-    softMove(a, 0, -1);
-    softMove(b, 0, -1);
-    MoClip* d = montageDissolve(a, 0, 6, b, 1, 7, 4, DISSOLVE_BLEND, RENDER_FRAMES, nullptr);
-    softRender(d, COMPUTE_LAYOUT);
-    softMove(d, 1, -1);
+    laidOutDissolve();
     ForceRenderMode = 0;
     budget = c.budget, waitError = c.waitError;
     EXPECT_EQ(ErrorOf(EditingForceRender), c.error);
