@@ -27,6 +27,7 @@
 #include "text/text.h"
 #include "dve/dve.h"
 #include "effects/cropbox.h"
+#include "effects/effects.h"
 #include "effects/module.h"
 #include "effects/timewarp.h"
 #include "keyer/difference.h"
@@ -228,6 +229,29 @@ TEST(ShippedMenus, PlaceEveryCropBoxRow) {
   const std::set<std::string> placed = PlacedRows();
   for (MenuFunctionRecord* r = CropBoxMenuFunctions; r->Kind != MENU_END; ++r)
     EXPECT_TRUE(placed.count(r->Name) || std::string(r->Name) == "CropBoxClear") << r->Name;
+}
+
+// Every row of the mix and dissolve modules stands in the shipped menus but the flags only the
+// modules set or nothing reads (the quick flag, the page selectors, the cross-fade's show flags,
+// the real-time lamp). The settings of the Editing menu's dissolve stand on the Editing menu.
+TEST(ShippedMenus, PlaceEveryDissolveRow) {
+  const std::set<std::string> placed = PlacedRows();
+  const std::set<std::string> unplaced = {"MixOn",           "MixSetMenu",         "DissolveSetMenu",
+                                          "ShowCrossFadeTrail", "ShowCrossFadeLength", "RealTimeProcess"};
+  for (MenuFunctionRecord* r = DissolveMenuFunctions; r->Kind != MENU_END; ++r)
+    EXPECT_TRUE(placed.count(r->Name) || unplaced.count(r->Name)) << r->Name;
+  int editing = 0;
+  for (int m = 1; m < FlexMenuListCount; m++)
+    if (MenuList[m].Name && std::string(MenuList[m].Name) == "Editing") editing = m;
+  ASSERT_GT(editing, 0);
+  std::set<std::string> onEditing;
+  MenuWalk(editing, true, [&](int n) {
+    if (MenuItems[n].Function) onEditing.insert(MenuItems[n].Function->Name);
+    return true;
+  });
+  for (const char* row : {"CrossFadeType", "QuickDissolveRate", "CrossFadeTrail", "DissolveQuickType",
+                          "DissolveQuickFrameMode", "DissolveQuickFieldMode"})
+    EXPECT_TRUE(onEditing.count(row)) << row;
 }
 
 // A setup row (its first action starts the file library) opens a browser: without one a typed
