@@ -19,6 +19,17 @@
 #include "shell/menu_dispatch.h"
 #include "shell/numeric.h"
 
+// Two items shown one at a time by the value they share (a frames-or-fields pair: value items
+// drawn and picked only while their value is set), standing on one rectangle.
+inline bool MenuAlternatesOnOnePlace(const MenuItemRecord& a, const MenuItemRecord& b) {
+  const auto alternate = [](const MenuItemRecord& i) {
+    return i.Function && MenuKindIsValue(i.Function->Kind) && (i.Function->Attributes & ATTR_ACTIVE_ONLY) &&
+           i.Function->Data;
+  };
+  return alternate(a) && alternate(b) && a.Function->Data == b.Function->Data && a.ScreenX == b.ScreenX &&
+         a.ScreenY == b.ScreenY && a.Width == b.Width && a.Height == b.Height;
+}
+
 class ShippedMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -85,7 +85,8 @@ TEST_F(PaintMenus, NoTwoItemsOfAPageOverlap) {
         const MenuItemRecord& a = *boxes[i];
         const MenuItemRecord& b = *boxes[j];
         const bool overlap = a.ScreenX < b.ScreenX + b.Width && b.ScreenX < a.ScreenX + a.Width &&
-                             a.ScreenY < b.ScreenY + b.Height && b.ScreenY < a.ScreenY + a.Height;
+                             a.ScreenY < b.ScreenY + b.Height && b.ScreenY < a.ScreenY + a.Height &&
+                             !MenuAlternatesOnOnePlace(a, b);
         EXPECT_FALSE(overlap) << name << ": " << (a.Function ? a.Function->Name : "?") << " at " << a.ScreenX
                               << "," << a.ScreenY << " and " << (b.Function ? b.Function->Name : "?") << " at "
                               << b.ScreenX << "," << b.ScreenY;

@@ -254,6 +254,29 @@ TEST(ShippedMenus, PlaceEveryDissolveRow) {
     EXPECT_TRUE(onEditing.count(row)) << row;
 }
 
+// Items shown only while their value is the one bound (a frames-or-fields pair) alternate: one
+// of them is drawn at a time, and a pick on it gives the other. They stand on one rectangle, so
+// the item drawn covers the one the pick left, which is no longer drawn.
+TEST(ShippedMenus, AlternatesStandOnOneRectangle) {
+  ReadShippedMenus();
+  for (int m = 1; m < FlexMenuListCount; m++) {
+    std::vector<const MenuItemRecord*> alternates;
+    MenuWalk(m, true, [&](int n) {
+      const MenuFunctionRecord* row = MenuItems[n].Function;
+      if (MenuKindIsValue(row->Kind) && (row->Attributes & ATTR_ACTIVE_ONLY) && row->Data)
+        alternates.push_back(&MenuItems[n]);
+      return true;
+    });
+    for (size_t i = 0; i < alternates.size(); i++)
+      for (size_t j = i + 1; j < alternates.size(); j++) {
+        const MenuItemRecord &a = *alternates[i], &b = *alternates[j];
+        if (a.Function->Data != b.Function->Data) continue;
+        EXPECT_TRUE(MenuAlternatesOnOnePlace(a, b)) << MenuList[m].Name << ": " << a.Function->Name << " and "
+                                                    << b.Function->Name;
+      }
+  }
+}
+
 // A setup row (its first action starts the file library) opens a browser: without one a typed
 // name and Enter load, save or remove nothing and say nothing. The Fonts page lists its files
 // itself.
@@ -446,7 +469,7 @@ TEST(ShippedMenus, NoTwoItemsOfAMenuOverlap) {
           const bool same =
               a.ScreenX == b.ScreenX && a.ScreenY == b.ScreenY && a.Width == b.Width && a.Height == b.Height;
           const std::string na = a.Function->Name, nb = b.Function->Name;
-          bool ok = false;
+          bool ok = MenuAlternatesOnOnePlace(a, b);
           for (const Overlap& o : allowed)
             ok = ok || ((!o.menu || menu == o.menu) && (!o.sameRectangle || same) &&
                         ((o.under.count(na) && o.over.count(nb)) || (o.under.count(nb) && o.over.count(na))));
