@@ -326,15 +326,19 @@ const BoundField BoundFields[] = {{3, &TimewarpMixNumeric, false},
                                   {5, &TimewarpPreTrailNumeric, false},
                                   {6, &TimewarpPostTrailNumeric, false}};
 
-// Each field takes its curve's current value: the keyed curves', or every curve's.
+// Each field takes its curve's current value: the keyed curves', or every curve's. A curve
+// handed in by a clip may hold a value past a whole field's range: the field takes the
+// nearest it can hold.
 void takeCurveValues(bool unkeyedToo) {
   for (const BoundField& b : BoundFields) {
     ChannelStruct* c = TimewarpChannels[b.index];
     if (!c || (ChGetSize(c) == 0 && !unkeyedToo)) continue;
+    const float v = ChGetCurrentValue(c);
+    if (!std::isfinite(v)) continue;
     if (b.whole)
-      b.field->Value = int32_t(ChGetCurrentValue(c));
+      b.field->Value = int32_t(std::clamp(double(v), double(b.field->Min), double(b.field->Max)));
     else
-      b.field->FloatValue = ChGetCurrentValue(c);
+      b.field->FloatValue = v;
   }
 }
 

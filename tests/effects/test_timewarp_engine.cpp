@@ -185,6 +185,11 @@ TEST_F(TimewarpEngine, AClipRendersWithTheUnkeyedWeightsOfItsOwnCurves) {
     EXPECT_EQ(TimewarpPreWeightNumeric.Value, e.pre);
     EXPECT_EQ(TimewarpPostWeightNumeric.Value, e.post);
   }
+  // A clip's curve read from elsewhere may hold a weight past the field's range, and no range
+  // of its own: the field takes the nearest weight it can hold.
+  ChSetValueClipping(ChGetByName(clipTree, "Post_Weight"), 0, 0.0f, 0.0f);
+  ChSetValue(ChGetByName(clipTree, "Post_Weight"), 1e20f);
+  ASSERT_EQ(TimewarpDoProcess(src, result(9), 9, 0.0f, RENDER_FRAMES, clipTree, 0), 1);
   ChDispose(&clipTree);
   TimewarpPreWeightNumeric.Value = TimewarpPostWeightNumeric.Value = 100;
   TimewarpTrailMode = 0;
