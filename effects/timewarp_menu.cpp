@@ -46,9 +46,6 @@ int32_t InterpSetting = 1, ExtrapSetting = 0;
 int32_t PreCurve = 1, PostCurve = 1, ReverseToggle = 1;
 int32_t Editing = 0, SameUsed = 0;
 int32_t LastEditedLength = 10, NoEditedLength = 1, ResetPending = 0;
-// The page's curve was made over no source: its values were held to none, so the next page
-// over a clip makes its own.
-bool CurveOverNothing = false;
 struct Snapshot {
   float mix = 0;
   int32_t mode = 0, length = 0, percent = 0;
@@ -141,6 +138,12 @@ void lockedKey(ChannelStruct* c, float frame, float value) {
 void timingRange(double last) {
   const double L = sourceLength(), F = framesValue() > 0 ? framesValue() : 1;
   ChSetValueClipping(TimewarpChannels[1], 1, float(L * 0.5 / F), float((F + last) * L / F));
+}
+
+// The curve was made over no source: its values are held to none, so it shows no frame.
+bool curveOverNothing() {
+  float low = 0, high = 0;
+  return ChGetValueClipping(TimewarpChannels[1], &low, &high) && high <= 0;
 }
 
 void ChannelUpdate(ChannelStruct* c, float frame) {
@@ -633,7 +636,6 @@ void TimewarpResetChannels() {
     CeSetCurrentChannel(TimewarpEditor, TimewarpChannels[1]);
   }
   timingRange(0.5);
-  CurveOverNothing = sourceLength() <= 0;
   ChSetValueClipping(TimewarpChannels[5], 1, TimewarpPreTrailNumeric.FloatMin, TimewarpPreTrailNumeric.FloatMax);
   ChSetValueClipping(TimewarpChannels[6], 1, TimewarpPostTrailNumeric.FloatMin, TimewarpPostTrailNumeric.FloatMax);
   ChSetValueClipping(TimewarpChannels[7], 1, 0.0f, 100.0f);
@@ -759,7 +761,8 @@ void TimewarpProcess() {
     // The frames field rescales the curve from the length the page opens with.
     LastEditedLength = TimewarpFramesNumeric.Value;
     PushMenuByName("TimewarpEdit");
-    if (ResetPending || CurveOverNothing) {
+    // A curve made over no source is made again over the clip the page opens with.
+    if (ResetPending || curveOverNothing()) {
       TimewarpResetChannels();
       ResetPending = 0;
     }
