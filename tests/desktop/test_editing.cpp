@@ -196,7 +196,7 @@ class EditingReplayedPick : public EditingTest {
 
 TEST_F(EditingReplayedPick, ThePickThatStartsARenderDoesNotStopIt) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  WriteReplayScript("ZELKO_PICK_EVENTS", "idle\npress LEFTMOUSE\nidle\nrelease LEFTMOUSE\nidle\n");
+  WriteReplayScript("ZELKO_PICK_EVENTS", ReplayClick);
   struct Case {
     const char* what;
     void (*run)();
@@ -213,9 +213,7 @@ TEST_F(EditingReplayedPick, ThePickThatStartsARenderDoesNotStopIt) {
           ForceRenderMode = 0;
           CommitMode = 0;
           ModelNeighbours.PointerGetUserInterrupt = PointerGetUserInterrupt;
-          PointerDevice = 0;  // the mouse, whose held button is a stop
-          setenv("ZELKO_EVENTS", getenv("ZELKO_PICK_EVENTS"), 1);  // the pointer waits on the script
-          qdevice(LEFTMOUSE);
+          UseReplayMouse("ZELKO_PICK_EVENTS");
           // The first pick lands on the dissolve; the next one is abandoned, which ends the loop.
           ShellNeighbours.QueueCheck = [] {
             static int picks = 0;

@@ -309,7 +309,7 @@ class FramesReplayedProxies : public FramesCellCache {
 
 TEST_F(FramesReplayedProxies, ThePickThatStartsThemDoesNotStopThem) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  WriteReplayScript("ZELKO_PROXY_EVENTS", "idle\npress LEFTMOUSE\nidle\nrelease LEFTMOUSE\nidle\n");
+  WriteReplayScript("ZELKO_PROXY_EVENTS", ReplayClick);
   EXPECT_EXIT(
       {
         static int32_t* frames = &clip.Frames;
@@ -318,9 +318,7 @@ TEST_F(FramesReplayedProxies, ThePickThatStartsThemDoesNotStopThem) {
         ShellNeighbours.FrontFrames = &frames;
         ShellNeighbours.FrontFramePtr = &picked;
         FrameA = frameBuffer.data();
-        PointerDevice = 0;  // the mouse, whose held button is a stop
-        setenv("ZELKO_EVENTS", getenv("ZELKO_PROXY_EVENTS"), 1);  // the pointer waits on the script
-        qdevice(LEFTMOUSE);
+        UseReplayMouse("ZELKO_PROXY_EVENTS");
         // The pick returns on its press, still held.
         ShellNeighbours.ClipSelect = [](int32_t, int32_t) -> int32_t {
           short v = 0;

@@ -2041,7 +2041,7 @@ class PluginReplayedPlay : public PluginRun {
 
 TEST_F(PluginReplayedPlay, TheClickOnPlayDoesNotStopIt) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  WriteReplayScript("ZELKO_PLAY_EVENTS", "idle\npress LEFTMOUSE\nidle\nrelease LEFTMOUSE\nidle\n");
+  WriteReplayScript("ZELKO_PLAY_EVENTS", ReplayClick);
   EXPECT_EXIT(
       {
         clearDesktop();
@@ -2050,9 +2050,7 @@ TEST_F(PluginReplayedPlay, TheClickOnPlayDoesNotStopIt) {
         BrivoFrameNumeric.Max = 4;
         outputs(1, -1);
         enterModule();
-        PointerDevice = 0;  // the mouse, whose held button is a stop
-        setenv("ZELKO_EVENTS", getenv("ZELKO_PLAY_EVENTS"), 1);  // the pointer waits on the script
-        qdevice(LEFTMOUSE);
+        UseReplayMouse("ZELKO_PLAY_EVENTS");
         short v = 0;
         if (qread(&v) != LEFTMOUSE || v != 1) std::exit(4);
         TimeLineForward();

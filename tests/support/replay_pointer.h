@@ -61,3 +61,18 @@ inline void WriteReplayScript(const char* variable, const std::string& text) {
   std::ofstream(path) << text;
   setenv(variable, path.c_str(), 1);
 }
+
+// One click of the script's mouse: pressed once the program waits, let go at its next wait.
+inline constexpr const char* ReplayClick = "idle\npress LEFTMOUSE\nidle\nrelease LEFTMOUSE\nidle\n";
+
+// In the process its script was handed to in `variable`: the pointer waits on the script, and
+// the left button's presses and releases are queued.
+inline void WaitOnReplayScript(const char* variable) {
+  setenv("ZELKO_EVENTS", getenv(variable), 1);
+  qdevice(LEFTMOUSE);
+}
+// The same with the pointer as the script's mouse, whose held button is a stop.
+inline void UseReplayMouse(const char* variable) {
+  PointerDevice = 0;
+  WaitOnReplayScript(variable);
+}

@@ -412,13 +412,11 @@ class DumpReplayed : public Dump {
 
 TEST_F(DumpReplayed, ThePickThatStartsADumpOutDoesNotStopIt) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  WriteReplayScript("ZELKO_DUMP_EVENTS", "idle\npress LEFTMOUSE\nidle\nrelease LEFTMOUSE\nidle\n");
+  WriteReplayScript("ZELKO_DUMP_EVENTS", ReplayClick);
   EXPECT_EXIT(
       {
         ClipRecord* clip = sourceClip(6);
-        PointerDevice = 0;  // the mouse, whose held button is a stop
-        setenv("ZELKO_EVENTS", getenv("ZELKO_DUMP_EVENTS"), 1);  // the pointer waits on the script
-        qdevice(LEFTMOUSE);
+        UseReplayMouse("ZELKO_DUMP_EVENTS");
         // The pick lands on the clip; the script's press, taken in meanwhile, is the pick's.
         ShellNeighbours.QueueCheck = [] {
           SelectedReel = 0;

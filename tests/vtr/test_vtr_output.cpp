@@ -343,12 +343,10 @@ TEST_F(OutputTest, RefusalsAndTheDumpOnTheSecondBoard) {
 // the edit's error and the frames it moved.
 void clickTheRowThen(void (*edit)(), int32_t (*moved)()) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  WriteReplayScript("ZELKO_DECK_EVENTS", "idle\npress LEFTMOUSE\nidle\nrelease LEFTMOUSE\nidle\n");
+  WriteReplayScript("ZELKO_DECK_EVENTS", ReplayClick);
   EXPECT_EXIT(
       {
-        PointerDevice = 0;  // the mouse, whose held button is a stop
-        setenv("ZELKO_EVENTS", getenv("ZELKO_DECK_EVENTS"), 1);
-        qdevice(LEFTMOUSE);
+        UseReplayMouse("ZELKO_DECK_EVENTS");
         short v = 0;
         if (qread(&v) != LEFTMOUSE || v != 1) std::exit(4);  // the row's press
         const int32_t e = RaisedError(edit);
