@@ -968,4 +968,43 @@ TEST(ShippedMenus, AnItemThatLeavesItsPageIsNotLitOnTheNextEntry) {
   EXPECT_GT(popping, 50);
 }
 
+// The rows of the named shipped menu's page, its included menus too.
+std::set<std::string> RowsOfPage(const char* page) {
+  ReadShippedMenus();
+  int menu = 0;
+  for (int m = 1; m < FlexMenuListCount; m++)
+    if (MenuList[m].Name && std::string(MenuList[m].Name) == page) menu = m;
+  std::set<std::string> rows;
+  if (!menu) return rows;
+  MenuWalk(menu, true, [&](int n) {
+    if (MenuItems[n].Function) rows.insert(MenuItems[n].Function->Name);
+    return true;
+  });
+  return rows;
+}
+
+// Every row of the file browser stands in the shipped menus but the timecode, duration and
+// creation columns, which the scan never fills, and the browse-or-titles choice, which only a
+// page of title lists uses. The setup browser every effect page opens shows its directory and
+// the name filter.
+TEST(ShippedMenus, PlaceEveryLibraryRow) {
+  const std::set<std::string> placed = PlacedRows();
+  const std::set<std::string> unplaced = {"TimeCode", "Duration", "Created", "Browse", "Titles"};
+  for (MenuFunctionRecord* r = LibraryMenuFunctions; r->Kind != MENU_END; ++r)
+    EXPECT_TRUE(placed.count(r->Name) || unplaced.count(r->Name)) << r->Name;
+  const std::set<std::string> onSetups = RowsOfPage("SetupBrowse");
+  for (const char* row : {"CurrentDirectory", "LibraryFilter", "LibraryFilterActive", "FileBrowse", "KeyboardInput",
+                          "EnterKeyboard"})
+    EXPECT_TRUE(onSetups.count(row)) << row;
+}
+
+// Every pointer row stands in the shipped menus but the rate, whose value nothing reads; the
+// pen's pressure threshold is on the first page.
+TEST(ShippedMenus, PlaceEveryPointerRow) {
+  const std::set<std::string> placed = PlacedRows();
+  for (MenuFunctionRecord* r = PointerMenuFunctions; r->Kind != MENU_END; ++r)
+    EXPECT_TRUE(placed.count(r->Name) || std::string(r->Name) == "PointerRate") << r->Name;
+  EXPECT_TRUE(RowsOfPage("Main").count("PointerThreshold"));
+}
+
 }  // namespace
