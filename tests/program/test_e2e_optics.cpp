@@ -3,10 +3,14 @@
 // a second run stopped by a press after about four frames, whose clip keeps what was written.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <regex>
+#include <vector>
 
+#include "desktop/processing.h"
 #include "tests/program/program_run.h"
 #include "tests/support/png.h"
+#include "zevezazave/frameGeometry.h"
 
 namespace {
 
@@ -78,6 +82,73 @@ TEST_F(Optics, TenFramesOfThreeClipsThenAPressAfterFour) {
   // The page shows the glow of the first frame over its back clip; the rows stay below it.
   const std::vector<uint32_t> screen = ReadPngPacked(page.string());
   ASSERT_EQ(screen.size(), size_t(1280 * 1024));
+}
+
+// A film partition: the default one changed on the frame-store set-up page to 2048 x 1556
+// frames (which ends the program), then, in a second run, colour bars on reels 0 to 2 as
+// front, back and matte. The frame area holds half the frame's width and height; each tile
+// row shows its part of the front there: the pan window from the frame's centre at full size,
+// the whole frame at half size, each quarter at full size.
+TEST_F(Optics, OnFilmFramesEachTileRowShowsItsPartOfTheFront) {
+  const std::string toSetup = Click(1160, 40) + Click(420, 40) + Click(140, 136);
+  const std::string format = Tap(140, 385) + "key 2048\\r\nidle\n" + Tap(350, 385) + "key 1556\\r\nidle\n";
+  Outcome run = Start({}, "idle\n" + toSetup + format + Click(970, 453) + Click(640, 40) + ExitHotKey);
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  constexpr int W = 2048, H = 1556, X = 640 - W / 4, Y = 600 - H / 4;
+  // The row's title and the x of its centre, and the frame pixel shown at the frame area's
+  // pixel (i, j): (x0 + i * step, y0 + j * step).
+  struct Case {
+    const char* title;
+    int x, x0, y0, step;
+  };
+  const Case cases[] = {
+      {"Pan", 135, W / 4, H / 4, 1},
+      {"Whole", 340, 0, 0, 2},
+      {"Bottom left", 545, 0, 0, 1},
+      {"Bottom right", 750, W / 2, 0, 1},
+      {"Top left", 955, 0, H / 2, 1},
+      {"Top right", 1160, W / 2, H / 2, 1},
+  };
+  const std::string bars = ToProcessing + ColorFrameMode + ColorFrameMode + ColorFrameMode + ColorFrame + Reel0 +
+                           ColorFrame + Reel1 + ColorFrame + Reel2 + Back;
+  std::string script = "idle\n" + bars + ToEffects + Glow + Reel0 + Reel1 + Reel2 + Reel2;
+  auto shot = [&](const Case& c) { return dir_ / ("tile" + std::to_string(&c - cases) + ".png"); };
+  for (const Case& c : cases) script += Click(c.x, 87) + "move 20 1000\nidle\nscreenshot " + shot(c).string() + "\n";
+  run = Start({}, script + Back + ExitHotKey);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  ASSERT_NE(log.find("\t[Glow]\tOptics\n"), std::string::npos) << log;
+
+  // The bars as the Processing menu made them, rows bottom to top.
+  const int16_t savedW = FrameWidth, savedH = FrameHeight;
+  FrameWidth = W, FrameHeight = H;
+  std::vector<uint8_t> front(size_t(W) * H * 3);
+  ProcessSmpteBars(front.data(), 3);
+  FrameWidth = savedW, FrameHeight = savedH;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    EXPECT_NE(log.find(std::string("\t[") + c.title + "]\t"), std::string::npos) << log;
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(ReadPngRgba(shot(c).string(), &px, &w, &h));
+    ASSERT_EQ(w, 1280);
+    ASSERT_EQ(h, 1024);
+    // The frame area above the rows, which stand over its lowest part.
+    size_t compared = 0, differ = 0;
+    for (int j = 310 - Y; j < H / 2; j++)
+      for (int i = 0; i < W / 2; i++) {
+        const uint8_t* s = &px[(size_t(h - 1 - (Y + j)) * size_t(w) + size_t(X + i)) * 4];
+        const size_t at = (size_t(c.y0 + j * c.step) * W + size_t(c.x0 + i * c.step)) * 3;
+        compared++;
+        for (int k = 0; k < 3; k++)
+          if (std::abs(int(s[k]) - int(front[at + size_t(2 - k)])) > 1) {
+            differ++;
+            break;
+          }
+      }
+    EXPECT_LT(differ, compared / 100) << differ << " of " << compared << " pixels differ";
+  }
 }
 
 }  // namespace
