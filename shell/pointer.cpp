@@ -341,8 +341,8 @@ int32_t (*PointerFlowFunction)() = PointerFlow;
 int32_t PointerFlow() {
   int16_t x = PointerX, y = PointerY, raw = 0;
   if (tabletOpen() && FlowSteps == 0) {
-    // A replay script's pen moves on between the samples the brush loops take; the live
-    // tablet's reports come by themselves.
+    // A replay script's pen (or mouse, below) moves on between the samples the brush loops
+    // take; the live devices' reports come by themselves.
     PointerIdle();
     tabletRead(&PointerTablet::flowData, &x, &y, &raw);
   }
@@ -350,6 +350,7 @@ int32_t PointerFlow() {
     FlowAnchorX = PointerX;
     FlowAnchorY = PointerY;
     FlowAnchorPressure = FloatPointerPressure;
+    PointerIdle();
     PointerMouseRead();
     FlowSteps = 0;
   } else if (FlowSteps > 0) {

@@ -2,6 +2,7 @@
 // paint library and ships its directory, and the program starts and leaves cleanly.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <vector>
 
@@ -95,6 +96,59 @@ TEST_F(PaintStartUp, AStrokeOnAFilmFramePaintsAlongThePenAndEndStores) {
   // as it was entered; back from frame 2 the painted frame again.
   EXPECT_EQ(CountWhiteStroke(dir_), (StrokeCounts{.read = true}));
   EXPECT_LT(GoldenDiffer(dir_ / "stroke.png", "paint_stroke.png"), size_t(1280 * 1024 / 1000));
+}
+
+// Painting with the mouse: without a pen the left button presses at a fifth of full pressure,
+// so a stroke across the bars lightens them toward the paint colour (white) along its path
+// without reaching it, and leaves the rest of the canvas as it was. The brush loop samples the
+// mouse between the script's steps as it does the pen.
+TEST_F(PaintStartUp, AMouseStrokeLaysTheLeftButtonsPressureAlongItsPath) {
+  const std::string toDesktop = Click(1160, 40) + Click(940, 40);
+  const std::string bars = Click(535, 197) + Click(955, 187) + Click(955, 187) + Click(955, 187) + Tap(1160, 187) +
+                           "key 3\\r\nidle\n" + Click(750, 187) + Click(640, 875) + Click(1160, 37);
+  const std::string toPaint = Click(135, 197) + Click(340, 149) + Click(640, 875) + Click(640, 675);
+  std::string stroke = "move 300 500\npress LEFTMOUSE\nidle\n";
+  for (int x = 310; x <= 700; x += 10) stroke += "move " + std::to_string(x) + " 500\nidle\n";
+  stroke += "release LEFTMOUSE\nidle\n";
+  auto shot = [&](const std::string& name) { return "move 20 260\nidle\nscreenshot " + (dir_ / name).string() + "\n"; };
+  const Outcome run = Start({}, "idle\n" + toDesktop + bars + toPaint + shot("entered.png") + stroke +
+                                    shot("stroke.png") + Click(1160, 37) + ExitHotKey);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(Log().find("\t[Paint]\tPaintSelect\n"), std::string::npos) << Log();
+
+  std::vector<uint8_t> before, after;
+  int w = 0, h = 0, w2 = 0, h2 = 0;
+  ASSERT_TRUE(ReadPngRgba((dir_ / "entered.png").string(), &before, &w, &h));
+  ASSERT_TRUE(ReadPngRgba((dir_ / "stroke.png").string(), &after, &w2, &h2));
+  ASSERT_EQ(w, w2);
+  ASSERT_EQ(h, h2);
+  auto at = [&](int x, int y) { return (size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4; };
+  // Along the path's middle every pixel not white already is lighter, and none is white.
+  size_t middle = 0, lighter = 0, white = 0, changed = 0;
+  for (int x = 380; x <= 620; ++x)
+    for (int y = 490; y <= 510; ++y) {
+      const size_t i = at(x, y);
+      if (before[i] >= 250 && before[i + 1] >= 250 && before[i + 2] >= 250) continue;
+      ++middle;
+      int gain = 0;
+      bool darker = false;
+      for (int c = 0; c < 3; ++c) {
+        gain += after[i + c] - before[i + c];
+        darker |= after[i + c] < before[i + c];
+      }
+      lighter += gain > 0 && !darker;
+      white += after[i] >= 250 && after[i + 1] >= 250 && after[i + 2] >= 250;
+    }
+  // Away from the band round the path the canvas and the rows are as they were.
+  for (int y = 330; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (y >= 440 && y <= 560 && x >= 240 && x <= 760) continue;
+      changed += std::memcmp(&before[at(x, y)], &after[at(x, y)], 3) != 0;
+    }
+  EXPECT_GT(middle, 3000u);
+  EXPECT_EQ(lighter, middle);
+  EXPECT_EQ(white, 0u);
+  EXPECT_EQ(changed, 0u);
 }
 
 // The library pages: a geometry with a cut-out paste loaded, the canvas and the geometry saved,
