@@ -197,7 +197,10 @@ void showFrame() {
 void play(int32_t step) {
   PointerWaitOff();
   const int32_t first = step > 0 ? 1 : OpticsFrameNumeric.Max, last = step > 0 ? OpticsFrameNumeric.Max : 1;
-  if (current() == last) current() = first;
+  // Started at its end, the play starts again from the other one; the frame count lowered
+  // below the current frame leaves the frame past the end, where a play forward would never
+  // meet the last frame.
+  if (step > 0 ? current() >= last : current() <= last) current() = first;
   frontbuffer(0);
   backbuffer(1);
   for (;;) {

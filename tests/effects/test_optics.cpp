@@ -436,6 +436,22 @@ TEST_F(OpticsTest, NavigationMovesTheFrameAndReadsTheInputs) {
   OpticsFrameNumeric.Value = 10;
   OpticsForward();  // started at the last frame: from the first
   EXPECT_EQ(OpticsFrameNumeric.Value, 10);
+  // The frame count lowered below the current frame, which it leaves: play forward starts
+  // again from the first frame and ends at the new last one; backward plays down to frame 1.
+  // A press after 30 frames stops a play that would not end by itself.
+  for (const int32_t step : {1, -1}) {
+    OpticsFrameNumeric.Max = 6;
+    OpticsFrameNumeric.Value = 9;
+    served.clear();
+    for (int i = 0; i < 31; ++i) pen({{10, 10, 0}});
+    pen({{70, 33, 800}});
+    step > 0 ? OpticsForward() : OpticsBackward();
+    ScriptedPen::script.clear();
+    ReProcess = 0;
+    EXPECT_EQ(OpticsFrameNumeric.Value, step > 0 ? 6 : 1) << step;
+    EXPECT_EQ(served.size(), step > 0 ? 18u : 27u) << step;
+  }
+  OpticsFrameNumeric.Max = 10;
   OpticsFrameNumeric.Value = 1;
   // The wait for the release, then three frames.
   pen({{10, 10, 0}, {10, 10, 0}, {10, 10, 0}, {10, 10, 0}, {70, 33, 800}});
