@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/image/image.h"
+#include "tests/program/program_run.h"
 #include "tests/support/png.h"
 
 namespace paint_replay {
@@ -41,12 +42,15 @@ inline std::string PenRename(int x, int y, const std::string& name) {
   return PenClick(975, 157) + PenClick(x, y) + "key \\e" + name + "\\r\nidle\n";
 }
 inline std::string PenBack() { return PenClick(1160, 37); }
-// To the desktop, a colour-bars clip of three frames, and into paint on it with a destination.
-inline std::string BarsIntoPaint() {
-  const std::string toDesktop = PenClick(1160, 40) + PenClick(940, 40);
-  const std::string bars = PenClick(535, 197) + PenClick(955, 187) + PenClick(955, 187) + PenClick(955, 187) +
-                           PenTap(1160, 187) + "key 3\\r\nidle\n" + PenClick(750, 187) + PenClick(640, 875) + PenBack();
-  const std::string toPaint = PenClick(135, 197) + PenClick(340, 149) + PenClick(640, 875) + PenClick(640, 675);
+// To the desktop, a colour-bars clip of three frames, and into paint on it with a destination:
+// with the pen, or with the mouse when `pen` is false.
+inline std::string BarsIntoPaint(bool pen = true) {
+  const auto click = pen ? PenClick : program_run::Click;
+  const auto tap = pen ? PenTap : program_run::Tap;
+  const std::string toDesktop = click(1160, 40) + click(940, 40);
+  const std::string bars = click(535, 197) + click(955, 187) + click(955, 187) + click(955, 187) + tap(1160, 187) +
+                           "key 3\\r\nidle\n" + click(750, 187) + click(640, 875) + click(1160, 37);
+  const std::string toPaint = click(135, 197) + click(340, 149) + click(640, 875) + click(640, 675);
   return toDesktop + bars + toPaint;
 }
 

@@ -57,6 +57,13 @@ inline std::string Tap(int x, int y) {
   return s + "release LEFTMOUSE\nidle\n";
 }
 
+// The default partition changed on the frame-store set-up page to film frames of 2048 x 1556, larger than the screen; applying the change
+// ends the program, whose next start finds the frames tiled.
+inline std::string FilmPartition() {
+  return Click(1160, 40) + Click(420, 40) + Click(140, 136) + Tap(140, 385) + "key 2048\\r\nidle\n" + Tap(350, 385) +
+         "key 1556\\r\nidle\n" + Click(970, 453) + Click(640, 40);
+}
+
 // How many pixels of the screenshot differ by more than 16 in a component from the golden
 // picture tests/shell/data/<golden> (ZELKO_UPDATE_GOLDEN=1 takes the new picture: look at it
 // first); the largest count when the sizes differ or a picture cannot be read.

@@ -107,10 +107,7 @@ TEST_F(DistortPage, EntryShowsTheFrontThroughTheIdentityWarp) {
 // The frame is larger than the screen: the picture shows its bottom-left quarter at full
 // size, in the half-size frame area below which the rows stand.
 TEST_F(DistortPage, AFilmFrameShowsItsBottomLeftQuarter) {
-  const std::string toSetup = Click(1160, 40) + Click(420, 40) + Click(140, 136);
-  const std::string format = Tap(140, 385) + "key 2048\\r\nidle\n" + Tap(350, 385) + "key 1556\\r\nidle\n";
-  const std::string apply = Click(970, 453) + Click(640, 40);
-  Outcome run = Start({}, "idle\n" + toSetup + format + apply + ExitHotKey);
+  Outcome run = Start({}, "idle\n" + FilmPartition() + ExitHotKey);
   ASSERT_EQ(run.status, 0) << run.err;
   run = Start({}, "idle\n" + ToDesktop + Bars + ToDistort + Shot("film.png") + Back + ExitHotKey);
   ASSERT_EQ(run.status, 0) << run.err;

@@ -16,14 +16,6 @@ namespace {
 
 using namespace program_run;
 
-// A press and release on a numeric field, which polls the pen until it is released.
-std::string Tap(int x, int y) {
-  const std::string at = "move " + std::to_string(x) + " " + std::to_string(y) + "\n";
-  std::string s = at + "press LEFTMOUSE\n";
-  for (int i = 0; i < 5; i++) s += at;
-  return s + "release LEFTMOUSE\nidle\n";
-}
-
 // Places by the buttons' centres (default.shell, default.desktop, default.processing,
 // default.optics) and reels 0 to 2 of the layout across the screen.
 const std::string ToDesktop = Click(1160, 40) + Click(940, 40), Back = Click(1160, 37);
@@ -90,9 +82,7 @@ TEST_F(Optics, TenFramesOfThreeClipsThenAPressAfterFour) {
 // row shows its part of the front there: the pan window from the frame's centre at full size,
 // the whole frame at half size, each quarter at full size.
 TEST_F(Optics, OnFilmFramesEachTileRowShowsItsPartOfTheFront) {
-  const std::string toSetup = Click(1160, 40) + Click(420, 40) + Click(140, 136);
-  const std::string format = Tap(140, 385) + "key 2048\\r\nidle\n" + Tap(350, 385) + "key 1556\\r\nidle\n";
-  Outcome run = Start({}, "idle\n" + toSetup + format + Click(970, 453) + Click(640, 40) + ExitHotKey);
+  Outcome run = Start({}, "idle\n" + FilmPartition() + ExitHotKey);
   ASSERT_EQ(run.status, 0) << run.err;
 
   constexpr int W = 2048, H = 1556, X = 640 - W / 4, Y = 600 - H / 4;

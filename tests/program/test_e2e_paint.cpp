@@ -69,10 +69,7 @@ TEST_F(PaintStartUp, ShippedLibrariesFillBothStripsAndMissingOnesAreFatal) {
 // and back, and End. The canvas shows the paint colour along the path and nothing elsewhere
 // changes; the page matches a golden picture.
 TEST_F(PaintStartUp, AStrokeOnAFilmFramePaintsAlongThePenAndEndStores) {
-  const std::string toSetup = Click(1160, 40) + Click(420, 40) + Click(140, 136);
-  const std::string format = Tap(140, 385) + "key 2048\\r\nidle\n" + Tap(350, 385) + "key 1556\\r\nidle\n";
-  const std::string apply = Click(970, 453) + Click(640, 40);
-  Outcome run = Start({}, "idle\n" + toSetup + format + apply + ExitHotKey);
+  Outcome run = Start({}, "idle\n" + FilmPartition() + ExitHotKey);
   ASSERT_EQ(run.status, 0) << run.err;
 
   std::string stroke = "pressure 1\nmove 300 500\npress LEFTMOUSE\nidle\n";
@@ -103,15 +100,11 @@ TEST_F(PaintStartUp, AStrokeOnAFilmFramePaintsAlongThePenAndEndStores) {
 // without reaching it, and leaves the rest of the canvas as it was. The brush loop samples the
 // mouse between the script's steps as it does the pen.
 TEST_F(PaintStartUp, AMouseStrokeLaysTheLeftButtonsPressureAlongItsPath) {
-  const std::string toDesktop = Click(1160, 40) + Click(940, 40);
-  const std::string bars = Click(535, 197) + Click(955, 187) + Click(955, 187) + Click(955, 187) + Tap(1160, 187) +
-                           "key 3\\r\nidle\n" + Click(750, 187) + Click(640, 875) + Click(1160, 37);
-  const std::string toPaint = Click(135, 197) + Click(340, 149) + Click(640, 875) + Click(640, 675);
   std::string stroke = "move 300 500\npress LEFTMOUSE\nidle\n";
   for (int x = 310; x <= 700; x += 10) stroke += "move " + std::to_string(x) + " 500\nidle\n";
   stroke += "release LEFTMOUSE\nidle\n";
   auto shot = [&](const std::string& name) { return "move 20 260\nidle\nscreenshot " + (dir_ / name).string() + "\n"; };
-  const Outcome run = Start({}, "idle\n" + toDesktop + bars + toPaint + shot("entered.png") + stroke +
+  const Outcome run = Start({}, "idle\n" + BarsIntoPaint(false) + shot("entered.png") + stroke +
                                     shot("stroke.png") + Click(1160, 37) + ExitHotKey);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(Log().find("\t[Paint]\tPaintSelect\n"), std::string::npos) << Log();

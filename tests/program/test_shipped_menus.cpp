@@ -91,6 +91,28 @@ TEST(ShippedMenus, SurviveSaveAndRead) {
   EXPECT_EQ(Read(dir, "saved"), first);
 }
 
+// The rows of `table` the menus read do not place, but those in `unplaced`.
+std::vector<std::string> Unplaced(const MenuFunctionRecord* table, const std::set<std::string>& placed,
+                                  const std::set<std::string>& unplaced = {}) {
+  std::vector<std::string> missing;
+  for (const MenuFunctionRecord* r = table; r->Kind != MENU_END; ++r)
+    if (!placed.count(r->Name) && !unplaced.count(r->Name)) missing.push_back(r->Name);
+  return missing;
+}
+
+// The rows of the named page of the menus read, its included menus too (none: no such page).
+std::set<std::string> RowsOfPage(const char* page) {
+  int menu = 0;
+  for (int m = 1; m < FlexMenuListCount; m++)
+    if (MenuList[m].Name && std::string(MenuList[m].Name) == page) menu = m;
+  std::set<std::string> rows;
+  if (!menu) return rows;
+  MenuWalk(menu, true, [&](int n) {
+    if (MenuItems[n].Function) rows.insert(MenuItems[n].Function->Name);
+    return true;
+  });
+  return rows;
+}
 
 // Every clip-management row stands in the shipped menus, and the entry list has an item of
 // every column for each line position (100 up) and each tile (0 up) the list area can show.
@@ -103,7 +125,7 @@ TEST(ShippedMenus, PlaceEveryClipManagementRowAndTheWholeEntryList) {
       placed.insert(MenuItems[i].Function->Name);
       if (MenuItems[i].Bits & ITEM_OWN_VALUE) numbered.insert({MenuItems[i].Function->Name, MenuItems[i].OwnValue});
     }
-  for (MenuFunctionRecord* r = clipMgtMenuFunctions; r->Kind != MENU_END; ++r) EXPECT_TRUE(placed.count(r->Name)) << r->Name;
+  EXPECT_EQ(Unplaced(clipMgtMenuFunctions, placed), std::vector<std::string>{});
   // 32 lines of 25 pixels fit between y 1010 and 221; a 1280-pixel screen shows 4 rows of 4 tiles.
   for (const char* column : {"ClipMgtEntryBackground", "ClipMgtEntrySelectedFlag", "ClipMgtEntryInfo",
                              "ClipMgtEntryName", "ClipMgtEntryPop"}) {
@@ -131,24 +153,14 @@ std::set<std::string> PlacedRows() {
 // Every row of the 3D DVE stands in the shipped menus, on its own page or its setup page.
 TEST(ShippedMenus, PlaceEveryDveRow) {
   const std::set<std::string> placed = PlacedRows();
-  for (MenuFunctionRecord* r = DveMenuFunctions; r->Kind != MENU_END; ++r) EXPECT_TRUE(placed.count(r->Name)) << r->Name;
+  EXPECT_EQ(Unplaced(DveMenuFunctions, placed), std::vector<std::string>{});
 }
 
 // Every row of the layer composite stands in the shipped menus, its entry on the Effects menu.
 TEST(ShippedMenus, PlaceEveryLayerCompositeRow) {
   const std::set<std::string> placed = PlacedRows();
-  for (MenuFunctionRecord* r = CompositeMenuFunctions; r->Kind != MENU_END; ++r)
-    EXPECT_TRUE(placed.count(r->Name)) << r->Name;
-  int effects = 0;
-  for (int m = 1; m < FlexMenuListCount; m++)
-    if (MenuList[m].Name && std::string(MenuList[m].Name) == "Effects") effects = m;
-  ASSERT_GT(effects, 0);
-  bool onEffects = false;
-  MenuWalk(effects, true, [&](int n) {
-    onEffects = onEffects || std::string(MenuItems[n].Function->Name) == "CompEffects";
-    return true;
-  });
-  EXPECT_TRUE(onEffects);
+  EXPECT_EQ(Unplaced(CompositeMenuFunctions, placed), std::vector<std::string>{});
+  EXPECT_TRUE(RowsOfPage("Effects").count("CompEffects"));
 }
 
 // Every row of Action stands in the shipped menus, its entry on the Effects menu, but the flag
@@ -156,25 +168,14 @@ TEST(ShippedMenus, PlaceEveryLayerCompositeRow) {
 TEST(ShippedMenus, PlaceEveryActionRow) {
   const std::set<std::string> placed = PlacedRows();
   const std::set<std::string> unplaced = {"ActionCalledIndirect", "ActionSetMenu"};
-  for (MenuFunctionRecord* r = ActionMenuFunctions; r->Kind != MENU_END; ++r)
-    EXPECT_TRUE(placed.count(r->Name) || unplaced.count(r->Name)) << r->Name;
-  int effects = 0;
-  for (int m = 1; m < FlexMenuListCount; m++)
-    if (MenuList[m].Name && std::string(MenuList[m].Name) == "Effects") effects = m;
-  ASSERT_GT(effects, 0);
-  bool onEffects = false;
-  MenuWalk(effects, true, [&](int n) {
-    onEffects = onEffects || std::string(MenuItems[n].Function->Name) == "ActionEffects";
-    return true;
-  });
-  EXPECT_TRUE(onEffects);
+  EXPECT_EQ(Unplaced(ActionMenuFunctions, placed, unplaced), std::vector<std::string>{});
+  EXPECT_TRUE(RowsOfPage("Effects").count("ActionEffects"));
 }
 
 // Every row of the difference matte stands in the shipped menus.
 TEST(ShippedMenus, PlaceEveryDifferenceRow) {
   const std::set<std::string> placed = PlacedRows();
-  for (MenuFunctionRecord* r = DifferenceMenuFunctions; r->Kind != MENU_END; ++r)
-    EXPECT_TRUE(placed.count(r->Name)) << r->Name;
+  EXPECT_EQ(Unplaced(DifferenceMenuFunctions, placed), std::vector<std::string>{});
 }
 
 // Every row of the colour module stands in the shipped menus but the two flags that only
@@ -182,8 +183,7 @@ TEST(ShippedMenus, PlaceEveryDifferenceRow) {
 TEST(ShippedMenus, PlaceEveryColourRow) {
   const std::set<std::string> placed = PlacedRows();
   const std::set<std::string> unplaced = {"ColourCalledIndirect", "ColourDoIndirectResult"};
-  for (MenuFunctionRecord* r = ColourMenuFunctions; r->Kind != MENU_END; ++r)
-    EXPECT_TRUE(placed.count(r->Name) || unplaced.count(r->Name)) << r->Name;
+  EXPECT_EQ(Unplaced(ColourMenuFunctions, placed, unplaced), std::vector<std::string>{});
 }
 
 // Every row of the keyer stands in the shipped menus but the flag that only another module's
@@ -200,7 +200,7 @@ TEST(ShippedMenus, PlaceEveryKeyerRow) {
 // Every row of the text module stands in the shipped menus, and the Effects menu enters it.
 TEST(ShippedMenus, PlaceEveryTextRow) {
   const std::set<std::string> placed = PlacedRows();
-  for (MenuFunctionRecord* r = TextMenuFunctions; r->Kind != MENU_END; ++r) EXPECT_TRUE(placed.count(r->Name)) << r->Name;
+  EXPECT_EQ(Unplaced(TextMenuFunctions, placed), std::vector<std::string>{});
 }
 
 // Every row of the timewarp stands in the shipped menus but the flags nothing else reads or only
@@ -211,24 +211,21 @@ TEST(ShippedMenus, PlaceEveryTimewarpRow) {
   const std::set<std::string> unplaced = {"TimewarpOn",        "TimewarpSetMenu",   "TimewarpPreCurve",
                                           "TimewarpPostCurve", "TimewarpReverse",   "TimewarpShowFront",
                                           "TimewarpSoftFrames"};
-  for (MenuFunctionRecord* r = TimewarpMenuFunctions; r->Kind != MENU_END; ++r)
-    EXPECT_TRUE(placed.count(r->Name) || unplaced.count(r->Name)) << r->Name;
+  EXPECT_EQ(Unplaced(TimewarpMenuFunctions, placed, unplaced), std::vector<std::string>{});
 }
 
 // Every row of the effects framework stands in the shipped menus: the key steps, the channel
 // editor's mode, views, framing, reset, copy, paste and undo are on the pages that show it.
 TEST(ShippedMenus, PlaceEveryModuleRow) {
   const std::set<std::string> placed = PlacedRows();
-  for (MenuFunctionRecord* r = ModuleMenuFunctions; r->Kind != MENU_END; ++r)
-    EXPECT_TRUE(placed.count(r->Name)) << r->Name;
+  EXPECT_EQ(Unplaced(ModuleMenuFunctions, placed), std::vector<std::string>{});
 }
 
 // Every row of the crop box stands in the shipped menus but the overlay's erase, which the rows
 // that leave the box's picture run themselves.
 TEST(ShippedMenus, PlaceEveryCropBoxRow) {
   const std::set<std::string> placed = PlacedRows();
-  for (MenuFunctionRecord* r = CropBoxMenuFunctions; r->Kind != MENU_END; ++r)
-    EXPECT_TRUE(placed.count(r->Name) || std::string(r->Name) == "CropBoxClear") << r->Name;
+  EXPECT_EQ(Unplaced(CropBoxMenuFunctions, placed, {"CropBoxClear"}), std::vector<std::string>{});
 }
 
 // Every row of the mix and dissolve modules stands in the shipped menus but the flags only the
@@ -238,17 +235,8 @@ TEST(ShippedMenus, PlaceEveryDissolveRow) {
   const std::set<std::string> placed = PlacedRows();
   const std::set<std::string> unplaced = {"MixOn",           "MixSetMenu",         "DissolveSetMenu",
                                           "ShowCrossFadeTrail", "ShowCrossFadeLength", "RealTimeProcess"};
-  for (MenuFunctionRecord* r = DissolveMenuFunctions; r->Kind != MENU_END; ++r)
-    EXPECT_TRUE(placed.count(r->Name) || unplaced.count(r->Name)) << r->Name;
-  int editing = 0;
-  for (int m = 1; m < FlexMenuListCount; m++)
-    if (MenuList[m].Name && std::string(MenuList[m].Name) == "Editing") editing = m;
-  ASSERT_GT(editing, 0);
-  std::set<std::string> onEditing;
-  MenuWalk(editing, true, [&](int n) {
-    if (MenuItems[n].Function) onEditing.insert(MenuItems[n].Function->Name);
-    return true;
-  });
+  EXPECT_EQ(Unplaced(DissolveMenuFunctions, placed, unplaced), std::vector<std::string>{});
+  const std::set<std::string> onEditing = RowsOfPage("Editing");
   for (const char* row : {"CrossFadeType", "QuickDissolveRate", "CrossFadeTrail", "DissolveQuickType",
                           "DissolveQuickFrameMode", "DissolveQuickFieldMode"})
     EXPECT_TRUE(onEditing.count(row)) << row;
@@ -968,21 +956,6 @@ TEST(ShippedMenus, AnItemThatLeavesItsPageIsNotLitOnTheNextEntry) {
   EXPECT_GT(popping, 50);
 }
 
-// The rows of the named shipped menu's page, its included menus too.
-std::set<std::string> RowsOfPage(const char* page) {
-  ReadShippedMenus();
-  int menu = 0;
-  for (int m = 1; m < FlexMenuListCount; m++)
-    if (MenuList[m].Name && std::string(MenuList[m].Name) == page) menu = m;
-  std::set<std::string> rows;
-  if (!menu) return rows;
-  MenuWalk(menu, true, [&](int n) {
-    if (MenuItems[n].Function) rows.insert(MenuItems[n].Function->Name);
-    return true;
-  });
-  return rows;
-}
-
 // Every row of the file browser stands in the shipped menus but the timecode, duration and
 // creation columns, which the scan never fills, and the browse-or-titles choice, which only a
 // page of title lists uses. The setup browser every effect page opens shows its directory and
@@ -990,8 +963,7 @@ std::set<std::string> RowsOfPage(const char* page) {
 TEST(ShippedMenus, PlaceEveryLibraryRow) {
   const std::set<std::string> placed = PlacedRows();
   const std::set<std::string> unplaced = {"TimeCode", "Duration", "Created", "Browse", "Titles"};
-  for (MenuFunctionRecord* r = LibraryMenuFunctions; r->Kind != MENU_END; ++r)
-    EXPECT_TRUE(placed.count(r->Name) || unplaced.count(r->Name)) << r->Name;
+  EXPECT_EQ(Unplaced(LibraryMenuFunctions, placed, unplaced), std::vector<std::string>{});
   const std::set<std::string> onSetups = RowsOfPage("SetupBrowse");
   for (const char* row : {"CurrentDirectory", "LibraryFilter", "LibraryFilterActive", "FileBrowse", "KeyboardInput",
                           "EnterKeyboard"})
@@ -1002,14 +974,14 @@ TEST(ShippedMenus, PlaceEveryLibraryRow) {
 // pen's pressure threshold is on the first page.
 TEST(ShippedMenus, PlaceEveryPointerRow) {
   const std::set<std::string> placed = PlacedRows();
-  for (MenuFunctionRecord* r = PointerMenuFunctions; r->Kind != MENU_END; ++r)
-    EXPECT_TRUE(placed.count(r->Name) || std::string(r->Name) == "PointerRate") << r->Name;
+  EXPECT_EQ(Unplaced(PointerMenuFunctions, placed, {"PointerRate"}), std::vector<std::string>{});
   EXPECT_TRUE(RowsOfPage("Main").count("PointerThreshold"));
 }
 
 // The tile-mode choices stand on both pages that show film frames in one of the modes, the
 // filter's and the glow's. "Tile" only displays whether the frames are tiled.
 TEST(ShippedMenus, PlaceEveryTileRow) {
+  ReadShippedMenus();
   for (const char* page : {"Filter", "Optics"}) {
     const std::set<std::string> rows = RowsOfPage(page);
     ASSERT_FALSE(rows.empty()) << page;
