@@ -388,7 +388,9 @@ int32_t BatchFilterProcess(BNode* bnode, CoNode* node, int32_t) {
   }
   uint8_t* saved = FilteredBuffer;
   FilteredBuffer = E();
-  FilterTile(C(), D(), &BatchFilterGroup);
+  // A render shows no tile: the whole frame is filtered, whatever tile mode a page left chosen
+  // for the display (the tile's form would write only the part of the frame a tile shows).
+  Filter(C(), D(), &BatchFilterGroup);
   FilteredBuffer = saved;
   return Keep(bnode, D());
 }

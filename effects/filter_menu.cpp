@@ -60,10 +60,11 @@ void FilterSaveFunction() {
 const ConfigCommand FilterConfigCommands[] = {{"Filter", 2, 0, FilterConfigFilter}, {nullptr, 0, 0, nullptr}};
 int FilterConfig(const char* line) { return ConfigParseCommands(line, FilterConfigCommands); }
 
-// The result of the current frame: the tile on screen, or the whole frame without tiles or in
-// the reduced view; the viewer then shows it.
+// The result of the current frame, which the viewer then shows. The viewer draws the whole
+// frame at its own zoom and pan, whatever tile mode another page left chosen: the result is the
+// whole frame's (the tile's form would make only the part a tile shows, the rest left stale).
 void FilterGenerate() {
-  if (FilterIn && FilterResult) FilterTile(FilterIn, FilterResult, &FilterGroup);
+  if (FilterIn && FilterResult) Filter(FilterIn, FilterResult, &FilterGroup);
   if (FilterViewer && ViewingGetCurrentViewer() == FilterViewer && FilterDisplayMode != 2) ViewingDraw(1);
 }
 

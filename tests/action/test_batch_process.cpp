@@ -6,6 +6,7 @@
 // composite after the shared blending tables were freed elsewhere, and a colour correction
 // through unfed back and matte ports.
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "effects/filter.h"
 #include "imgproc/ip_filters.h"
 #include "platform/bytes/bigendian.h"
+#include "shell/tile.h"
 #include "tests/action/batch_run_fixture.h"
 #include "tests/effects/filter_setup_texts.h"
 
@@ -478,6 +480,46 @@ TEST_F(BatchRun, AFilterSetupFillingPartOfTheGroupKeepsNothingOfThePreviousNode)
     ASSERT_EQ(BatchProcessOne(part, 1), nullptr);
     EXPECT_EQ(B(part)->state, BATCH_STATE_DONE);
     EXPECT_EQ(Look(Result(part)), c.expected);
+  }
+}
+
+// A render shows no tile: with film frames, whatever tile mode a page left chosen for the
+// display, a Filter node filters the whole frame (a tile's form writes only the part a tile
+// shows and leaves the rest of the work buffer as the node before left it).
+TEST_F(BatchRun, AFilterNodeFiltersTheWholeFrameInEveryTileMode) {
+  struct Restore {
+    uint8_t* scratch = FrameG;
+    std::string directory = FilterDirectory, extension = FilterExtension;
+    ~Restore() {
+      FrameG = scratch;
+      std::snprintf(FilterDirectory, sizeof FilterDirectory, "%s", directory.c_str());
+      std::snprintf(FilterExtension, sizeof FilterExtension, "%s", extension.c_str());
+      Tiles = 0;
+      TileCurrent = 2;
+    }
+  } restore;
+  std::vector<uint8_t> scratch(size_t(FramePageSize), 0);
+  FrameG = scratch.data();
+  std::snprintf(FilterDirectory, sizeof FilterDirectory, "%s", dir.path.c_str());
+  std::snprintf(FilterExtension, sizeof FilterExtension, "filter");
+  char path[LibraryPathSize];
+  LibraryMakePath(FilterDirectory, FilterExtension, "full", path, LibraryPathSize);
+  std::ofstream(path, std::ios::binary) << FilterSetupTexts().whole();  // 200 becomes 25
+  Source("shot", 1, [](int32_t) { return grey(200); });
+  CoNode* f = Op(BATCH_FILTER, "filter1");
+  B(f)->setupNameSet = BatchSetupNameFile;
+  std::snprintf(B(f)->setupName, BatchSetupNameSize, "full");
+  Read(PortOf(f, BATCH_FRONT_CLIP), "shot");
+  Tiles = 1;
+  TilePanX = TilePanY = 0;
+  for (int32_t tile : {1, 2, 3, 4, 5, 6}) {
+    SCOPED_TRACE(tile);
+    TileCurrent = tile;
+    std::memset(FrameD, 0xAA, size_t(FramePageSize));
+    BatchMarkDirty(f);
+    ASSERT_EQ(BatchProcessOne(f, 1), nullptr);
+    EXPECT_EQ(Look(Result(f)), "25,25,25");
+    EXPECT_EQ(TileCurrent, tile);  // the display's choice stays
   }
 }
 

@@ -1,5 +1,6 @@
 // The filter module over a file-backed frame store whose frames carry their numbers: entering
 // on the front clip, the frame navigation and time line, and processing into a new clip.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -316,14 +317,40 @@ TEST_F(FilterViewTest, PointerControlPansTile1AgainstThePointerWithinHalfTheFram
   FilterPC();
   EXPECT_EQ(TilePanX, 32);  // 40 to the left, held at half the width
   EXPECT_EQ(TilePanY, 20);
-  // Afterwards the tile's part of the result is computed: the frame's number bytes lie in
-  // its first row, left of the panned tile, so they are untouched.
-  EXPECT_EQ(be::get32(FilterResult), 0u);
+  // Afterwards the result is computed again for the whole frame, which the viewer shows at its
+  // own zoom and pan: the frame's number bytes in its first row, outside the panned tile, are
+  // inverted too, not left as they were.
+  EXPECT_EQ(be::get32(FilterResult), ~uint32_t(no(front, 0)));
   EXPECT_EQ(FilterResult[(size_t(20) * FrameWidth + 32) * 3], 255 - FilterIn[(size_t(20) * FrameWidth + 32) * 3]);
   EXPECT_EQ(be::get32(FilterIn), uint32_t(no(front, 0)));
   Tiles = 0;
   TileCurrent = 0;
   TilePanX = TilePanY = 0;
+}
+
+// Whatever tile mode another page (the glow's) left chosen, the result the viewer shows is the
+// whole frame's, with the effect mix: a tile's result would leave the rest of the frame as it
+// was and skip the mix.
+TEST_F(FilterViewTest, TheResultIsTheWholeFrameInEveryTileMode) {
+  enterFront(1, 0);
+  FilterGroup.filter[0].enable = 1;
+  FilterGroup.filter[0].type = FilterTypeProcessor;
+  FilterGroup.filter[0].processor = FilterInvert;
+  FilterEffect.FloatValue = 50.0f;
+  FilterDisplayMode = 1;
+  Tiles = 1;
+  TilePanX = TilePanY = 0;
+  const size_t bytes = size_t(FrameWidth) * size_t(FrameHeight) * 3;
+  for (int32_t tile : {1, 2, 3, 4, 5, 6}) {
+    SCOPED_TRACE(tile);
+    TileCurrent = tile;
+    std::memset(FilterResult, 0xAA, bytes);
+    FilterLoadFramesUpdate();
+    // Half the inverse and half the input: 127.5 for every byte, truncated.
+    EXPECT_EQ(std::count(FilterResult, FilterResult + bytes, 127), ptrdiff_t(bytes));
+  }
+  Tiles = 0;
+  TileCurrent = 2;
 }
 
 // Edits of the current filter wait in the edit copy on the matrix page; whatever uses the
