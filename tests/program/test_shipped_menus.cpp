@@ -978,18 +978,17 @@ TEST(ShippedMenus, PlaceEveryPointerRow) {
   EXPECT_TRUE(RowsOfPage("Main").count("PointerThreshold"));
 }
 
-// The tile-mode choices stand on both pages that show film frames in one of the modes, the
-// filter's and the glow's. "Tile" only displays whether the frames are tiled.
+// The tile-mode choices stand on the glow's page, which draws film frames in the chosen mode.
+// The filter's viewer draws the whole frame at its own zoom and pan, so they are not offered
+// there. "Tile" only displays whether the frames are tiled.
 TEST(ShippedMenus, PlaceEveryTileRow) {
   ReadShippedMenus();
-  for (const char* page : {"Filter", "Optics"}) {
-    const std::set<std::string> rows = RowsOfPage(page);
-    ASSERT_FALSE(rows.empty()) << page;
-    for (MenuFunctionRecord* r = TileMenuFunctions; r->Kind != MENU_END; ++r)
-      if (std::string(r->Name) != "Tile") {
-        EXPECT_TRUE(rows.count(r->Name)) << page << ": " << r->Name;
-      }
-  }
+  const std::set<std::string> rows = RowsOfPage("Optics");
+  ASSERT_FALSE(rows.empty());
+  for (MenuFunctionRecord* r = TileMenuFunctions; r->Kind != MENU_END; ++r)
+    if (std::string(r->Name) != "Tile") {
+      EXPECT_TRUE(rows.count(r->Name)) << r->Name;
+    }
 }
 
 }  // namespace
