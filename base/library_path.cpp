@@ -100,10 +100,12 @@ std::string LibraryLastDirectory() {
 }
 
 int LibraryCreate(const char* path, bool append, uint32_t mode, bool exclusive) {
-  const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC) | (exclusive ? O_EXCL : 0);
+  // Cut only once the file is the user's: one that cannot be given over stays whole.
+  const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : 0) | (exclusive ? O_EXCL : 0);
   int fd = open(path, flags, mode);
   if (fd < 0) return -1;
-  if (!giveToUser(fd, mode)) {
+  struct stat st;
+  if (!giveToUser(fd, mode) || (!append && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0)) {
     closeKeepingErrno(fd);
     return -1;
   }
@@ -161,9 +163,15 @@ LibraryReplacement::LibraryReplacement(const char* path, uint32_t mode) : path_(
       return;
     }
     if (fd >= 0) {
+      // Made but not the user's (a file system that refuses the owner): the file in place
+      // could not be given over either. Refused, the previous file whole.
+      const int e = errno;
       close(fd);
       unlink(hidden.c_str());
-    } else if (errno != EACCES && errno != EPERM) {
+      errno = e;
+      return;
+    }
+    if (errno != EACCES && errno != EPERM) {
       // Only a directory the user may not write into is written in place: anywhere else (a
       // full disk) a save that failed there would have lost the previous file. Refused.
       return;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -380,6 +382,64 @@ TEST(LibraryReplacement, OnlyAnUnwritableDirectoryIsWrittenInPlace) {
   }
   chmod(locked.c_str(), 0700);
   std::filesystem::remove_all(top);
+}
+
+// Root saving for a user on a file system that refuses the file's owner (a chown that fails):
+// every way of writing the file is refused, and the file that was there stays whole. The
+// refusal is made in a child that runs as root for another real user without the right to
+// change owners.
+TEST(LibraryReplacement, AFileThatCannotBeGivenToTheUserIsRefusedAndTheOldOneKept) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  const std::string dir = std::string(ZELKO_TEST_TMP) + "/unowned";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string before = "previous setup\n", text = "new setup\n";
+  struct Writer {
+    const char* what;
+    std::function<int(const std::string&)> save;  // 0, or the errno of the refusal
+  };
+  const Writer writers[] = {
+      {"replacement",
+       [&](const std::string& p) {
+         LibraryReplacement r(p.c_str());
+         if (r.fd() < 0) return errno;
+         if (write(r.fd(), text.data(), text.size()) != ssize_t(text.size())) return EIO;
+         return r.commit() ? 0 : errno;
+       }},
+      {"stream",
+       [&](const std::string& p) {
+         FILE* f = LibraryCreateFile(p.c_str());
+         if (!f) return errno;
+         std::fputs(text.c_str(), f);
+         return LibraryCloseFile(f) ? 0 : errno;
+       }},
+      {"in place",
+       [&](const std::string& p) {
+         const int fd = LibraryCreate(p.c_str());
+         if (fd < 0) return errno;
+         close(fd);
+         return 0;
+       }},
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const Writer& w : writers) {
+    SCOPED_TRACE(w.what);
+    const std::string path = dir + "/" + w.what + ".key";
+    std::ofstream(path) << before;
+    auto refusedKeepingTheFile = [&] {
+      // Real user "nobody", effective root, and no right to change a file's owner.
+      __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+      __user_cap_data_struct caps[2]{};
+      if (setresuid(65534, uid_t(-1), uid_t(-1)) != 0 || syscall(SYS_capget, &head, caps) != 0) _exit(2);
+      caps[0].effective &= ~(1u << CAP_CHOWN);
+      if (syscall(SYS_capset, &head, caps) != 0) _exit(2);
+      const int refused = w.save(path);
+      _exit(refused == EPERM && Contents(path) == before ? 0 : 1);
+    };
+    EXPECT_EXIT(refusedKeepingTheFile(), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Contents(path), before);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // Streams opened while a set lives replace their files together: all of them once every
