@@ -34,8 +34,6 @@ constexpr int32_t RollLead = 15;  // frames before a chunk's start at which the 
 
 using namespace vtr_timecode;
 
-bool atOrAfter(Tc a, Tc b) { return compare(a, b) >= 0; }
-
 const VtrStruct& deck() { return Vtr[VtrCurrent]; }
 
 // The recorder as the hooks reach it; an unset hook does nothing.
@@ -96,7 +94,9 @@ const char* portOf(const VtrFunctionStruct* d) { return d && d->port ? d->port :
 int32_t VtrGetStartClockCount(int32_t h, int32_t m, int32_t s, int32_t f) {
   for (int k = 0; k < 4; ++k) VideoGrabFrame(1);
   VtrLocationRequest(0);
-  const int32_t d = VtrTimeCodeDuration(VtrHours, VtrMinutes, VtrSeconds, VtrFrames, h, m, s, f);
+  // The frames from the deck to the start the short way round the day: a deck pre-rolled to
+  // before midnight is short of a start after it.
+  const int32_t d = aroundTheDay(deckTime(), {h, m, s, f});
   if (d <= 0 || d > VtrPreRollNumeric.Value) Error(207);
   const int32_t result = int32_t(float(d) * ClockTicksPerFrame);
   if (Debug) std::printf("zelko: vtr debug  %d %d\n", result, d);
@@ -107,7 +107,8 @@ int32_t VtrWaitForTC(int32_t h, int32_t m, int32_t s, int32_t f) {
   const Tc target = {h, m, s, f};
   for (;;) {
     VtrLocationRequest(1);
-    if (atOrAfter(deckTime(), target)) return 0;
+    // At or past the target the short way round the day, as the deck runs over midnight.
+    if (aroundTheDay(target, deckTime()) >= 0) return 0;
     frontbuffer(1);
     VideoGrabFrame(1);
     redrawDeckTime();

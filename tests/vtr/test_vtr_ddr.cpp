@@ -1,9 +1,10 @@
 // Capture through a disk recorder and from a network deck, and output to a network deck, on
 // the simulated board, deck and recorder: a range longer than the recorder's recording
 // range goes in chunks each cued to its own start less the pre-roll, and the clip holds
-// the tape; the start clock's pre-roll check; the read-back of no frames; an error in the
-// middle of the edit; a writer that fails; a full destination reel; a network capture and
-// output in transfers, each cued first; a failed transfer keeps or removes the clip.
+// the tape, next to midnight too; the start clock's pre-roll check; the read-back of no
+// frames; an error in the middle of the edit; a writer that fails; a full destination reel;
+// a network capture and output in transfers, each cued first; a failed transfer keeps or
+// removes the clip.
 #include <signal.h>
 
 #include <atomic>
@@ -146,22 +147,67 @@ TEST_F(DdrCaptureTest, ARangeLongerThanTheRecordingRangeGoesInChunksAndTheClipHo
 }
 
 TEST_F(DdrCaptureTest, TheStartClockNeedsTheDeckWithinThePreRoll) {
-  // The deck stands at 01:00:00:00.
-  Tape::position = OneHour;
-  Tape::since = Tape::now();
+  constexpr int64_t OneDay = 24 * OneHour;
   struct Case {
     int32_t ahead;  // frames from the deck to the start point
     int32_t error;
+    int64_t deck = OneHour;  // where the deck stands
   };
-  for (const Case c : {Case{0, 207}, Case{-3, 207}, Case{1, 0}, Case{16, 0}, Case{17, 207}}) {
-    SCOPED_TRACE(c.ahead);
+  // Next to midnight the frames are counted the short way round the day.
+  for (const Case c : {Case{0, 207}, Case{-3, 207}, Case{1, 0}, Case{16, 0}, Case{17, 207}, Case{5, 0, OneDay - 3},
+                       Case{16, 0, OneDay - 1}, Case{17, 207, OneDay - 3}, Case{-5, 207, OneDay + 2}}) {
+    SCOPED_TRACE(testing::Message() << c.ahead << " from " << c.deck);
+    Tape::reset();
+    Tape::position = c.deck;
+    Tape::since = Tape::now();
     int32_t h, m, s, f, usec = -1;
-    Tape::toTime(OneHour + c.ahead, &h, &m, &s, &f);
+    Tape::toTime(c.deck + c.ahead, &h, &m, &s, &f);
     EXPECT_EQ(Raised([&] { usec = VtrGetStartClockCount(h, m, s, f); }), c.error);
     if (c.error == 0) {
       EXPECT_EQ(usec, int32_t(float(c.ahead) * ClockTicksPerFrame));
     }
   }
+}
+
+// A tape running over midnight: the deck pre-rolled to before midnight waits for a roll point
+// and a start after it, and a range whose end or whose later chunk is past midnight is
+// captured whole, each chunk cued a pre-roll before its start.
+TEST_F(DdrCaptureTest, ARangeNextToMidnightIsCapturedWhole) {
+  constexpr int64_t OneDay = 24 * OneHour;
+  // Times of the morning are a day in on the tape, so that the evening before is on it.
+  deck_.CueTo = [](VtrFunctionStruct*, int32_t h, int32_t m, int32_t s, int32_t f, int32_t) {
+    Tape::move(0);
+    Tape::position = Tape::frames(h, m, s, f) + (h < 12 ? OneDay : 0);
+    Tape::ins.push_back(Tape::position);
+    return int32_t(0);
+  };
+  struct Case {
+    const char* name;
+    int32_t h, m, s, f, count;
+    int64_t first;  // on the tape
+  };
+  const Case cases[] = {
+      {"start 5 frames after midnight", 0, 0, 0, 5, 10, OneDay + 5},
+      {"end past midnight", 23, 59, 59, 15, 10, OneDay - 10},
+      {"the second chunk's pre-roll before midnight", 23, 59, 59, 20, 30, OneDay - 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tape::reset();
+    VtrCaptureStatus = -1;
+    ClipRecord* clip = nullptr;
+    const int32_t error = Raised([&] { clip = VtrCaptureDdr(c.h, c.m, c.s, c.f, c.count, 1); });
+    if (error) VtrError();  // as the main loop does with the error
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(VtrCaptureStatus, 0);
+    EXPECT_EQ(clip ? positions(clip) : std::vector<int64_t>{}, run(c.first, c.count));
+    std::vector<int64_t> cues;
+    for (int32_t done = 0; done < c.count; done += 12) cues.push_back(c.first + done - 16);
+    EXPECT_EQ(Tape::ins, cues);
+    EXPECT_EQ(VtrEditInProgress, 0);
+    EXPECT_EQ(ProcessChildren(), 0);
+  }
+  expectReferencesMatchHolders();
 }
 
 TEST_F(DdrCaptureTest, ADeckBeyondThePreRollStopsTheEditAndTheErrorRecoveryEndsTheWriter) {
