@@ -2,6 +2,9 @@
 // whose strips are collected as tagged vertices (process-wide: one face at a time, on the
 // drawing thread), retried with jittered coordinates when the triangulator fails; and the
 // face normal from the finished mesh.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -114,6 +117,10 @@ bool Attempt(geFace* face, bool jitter) {
 // edge, rounded to floats, stay under about 8e-7 while the face lies within its own size of
 // the origin; a triangle thinner than this has no direction single precision can trust.
 constexpr float kFlatSine = 1e-6f;
+// Farther out, a point rounded onto an edge is off it by the float spacing at its distance from
+// the origin: the cross product of such a triangle stays under a few of those spacings times
+// its longer side from the first corner.
+constexpr float kRoundingSpacings = 4.0f * FLT_EPSILON;
 
 struct NormalSearch {
   bool found = false;
@@ -183,8 +190,12 @@ void geFaceComputeNormal(geFace* face) {
         MathVector n{uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
         const float length = MathSqrtf(n.x * n.x + n.y * n.y + n.z * n.z);
         // The triangulator keeps points inside straight edges as zero-area triangles, whose
-        // long sides give no direction: skip those too.
-        if (!(length > kFlatSine * ab * ca)) return;
+        // long sides give no direction: skip those too, and those whose area is only the
+        // rounding of coordinates far from the origin.
+        const float reach = std::max({std::fabs(a->x), std::fabs(a->y), std::fabs(a->z), std::fabs(b->x),
+                                      std::fabs(b->y), std::fabs(b->z), std::fabs(c->x), std::fabs(c->y),
+                                      std::fabs(c->z)});
+        if (!(length > kFlatSine * ab * ca) || !(length > kRoundingSpacings * reach * std::max(ab, ca))) return;
         if (length > 1e-4f) n = MathVector{n.x / length, n.y / length, n.z / length};
         s->normal = n;
         s->found = true;

@@ -159,6 +159,30 @@ TEST_F(GeFaceDraw, FaceNormalFromTheFirstTriangleWithArea) {
   }
 }
 
+// Away from the origin a point rounded onto a slanted edge makes a triangle whose rounding
+// passes for area: the normal still follows the outline's turn, whole (to the fast square
+// root's 1 per cent), for a face of any size anywhere along a diagonal out to a hundred of its
+// sizes.
+TEST_F(GeFaceDraw, FaceNormalAwayFromTheOrigin) {
+  for (float size : {1.0f, 10.0f, 100.0f}) {
+    SCOPED_TRACE(size);
+    int wrong = 0;
+    for (int k = 0; k <= 200; ++k) {
+      const float x = size * 0.5f * float(k), y = x * 0.7f;
+      Ring ring = {{0, 0}, {100, 0}, {100, 100}, {10, 100}, {10.0f / 3, 100.0f / 3}};
+      for (auto& [px, py] : ring) px = px * size / 100 + x, py = py * size / 100 + y;
+      geFace* f = FaceOf(ring);
+      geFaceRender(f, 0, 0);
+      if (!f->mesh || std::fabs(f->normal.z - 1) > 2e-2f || f->mesh->normal.z != f->normal.z) {
+        ++wrong;
+        ADD_FAILURE() << "at (" << x << ", " << y << "): normal z " << f->normal.z;
+      }
+      geFaceDispose(f);
+      if (wrong >= 3) break;
+    }
+  }
+}
+
 TEST_F(GeFaceDraw, HoleLeavesOnlyTheRing) {
   geFace* f = FaceOf(Square(0, 0, 10), {Square(3, 3, 4)});
   CallLog log;
