@@ -432,24 +432,30 @@ TEST_F(BatchRun, QuickCompositeGainsFromAFileAreKeptAndProcessWithinTheTables) {
   }
 }
 
+// Filter setups read from `directory` (extension "filter"), with the processors' scratch as in
+// the program, for the length of one test.
+struct FilterSetupsIn {
+  explicit FilterSetupsIn(const std::string& directory) : scratch(size_t(FramePageSize), 0) {
+    FrameG = scratch.data();
+    std::snprintf(FilterDirectory, sizeof FilterDirectory, "%s", directory.c_str());
+    std::snprintf(FilterExtension, sizeof FilterExtension, "filter");
+  }
+  ~FilterSetupsIn() {
+    FrameG = keptScratch;
+    std::snprintf(FilterDirectory, sizeof FilterDirectory, "%s", keptDirectory.c_str());
+    std::snprintf(FilterExtension, sizeof FilterExtension, "%s", keptExtension.c_str());
+  }
+  uint8_t* keptScratch = FrameG;
+  std::string keptDirectory = FilterDirectory, keptExtension = FilterExtension;
+  std::vector<uint8_t> scratch;
+};
+
 // Every Filter node loads its setup into the one group Batch keeps for them. A setup that fills
 // only part of it (a text file cut short or stopped inside a block, an old binary file with
 // fewer records) renders with its own filters alone: nothing of the five-filter setup of the
 // node processed just before it is left in the slots and keywords it does not reach.
 TEST_F(BatchRun, AFilterSetupFillingPartOfTheGroupKeepsNothingOfThePreviousNode) {
-  struct Restore {
-    uint8_t* scratch = FrameG;
-    std::string directory = FilterDirectory, extension = FilterExtension;
-    ~Restore() {
-      FrameG = scratch;
-      std::snprintf(FilterDirectory, sizeof FilterDirectory, "%s", directory.c_str());
-      std::snprintf(FilterExtension, sizeof FilterExtension, "%s", extension.c_str());
-    }
-  } restore;
-  std::vector<uint8_t> scratch(size_t(FramePageSize), 0);
-  FrameG = scratch.data();  // the processors' scratch, as in the program
-  std::snprintf(FilterDirectory, sizeof FilterDirectory, "%s", dir.path.c_str());
-  std::snprintf(FilterExtension, sizeof FilterExtension, "filter");
+  const FilterSetupsIn setups(dir.path);
   auto write = [](const char* name, const std::string& bytes) {
     char path[LibraryPathSize];
     LibraryMakePath(FilterDirectory, FilterExtension, name, path, LibraryPathSize);
@@ -487,21 +493,10 @@ TEST_F(BatchRun, AFilterSetupFillingPartOfTheGroupKeepsNothingOfThePreviousNode)
 // display, a Filter node filters the whole frame (a tile's form writes only the part a tile
 // shows and leaves the rest of the work buffer as the node before left it).
 TEST_F(BatchRun, AFilterNodeFiltersTheWholeFrameInEveryTileMode) {
-  struct Restore {
-    uint8_t* scratch = FrameG;
-    std::string directory = FilterDirectory, extension = FilterExtension;
-    ~Restore() {
-      FrameG = scratch;
-      std::snprintf(FilterDirectory, sizeof FilterDirectory, "%s", directory.c_str());
-      std::snprintf(FilterExtension, sizeof FilterExtension, "%s", extension.c_str());
-      Tiles = 0;
-      TileCurrent = 2;
-    }
-  } restore;
-  std::vector<uint8_t> scratch(size_t(FramePageSize), 0);
-  FrameG = scratch.data();
-  std::snprintf(FilterDirectory, sizeof FilterDirectory, "%s", dir.path.c_str());
-  std::snprintf(FilterExtension, sizeof FilterExtension, "filter");
+  const FilterSetupsIn setups(dir.path);
+  struct Untiled {
+    ~Untiled() { Tiles = 0, TileCurrent = 2; }
+  } untiled;
   char path[LibraryPathSize];
   LibraryMakePath(FilterDirectory, FilterExtension, "full", path, LibraryPathSize);
   std::ofstream(path, std::ios::binary) << FilterSetupTexts().whole();  // 200 becomes 25

@@ -317,6 +317,32 @@ std::string DeepDirectory(const std::string& top, size_t leaf) {
   }
 }
 
+// A way of saving a text into a file: 0, or the errno of the refusal.
+struct SaveWriter {
+  const char* what;
+  std::function<int(const std::string&)> save;
+};
+
+// The two savers of a whole replacement: the replacement itself and the stream over it.
+std::vector<SaveWriter> ReplacingWriters(const std::string& text) {
+  return {
+      {"replacement",
+       [text](const std::string& p) {
+         LibraryReplacement r(p.c_str());
+         if (r.fd() < 0) return errno;
+         if (write(r.fd(), text.data(), text.size()) != ssize_t(text.size())) return EIO;
+         return r.commit() ? 0 : errno;
+       }},
+      {"stream",
+       [text](const std::string& p) {
+         FILE* f = LibraryCreateFile(p.c_str());
+         if (!f) return errno;
+         std::fputs(text.c_str(), f);
+         return LibraryCloseFile(f) ? 0 : errno;
+       }},
+  };
+}
+
 // Where the hidden file cannot be made, the file is written in place only in a directory
 // the user may not write into; any other cause (here a name too long for the hidden file,
 // as a full disk would be) refuses the save with its error and keeps the previous file.
@@ -332,34 +358,14 @@ TEST(LibraryReplacement, OnlyAnUnwritableDirectoryIsWrittenInPlace) {
     }
     return 0;
   };
-  struct Writer {
-    const char* what;
-    std::function<int(const std::string&)> save;  // 0, or the errno of the refusal
-  };
-  const Writer writers[] = {
-      {"replacement",
-       [&](const std::string& p) {
-         LibraryReplacement r(p.c_str());
-         if (r.fd() < 0) return errno;
-         EXPECT_EQ(write(r.fd(), text.data(), text.size()), ssize_t(text.size()));
-         return r.commit() ? 0 : errno;
-       }},
-      {"stream",
-       [&](const std::string& p) {
-         FILE* f = LibraryCreateFile(p.c_str());
-         if (!f) return errno;
-         std::fputs(text.c_str(), f);
-         return LibraryCloseFile(f) ? 0 : errno;
-       }},
-      {"raising stream",
-       [&](const std::string& p) {
-         return int(errorOf([&] {
-           FILE* f = LibraryCreateStream(p.c_str());
-           std::fputs(text.c_str(), f);
-           LibraryCloseStream(f, p.c_str());
-         }));
-       }},
-  };
+  std::vector<SaveWriter> writers = ReplacingWriters(text);
+  writers.push_back({"raising stream", [&](const std::string& p) {
+                       return int(errorOf([&] {
+                         FILE* f = LibraryCreateStream(p.c_str());
+                         std::fputs(text.c_str(), f);
+                         LibraryCloseStream(f, p.c_str());
+                       }));
+                     }});
   const std::string deep = DeepDirectory(top + "/deep", 5) + "/a.key";
   const std::string locked = top + "/locked", unwritable = locked + "/a.key";
   std::filesystem::create_directories(locked);
@@ -371,7 +377,7 @@ TEST(LibraryReplacement, OnlyAnUnwritableDirectoryIsWrittenInPlace) {
   std::vector<Cause> causes = {{"hidden name too long", deep, ENAMETOOLONG}};
   if (geteuid() != 0) causes.push_back({"directory the user may not write into", unwritable, 0});
   for (const Cause& c : causes) {
-    for (const Writer& w : writers) {
+    for (const SaveWriter& w : writers) {
       SCOPED_TRACE(std::string(c.what) + ", " + w.what);
       chmod(locked.c_str(), 0700);
       std::ofstream(c.path) << before;
@@ -394,35 +400,15 @@ TEST(LibraryReplacement, AFileThatCannotBeGivenToTheUserIsRefusedAndTheOldOneKep
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const std::string before = "previous setup\n", text = "new setup\n";
-  struct Writer {
-    const char* what;
-    std::function<int(const std::string&)> save;  // 0, or the errno of the refusal
-  };
-  const Writer writers[] = {
-      {"replacement",
-       [&](const std::string& p) {
-         LibraryReplacement r(p.c_str());
-         if (r.fd() < 0) return errno;
-         if (write(r.fd(), text.data(), text.size()) != ssize_t(text.size())) return EIO;
-         return r.commit() ? 0 : errno;
-       }},
-      {"stream",
-       [&](const std::string& p) {
-         FILE* f = LibraryCreateFile(p.c_str());
-         if (!f) return errno;
-         std::fputs(text.c_str(), f);
-         return LibraryCloseFile(f) ? 0 : errno;
-       }},
-      {"in place",
-       [&](const std::string& p) {
-         const int fd = LibraryCreate(p.c_str());
-         if (fd < 0) return errno;
-         close(fd);
-         return 0;
-       }},
-  };
+  std::vector<SaveWriter> writers = ReplacingWriters(text);
+  writers.push_back({"in place", [](const std::string& p) {
+                       const int fd = LibraryCreate(p.c_str());
+                       if (fd < 0) return errno;
+                       close(fd);
+                       return 0;
+                     }});
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  for (const Writer& w : writers) {
+  for (const SaveWriter& w : writers) {
     SCOPED_TRACE(w.what);
     const std::string path = dir + "/" + w.what + ".key";
     std::ofstream(path) << before;
