@@ -75,8 +75,8 @@ Viewer* DveViewer = nullptr;
 Shape3d* DveShape = nullptr;
 Correction *DveFrontCorrection = nullptr, *DveBackCorrection = nullptr, *DveMatteCorrection = nullptr;
 MathMatrix DveBaseMatrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-DveFrontCacheRecord DveFrontCache = {-1, -1, -1, -1, -1, -1, -1};
-DveShadowCacheRecord DveShadowCache = {-1, -1, -1, -1, -1};
+DveFrontCacheRecord DveFrontCache = {-1, -1, -1, -1, -1, -1, -1, -1};
+DveShadowCacheRecord DveShadowCache = {-1, -1, -1, -1, -1, -1};
 int16_t DveDisplacementStamp = -1;
 int16_t DveRenderLevel = -1;
 int32_t DveActive = 0, DveProcessing = 0, DveDisplacementClipIn = 0, DveResultValid = 0, DveFullRedraw = 1,
@@ -220,8 +220,8 @@ void DveEnterSetup() {
   Shape3dTouchPolygons(DveShape);
   Shape3dTouchNormals(DveShape);
   DveUpdateShape(0);
-  DveFrontCache = {-1, -1, -1, -1, -1, -1, -1};
-  DveShadowCache = {-1, -1, -1, -1, -1};
+  DveFrontCache = {-1, -1, -1, -1, -1, -1, -1, -1};
+  DveShadowCache = {-1, -1, -1, -1, -1, -1};
   DveDisplacementStamp = -1;
   DveFitViewerWindow();
   ViewingSetViewer(DveViewer);

@@ -70,13 +70,16 @@ extern ChannelStruct* DveCurrentChannel;
 extern Correction *DveFrontCorrection, *DveBackCorrection, *DveMatteCorrection;
 extern MathMatrix DveBaseMatrix;
 
+// `weighted`: prepared for the blending that takes colour as weighted by its alpha.
 struct DveFrontCacheRecord {
   float transparency;
   int16_t blur;
   float softness, left, right, bottom, top;
+  int32_t weighted;
 };
 struct DveShadowCacheRecord {
   float red, green, blue, transparency, softness;
+  int32_t weighted;
 };
 extern DveFrontCacheRecord DveFrontCache;
 extern DveShadowCacheRecord DveShadowCache;

@@ -28,18 +28,23 @@ struct FrontValues {
   float transparency;
   int16_t blur;
   float softness, left, right, bottom, top;
+  int32_t weighted;
 };
+
+// The blending that takes colour as already weighted by its alpha: the front's transparency
+// fades its colour too, and the shadow's colour is weighted by its alpha.
+int32_t weighted() { return DveBlendingMode == 1 ? 1 : 0; }
 
 FrontValues frontValues() {
   return {value(leaf("object/material/transparency")), int16_t(value(DveChannel.materialBlur) + 0.5f),
           value(DveChannel.cropSoftness), value(DveChannel.cropLeft), value(DveChannel.cropRight),
-          value(DveChannel.cropBottom), value(DveChannel.cropTop)};
+          value(DveChannel.cropBottom), value(DveChannel.cropTop), weighted()};
 }
 
 DveShadowCacheRecord shadowValues() {
   return {value(leaf("object/shadow/color/r")), value(leaf("object/shadow/color/g")),
           value(leaf("object/shadow/color/b")), value(leaf("object/shadow/transparency")),
-          value(DveChannel.shadowSoftness)};
+          value(DveChannel.shadowSoftness), weighted()};
 }
 
 // The busy cursor while a preparation works, outside the processing loop.
@@ -54,19 +59,22 @@ void cursorBack() {
 
 // The combine in the alpha planes of the frame area, one tile at a time: the matte into
 // alpha, alpha scaled by the transparency, then the colour (white for a matte without a
-// front), read back as 32-bit pixels.
-void combineInAlphaPlanes(int16_t tile, float transparency) {
+// front), read back as 32-bit pixels. Weighted, the colour is scaled with the alpha.
+void combineInAlphaPlanes(int16_t tile, float transparency, bool weighted) {
   wmpack(0xFF000000u);
   pixmode(PM_SHIFT, 8);
   lrectwriteBuffer(DveMatteWork, tile, 24);
   pixmode(PM_SHIFT, 0);
   const uint32_t a = uint32_t(std::min(std::max(transparency * 2.55f, 0.0f), 255.0f));
-  cpack(a << 24);
-  blendfunction(BF_ZERO, BF_MSA);
-  glcompat(GLC_OLDPOLYGON, 0);
-  rectfs(FrameBufferX, FrameBufferY, Scoord(FrameBufferXX + 1), Scoord(FrameBufferYY + 1));
-  glcompat(GLC_OLDPOLYGON, 1);
-  blendfunction(BF_ONE, BF_ZERO);
+  const auto fade = [a] {
+    cpack(a << 24);
+    blendfunction(BF_ZERO, BF_MSA);
+    glcompat(GLC_OLDPOLYGON, 0);
+    rectfs(FrameBufferX, FrameBufferY, Scoord(FrameBufferXX + 1), Scoord(FrameBufferYY + 1));
+    glcompat(GLC_OLDPOLYGON, 1);
+    blendfunction(BF_ONE, BF_ZERO);
+  };
+  if (!weighted) fade();
   wmpack(0x00FFFFFFu);
   if (DveFrontMode == 0 && DveMatteMode != 0) {
     cpack(0xFFFFFFFFu);
@@ -75,6 +83,10 @@ void combineInAlphaPlanes(int16_t tile, float transparency) {
     glcompat(GLC_OLDPOLYGON, 1);
   } else {
     lrectwriteBuffer(DveFrontBuffer, tile, 24);
+  }
+  if (weighted) {
+    wmpack(0xFFFFFFFFu);
+    fade();
   }
   lrectreadBuffer(DveFrontMatte, tile, 32);
   wmpack(0xFFFFFFFFu);
@@ -159,7 +171,8 @@ void DveUpdateInputs() {
 void DveCheckFront() {
   const FrontValues v = frontValues();
   const DveFrontCacheRecord& c = DveFrontCache;
-  bool stale = v.transparency != c.transparency || v.blur != c.blur || v.softness != c.softness;
+  bool stale = v.transparency != c.transparency || v.blur != c.blur || v.softness != c.softness ||
+               v.weighted != c.weighted;
   // A crop without softness is cut by the shape and needs no new front.
   if (!stale && DveEdgeMode && v.softness != 0)
     stale = v.left != c.left || v.right != c.right || v.bottom != c.bottom || v.top != c.top;
@@ -170,7 +183,7 @@ void DveCheckShadow() {
   const DveShadowCacheRecord v = shadowValues();
   const DveShadowCacheRecord& c = DveShadowCache;
   if (DveFrontPrepared || v.red != c.red || v.green != c.green || v.blue != c.blue ||
-      v.transparency != c.transparency || v.softness != c.softness)
+      v.transparency != c.transparency || v.softness != c.softness || v.weighted != c.weighted)
     DvePrepareShadow();
 }
 
@@ -193,7 +206,7 @@ void DvePrepareFront() {
   DveCropSoften();
   if (GraphicsAlpha == 0) {
     RenderCombineFrontMatteTransparency(DveFrontMode == 0 ? nullptr : DveFrontBuffer, DveMatteWork, v.transparency,
-                                        DveFrontMatte);
+                                        DveFrontMatte, v.weighted != 0);
   } else {
     backbuffer(TRUE);
     frontbuffer(FALSE);
@@ -201,9 +214,9 @@ void DvePrepareFront() {
     GraphicsScreen();
     GraphicsFrameMask();
     if (Tiles) {
-      for (int16_t tile = 3; tile <= 6; ++tile) combineInAlphaPlanes(tile, v.transparency);
+      for (int16_t tile = 3; tile <= 6; ++tile) combineInAlphaPlanes(tile, v.transparency, v.weighted != 0);
     } else {
-      combineInAlphaPlanes(0, v.transparency);
+      combineInAlphaPlanes(0, v.transparency, v.weighted != 0);
     }
     popviewport();
     GraphicsScreen();
@@ -214,7 +227,7 @@ void DvePrepareFront() {
     IP_Channel_Rect_Filter(DveFrontMatte, v.blur, v.blur, int16_t(DveMatteMode == 0 ? 7 : 15), DveFrontMatte, 32);
   }
   cursorBack();
-  DveFrontCache = {v.transparency, v.blur, v.softness, v.left, v.right, v.bottom, v.top};
+  DveFrontCache = {v.transparency, v.blur, v.softness, v.left, v.right, v.bottom, v.top, v.weighted};
   DveFrontPrepared = 1;
 }
 
@@ -229,7 +242,7 @@ void DvePrepareShadow() {
   RenderGenerateShadowBuffer(DveMatteWork, DveShadowBuffer, DveShadowWork, int16_t(v.red * 2.55f),
                              int16_t(v.green * 2.55f), int16_t(v.blue * 2.55f), int16_t(v.transparency * 2.55f),
                              int16_t(int32_t(v.softness)), crop,
-                             DveMatteMode, softnessChanged ? 1 : 0);
+                             DveMatteMode, softnessChanged ? 1 : 0, v.weighted != 0);
   cursorBack();
   DveShadowCache = v;
   DveFrontPrepared = 0;

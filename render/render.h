@@ -138,13 +138,15 @@ void RenderSoftenMatte(uint8_t* buffer, int16_t softness, int16_t x0, int16_t x1
                        int32_t is32);
 void RenderCombineGraphics(RenderContext* c, int16_t tile);
 void RenderCombineSoftware(RenderContext* c);
+// Weighted (colour already weighted by its alpha), the transparency fades the colour too.
 void RenderCombineFrontMatteTransparency(const uint8_t* front, const uint8_t* matte, float transparency,
-                                         uint8_t* dest);
+                                         uint8_t* dest, bool weighted = false);
 void RenderUpdateShadow(RenderContext* c);
-// transparency 0-255; filtered keeps the box-filtered matte between calls.
+// transparency 0-255; filtered keeps the box-filtered matte between calls. Weighted, the
+// shadow's colour is weighted by its alpha, for drawing with colour taken as weighted.
 void RenderGenerateShadowBuffer(const uint8_t* matte, uint8_t* shadow, uint8_t* filtered, int16_t r, int16_t g,
                                 int16_t b, int16_t transparency, int16_t softness, int16_t cropSoftness,
-                                int32_t matteOn, int32_t refilter);
+                                int32_t matteOn, int32_t refilter, bool weighted = false);
 void RenderShadowGraphics(const uint8_t* filtered, uint8_t* shadow, int16_t r, int16_t g, int16_t b,
                           int16_t transparency, int16_t tile);
 void RenderShadowSoftware(const uint8_t* filtered, uint8_t* shadow, int16_t r, int16_t g, int16_t b,

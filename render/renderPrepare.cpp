@@ -329,8 +329,8 @@ void RenderCombineSoftware(RenderContext* c) {
 }
 
 void RenderCombineFrontMatteTransparency(const uint8_t* front, const uint8_t* matte, float transparency,
-                                         uint8_t* dest) {
-  combine(front, matte, transparency, false, dest);
+                                         uint8_t* dest, bool weighted) {
+  combine(front, matte, transparency, weighted, dest);
 }
 
 void RenderUpdateShadow(RenderContext* c) {
@@ -351,8 +351,8 @@ void RenderUpdateShadow(RenderContext* c) {
 
 void RenderGenerateShadowBuffer(const uint8_t* matte, uint8_t* shadow, uint8_t* filtered, int16_t r, int16_t g,
                                 int16_t b, int16_t transparency, int16_t softness, int16_t cropSoftness,
-                                int32_t matteOn, int32_t refilter) {
-  generateShadow(matte, shadow, filtered, r, g, b, transparency, softness, cropSoftness, matteOn, refilter, false);
+                                int32_t matteOn, int32_t refilter, bool weighted) {
+  generateShadow(matte, shadow, filtered, r, g, b, transparency, softness, cropSoftness, matteOn, refilter, weighted);
 }
 
 void RenderShadowGraphics(const uint8_t* filtered, uint8_t* shadow, int16_t r, int16_t g, int16_t b,

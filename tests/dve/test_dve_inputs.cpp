@@ -337,4 +337,39 @@ TEST_F(DveInputsTest, TheShadowIsPreparedOnlyWhenItsValuesMove) {
   EXPECT_EQ(DveShadowBuffer[size_t(40) * 4], 160) << "alpha from the matte";
 }
 
+// The blending that takes colour as already weighted by its alpha: the front's transparency
+// fades its colour with its alpha (else a front made wholly transparent would still add its
+// colour over the back), on both ways of combining, and the shadow's colour is weighted by its
+// alpha. Turning the blending to it or from it prepares the front and the shadow again.
+TEST_F(DveInputsTest, WeightedBlendingFadesTheColourWithTheAlpha) {
+  fill24(DveFrontBuffer, 10, 20, 200);
+  ramp(DveMatteBuffer);
+  DveShadowMode = 1;
+  ChSetValue(channel("object/shadow/color/r"), 100);
+  struct Case {
+    int32_t blending;
+    float transparency;
+    uint8_t alpha40, red, shadowRed40;  // at column 40 (matte 160)
+  } cases[] = {
+      {0, 50, 80, 200, 255}, {1, 50, 80, 100, 160}, {1, 100, 0, 0, 160}, {1, 0, 160, 200, 160}, {0, 100, 0, 200, 255},
+  };
+  for (int32_t alphaPlanes = 0; alphaPlanes < 2; ++alphaPlanes) {
+    GraphicsAlpha = alphaPlanes;
+    for (const Case& k : cases) {
+      SCOPED_TRACE(testing::Message() << "alpha planes " << alphaPlanes << ", blending " << k.blending << ", t "
+                                      << k.transparency);
+      DveFrontMode = 1, DveMatteMode = 1;
+      DveBlendingMode = k.blending;
+      ChSetValue(channel("object/material/transparency"), k.transparency);
+      DveFullRedraw = 1;
+      DveUpdateInputs();
+      const uint8_t* p = frontMattePixel(40, 7);
+      EXPECT_EQ(p[0], k.alpha40);
+      EXPECT_NEAR(p[3], k.red, 1);
+      EXPECT_NEAR(DveShadowBuffer[size_t(7 * FrameWidth + 40) * 4 + 3], k.shadowRed40, 1);
+    }
+  }
+  DveBlendingMode = 0;
+}
+
 }  // namespace
