@@ -66,15 +66,7 @@ void combineInAlphaPlanes(int16_t tile, float transparency, bool weighted) {
   lrectwriteBuffer(DveMatteWork, tile, 24);
   pixmode(PM_SHIFT, 0);
   const uint32_t a = uint32_t(std::min(std::max(transparency * 2.55f, 0.0f), 255.0f));
-  const auto fade = [a] {
-    cpack(a << 24);
-    blendfunction(BF_ZERO, BF_MSA);
-    glcompat(GLC_OLDPOLYGON, 0);
-    rectfs(FrameBufferX, FrameBufferY, Scoord(FrameBufferXX + 1), Scoord(FrameBufferYY + 1));
-    glcompat(GLC_OLDPOLYGON, 1);
-    blendfunction(BF_ONE, BF_ZERO);
-  };
-  if (!weighted) fade();
+  if (!weighted) RenderFadeAlphaPlanes(a);
   wmpack(0x00FFFFFFu);
   if (DveFrontMode == 0 && DveMatteMode != 0) {
     cpack(0xFFFFFFFFu);
@@ -86,7 +78,7 @@ void combineInAlphaPlanes(int16_t tile, float transparency, bool weighted) {
   }
   if (weighted) {
     wmpack(0xFFFFFFFFu);
-    fade();
+    RenderFadeAlphaPlanes(a);
   }
   lrectreadBuffer(DveFrontMatte, tile, 32);
   wmpack(0xFFFFFFFFu);

@@ -138,6 +138,10 @@ void RenderSoftenMatte(uint8_t* buffer, int16_t softness, int16_t x0, int16_t x1
                        int32_t is32);
 void RenderCombineGraphics(RenderContext* c, int16_t tile);
 void RenderCombineSoftware(RenderContext* c);
+// Scales the alpha planes of the frame area by 1 - t / 255 (t at most 255: a transparency
+// above 100 % leaves no alpha, as in the software path); the colour planes too where the write
+// mask lets them.
+void RenderFadeAlphaPlanes(uint32_t t);
 // Weighted (colour already weighted by its alpha), the transparency fades the colour too.
 void RenderCombineFrontMatteTransparency(const uint8_t* front, const uint8_t* matte, float transparency,
                                          uint8_t* dest, bool weighted = false);

@@ -100,18 +100,6 @@ void forEachTile(Pass pass) {
   }
 }
 
-// Scales the alpha planes of the frame area by 1 - t / 255 (t at most 255: a transparency
-// above 100 % leaves no alpha, as in the software path); the colour planes too where the write
-// mask lets them.
-void fadeAlphaPlanes(uint32_t t) {
-  cpack(t << 24);
-  blendfunction(BF_ZERO, BF_MSA);
-  glcompat(GLC_OLDPOLYGON, 0);
-  rectfs(FrameBufferX, FrameBufferY, Scoord(FrameBufferXX + 1), Scoord(FrameBufferYY + 1));
-  glcompat(GLC_OLDPOLYGON, 1);
-  blendfunction(BF_ONE, BF_ZERO);
-}
-
 // Writes the first byte of every pixel of a 24-bit picture into the alpha planes.
 void writeAlphaPlanes(const uint8_t* picture, int16_t tile) {
   wmpack(0xFF000000u);
@@ -135,7 +123,7 @@ void shadowGraphics(const uint8_t* filtered, uint8_t* shadow, int16_t r, int16_t
                     int16_t tile, bool weighted) {
   if (!filtered || !shadow) return;
   writeAlphaPlanes(filtered, tile);
-  if (transparency > 0) fadeAlphaPlanes(uint32_t(std::min<int32_t>(transparency, 255)));
+  if (transparency > 0) RenderFadeAlphaPlanes(uint32_t(std::min<int32_t>(transparency, 255)));
   wmpack(0x00FFFFFFu);
   cpack(uint32_t(r & 0xFF) | uint32_t(g & 0xFF) << 8 | uint32_t(b & 0xFF) << 16);
   // Weighted, the colour is scaled by the alpha just written.
@@ -193,6 +181,15 @@ void generateShadow(const uint8_t* matte, uint8_t* shadow, uint8_t* filtered, in
 }
 
 }  // namespace
+
+void RenderFadeAlphaPlanes(uint32_t t) {
+  cpack(t << 24);
+  blendfunction(BF_ZERO, BF_MSA);
+  glcompat(GLC_OLDPOLYGON, 0);
+  rectfs(FrameBufferX, FrameBufferY, Scoord(FrameBufferXX + 1), Scoord(FrameBufferYY + 1));
+  glcompat(GLC_OLDPOLYGON, 1);
+  blendfunction(BF_ONE, BF_ZERO);
+}
 
 void RenderGenerateFront(RenderContext* c, int32_t checkInterrupt) {
   if (!c) return;
@@ -307,7 +304,7 @@ void RenderCombineGraphics(RenderContext* c, int16_t tile) {
   const bool fade = c->transparency > 0 && c->renderType != 1;
   const uint32_t t = fade ? uint32_t(std::min(c->transparency * 2.55f, 255.0f)) : 0;
   const bool weighted = c->blendMode == 1;
-  if (fade && !weighted) fadeAlphaPlanes(t);
+  if (fade && !weighted) RenderFadeAlphaPlanes(t);
   if (c->frontOn || c->matteOn) {
     const uint8_t* colour = c->frontOn ? c->frontImage : c->matteImage;
     wmpack(0x00FFFFFFu);
@@ -316,7 +313,7 @@ void RenderCombineGraphics(RenderContext* c, int16_t tile) {
   // Weighted, the colour fades with the alpha.
   if (fade && weighted) {
     wmpack(0xFFFFFFFFu);
-    fadeAlphaPlanes(t);
+    RenderFadeAlphaPlanes(t);
   }
   lrectreadBuffer(c->layerImage, tile, 32);
   wmpack(0xFFFFFFFFu);
