@@ -85,6 +85,25 @@ inline size_t GoldenDiffer(const fs::path& shot, const std::string& golden) {
   return differ;
 }
 
+// Two screenshots of one size, RGBA rows from the top; `at` is the offset of screen pixel
+// (x, y), y counted from the bottom as replay coordinates are.
+struct ShotPair {
+  std::vector<uint8_t> before, after;
+  int w = 0, h = 0;
+  size_t at(int x, int y) const { return (size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4; }
+};
+
+// Reads both screenshots into `shots`; a failure names the one not read, or the sizes.
+inline ::testing::AssertionResult ReadShotPair(const fs::path& before, const fs::path& after, ShotPair& shots) {
+  int w = 0, h = 0;
+  if (!ReadPngRgba(before.string(), &shots.before, &shots.w, &shots.h))
+    return ::testing::AssertionFailure() << "cannot read " << before;
+  if (!ReadPngRgba(after.string(), &shots.after, &w, &h)) return ::testing::AssertionFailure() << "cannot read " << after;
+  if (w != shots.w || h != shots.h)
+    return ::testing::AssertionFailure() << "sizes differ: " << shots.w << " x " << shots.h << ", " << w << " x " << h;
+  return ::testing::AssertionSuccess();
+}
+
 // The pixels of a screenshot's message box where the shipped menus place it (x 40 to 840,
 // 30 high, 20 above the bottom) brighter than its panel: the letters of a message; those
 // from x0 up to x1 alone.

@@ -85,18 +85,14 @@ TEST_F(ClipLibMenusRun, SavesIntoANewLibraryAnswersTakenNamesAndLoadsOntoTheThir
   ASSERT_TRUE(fs::exists(list)) << log;
   // "take 2" is the clip of the first reel: loaded onto the third, it leaves the first (y 800
   // to 950) and joins the third (y 400 to 550); the second (y 600 to 750) is as it was.
-  std::vector<uint8_t> before, after;
-  int w = 0, h = 0, w2 = 0, h2 = 0;
-  ASSERT_TRUE(ReadPngRgba(saved.string(), &before, &w, &h));
-  ASSERT_TRUE(ReadPngRgba(loaded.string(), &after, &w2, &h2));
-  ASSERT_EQ(w, w2);
-  ASSERT_EQ(h, h2);
+  ShotPair s;
+  ASSERT_TRUE(ReadShotPair(saved, loaded, s));
   auto band = [&](const std::vector<uint8_t>& p, int y0, int y1) {
-    return std::vector<uint8_t>(p.begin() + size_t(h - y1) * size_t(w) * 4, p.begin() + size_t(h - y0) * size_t(w) * 4);
+    return std::vector<uint8_t>(p.begin() + size_t(s.h - y1) * size_t(s.w) * 4, p.begin() + size_t(s.h - y0) * size_t(s.w) * 4);
   };
-  EXPECT_NE(band(before, 800, 950), band(after, 800, 950));
-  EXPECT_EQ(band(before, 600, 750), band(after, 600, 750));
-  EXPECT_NE(band(before, 400, 550), band(after, 400, 550));
+  EXPECT_NE(band(s.before, 800, 950), band(s.after, 800, 950));
+  EXPECT_EQ(band(s.before, 600, 750), band(s.after, 600, 750));
+  EXPECT_NE(band(s.before, 400, 550), band(s.after, 400, 550));
 }
 
 

@@ -109,34 +109,29 @@ TEST_F(PaintStartUp, AMouseStrokeLaysTheLeftButtonsPressureAlongItsPath) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(Log().find("\t[Paint]\tPaintSelect\n"), std::string::npos) << Log();
 
-  std::vector<uint8_t> before, after;
-  int w = 0, h = 0, w2 = 0, h2 = 0;
-  ASSERT_TRUE(ReadPngRgba((dir_ / "entered.png").string(), &before, &w, &h));
-  ASSERT_TRUE(ReadPngRgba((dir_ / "stroke.png").string(), &after, &w2, &h2));
-  ASSERT_EQ(w, w2);
-  ASSERT_EQ(h, h2);
-  auto at = [&](int x, int y) { return (size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4; };
+  ShotPair s;
+  ASSERT_TRUE(ReadShotPair(dir_ / "entered.png", dir_ / "stroke.png", s));
   // Along the path's middle every pixel not white already is lighter, and none is white.
   size_t middle = 0, lighter = 0, white = 0, changed = 0;
   for (int x = 380; x <= 620; ++x)
     for (int y = 490; y <= 510; ++y) {
-      const size_t i = at(x, y);
-      if (before[i] >= 250 && before[i + 1] >= 250 && before[i + 2] >= 250) continue;
+      const size_t i = s.at(x, y);
+      if (s.before[i] >= 250 && s.before[i + 1] >= 250 && s.before[i + 2] >= 250) continue;
       ++middle;
       int gain = 0;
       bool darker = false;
       for (int c = 0; c < 3; ++c) {
-        gain += after[i + c] - before[i + c];
-        darker |= after[i + c] < before[i + c];
+        gain += s.after[i + c] - s.before[i + c];
+        darker |= s.after[i + c] < s.before[i + c];
       }
       lighter += gain > 0 && !darker;
-      white += after[i] >= 250 && after[i + 1] >= 250 && after[i + 2] >= 250;
+      white += s.after[i] >= 250 && s.after[i + 1] >= 250 && s.after[i + 2] >= 250;
     }
   // Away from the band round the path the canvas and the rows are as they were.
-  for (int y = 330; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
+  for (int y = 330; y < s.h; ++y)
+    for (int x = 0; x < s.w; ++x) {
       if (y >= 440 && y <= 560 && x >= 240 && x <= 760) continue;
-      changed += std::memcmp(&before[at(x, y)], &after[at(x, y)], 3) != 0;
+      changed += std::memcmp(&s.before[s.at(x, y)], &s.after[s.at(x, y)], 3) != 0;
     }
   EXPECT_GT(middle, 3000u);
   EXPECT_EQ(lighter, middle);

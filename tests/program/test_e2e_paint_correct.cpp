@@ -38,19 +38,14 @@ TEST_F(PaintCorrectReplay, TheTargetsCorrectionEditedInTheColourMenuCorrectsTheC
   EXPECT_TRUE(fs::exists(home_ / "setups/PaintTarget.correct")) << log;
 
   // Across the canvas every sampled pixel of the bars is negated.
-  std::vector<uint8_t> bars, corrected;
-  int w = 0, h = 0, w2 = 0, h2 = 0;
-  ASSERT_TRUE(ReadPngRgba((dir_ / "bars.png").string(), &bars, &w, &h));
-  ASSERT_TRUE(ReadPngRgba((dir_ / "corrected.png").string(), &corrected, &w2, &h2));
-  ASSERT_EQ(w, w2);
-  ASSERT_EQ(h, h2);
-  auto at = [&](int x, int y) { return (size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4; };
+  ShotPair s;  // the bars, then corrected
+  ASSERT_TRUE(ReadShotPair(dir_ / "bars.png", dir_ / "corrected.png", s));
   size_t sampled = 0, negated = 0;
   for (int x = 300; x <= 980; x += 20)
     for (int y = 400; y <= 800; y += 50) {
       ++sampled;
       bool all = true;
-      for (int c = 0; c < 3; ++c) all = all && std::abs(int(corrected[at(x, y) + c]) - (255 - bars[at(x, y) + c])) <= 2;
+      for (int c = 0; c < 3; ++c) all = all && std::abs(int(s.after[s.at(x, y) + c]) - (255 - s.before[s.at(x, y) + c])) <= 2;
       negated += all;
     }
   EXPECT_EQ(negated, sampled);
