@@ -244,12 +244,22 @@ int32_t testAndSet(int32_t* slot, int32_t value) {
   return 1;
 }
 
+namespace {
+void sendDeviceParams(const AudioParams& a) {
+  const int32_t pv[] = {AL_INPUT_SOURCE, a.inputSource, AL_LEFT_INPUT_ATTEN, a.leftInputAtten,
+                        AL_RIGHT_INPUT_ATTEN, a.rightInputAtten, AL_INPUT_RATE, a.inputRate,
+                        AL_OUTPUT_RATE, a.outputRate};
+  ALsetparams(AL_DEFAULT_DEVICE, pv, 10);
+}
+}  // namespace
+
 void setAudioParams(AudioParams* p, int32_t force) {
   if (!p) return;
   // A channel count the player cannot play (a track's stored settings) is refused before
   // anything is taken: the settings in force stay good for the next clip.
   if (p->channels != 1 && p->channels != 2) Error(231, p->channels);
   AudioParams& a = audioParams;
+  const AudioParams before = a;
   testAndSet(&a.channels, p->channels);
   testAndSet(&a.queueSize, p->queueSize);
   testAndSet(&a.sampFmt, p->sampFmt);
@@ -266,21 +276,24 @@ void setAudioParams(AudioParams* p, int32_t force) {
   changed |= testAndSet(&a.monitorCtl, p->monitorCtl);
   changed |= testAndSet(&a.leftMonitorAtten, p->leftMonitorAtten);
   changed |= testAndSet(&a.rightMonitorAtten, p->rightMonitorAtten);
-  if (AudioDeviceActive() && (changed || force)) {
-    const int32_t pv[] = {AL_INPUT_SOURCE, a.inputSource, AL_LEFT_INPUT_ATTEN, a.leftInputAtten,
-                          AL_RIGHT_INPUT_ATTEN, a.rightInputAtten, AL_INPUT_RATE, a.inputRate,
-                          AL_OUTPUT_RATE, a.outputRate};
-    ALsetparams(AL_DEFAULT_DEVICE, pv, 10);
-  }
-  AudioChannels = p->channels == 1 ? 0 : 1;
+  if (AudioDeviceActive() && (changed || force)) sendDeviceParams(a);
   if (AudioDevice != AudioDeviceNone) {
-    p->outputRate = getOutputRate(AL_DEFAULT_DEVICE);
+    const int32_t rate = getOutputRate(AL_DEFAULT_DEVICE);
     int32_t index = -1;
     for (int i = 0; i < AudioRateCount; ++i)
-      if (AudioRateParam[i] == p->outputRate) index = i;
-    if (index < 0) Error(229, p->outputRate);
+      if (AudioRateParam[i] == rate) index = i;
+    // A rate the player has no entry for (a track's stored rate, or one the device was left
+    // at) is refused with the previous settings put back in force and on the device: the
+    // next clip plays with them.
+    if (index < 0) {
+      a = before;
+      if (AudioDeviceActive()) sendDeviceParams(a);
+      Error(229, rate);
+    }
+    p->outputRate = rate;
     AudioRate = index;
   }
+  AudioChannels = p->channels == 1 ? 0 : 1;
   if (p->inputSource == 0) AudioSource = 1;
   else if (p->inputSource == 1) AudioSource = 0;
   else if (p->inputSource == 2) AudioSource = 2;

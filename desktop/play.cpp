@@ -119,7 +119,17 @@ void openOn(bool front, void (*endCallback)(), int32_t saveBuffers) {
   // count may still be an earlier clip's: the player then shows no frames.
   if (!ViewClipPtr) ViewFrames = nullptr;
   std::snprintf(ClipViewName, sizeof ClipViewName, "%s", front && ViewClipPtr ? ViewClipPtr->Name : "untitled");
-  AudioEnable = AudioSetup(ViewClipPtr, ViewFrame);
+  // A sound the player refuses (a rate or channel count it cannot play) fails the opening.
+  try {
+    AudioEnable = AudioSetup(ViewClipPtr, ViewFrame);
+  } catch (...) {
+    AudioEnable = 0;
+    if (saveBuffers) FramesRestoreBuffers();
+    PlayRestoreBuffers = 0;
+    unprepare();
+    PlaySavedViewer = nullptr;
+    throw;
+  }
   PlayEndCallback = endCallback;
   if (ViewClipPtr && ViewClipPtr->FramesPerSecond != 0) takeClipRate(*ViewClipPtr);
   setFrameField(ViewFrame, ViewFrames ? *ViewFrames : 0);
@@ -173,7 +183,13 @@ void Play(int16_t reel) {
     throw;
   }
   ViewClipPtr = Clip[ViewReel][ViewClip];
-  AudioEnable = AudioSetup(ViewClipPtr, ViewFrame);
+  try {
+    AudioEnable = AudioSetup(ViewClipPtr, ViewFrame);
+  } catch (...) {
+    AudioEnable = 0;
+    unprepare();
+    throw;
+  }
   ViewFramePtr = FrontFramePtr = ViewClipPtr->Frame;
   ViewFrames = &ViewClipPtr->Frames;
   std::snprintf(ClipViewName, sizeof ClipViewName, "%s", ViewClipPtr->Name);
@@ -249,7 +265,15 @@ void PlaySetViewerClip(ClipStruct* clip) {
   ViewClipPtr = clip;
   ViewFramePtr = FrontFramePtr = clip->Frame;
   ViewFrames = &clip->Frames;
-  AudioEnable = AudioSetup(clip, PlayFrameNumeric.Value);
+  // A sound the player refuses leaves the player on the new clip, silent, with its tables
+  // made for it.
+  try {
+    AudioEnable = AudioSetup(clip, PlayFrameNumeric.Value);
+  } catch (...) {
+    AudioEnable = 0;
+    PlayResetViewer(clip->Frames);
+    throw;
+  }
   PlayResetViewer(clip->Frames);
 }
 

@@ -395,9 +395,9 @@ TEST_F(PlayOpenClose, DeletingThePlayedClipStopsTheReadAheadOnItsEntries) {
   }
 }
 
-// The play loops with the sound of the simulated device: 48 kHz stereo at 96 frames a
-// second, 1000 samples a frame, on a clip of 10 frames.
-class PlayWithSound : public PlayOpenClose {
+// The simulated sound device, 48 kHz stereo at 96 frames a second (1000 samples a frame), and
+// a destination clip of 10 frames; the player is not open.
+class PlaySoundDevice : public PlayOpenClose {
  protected:
   void SetUp() override {
     PlayOpenClose::SetUp();
@@ -412,14 +412,13 @@ class PlayWithSound : public PlayOpenClose {
     fill(0, 1, 10);
     DestinationReel = 0, DestinationClip = 0, DestinationFrame = 0;
     DestinationClipPtr = Clip[0][0], DestinationFramePtr = Clip[0][0]->Frame, DestinationFrames = &Clip[0][0]->Frames;
-    PlayDestination([] {}, 0);
-    // The clip's sound, as a loaded track leaves it: frame k holds the value k + 1.
-    for (int32_t i = 0; i < 10 * SamplesPerFrame; ++i) AudioBuffer[i] = int16_t(i / SamplesPerFrame + 1);
-    AudioNumSamples = 10 * SamplesPerFrame;
-    AudioEnable = 1;
+  }
+  // The device left at a rate the player has no entry for.
+  static void deviceRate(int32_t rate) {
+    const int32_t pv[] = {AL_OUTPUT_RATE, rate};
+    ASSERT_EQ(ALsetparams(AL_DEFAULT_DEVICE, pv, 2), 0);
   }
   void TearDown() override {
-    EndPlay();
     AudioPlayStop();
     while (audioPlayPid.load() != -1 && ProcessKill(audioPlayPid.load(), 0) == 0) sginap(0);
     AudioUnInit();
@@ -431,6 +430,88 @@ class PlayWithSound : public PlayOpenClose {
     PlayOpenClose::TearDown();
   }
   float videoRate = 96.0f;
+};
+
+// A sound the player refuses fails an opening with everything the opening prepared undone
+// (the reels shown again, no read-ahead, the caller's viewer not taken), and leaves the
+// settings in force as they were: the next clip opens.
+TEST_F(PlaySoundDevice, AnOpeningWhoseSoundIsRefusedUndoesItsPreparation) {
+  struct Case {
+    const char* opener;
+    void (*open)();
+  } cases[] = {
+      {"destination", [] { PlayDestination([] {}, 0); }},
+      {"front", [] { PlayFront([] {}, 0); }},
+      {"Play menu", [] { Play(0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.opener);
+    FrontReel = 0, FrontClip = 0, FrontFrame = 0;
+    FrontClipPtr = Clip[0][0], FrontFramePtr = Clip[0][0]->Frame, FrontFrames = &Clip[0][0]->Frames;
+    for (int16_t r = 0; r < ReelCount; ++r) Reel[r].Visible = r == 0;
+    deviceRate(12345);
+    EXPECT_EQ(ErrorOf(c.open), 229);
+    EXPECT_EQ(PlayReadAheadPid.load(), -1);
+    EXPECT_EQ(PlaySavedViewer, nullptr);
+    EXPECT_EQ(AudioEnable, 0);
+    for (int16_t r = 0; r < ReelDesktopCount; ++r) EXPECT_EQ(Reel[r].Visible, r == 0) << "reel " << r;
+    // The device is back at the rate in force, and the opening goes through.
+    EXPECT_EQ(ErrorOf(c.open), 0);
+    EXPECT_NE(PlayReadAheadPid.load(), -1);
+    EndPlay();
+  }
+}
+
+// A track's stored rate the player has no entry for is refused without being taken: a clip
+// without a track plays next, at the rate in force.
+TEST_F(PlaySoundDevice, ARefusedTrackRateIsNotTakenIntoTheSettingsInForce) {
+  AudioParams track{};
+  getAudioParams(&track);
+  ASSERT_EQ(track.outputRate, 48000);
+  track.outputRate = 12345;
+  EXPECT_EQ(ErrorOf([&] { setAudioParams(&track, 0); }), 229);
+  AudioParams now{};
+  getAudioParams(&now);
+  EXPECT_EQ(now.outputRate, 48000);
+  EXPECT_EQ(ErrorOf([] { PlayDestination([] {}, 0); }), 0);
+  EXPECT_EQ(AudioRateParam[AudioRate], 48000);
+  EndPlay();
+}
+
+// The open player handed a longer clip whose sound it refuses stays on that clip, silent, with
+// its time line and the read-ahead's tables made for it: playing on reads only the new clip's.
+TEST_F(PlaySoundDevice, ANewViewedClipWhoseSoundIsRefusedGetsTablesThatFitIt) {
+  PlayDestination([] {}, 0);
+  ASSERT_EQ(*ViewFrames, 10);
+  fill(0, 1, 40);
+  deviceRate(12345);
+  PlayFrameNumeric.Value = 8;
+  EXPECT_EQ(ErrorOf([] { PlaySetViewerClip(Clip[0][1]); }), 229);
+  EXPECT_EQ(ViewClipPtr, Clip[0][1]);
+  EXPECT_EQ(PlayFrameNumeric.Max, 39);
+  EXPECT_EQ(AudioEnable, 0);
+  for (int i = 0; i < 64; ++i) {
+    PlayWaitCurrentList();
+    PlayForwardsIncrement();
+  }
+  EndPlay();
+}
+
+// The play loops with the sound of the simulated device on the destination clip.
+class PlayWithSound : public PlaySoundDevice {
+ protected:
+  void SetUp() override {
+    PlaySoundDevice::SetUp();
+    PlayDestination([] {}, 0);
+    // The clip's sound, as a loaded track leaves it: frame k holds the value k + 1.
+    for (int32_t i = 0; i < 10 * SamplesPerFrame; ++i) AudioBuffer[i] = int16_t(i / SamplesPerFrame + 1);
+    AudioNumSamples = 10 * SamplesPerFrame;
+    AudioEnable = 1;
+  }
+  void TearDown() override {
+    EndPlay();
+    PlaySoundDevice::TearDown();
+  }
 };
 
 // A play loop hands the sound child the first picture's own sound: forwards the child starts
