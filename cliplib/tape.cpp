@@ -424,7 +424,8 @@ void TapeSaveClip(ClipRecord* source) {
   freeBuffer(t->saveBuffer, t->saveBufferSize);
   uint8_t head[TapeHeaderSize];
   TapeHeaderEncode(h, head);
-  if (write(fd, head, TapeHeaderSize) != ssize_t(TapeHeaderSize)) {
+  // A header written short is an I/O error, as a record is.
+  if (TapeWriteBlocks(fd, head, TapeHeaderSize, 0) != 0) {
     const int e = errno;
     closeFd(t->saveFd);
     errno = e;
@@ -472,14 +473,16 @@ void TapeLoadInto(int16_t reel, int16_t position) {
   if (fd < 0) ErrorUnix("%s", t->devicePath);
   t->loadFd = fd;
   uint8_t head[TapeHeaderSize];
-  if (read(fd, head, TapeHeaderSize) != ssize_t(TapeHeaderSize)) {
+  const ssize_t got = read(fd, head, TapeHeaderSize);
+  if (got < 0) {
     const int e = errno;
     closeFd(t->loadFd);
     errno = e;
     ErrorUnix("%s", t->devicePath);
   }
+  // A header shorter than its record (an empty tape, a file cut short) is no tape's.
   TapeHeader h;
-  if (TapeHeaderDecode(head, TapeHeaderSize, h) != 0) {
+  if (TapeHeaderDecode(head, size_t(got), h) != 0) {
     closeFd(t->loadFd);
     if (h.magic == TapeMagic) Error(635, double(h.version));
     Error(635, 0.0);

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -467,6 +468,53 @@ TEST_F(TapeTransfer, OtherFrameSizesAreFittedAndBadHeadersRefused) {
   EXPECT_EQ(ErrorOf([] { TapeLoadInto(3, -1); }), 635);
   EXPECT_EQ(Tape[0].loadFd, -1);
   EXPECT_EQ(Reel[3].ClipCount, 1) << "no clip was made";
+}
+
+// A header cut short fails the transfer with its own error, never with an errno left from
+// before (0 would end the load quietly, as an abort): a tape shorter than its header is no
+// tape, a header write cut short (here by a file size limit) is an I/O error.
+TEST_F(TapeTransfer, AHeaderCutShortFailsWithItsOwnError) {
+  for (size_t size : {size_t(0), size_t(100), size_t(TapeHeaderSize - 1)}) {
+    for (int stale : {0, EAGAIN}) {
+      SCOPED_TRACE(testing::Message() << size << " bytes, errno " << stale);
+      {
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::vector<uint8_t> some(size, 0);
+        ASSERT_EQ(write(fd, some.data(), size), ssize_t(size));
+        close(fd);
+      }
+      EXPECT_EQ(ErrorOf([stale] {
+                  errno = stale;
+                  TapeLoadInto(3, -1);
+                }),
+                635);
+      EXPECT_EQ(Tape[0].loadFd, -1);
+      EXPECT_EQ(Reel[3].ClipCount, 0);
+    }
+  }
+
+  ClipRecord* c = clipOf(1, 1);
+  struct sigaction ignore = {}, kept = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &kept);
+  rlimit limit{}, keptLimit{};
+  getrlimit(RLIMIT_FSIZE, &keptLimit);
+  limit = keptLimit;
+  limit.rlim_cur = 100;
+  unlink(path.c_str());
+  int32_t failed = -2;
+  if (setrlimit(RLIMIT_FSIZE, &limit) == 0) {
+    failed = ErrorOf([c] {
+      errno = 0;
+      TapeSaveClip(c);
+    });
+    setrlimit(RLIMIT_FSIZE, &keptLimit);
+  }
+  sigaction(SIGXFSZ, &kept, nullptr);
+  EXPECT_EQ(failed, EIO);
+  EXPECT_EQ(Tape[0].saveFd, -1);
+  EXPECT_EQ(TapeSaveActive, 0);
 }
 
 // "Frames All" becomes the count it stood for, and the menu shows it: a second file on the
