@@ -174,7 +174,8 @@ long MoASource::readSamps(void* buffer, long size) {
   int32_t frameBytes = ClipFrameByteSize();
   long n = frames, result = numSamps;
   if (frames < rec->Frames) {
-    int64_t sampleBytes = int64_t(params.width) * params.channels;
+    // Samples, as numSamps counts them: every channel's, not pairs.
+    const int64_t sampleBytes = params.width;
     result = sampleBytes > 0 ? long((int64_t(frames) * frameBytes + sampleBytes - 1) / sampleBytes) : 0;
   } else {
     n = rec->Frames;

@@ -230,7 +230,9 @@ TEST_F(ClipTest, SamplesOfTwoFramesReadBackIdentical) {
   ClipRecord* rec = a->getClipStructPtr(nullptr, nullptr);
   ASSERT_EQ(rec->Frames, 2);
   std::vector<uint8_t> back(samples.size());
-  EXPECT_EQ(SoftAudioRead(a, back.data(), frameBytes), (frameBytes + 1) / 2);  // one frame, rounded up
+  // A buffer of one frame reads that frame's samples, of both channels, as a whole read counts
+  // them.
+  EXPECT_EQ(SoftAudioRead(a, back.data(), frameBytes), frameBytes);
   EXPECT_EQ(SoftAudioRead(a, back.data(), long(back.size())), frameBytes + 1);
   EXPECT_EQ(back, samples);
   EXPECT_EQ(static_cast<MoAudio*>(a)->getByteSize(), frameBytes + 1);
