@@ -240,7 +240,9 @@ MeshElement* PickFirst(MeshMesh* mesh, int32_t kind, Draw&& draw) {
   LoadPickMatrix();
   // An overflowing buffer still holds the first record; a record without names names nothing.
   if (hits == 0 || buffer[0] < 1) return nullptr;
-  const int32_t name = buffer[1];
+  // The buffer holds names as signed words; read back unsigned, they give every index up to
+  // 0xffff that LoadIndex names.
+  const int32_t name = uint16_t(buffer[1]);
   for (MeshElement* e = MeshKindList(mesh, kind)->Head; e != nullptr; e = e->next)
     if (e->index == name) return e;
   MeshDiagnostic("No entry is found for pick index?????");

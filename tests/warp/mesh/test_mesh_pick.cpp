@@ -130,22 +130,24 @@ TEST_F(MeshPick, MissLeavesThePickMatrixLoaded) {
 // A hit whose name no live element has (an index beyond 16 bits) is reported and gives none.
 TEST_F(MeshPick, UnknownPickNameIsReported) {
   MeshVertex* v = Nth<MeshVertex>(mesh, MESH_VERTEX, 1);
-  v->index = 40000;
+  v->index = 0x10000;
   Cursor(100, 100);
   EXPECT_EQ(Reported([&] { EXPECT_EQ(MeshPickVertex(mesh, 1), nullptr); }),
             "No entry is found for pick index?????\n");
   v->index = 1;
 }
 
-// An element whose index does not fit the 16-bit pick name is never mistaken for the one its
-// low bits would name: vertex 1 and spline 1 renumbered while vertex 2 and spline 2 live on.
+// An element whose index fits the 16-bit pick name, the top bit set included, is picked as
+// itself; one whose index does not fit is never mistaken for the one its low bits would name:
+// vertex 1 and spline 1 renumbered while vertex 2 and spline 2 live on.
 TEST_F(MeshPick, IndicesBeyondSixteenBitsNameNoOtherElement) {
   MeshVertex* v = Nth<MeshVertex>(mesh, MESH_VERTEX, 1);
   MeshSpline* s = Nth<MeshSpline>(mesh, MESH_SPLINE, 1);
   struct Case {
     int32_t index;
     bool found;  // the renumbered element itself, else none and a report
-  } cases[] = {{32767, true}, {65538, false}, {131074, false}, {65536 * 40 + 2, false}};
+  } cases[] = {{32767, true}, {32768, true}, {40000, true}, {65535, true},
+               {65538, false}, {131074, false}, {65536 * 40 + 2, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
     v->index = c.index, s->index = c.index;
