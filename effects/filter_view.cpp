@@ -320,17 +320,18 @@ void FilterProcess() {
         FilterLoadFrames();
         Filter(FilterIn, FilterResult, &FilterGroup);
         // The frame is taken before its entry is added, so that a full store leaves the clip
-        // holding only the frames written.
+        // holding only the frames written. The entry names the frame at once, so that a failed
+        // write leaves it in the clip, not lost behind a black entry.
         const int32_t no = clipstore::allocFreeFrame();
         if (no < 0 || !DestinationClipPtr) Error(ErrorFilterStoreFull);
         ClipAllocateFrames(DestinationClipPtr, 1);
         ClipFrame* entry = ClipFramePtr;
-        DdrProcessRecordFrame(FilterResult, f - 1);
-        if (ModelNeighbours.WriteFrame) ModelNeighbours.WriteFrame(no, FilterResult);
         // Past the front clip's end (a count raised by hand) there is no entry to copy.
         ClipRecord* front = FrontClipPtr;
         if (front && front->Frame && f - 1 < front->Frames) *entry = front->Frame[f - 1];
         entry->No = no;
+        DdrProcessRecordFrame(FilterResult, f - 1);
+        if (ModelNeighbours.WriteFrame) ModelNeighbours.WriteFrame(no, FilterResult);
         if (PointerRead()) Error(ErrorFilterInterrupted, DestinationClipPtr->Frames);
         redraw();
       }

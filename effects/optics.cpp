@@ -395,8 +395,10 @@ void OpticsProcess() {
       ReelCenterClip(DestinationReel, DestinationClip, 0);
       Error(ErrorStoreFull);
     }
+    // The entry names the frame at once, so that a failed read or write leaves it in the
+    // clip, not lost behind a black entry; a press inside the tiles drops both.
     ClipAllocateFrames(DestinationClipPtr, 1);
-    ClipFrame* entry = ClipFramePtr;
+    ClipFramePtr->No = no;
     current() = f;
     OpticsLoadFrames();
     if (Tiles) {
@@ -415,7 +417,6 @@ void OpticsProcess() {
     swapbuffers();
     if (ModelNeighbours.WriteFrame) ModelNeighbours.WriteFrame(no, OpticsResult);
     DdrProcessRecordFrame(OpticsResult, f - 1);
-    entry->No = no;
     if (PointerRead()) {
       endProcess();
       Error(ErrorOpticsInterrupted);

@@ -84,12 +84,12 @@ void DistortProcess() {
 int32_t DistortSaveFrame() {
   if (made == nullptr) return 0;
   // The frame is taken before its entry is added, so that no entry names a frame the store
-  // could not give.
+  // could not give. The entry names the frame at once, so that a failed write leaves it in
+  // the clip, not lost behind a black entry.
   const int32_t no = clipstore::allocFreeFrame();
   if (no < 0) return 0;
   ClipAllocateFrames(made, 1);
-  ClipFrame* entry = ClipFramePtr;
+  if (ClipFramePtr != nullptr) ClipFramePtr->No = no;
   if (ModelNeighbours.WriteFrame != nullptr) ModelNeighbours.WriteFrame(no, DistortResult);
-  if (entry != nullptr) entry->No = no;
   return 1;
 }

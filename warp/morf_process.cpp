@@ -55,13 +55,13 @@ void MorfProcess() {
       }
       if (made == nullptr) Error(ErrorMorfStoreFull);
       // The frame is taken before its entry is added, so that a full store leaves the clip
-      // holding the frames written and no entry naming no frame.
+      // holding the frames written and no entry naming no frame. The entry names the frame at
+      // once, so that a failed write leaves it in the clip, not lost behind a black entry.
       const int32_t f = clipstore::allocFreeFrame();
       if (f < 0) Error(ErrorMorfStoreFull);
       ClipAllocateFrames(made, 1);
-      ClipFrame* entry = ClipFramePtr;
+      if (ClipFramePtr != nullptr) ClipFramePtr->No = f;
       if (ModelNeighbours.WriteFrame != nullptr) ModelNeighbours.WriteFrame(f, FrameD);
-      if (entry != nullptr) entry->No = f;
       GraphicsScreen();
       MenuUpdate(&MorfFrameNumeric, 0);
       if (FrameBufferY < ViewingFrameBufferY) MenuDisplay();

@@ -186,6 +186,32 @@ TEST_F(FilterViewTest, AFullStoreEndsTheClipWithTheFramesWritten) {
   EXPECT_EQ(ddr.back(), (Ddr{'E', 2}));
 }
 
+// A frame write that raises ends the run with its error. The frame taken for the failed
+// frame stays in the result clip under its own number, with the front entry's fields: no
+// black entry, and every frame's count matches the entries holding it.
+TEST_F(FilterViewTest, AFailedWriteLeavesEveryTakenFrameInTheClip) {
+  static int32_t failAt, writes;
+  ModelNeighbours.WriteFrame = [](int32_t no, void* b) {
+    if (writes++ == failAt) ErrorFatal(116, "injected");
+    ::WriteFrame(no, b);
+  };
+  for (int32_t at : {0, 2}) {
+    SCOPED_TRACE(testing::Message() << "the write of frame " << at + 1);
+    ClipRecord* front = enterFront(6, 0);
+    for (int32_t i = 0; i < front->Frames; ++i) front->Frame[i].State = 0x100 + i;
+    failAt = at, writes = 0;
+    EXPECT_EQ(errorOf(FilterProcess), 116);
+    ASSERT_NE(DestinationClipPtr, nullptr);
+    ASSERT_EQ(DestinationClipPtr->Frames, at + 1);
+    for (int32_t i = 0; i <= at; ++i) {
+      EXPECT_GE(no(DestinationClipPtr, i), FramesDataFrames) << i;
+      EXPECT_EQ(DestinationClipPtr->Frame[i].State, 0x100 + i) << i;
+    }
+    for (int32_t i = 0; i < at; ++i) EXPECT_EQ(resultFrame(i), no(front, i)) << i;
+    expectCountsMatchHolders();
+  }
+}
+
 TEST_F(FilterViewTest, ProcessingEdges) {
   // A current frame beyond the count processes nothing and comes down to the count.
   enterFront(5, 0);

@@ -576,4 +576,36 @@ TEST_F(OpticsProcessTest, APressInsideTheTilesReleasesTheFrameTaken) {
   EXPECT_EQ(ddr.back(), (Ddr{'E', 4}));
 }
 
+// A read of an input or a write of the result that raises ends the run with its error. The
+// frame taken for the failed frame stays in the result clip under its own number: no black
+// entry, and every frame's count matches the entries holding it.
+TEST_F(OpticsProcessTest, AFailedReadOrWriteLeavesEveryTakenFrameInTheClip) {
+  static int32_t failWrite, failRead, writes;
+  ModelNeighbours.WriteFrame = [](int32_t no, void* b) {
+    if (writes++ == failWrite) ErrorFatal(116, "injected");
+    ::WriteFrame(no, b);
+  };
+  ModelNeighbours.ReadFrame = [](int32_t no, void* b) {
+    if (no == failRead) ErrorFatal(116, "injected");
+    ::ReadFrame(no, b);
+  };
+  struct Case {
+    const char* name;
+    int32_t write, read;  // the frame index whose result write or front read raises, -1 for none
+  };
+  for (const Case& c : {Case{"write of frame 1", 0, -1}, Case{"write of frame 3", 2, -1}, Case{"read of frame 3", -1, 2}}) {
+    SCOPED_TRACE(c.name);
+    OpticsFrameNumeric.Value = 1;
+    CurrentFrontFrame = CurrentBackFrame = CurrentMatteFrame = -1;
+    failWrite = c.write, writes = 0;
+    failRead = c.read >= 0 ? no(FrontClipPtr, c.read) : -1;
+    EXPECT_EQ(errorOf(OpticsProcess), 116);
+    failRead = -1;
+    ASSERT_TRUE(DestinationClipPtr);
+    EXPECT_EQ(DestinationClipPtr->Frames, std::max(c.write, c.read) + 1);
+    for (int32_t i = 0; i < DestinationClipPtr->Frames; ++i) EXPECT_GE(no(DestinationClipPtr, i), FramesDataFrames) << i;
+    expectCountsMatchHolders();
+  }
+}
+
 }  // namespace

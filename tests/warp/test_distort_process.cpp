@@ -243,6 +243,33 @@ TEST_F(ProcessVideo, AFullStoreKeepsTheFramesWritten) {
   for (int32_t f : taken) decFrameRef(f);
 }
 
+// A frame write that raises ends the run with its error, through its end steps. The frame
+// taken for the failed frame stays in the result clip under its own number: no black entry,
+// and every frame's count matches the entries holding it.
+TEST_F(ProcessVideo, AFailedWriteLeavesEveryTakenFrameInTheClip) {
+  static int32_t failAt, writes;
+  ModelNeighbours.WriteFrame = [](int32_t no, void* b) {
+    if (writes++ == failAt) ErrorFatal(116, "injected");
+    ::WriteFrame(no, b);
+  };
+  for (int32_t at : {0, 2}) {
+    SCOPED_TRACE(testing::Message() << "the write of frame " << at + 1);
+    DistortFrameNumeric.Value = 3;
+    DistortWeightMode = 3;
+    failAt = at, writes = 0;
+    ddr.clear();
+    EXPECT_EQ(errorOf(DistortProcess), 116);
+    ClipRecord* clip = made();
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->Frames, at + 1);
+    for (int32_t i = 0; i < clip->Frames; ++i) EXPECT_GE(clip->Frame[i].No, FramesDataFrames) << i;
+    expectCountsMatchHolders();
+    EXPECT_EQ(DistortWeightMode, 7);
+    ASSERT_FALSE(ddr.empty());
+    EXPECT_EQ(ddr.back(), (Ddr{'E', at + 1}));
+  }
+}
+
 // The program's no-frame handler raises the store's error from inside the allocator: the run
 // still takes its end steps, and lets go of its clip, so that a frame saved after it goes
 // nowhere.

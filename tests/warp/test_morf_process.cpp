@@ -142,6 +142,27 @@ TEST_F(MorfProcessTest, FullStoreKeepsTheFramesWritten) {
   EXPECT_EQ(ddr.back(), (Ddr{'E', 3}));
 }
 
+// A frame write that raises ends the run with its error. The frame taken for the failed
+// frame stays in the result clip under its own number: no black entry, and every frame's
+// count matches the entries holding it.
+TEST_F(MorfProcessTest, AFailedWriteLeavesEveryTakenFrameInTheClip) {
+  static int32_t failAt, writes;
+  ModelNeighbours.WriteFrame = [](int32_t no, void* b) {
+    if (writes++ == failAt) ErrorFatal(116, "injected");
+    ::WriteFrame(no, b);
+  };
+  for (int32_t at : {0, 2}) {
+    SCOPED_TRACE(testing::Message() << "the write of frame " << at + 1);
+    start(10, 1, 10);
+    failAt = at, writes = 0;
+    EXPECT_EQ(errorOf(MorfProcess), 116);
+    ASSERT_NE(DestinationClipPtr, nullptr);
+    EXPECT_EQ(DestinationClipPtr->Frames, at + 1);
+    for (int32_t i = 0; i < DestinationClipPtr->Frames; ++i) EXPECT_GE(no(DestinationClipPtr, i), FramesDataFrames) << i;
+    expectCountsMatchHolders();
+  }
+}
+
 // The program's no-frame handler raises the store's error from inside the allocator: the run
 // still ends through its end steps, out of render mode with the textures at the interactive
 // size, the clip ended with its frames and the cursor back.
