@@ -491,88 +491,103 @@ void TapeLoadInto(int16_t reel, int16_t position) {
   t->storedWidth = h.width;
   t->storedHeight = h.height;
   t->loadRecordSize = h.recordSize;
-  t->format = h.format;
-  t->fileFormat = h.fileFormat;
-  // "Frames All" stands for the rest of the file from the start frame. The count stays the
-  // tape's load frames and is shown, so that the next load does what the menu says; a
-  // refused load changes no setting.
+  // A refused load changes no setting: the device's format and the load's count (and the
+  // menu showing it) are put back.
+  const auto setFormat = t->format;
+  const auto setFileFormat = t->fileFormat;
   const int32_t setFrames = t->loadFrames;
-  if (t->loadFrames == 0) t->loadFrames = t->storedFrames - t->loadStart;
-  if (t->loadStart < 0 || t->loadStart >= t->storedFrames || t->loadFrames <= 0 ||
-      int64_t(t->loadStart) + t->loadFrames > t->storedFrames) {
-    t->loadFrames = setFrames;
-    closeFd(t->loadFd);
-    Error(642, int(t->storedFrames));
-  }
-  if (t == &Tape[tapeCurDev] && TapeLoadFramesNumeric.Value != t->loadFrames) {
-    TapeLoadFramesNumeric.Value = t->loadFrames;
-    MenuUpdate(&TapeLoadFramesNumeric, 0);
-  }
-  freeBuffer(t->resizeBuffer, t->resizeBufferSize);
-  freeBuffer(t->readBuffer, t->readBufferSize);
-  if (t->storedWidth != FrameWidth || t->storedHeight != FrameHeight) {
-    t->resizeBuffer = allocBuffer(uint64_t(uint32_t(FrameByteSizeIO)), t->resizeBufferSize);
-    if (!t->resizeBuffer) {
+  const int32_t shownFrames = TapeLoadFramesNumeric.Value;
+  const bool shown = t == &Tape[tapeCurDev];
+  ClipRecord* clip = nullptr;
+  try {
+    t->format = h.format;
+    t->fileFormat = h.fileFormat;
+    // "Frames All" stands for the rest of the file from the start frame. The count stays the
+    // tape's load frames and is shown, so that the next load does what the menu says.
+    if (t->loadFrames == 0) t->loadFrames = t->storedFrames - t->loadStart;
+    if (t->loadStart < 0 || t->loadStart >= t->storedFrames || t->loadFrames <= 0 ||
+        int64_t(t->loadStart) + t->loadFrames > t->storedFrames) {
       closeFd(t->loadFd);
-      ErrorFatal(633, int(FrameByteSizeIO));
+      Error(642, int(t->storedFrames));
     }
-  }
-  // Written into the frame store directly, the buffer must hold a whole frame transfer.
-  const uint64_t readSize = uint64_t(t->loadRecordSize > FrameByteSizeIO ? t->loadRecordSize : FrameByteSizeIO);
-  t->readBuffer = allocBuffer(readSize, t->readBufferSize);
-  if (!t->readBuffer) {
-    closeFd(t->loadFd);
-    ErrorFatal(633, int(t->loadRecordSize));
-  }
-  // Nothing is loaded unless every frame has a place; the tape then stays idle, so that it
-  // neither holds the device nor refuses the program's end.
-  auto release = [t] {
-    closeFd(t->loadFd);
+    if (shown && TapeLoadFramesNumeric.Value != t->loadFrames) {
+      TapeLoadFramesNumeric.Value = t->loadFrames;
+      MenuUpdate(&TapeLoadFramesNumeric, 0);
+    }
     freeBuffer(t->resizeBuffer, t->resizeBufferSize);
     freeBuffer(t->readBuffer, t->readBufferSize);
-  };
-  if (getNbFreeFrames() < t->loadFrames) {
-    release();
-    Error(634, int(t->loadFrames));
-  }
-  ClipRecord* clip = nullptr;
-  int32_t k = 0;
-  try {
-    clip = ReelAllocateClip(reel, t->loadFrames, position);
-    std::snprintf(clip->Name, sizeof clip->Name, "%s", h.name);
-    SetAbbreviatedClipName(clip);
-    for (; k < t->loadFrames; ++k) {
-      const int32_t f = allocFreeFrame();
-      if (f < 0) Error(634, int(t->loadFrames));
-      clip->Frame[k].No = f;
-      clip->Frame[k].State = TapeFlagUnloaded;
+    if (t->storedWidth != FrameWidth || t->storedHeight != FrameHeight) {
+      t->resizeBuffer = allocBuffer(uint64_t(uint32_t(FrameByteSizeIO)), t->resizeBufferSize);
+      if (!t->resizeBuffer) {
+        closeFd(t->loadFd);
+        ErrorFatal(633, int(FrameByteSizeIO));
+      }
     }
-  } catch (const ErrorUnwind&) {
-    // The frames taken go back with the clip.
-    if (clip) {
-      clip->Frames = k;
+    // Written into the frame store directly, the buffer must hold a whole frame transfer.
+    const uint64_t readSize = uint64_t(t->loadRecordSize > FrameByteSizeIO ? t->loadRecordSize : FrameByteSizeIO);
+    t->readBuffer = allocBuffer(readSize, t->readBufferSize);
+    if (!t->readBuffer) {
+      closeFd(t->loadFd);
+      ErrorFatal(633, int(t->loadRecordSize));
+    }
+    // Nothing is loaded unless every frame has a place; the tape then stays idle, so that it
+    // neither holds the device nor refuses the program's end.
+    auto release = [t] {
+      closeFd(t->loadFd);
+      freeBuffer(t->resizeBuffer, t->resizeBufferSize);
+      freeBuffer(t->readBuffer, t->readBufferSize);
+    };
+    if (getNbFreeFrames() < t->loadFrames) {
+      release();
+      Error(634, int(t->loadFrames));
+    }
+    int32_t k = 0;
+    try {
+      clip = ReelAllocateClip(reel, t->loadFrames, position);
+      std::snprintf(clip->Name, sizeof clip->Name, "%s", h.name);
+      SetAbbreviatedClipName(clip);
+      for (; k < t->loadFrames; ++k) {
+        const int32_t f = allocFreeFrame();
+        if (f < 0) Error(634, int(t->loadFrames));
+        clip->Frame[k].No = f;
+        clip->Frame[k].State = TapeFlagUnloaded;
+      }
+    } catch (const ErrorUnwind&) {
+      // The frames taken go back with the clip.
+      if (clip) {
+        clip->Frames = k;
+        ClipDelete(reel, DestinationClip);
+        ReelReDraw = 1;
+      }
+      release();
+      throw;
+    }
+    clip->Lock = 2;
+    t->destinationClip = clip;
+    t->loadDone.store(0);
+    t->loadFailure[0] = 0;
+    pid_t pid = -1;
+    if (t->format == 0) pid = sproc(TapeLoadProcess, PR_SALL, t);
+    else if (t->format == 1) pid = sproc(TapeLoadTar, PR_SALL, t);
+    if (pid < 0) {
+      clip->Lock = 0;
+      closeFd(t->loadFd);
       ClipDelete(reel, DestinationClip);
+      t->destinationClip = nullptr;
       ReelReDraw = 1;
+      ErrorUnix("Tape Load");
     }
-    release();
+    t->loadProcess = pid;
+  } catch (const ErrorUnwind&) {
+    t->format = setFormat;
+    t->fileFormat = setFileFormat;
+    t->loadFrames = setFrames;
+    if (shown && TapeLoadFramesNumeric.Value != shownFrames) {
+      TapeLoadFramesNumeric.Value = shownFrames;
+      MenuUpdate(&TapeLoadFramesNumeric, 0);
+    }
     throw;
   }
-  clip->Lock = 2;
-  t->destinationClip = clip;
-  t->loadDone.store(0);
-  t->loadFailure[0] = 0;
-  pid_t pid = -1;
-  if (t->format == 0) pid = sproc(TapeLoadProcess, PR_SALL, t);
-  else if (t->format == 1) pid = sproc(TapeLoadTar, PR_SALL, t);
-  if (pid < 0) {
-    clip->Lock = 0;
-    closeFd(t->loadFd);
-    ClipDelete(reel, DestinationClip);
-    t->destinationClip = nullptr;
-    ReelReDraw = 1;
-    ErrorUnix("Tape Load");
-  }
-  t->loadProcess = pid;
   ReelClipSetBusy(clip, true);  // until the load has ended or been stopped
   ReelCenterClip(reel, DestinationClip, 0);
   TapeLoadActive = 1;

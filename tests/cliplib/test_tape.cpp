@@ -470,6 +470,52 @@ TEST_F(TapeTransfer, OtherFrameSizesAreFittedAndBadHeadersRefused) {
   EXPECT_EQ(Reel[3].ClipCount, 1) << "no clip was made";
 }
 
+// A refused load changes no setting: "Frames All" stays (in the tape's record and in the
+// menu), and the device keeps its own format whatever the refused tape's header says (a save
+// would go out in the other format).
+TEST_F(TapeTransfer, ARefusedLoadChangesNoSetting) {
+  TapeHeader h;
+  h.frames = 10;
+  h.width = int16_t(FrameWidth);
+  h.height = int16_t(FrameHeight);
+  h.recordSize = TapeRecordSize(FrameByteSizeIO);
+  h.format = 1;
+  uint8_t b[TapeHeaderSize];
+  TapeHeaderEncode(h, b);
+  {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, b, sizeof b), ssize_t(sizeof b));
+    const std::vector<uint8_t> record(size_t(h.recordSize), 0);
+    for (int32_t i = 0; i < h.frames; ++i) ASSERT_EQ(write(fd, record.data(), record.size()), ssize_t(record.size()));
+    close(fd);
+  }
+  struct Case {
+    const char* what;
+    int32_t start, leave, error;  // the menu's start frame, the free frames left (-1: all)
+  };
+  for (const Case& c : {Case{"start past the tape", 20, -1, 642}, Case{"store without room", 1, 3, 634}}) {
+    SCOPED_TRACE(c.what);
+    TapeLoadStartFrameNumeric.Value = c.start;
+    TapeLoadFramesNumeric.Value = 0;
+    TapeSetParameters();
+    const auto format = Tape[0].format;
+    ASSERT_EQ(format, 0);
+    std::vector<int32_t> taken;
+    if (c.leave >= 0)
+      while (getNbFreeFrames() > c.leave) taken.push_back(allocFreeFrame());
+    instFrameRefMapNoFrameHandler([] { Error(113); });
+    EXPECT_EQ(ErrorOf([] { TapeLoadInto(3, -1); }), c.error);
+    instFrameRefMapNoFrameHandler(nullptr);
+    for (int32_t f : taken) decFrameRef(f);
+    EXPECT_EQ(Tape[0].loadFd, -1);
+    EXPECT_EQ(Tape[0].loadFrames, 0);
+    EXPECT_EQ(TapeLoadFramesNumeric.Value, 0);
+    EXPECT_EQ(Tape[0].format, format);
+    EXPECT_EQ(Reel[3].ClipCount, 0);
+  }
+}
+
 // A header cut short fails the transfer with its own error, never with an errno left from
 // before (0 would end the load quietly, as an abort): a tape shorter than its header is no
 // tape, a header write cut short (here by a file size limit) is an I/O error.
