@@ -54,9 +54,8 @@ std::string RunAction() {
 class OMFRun : public ProgramRun {};
 
 TEST_F(OMFRun, ExportsAThreeFrameClipAtAvr15AndImportsItAsANewClip) {
-  const fs::path omf = dir_ / "omf";
-  fs::create_directories(omf);
-  std::ofstream(home_ / "cfg/default.cfg", std::ios::app) << "OMF " << omf.string() << ", omf\n";
+  // The shipped configuration's folder.
+  const fs::path omf = home_ / "omf";
   const fs::path saving = dir_ / "save.png", loading = dir_ / "load.png";
   const std::string script =
       "idle\n" + ToProcessing + Frames3 + ColorFrameMode + ColorFrame + Reel0 + ToMain + ToOMF +
