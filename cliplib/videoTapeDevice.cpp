@@ -377,7 +377,11 @@ uint32_t VideoTapeDevice::format(int32_t capacity) {
 
 uint32_t VideoTapeDevice::seek(Areas area, uint32_t position, IOTypes) {
   setError(ERROR_NONE, "%s", "");
-  if (position == NO_BLOCK) return 0;
+  // No position: no segment of frames is read until the next seek.
+  if (position == NO_BLOCK) {
+    curPos = NO_BLOCK;
+    return 0;
+  }
   if (area == AREA_SEGMENTS) position += SegmentAreaOffset;
   curArea = area;
   curPos = position;
@@ -493,9 +497,9 @@ uint32_t VideoTapeDevice::readVideoSeg(int32_t* frames, int32_t nbFrames, const 
   const auto* d = devData && devData->isA(ClassIdDeviceDataVideo) ? static_cast<const DeviceDataFrames*>(devData)
                                                                      : nullptr;
   if (!d || d->getNbFrames() != nbFrames || !d->getNbTable()) return setError(ERROR_READ, "%s", "");
-  // A segment of frames has a place in the segment area; a seek to no position leaves the
-  // device where it was.
-  if (curArea != AREA_SEGMENTS) return setError(ERROR_READ, "%s", "");
+  // A segment of frames has a place in the segment area, and a seek to no position gives it
+  // none: read from where the device was, it would be another segment's pictures.
+  if (curArea != AREA_SEGMENTS || curPos == NO_BLOCK) return setError(ERROR_READ, "%s", "");
   std::vector<int32_t> listed(size_t(nbFrames), BlackFrame);
   for (int32_t i = 0; i < nbFrames; ++i) {
     const int32_t tagged = d->getTaggedFrameNb(i);
@@ -669,7 +673,7 @@ uint32_t VideoTapeDevice::writeAudioSeg(const int32_t* frames, int32_t nbFrames,
 
 uint32_t VideoTapeDevice::readAudioSeg(int32_t* frames, int32_t nbFrames, const DeviceData* devData) {
   if (nbFrames <= 0) return setError(ERROR_NONE, "%s", "");
-  if (!devData || !devData->isA(ClassIdDeviceDataAudio) || curArea != AREA_SEGMENTS)
+  if (!devData || !devData->isA(ClassIdDeviceDataAudio) || curArea != AREA_SEGMENTS || curPos == NO_BLOCK)
     return setError(ERROR_READ, "%s", "");
   const uint32_t bytes = static_cast<const DeviceDataAudio*>(devData)->getByteSize();
   if (!AudioBuffer || AudioBufferSize < 4 || bytes > uint32_t(AudioBufferSize) - 4)

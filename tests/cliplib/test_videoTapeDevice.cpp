@@ -305,7 +305,7 @@ TEST_F(VideoTapeDeviceTest, SizesFormatAndSeek) {
   EXPECT_EQ(d->seek(ArchivingDevice::AREA_HEADER, 7, ArchivingDevice::IO_READ), 7u);
   EXPECT_EQ(d->getCurArea(), ArchivingDevice::AREA_HEADER);
   EXPECT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, NO_BLOCK, ArchivingDevice::IO_READ), 0u);
-  EXPECT_EQ(d->getCurPos(), 7u);
+  EXPECT_EQ(d->getCurPos(), NO_BLOCK) << "a seek to no position leaves no position";
   EXPECT_EQ(d->wipeSeg(10, nullptr), 0u);
   delete d;
 }
@@ -601,34 +601,53 @@ TEST_F(VideoTapeDeviceTest, AStagingClipThatMeetsAFullFrameStoreFailsAndGivesIts
   delete d;
 }
 
-// A segment whose first block is no position (as a damaged contents may say) leaves the
-// device in the header area after the archive's own reads: its frames are not read from there.
+// A segment whose first block is no position (as a damaged contents may say) is not read from
+// where the device stands: in the header area after the archive's own reads, or in the segment
+// area where the segment read before it ended, which holds other pictures.
 TEST_F(VideoTapeDeviceTest, SegmentsOfFramesAtNoPositionAreNotRead) {
   VideoTapeDevice* d = open();
   std::vector<int32_t> made;
   videoSeg(d, 0, 3, 1, &made);
   ASSERT_EQ(d->flushSegCache(), 0);
-  auto* video = new DeviceDataVideo;
-  video->setNbTable(made.data(), 3);
-  video->setIdTable(1);
-  video->ref();
-  auto* sound = new DeviceDataAudio;
-  sound->setByteSize(100);
-  sound->ref();
-  const int32_t free = getNbFreeFrames();
-  int32_t got[3] = {-1, -1, -1};
-  d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_READ);
-  EXPECT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, NO_BLOCK, ArchivingDevice::IO_READ), 0u);
-  Deck::log.clear();
-  EXPECT_EQ(d->readVideoSeg(got, 3, video), NO_BLOCK);
-  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_READ);
-  EXPECT_EQ(d->getSegCacheCount(), 0);
-  EXPECT_EQ(d->readAudioSeg(got, 3, sound), NO_BLOCK);
-  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_READ);
-  EXPECT_TRUE(Deck::log.empty()) << "nothing captured";
-  EXPECT_EQ(getNbFreeFrames(), free);
-  video->unref();
-  sound->unref();
+  struct Case {
+    const char* where;
+    ArchivingDevice::Areas area;
+    uint32_t pos;
+  };
+  const Case cases[] = {
+      {"in the header area", ArchivingDevice::AREA_HEADER, 0},
+      {"past the segment read before", ArchivingDevice::AREA_SEGMENTS, 8},
+  };
+  for (const Case& c : cases) {
+    auto* video = new DeviceDataVideo;
+    video->setNbTable(made.data(), 3);
+    video->setIdTable(1);
+    video->ref();
+    auto* sound = new DeviceDataAudio;
+    sound->setByteSize(100);
+    sound->ref();
+    const int32_t free = getNbFreeFrames();
+    int32_t got[3] = {-1, -1, -1};
+    ASSERT_NE(d->seek(c.area, c.pos, ArchivingDevice::IO_READ), NO_BLOCK) << c.where;
+    EXPECT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, NO_BLOCK, ArchivingDevice::IO_READ), 0u) << c.where;
+    EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_NONE) << c.where;
+    Deck::log.clear();
+    const uint32_t v = d->readVideoSeg(got, 3, video);
+    EXPECT_EQ(v, NO_BLOCK) << c.where;
+    EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_READ) << c.where;
+    EXPECT_EQ(d->getSegCacheCount(), 0) << c.where << ": a grab would capture the pictures there";
+    d->resetSegCache();
+    if (v != NO_BLOCK) CopyingReleaseFrames(got, 3);
+    int32_t heard[3] = {-1, -1, -1};
+    const uint32_t a = d->readAudioSeg(heard, 3, sound);
+    EXPECT_EQ(a, NO_BLOCK) << c.where;
+    EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_READ) << c.where;
+    if (a != NO_BLOCK) CopyingReleaseFrames(heard, 3);
+    EXPECT_TRUE(Deck::log.empty()) << c.where << ": captured " << (Deck::log.empty() ? "" : Deck::log[0]);
+    EXPECT_EQ(getNbFreeFrames(), free) << c.where;
+    video->unref();
+    sound->unref();
+  }
   delete d;
 }
 
