@@ -326,16 +326,27 @@ void BatchAction() {
     std::printf("BatchAction: Error, can't allocate action struct\n");
     NotOpened();
   }
-  if (bnode->setupNameSet != BatchSetupNameDefault) {
-    char path[LibraryPathSize];
-    const int32_t named = SetupFilePath(bnode, ActionDirectory, ActionExtension, path);
-    if (!named || !BatchActionIndirect.loadSetup || !BatchActionIndirect.loadSetup(path, slot))
-      SetupNotLoaded(bnode, "Action", named ? path : bnode->setupName);
+  // Once the edit is open the setup is Action's. One that no edit took, refused or left by an
+  // error report, is freed here: what was read into it for this node is not the next node's.
+  int32_t opened = 0;
+  try {
+    if (bnode->setupNameSet != BatchSetupNameDefault) {
+      char path[LibraryPathSize];
+      const int32_t named = SetupFilePath(bnode, ActionDirectory, ActionExtension, path);
+      if (!named || !BatchActionIndirect.loadSetup || !BatchActionIndirect.loadSetup(path, slot))
+        SetupNotLoaded(bnode, "Action", named ? path : bnode->setupName);
+    }
+    opened = BatchActionIndirect.editSetup &&
+             BatchActionIndirect.editSetup(slot, BatchActionBack, BatchActionEnd, BatchModule.frame.Value,
+                                           BatchModule.frames.Value);
+  } catch (...) {
+    ActionTotalSetupDispose(&slot);
+    throw;
   }
-  if (!BatchActionIndirect.editSetup ||
-      !BatchActionIndirect.editSetup(slot, BatchActionBack, BatchActionEnd, BatchModule.frame.Value,
-                                     BatchModule.frames.Value))
+  if (!opened) {
+    ActionTotalSetupDispose(&slot);
     NotOpened();
+  }
 }
 
 // ---- the loaders ----
@@ -546,17 +557,23 @@ void BatchSetupSaveAsFile(int32_t kind, const char* directory, const char* exten
   // A copy, not a second name of the same file: the editors rewrite a setup in place, which
   // would change the other node's setup as well.
   CopySetupFile(oldPath, newPath);
-  // What lies beside the file goes with it: the browser's proxy picture and, for a keyer, its
-  // front correction and mask.
+  // What lies beside the file goes with it, in place of what the new name had: the browser's
+  // proxy picture; for a keyer, its front correction and mask; for an Action setup of the old
+  // form, the scene, camera and layer files its reader takes from beside it.
   std::vector<std::pair<std::string, std::string>> parts = {
       {std::string(oldPath) + ProxyFileExtension, std::string(newPath) + ProxyFileExtension}};
   if (kind == BATCH_KEYER) {
     parts.emplace_back(KeyFrontCompanion(oldPath), KeyFrontCompanion(newPath));
     parts.emplace_back(KeyMaskCompanion(oldPath), KeyMaskCompanion(newPath));
   }
+  if (kind == BATCH_ACTION)
+    for (const char* suffix : {".nodes", ".camera", ".layers"})
+      parts.emplace_back(std::string(oldPath) + suffix, std::string(newPath) + suffix);
   for (const auto& [from, to] : parts) {
+    if (to.empty()) continue;
+    std::remove(to.c_str());
     struct stat part {};
-    if (!from.empty() && !to.empty() && Exists(from.c_str(), &part)) CopySetupFile(from.c_str(), to.c_str());
+    if (!from.empty() && Exists(from.c_str(), &part)) CopySetupFile(from.c_str(), to.c_str());
   }
   // An Action setup renders with its layer files: they go with it, in place of any the new
   // name had.

@@ -3,11 +3,13 @@
 // and the load, save-as and reset rows of the setup files.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "action/action.h"
 #include "action/batch_editors.h"
@@ -18,6 +20,8 @@
 #include "effects/filter.h"
 #include "keyer/keyInstance.h"
 #include "keyer/keyModule.h"
+#include "platform/irisgl/device.h"
+#include "platform/irisgl/internal.h"
 #include "shell/menu_dispatch.h"
 #include "tests/action/batch_run_fixture.h"
 
@@ -223,27 +227,31 @@ TEST_F(BatchEditorTest, EditorsOpenOnlyOnTheirKindWithTheirInputs) {
 
 TEST_F(BatchEditorTest, AnActionSetupThatCannotBeReadOpensOnDefaults) {
   Source("shot", 2, [](int32_t) { return grey(4); });
+  FakeActionModule(0);
   CoNode* action = Op(BATCH_ACTION, "action1");
   Read(PortOf(action, BATCH_BACK_CLIP), "shot");
   B(action)->setupNameSet = BatchSetupNameFile;
   std::snprintf(B(action)->setupName, BatchSetupNameSize, "removed");
   Current(action);
-  EXPECT_EQ(RaisedError(BatchAction), -1) << "no Action edit to hand over to";
+  EXPECT_EQ(RaisedError(BatchAction), 0);
   EXPECT_EQ(B(action)->state, BATCH_STATE_MISSING);
   EXPECT_NE(std::string(MessageBuffer).find("removed.action"), std::string::npos) << MessageBuffer;
   ASSERT_NE(BatchModule.actionSetup[0], nullptr) << "the editor's setup, at the defaults";
+  EXPECT_EQ(actionEdit.setup, BatchModule.actionSetup[0]);
   EXPECT_EQ(BatchEditorLast.back, BatchModule.frame.Value);
 
   // Leaving takes over the setup the editor saved, empties the slot and shows the result.
   ActionTotalSetup* setup = BatchModule.actionSetup[0];
   std::snprintf(setup->Name, sizeof setup->Name, "%s", "/elsewhere/shot7.action");
   B(action)->frame = -1;
+  LeaveBy(1);
   BatchActionEnd(1, setup);
   EXPECT_EQ(std::string(B(action)->setupName), "shot7");
   EXPECT_EQ(B(action)->setupNameSet, BatchSetupNameFile);
   EXPECT_EQ(BatchModule.actionSetup[0], nullptr);
   EXPECT_EQ(std::string(BatchActionSetupName), "shot7");
   ActionTotalSetupDispose(&setup);
+  BatchActionIndirect = {};
 }
 
 // The Action edit: the node's setup goes to Action with Batch's back loader and exit, and
@@ -276,11 +284,11 @@ TEST_F(BatchEditorTest, TheActionEditorGetsTheNodesSetupAndItsExitSavesUnderTheN
   Current(action);
   BatchModule.frame.Value = 2;
 
-  // Action refuses (its state stack is full): the pick ends and Batch keeps its slot.
+  // Action refuses (its state stack is full): the pick ends and the setup no edit took is freed.
   opens = 0;
   EXPECT_EQ(RaisedError(BatchAction), -1);
   EXPECT_EQ(handed.calls, 1);
-  EXPECT_EQ(handed.setup, BatchModule.actionSetup[0]);
+  EXPECT_EQ(BatchModule.actionSetup[0], nullptr);
 
   opens = 1;
   EXPECT_EQ(RaisedError(BatchAction), 0);
@@ -311,6 +319,76 @@ TEST_F(BatchEditorTest, TheActionEditorGetsTheNodesSetupAndItsExitSavesUnderTheN
   EXPECT_EQ(B(action)->setupNameSet, BatchSetupNameFile);
   EXPECT_EQ(std::string(B(action)->setupName), "action2");
   ActionTotalSetupDispose(&setup);
+  BatchActionIndirect = {};
+}
+
+// An Action edit that does not open on one node leaves nothing of that node's setup for the
+// next node's edit: a node without a setup file of its own opens on the defaults.
+TEST_F(BatchEditorTest, AnActionEditThatDoesNotOpenLeavesNoSetupForTheNextNode) {
+  // What the read leaves in the setup, and what each edit found in the setup it was handed.
+  static constexpr int32_t ReadMark = 77;
+  enum Failure { None, Refused, RaisedOpening, RaisedReading };
+  struct Case {
+    const char* what;
+    Failure failure;
+    int32_t raised;
+    std::vector<int32_t> handed;
+  };
+  const Case cases[] = {
+      {"Action refuses the edit", Refused, -1, {ReadMark}},
+      {"the edit is left by an error report as it opens", RaisedOpening, ENOMEM, {ReadMark}},
+      {"the read is left by an error report", RaisedReading, ENOMEM, {}},
+  };
+  static Failure failure;
+  static std::vector<int32_t> handedMark;
+  BatchActionIndirect.loadSetup = [](const char*, ActionTotalSetup* setup) {
+    setup->Settings->MaxFrames = ReadMark;
+    if (failure == RaisedReading) {
+      errno = ENOMEM;
+      ErrorUnix("read");
+    }
+    return int32_t(1);
+  };
+  BatchActionIndirect.editSetup = [](ActionTotalSetup* setup, void (*)(int32_t, void*),
+                                     void (*end)(int32_t, ActionTotalSetup*), int32_t, int32_t) {
+    handedMark.push_back(setup->Settings->MaxFrames);
+    if (failure == Refused) return int32_t(0);
+    if (failure == RaisedOpening) {
+      errno = ENOMEM;
+      ErrorUnix("open");
+    }
+    actionEdit.setup = setup, actionEdit.end = end;
+    return int32_t(1);
+  };
+  Source("shot", 3, [](int32_t) { return grey(7); });
+  for (const Case& c : cases) {
+    handedMark.clear();
+    actionEdit = {};
+    CoNode* first = Op(BATCH_ACTION, "first");
+    Read(PortOf(first, BATCH_BACK_CLIP), "shot");
+    B(first)->setupNameSet = BatchSetupNameFile;
+    std::snprintf(B(first)->setupName, BatchSetupNameSize, "withfile");
+    Current(first);
+    failure = c.failure;
+    EXPECT_EQ(RaisedError(BatchAction), c.raised) << c.what;
+    EXPECT_EQ(BatchModule.actionSetup[0], nullptr) << c.what << ": the slot keeps the first node's setup";
+    EXPECT_EQ(handedMark, c.handed) << c.what;
+
+    CoNode* next = Op(BATCH_ACTION, "next");
+    Read(PortOf(next, BATCH_BACK_CLIP), "shot");
+    Current(next);
+    ASSERT_EQ(B(next)->setupNameSet, BatchSetupNameDefault);
+    failure = None;
+    handedMark.clear();
+    ASSERT_EQ(RaisedError(BatchAction), 0) << c.what;
+    ASSERT_EQ(actionEdit.setup, BatchModule.actionSetup[0]) << c.what;
+    ASSERT_EQ(handedMark.size(), 1u) << c.what;
+    EXPECT_NE(handedMark[0], ReadMark) << c.what << ": the next node's edit opens on the first node's setup";
+    LeaveBy(1);
+    EXPECT_EQ(EndActionEdit(), 0) << c.what;
+    CoNodeDisposeBranch(&next, 0);
+    CoNodeDisposeBranch(&first, 0);
+  }
   BatchActionIndirect = {};
 }
 
@@ -481,6 +559,52 @@ TEST_F(BatchEditorTest, SetupRowsNameFilesOfTheirKindInTheLibraryOnly) {
   BatchSetupResetRow();
   EXPECT_EQ(B(cc)->setupNameSet, BatchSetupNameDefault);
   EXPECT_EQ(std::string(B(cc)->setupName), "cc4");
+}
+
+// Save as: what lies beside the copied setup goes with it, and what lay beside a setup it
+// replaces goes, so that the new name reads back as the copied setup alone (an Action setup of
+// the old form reads its scene, camera and layers from beside it).
+TEST_F(BatchEditorTest, SaveAsTakesTheFilesBesideTheSetupInPlaceOfTheReplacedOnes) {
+  struct Case {
+    int32_t kind;
+    const char *directory, *extension, *from, *to;
+    std::vector<std::string> beside;    // the copied setup's files
+    std::vector<std::string> replaced;  // the new name's files before; none: no setup there
+  };
+  const Case cases[] = {
+      {BATCH_CC, ColourDirectory, ColourExtension, "grade", "look", {}, {".p"}},
+      {BATCH_KEYER, KeyDirectory, KeyExtension, "matte", "blue", {".p"}, {".Front.correct", ".Mask", ".p"}},
+      {BATCH_ACTION, ActionDirectory, ActionExtension, "old", "copy", {".nodes", ".camera", ".layers"}, {}},
+      {BATCH_ACTION, ActionDirectory, ActionExtension, "scene", "shot", {".nodes", ".layers"}, {".camera", ".nodes"}},
+  };
+  // The overwrite is confirmed.
+  struct AltHeld {
+    AltHeld() { irisgl::detail::pushEvent(LEFTALTKEY, 1); }
+    ~AltHeld() { irisgl::detail::pushEvent(LEFTALTKEY, 0); }
+  } alt;
+  for (const Case& c : cases) {
+    const std::string from = File(std::string(c.from) + "." + c.extension);
+    const std::string to = File(std::string(c.to) + "." + c.extension);
+    const std::string what = std::string(c.from) + " as " + c.to;
+    std::ofstream(from) << "copied";
+    for (const std::string& suffix : c.beside) std::ofstream(from + suffix) << "copied" << suffix;
+    if (!c.replaced.empty()) std::ofstream(to) << "replaced";
+    for (const std::string& suffix : c.replaced) std::ofstream(to + suffix) << "replaced";
+    CoNode* op = Op(c.kind, "node");
+    B(op)->setupNameSet = BatchSetupNameFile;
+    std::snprintf(B(op)->setupName, BatchSetupNameSize, "%s", c.from);
+    Current(op);
+    BatchSetupSaveAsFile(c.kind, c.directory, c.extension, c.to);
+    EXPECT_EQ(std::string(B(op)->setupName), c.to) << what;
+    EXPECT_EQ(Contents(to), "copied") << what;
+    for (const std::string& suffix : c.beside)
+      EXPECT_EQ(Contents(to + suffix), "copied" + suffix) << what << ": " << suffix;
+    for (const std::string& suffix : c.replaced) {
+      if (std::find(c.beside.begin(), c.beside.end(), suffix) != c.beside.end()) continue;
+      EXPECT_FALSE(Exists(to + suffix)) << what << ": the replaced setup's " << suffix << " stays";
+    }
+    CoNodeDisposeBranch(&op, 0);
+  }
 }
 
 // An Action exit that does not get to its end (a save that fails, no current node) still
