@@ -188,10 +188,9 @@ void BatchGetClipFrame(BNode* bnode, CoNode* node, int32_t frame) {
   }
   BNodeClip& clip = bnode->param.clip;
   if (!clip.clipSet) return;
-  int found = ClipFindByNameOrID(RoleFront, &clip.clipId, clip.clipName, 0);
-  // The name comes first, but a clip picked without a name is recorded as "Untitled", and a
-  // clip renamed since it was picked keeps only its identity: the identity still finds them.
-  if (!found && clip.clipId.host != 0) found = ClipFindByNameOrID(RoleFront, &clip.clipId, "", 0);
+  // The name comes first; the identity finds a clip renamed since it was picked, or picked
+  // without a name (recorded as "Untitled").
+  const int found = ClipFindByNameOrID(RoleFront, &clip.clipId, clip.clipName, 0);
   ClipRecord* record = found ? FrontClipPtr : nullptr;
   if (record && record->SoftClip && SoftClipGetID(record->SoftClip, &clip.clipId) && record->Frames > 0) {
     // In 64 bits: an offset read from a file may be anywhere in 32.

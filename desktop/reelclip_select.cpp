@@ -283,6 +283,9 @@ void ClipFind(int16_t role, c_PbUId* id, const char* name, int32_t frame) {
 int32_t ClipFindByNameOrID(int16_t role, c_PbUId* id, const char* name, int32_t frame) {
   auto find = ShellNeighbours.clipMgtFindClip;
   MoClip* obj = find ? find(id, name) : nullptr;
+  // Clip management searches by the name alone whenever it is given one. A clip renamed
+  // since it was recorded, or recorded as "Untitled", keeps only its identity: that finds it.
+  if (!obj && find && name && *name && id && id->host != 0) obj = find(id, "");
   if (!obj) return 0;
   short reel = -1, index = -1;
   if (!softGetCoordinates(obj, &reel, &index)) return 0;

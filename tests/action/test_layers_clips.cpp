@@ -10,18 +10,19 @@
 
 namespace {
 
-// The clip look-up clip management gives: by identity first, then by name.
+// The clip look-up clip management gives: by the name alone when it is given one, else by
+// the identity.
 MoClip* FindOnReels(const c_PbUId* id, const char* name) {
-  for (int pass = 0; pass < 2; ++pass)
-    for (int16_t r = 0; r < ReelCount; ++r)
-      for (int16_t c = 0; c < Reel[r].ClipCount; ++c) {
-        MoClip* obj = Clip[r][c]->SoftClip;
-        if (!obj) continue;
-        c_PbUId own{};
-        SoftClipGetID(obj, &own);
-        if (pass == 0 && id && std::memcmp(&own, id, sizeof own) == 0) return obj;
-        if (pass == 1 && name && std::strcmp(obj->getName(0), name) == 0) return obj;
-      }
+  for (int16_t r = 0; r < ReelCount; ++r)
+    for (int16_t c = 0; c < Reel[r].ClipCount; ++c) {
+      MoClip* obj = Clip[r][c]->SoftClip;
+      if (!obj) continue;
+      c_PbUId own{};
+      SoftClipGetID(obj, &own);
+      if (name && *name ? std::strcmp(obj->getName(0), name) == 0
+                        : id && std::memcmp(&own, id, sizeof own) == 0)
+        return obj;
+    }
   return nullptr;
 }
 
@@ -140,6 +141,9 @@ TEST_F(LayerClips, ValidateRebindsTheBackAndTheLayers) {
   ActionLayerRecord(0, front, matte);
   ActionLayers->Back.ClipPtr = nullptr;
   slot(0).Front.ClipPtr = slot(0).Matte.ClipPtr = nullptr;
+  // Renamed since they were bound: their identities find them.
+  back->SoftClip->rename("bg_v2");
+  front->SoftClip->rename("plate_v2");
   ActionLayerValidate();
   EXPECT_EQ(ActionLayers->Back.ClipPtr, back);
   EXPECT_EQ(BackClipPtr, back);

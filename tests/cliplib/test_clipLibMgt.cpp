@@ -2,7 +2,7 @@
 // desktop file: the device configuration and capacities, library names and files, the scan of
 // the clip directory, library resets, auto-save delays, bounded messages, the desktop saved,
 // cleared and loaded with its backup, undo, crash safety of the save, finding a clip that
-// lives only in a library, and the clip server installed for clip pointers.
+// lives only in a library or was renamed, and the clip server installed for clip pointers.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -25,6 +25,7 @@
 #include "base/neighbours.h"
 #include "desktop/desktop.h"
 #include "frames/frames.h"
+#include "model/libclip.h"
 #include "platform/irisgl/gl.h"
 #include "platform/irisgl/internal.h"
 #include "shell/graphics.h"
@@ -751,6 +752,24 @@ TEST_F(ClipLibMgtTest, AClipSavedIntoALibraryIsFoundOnReel18) {
   ASSERT_EQ(checkCatalog(ClipMgtLibraryContext), 0);
   EXPECT_EQ(names(ClipMgtLibraryContext.archiveManager->getCatalog()), "lost") << "the plain clip was not added";
   EXPECT_EQ(clipMgtFindClip(nullptr, "nowhere"), nullptr);
+}
+
+// The desktop's look-up of a recorded clip over the server as the program wires it: the
+// server searches by the name alone when it is given one, so a clip renamed since it was
+// recorded is found by its identity.
+TEST_F(ClipLibMgtTest, AClipRenamedOnTheDesktopIsFoundByItsIdentity) {
+  clipMgtInit(2);
+  MoVSource* plate = video("plate", 3, 2);
+  c_PbUId id{};
+  ASSERT_TRUE(SoftClipGetID(plate, &id));
+  plate->rename("plate_v2");
+  ASSERT_EQ(clipMgtFindClip(&id, "plate"), nullptr);
+  ShellNeighbours.clipMgtFindClip = clipMgtFindClip;
+  const int32_t found = ClipFindByNameOrID(1, &id, "plate", 1);  // the Front role
+  ShellNeighbours.clipMgtFindClip = nullptr;
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(FrontClipPtr, plate->getClipStructPtr(nullptr, nullptr));
+  EXPECT_EQ(FrontFrame, 1);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Saved selections: what a ClipSet keeps of the five input roles and how it finds the clips
-// again, by identity first and then by name, even off the desktop; a pick abandoned by an
+// again, by name and then by identity, even off the desktop; a pick abandoned by an
 // error in its wait; the reels page a pick from a page without reels waits on; an Alt pick's
 // move to the input clip; and the System menu's label modes, status-file restore and renaming.
 #include <cstdio>
@@ -16,7 +16,8 @@
 
 namespace {
 
-// The clip look-up clip management gives, over the records of the reels.
+// The clip look-up clip management gives, over the records of the reels: by the name alone
+// when it is given one, else by the identity.
 MoClip* FindOnReels(const c_PbUId* id, const char* name) {
   for (int16_t r = 0; r < ReelCount; ++r)
     for (int16_t c = 0; c < Reel[r].ClipCount; ++c) {
@@ -24,12 +25,9 @@ MoClip* FindOnReels(const c_PbUId* id, const char* name) {
       c_PbUId own{};
       if (!obj) continue;
       SoftClipGetID(obj, &own);
-      if (id && std::memcmp(&own, id, sizeof own) == 0) return obj;
-    }
-  for (int16_t r = 0; r < ReelCount; ++r)
-    for (int16_t c = 0; c < Reel[r].ClipCount; ++c) {
-      MoClip* obj = Clip[r][c]->SoftClip;
-      if (obj && name && std::strcmp(obj->getName(0), name) == 0) return obj;
+      if (name && *name ? std::strcmp(obj->getName(0), name) == 0
+                        : id && std::memcmp(&own, id, sizeof own) == 0)
+        return obj;
     }
   return nullptr;
 }
@@ -114,6 +112,22 @@ TEST_F(Selection, NamesFindClipsWhoseIdentityIsGone) {
   ClipSetFind(&set);
   EXPECT_EQ(BackReel, 3);
   EXPECT_EQ(BackFrame, 1);
+}
+
+// A clip renamed since the selection was saved is found by its identity.
+TEST_F(Selection, IdentitiesFindClipsRenamedSinceTheSave) {
+  place(3, 4, "plate");
+  pick(BackReel, BackClip, BackFrame, BackClipPtr, 3, 0, 2);
+  ClipSet set{};
+  ClipSetSave(&set);
+  Clip[3][0]->SoftClip->rename("plate_v2");
+  BackClip = -1;
+  BackClipPtr = nullptr;
+  EXPECT_EQ(ErrorOf([&] { ClipSetFind(&set); }), 0);
+  EXPECT_EQ(BackReel, 3);
+  EXPECT_EQ(BackClip, 0);
+  EXPECT_EQ(BackFrame, 2);
+  EXPECT_EQ(BackClipPtr, Clip[3][0]);
 }
 
 TEST_F(Selection, Errors) {
