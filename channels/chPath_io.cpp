@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <ctime>
 
@@ -36,7 +37,14 @@ int ReadWord(FILE* file, char (&word)[ChPushSize]) {
   return std::feof(file) || std::ferror(file) ? 0 : -1;
 }
 
-int ReadPoint(FILE* file, float* p) { return ChGetVector(file, &p[0], &p[1], &p[2]); }
+// A key number that is infinite or no number fails the read: the curve through that key
+// would be no number, and a save would write the key so again.
+int ReadNumber(FILE* file, float* value) { return ChGetFloat(file, value) && std::isfinite(*value); }
+
+int ReadPoint(FILE* file, float* p) {
+  return ChGetVector(file, &p[0], &p[1], &p[2]) && std::isfinite(p[0]) && std::isfinite(p[1]) &&
+         std::isfinite(p[2]);
+}
 
 enum class KeyRead { Failed, Done, AtEnd };
 
@@ -55,7 +63,7 @@ KeyRead ReadKey(FILE* file, ChPathKeyStruct** out) {
   while (index >= 0) {
     int ok = 1;
     switch (index) {
-      case KeyFrame: ok = ChGetFloat(file, &key->frame); break;
+      case KeyFrame: ok = ReadNumber(file, &key->frame); break;
       case KeyPosition: ok = ReadPoint(file, key->pos); break;
       case KeyRightTangent: ok = ReadPoint(file, key->rightTangent); break;
       case KeyLeftTangent: ok = ReadPoint(file, key->leftTangent); break;

@@ -191,7 +191,8 @@ TEST(ChPathFile, LenientReading) {
   EXPECT_EQ(ChGetSize(in.timing), 0);
 }
 
-// Cut, hostile and wrong files fail with 0, quickly, keeping what was read.
+// Cut, hostile and wrong files (a key number infinite or no number among them) fail with 0,
+// quickly, keeping what was read.
 TEST(ChPathFile, BadFilesFailWithoutHanging) {
   Owned original("translation", 3);
   Build3D(original.path);
@@ -225,6 +226,16 @@ TEST(ChPathFile, BadFilesFailWithoutHanging) {
       {"long word in a key", head + "\tDimension 3\n\tSize 1\n\tKey\n\t\tFrame 1\n" + longWord + "\n", 0},
       {"missing value", head + "\tDimension 3\n\tSize 1\n\tKey\n\t\tPosition 1 2\n", 0},
       {"missing End at the end", head + "\tDimension 3\n\tSize 1\n\tKey\n\t\tFrame 5\n", 1},
+      {"infinite frame", head + "\tDimension 3\n\tSize 1\n\tKey\n\t\tFrame inf\n\t\tEnd\n\tEnd\n", 0},
+      {"position no number", head + "\tDimension 3\n\tSize 1\n\tKey\n\t\tPosition 0 nan 0\n\t\tEnd\n\tEnd\n", 0},
+      {"right tangent infinite",
+       head + "\tDimension 3\n\tSize 1\n\tKey\n\t\tRightTangent 0 0 -inf\n\t\tEnd\n\tEnd\n", 0},
+      {"left tangent no number",
+       head + "\tDimension 3\n\tSize 1\n\tKey\n\t\tLeftTangent NaN 0 0\n\t\tEnd\n\tEnd\n", 0},
+      {"second key infinite",
+       head + "\tDimension 3\n\tSize 2\n\tKey\n\t\tFrame 1\n\t\tEnd\n\tKey\n\t\tFrame 10\n"
+              "\t\tPosition infinity 0 0\n\t\tEnd\n\tEnd\n",
+       1},
   };
   for (const Case& c : cases) {
     Owned in("p", 3);
