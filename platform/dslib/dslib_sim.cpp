@@ -121,7 +121,14 @@ std::shared_ptr<DsTarget> DsSimFind(const std::string& path) {
   return target;
 }
 
-DsSimTape::DsSimTape(std::string image) : image_(std::move(image)) {
+std::string DsSimImagePath(std::string path) {
+  if (path.empty() || path[0] == '/') return path;
+  char cwd[4096];
+  if (!::getcwd(cwd, sizeof cwd)) return path;
+  return std::string(cwd) + "/" + path;
+}
+
+DsSimTape::DsSimTape(std::string image) : image_(DsSimImagePath(std::move(image))) {
   struct stat st;
   if (::stat(image_.c_str(), &st) == 0) end_ = uint32_t(st.st_size / BlockBytes);
   loadMarks();

@@ -33,6 +33,10 @@ void DsSimUnregister(const std::string& path);
 // The target for a path: registered, or named in ZELKO_DSLIB_TAPES; null for a real device.
 std::shared_ptr<DsTarget> DsSimFind(const std::string& path);
 
+// An image path made absolute against the working directory of the moment: a simulated
+// device names one file for its whole life, whatever directory the program moves to later.
+std::string DsSimImagePath(std::string path);
+
 // A tape recorder of fixed 8192-byte blocks over an image file: block n at byte n × 8192.
 // Filemarks take a position of their own and are kept beside the image in "<image>.marks".
 // The recorded data ends at the image's last block or after the last mark, whichever is later:

@@ -102,7 +102,7 @@ DsSimCommand record(const dsreq& r, bool keepData) {
 }  // namespace
 
 DsSimA66::DsSimA66(std::string image, uint32_t blockLength, uint32_t blocks)
-    : image_(std::move(image)), blockLength_(blockLength ? blockLength : 512), blocks_(blocks) {}
+    : image_(DsSimImagePath(std::move(image))), blockLength_(blockLength ? blockLength : 512), blocks_(blocks) {}
 
 std::vector<DsSimCommand> DsSimA66::commands() const {
   std::lock_guard<std::mutex> g(lock_);
@@ -155,7 +155,7 @@ void DsSimA66::execute(dsreq& r) {
   }
 }
 
-DsSimQuickFrame::DsSimQuickFrame(std::string image) : image_(std::move(image)), field_(FieldStride) {}
+DsSimQuickFrame::DsSimQuickFrame(std::string image) : image_(DsSimImagePath(std::move(image))), field_(FieldStride) {}
 
 std::vector<DsSimCommand> DsSimQuickFrame::commands() const {
   std::lock_guard<std::mutex> g(lock_);

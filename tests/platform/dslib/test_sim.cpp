@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,6 +59,41 @@ TEST(DsSim, RecordersNamedInTheEnvironment) {
   unsetenv("ZELKO_DSLIB_QF");
   DsSimUnregister("/dev/scsi/r");
   DsSimUnregister("/dev/scsi/q");
+}
+
+// A recorder made on a relative image keeps to that file when the program changes its working
+// directory (a library scan does): block 0 reads back what was written, and no empty image is
+// made in the new directory.
+TEST(DsSim, ARelativeImageStaysOneFileAcrossAChangeOfDirectory) {
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  const std::string first = std::string(ZELKO_TEST_TMP) + "/relative_first";
+  const std::string second = std::string(ZELKO_TEST_TMP) + "/relative_second";
+  mkdir(first.c_str(), 0700);
+  mkdir(second.c_str(), 0700);
+  auto block0 = [](DsSimA66& disk, bool write, std::vector<uint8_t>& data) {
+    uint8_t cdb[10] = {uint8_t(write ? 0x2A : 0x28), 0, 0, 0, 0, 0, 0, 0, 1, 0};
+    dsreq r;
+    r.ds_cmdbuf = cdb;
+    r.ds_cmdlen = 10;
+    r.ds_databuf = data.data();
+    r.ds_datalen = uint32_t(data.size());
+    r.ds_flags = write ? DSRQ_WRITE : DSRQ_READ;
+    disk.execute(r);
+    return r.ds_status;
+  };
+  ASSERT_EQ(chdir(first.c_str()), 0);
+  DsSimA66 disk("relative.img", 512, 16);
+  std::vector<uint8_t> written(512, 0x5A), read(512, 0);
+  const uint8_t wrote = block0(disk, true, written);
+  ASSERT_EQ(chdir(second.c_str()), 0);
+  const uint8_t readBack = block0(disk, false, read);
+  ASSERT_EQ(chdir(cwd), 0);
+  EXPECT_EQ(wrote, STA_GOOD);
+  EXPECT_EQ(readBack, STA_GOOD);
+  EXPECT_EQ(read, written);
+  struct stat st;
+  EXPECT_NE(::stat((second + "/relative.img").c_str(), &st), 0);
 }
 
 // One command to a simulated tape with its answer and the fixed sense it left.
