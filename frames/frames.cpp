@@ -271,9 +271,12 @@ void FramesSetGeometry(int afterStartUp) {
   FrameBlockSizeIO = int32_t(t.frameblocksize);
   FrameStepSize = int32_t(t.framestepsize);
   Proxys = t.proxy;
-  ProxyWidth = t.proxywidth;
-  ProxyHeight = t.proxyheight;
-  ProxyDepth = t.proxydepth;
+  // Without proxies the proxy rings and cells are read from the frames themselves, so the
+  // proxy picture is the frame's; the entry's proxy width is the frame's rounded up to 4
+  // pixels, which is not a frame's row. Its proxy slot, at least a frame's, stays as it is.
+  ProxyWidth = t.proxy ? t.proxywidth : t.width;
+  ProxyHeight = t.proxy ? t.proxyheight : t.height;
+  ProxyDepth = t.proxy ? t.proxydepth : t.depth;
   ProxyStartBlock = int32_t(t.proxyfirstlbn);
   ProxyBlockSizeIO = int32_t(t.proxyblocksize);
   ProxyStepSize = int32_t(t.proxystepsize);

@@ -13,6 +13,8 @@
 #include "base/eval.h"
 #include "base/home.h"
 #include "shell/graphics.h"
+#include "tests/support/frame_screen.h"
+#include "zevezazave/frameRefMap.h"
 
 namespace {
 
@@ -186,6 +188,60 @@ TEST_F(FramesGeometry, PartitionGeometryTilesAndRefusedWidths) {
   ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), 20 * 2800, first, 722, 486, 4, 1.333f, 1.0f, 3, 0), 0);
   EXPECT_EQ(fatalNumber([] { FramesSetGeometry(1); }), 0);
   EXPECT_EQ(FrameWidth, 722);
+}
+
+// Without proxies the player's proxy rings are read whole frames, and a slot is shown as a
+// picture of ProxyWidth x ProxyHeight pixels of ProxyDepth bytes: that picture is the frame,
+// row for row, whatever the frame's width.
+TEST_F(FramesGeometry, WithoutProxiesARingSlotShowsTheFrameRowForRow) {
+  struct Case {
+    int16_t width, height, depth;
+  } cases[] = {{10, 6, 4}, {22, 5, 4}, {12, 6, 4}, {10, 6, 8}};
+  FrameStoreScreen();
+  int volume = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " x " << c.depth);
+    device = dir.path + "/volume" + std::to_string(volume++);
+    clips = dir.path + "/clips";
+    ASSERT_EQ(OpenVolume(device.c_str(), uint64_t(16) << 20, 1, 1), 0);
+    ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), 60 * 40, uint32_t(GetVolumeHeaderDiskBlockSize()), c.width,
+                               c.height, c.depth, 1.0f, 1.0f, c.depth, 0),
+              0);
+    ASSERT_EQ(OpenPartition(0), 0);
+    FramesSetGeometry(1);
+    ASSERT_EQ(Proxys, 0);
+    // Each pixel holds its column and its row, counted from 1.
+    std::vector<uint8_t> frame(size_t(FramePageSize), 0);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        frame[size_t(y * c.width + x) * size_t(c.depth)] = uint8_t(x + 1);
+        frame[size_t(y * c.width + x) * size_t(c.depth) + 1] = uint8_t(y + 1);
+      }
+    const int32_t no = allocFreeFrame();
+    WriteFrame(no, frame.data());
+
+    // A ring of one slot of the player's size.
+    std::vector<uint8_t> slot(size_t(ProxyByteSizeIO), 0);
+    int32_t reads[1] = {0}, frameNo[1] = {no};
+    PlayFrameEntry entry{};
+    entry.Frame = no;
+    PlayFrameList ring{};
+    ring.Rings = 1, ring.Count = 1, ring.Buffer = slot.data(), ring.BufferSize = ProxyByteSizeIO;
+    ring.ZevezaZaVead = reads, ring.Frame = &entry, ring.FrameNo = frameNo;
+    ReadProxyList(&ring);
+    ASSERT_LE(size_t(ProxyWidth) * size_t(ProxyHeight) * size_t(ProxyDepth), slot.size());
+    int wrong = 0;
+    for (int y = 0; y < ProxyHeight; ++y)
+      for (int x = 0; x < ProxyWidth; ++x) {
+        const uint8_t* p = &slot[(size_t(y) * size_t(ProxyWidth) + size_t(x)) * size_t(ProxyDepth)];
+        if (x < c.width && y < c.height && p[0] == x + 1 && p[1] == y + 1) continue;
+        if (wrong++ == 0)
+          ADD_FAILURE() << "shown at (" << x << ", " << y << "): frame pixel (" << int(p[0]) - 1 << ", "
+                        << int(p[1]) - 1 << ")";
+      }
+    EXPECT_EQ(wrong, 0) << "pixels shown out of place, of " << ProxyWidth << " x " << ProxyHeight;
+    CloseVolume();
+  }
 }
 
 TEST_F(FramesGeometry, StartUpChecksThePartitionIndexBeforeReadingIt) {

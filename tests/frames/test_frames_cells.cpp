@@ -395,7 +395,8 @@ TEST_F(FramesCellRewrite, ARewriteOrAFreeingOfTheCellsFrameForcesARead) {
 }
 
 // Without proxies a cell is made from the frame at the frame's own width: a 4-byte frame
-// whose width is not a multiple of 4 has a proxy width rounded up, which is not its stride.
+// whose width is not a multiple of 4 has a proxy width rounded up in its entry, which is not
+// its stride.
 class FramesCellWithoutProxies : public VolumeFixture {};
 
 TEST_F(FramesCellWithoutProxies, ACellReadsTheFrameAtItsOwnWidth) {
@@ -410,7 +411,7 @@ TEST_F(FramesCellWithoutProxies, ACellReadsTheFrameAtItsOwnWidth) {
   FramesMainPid = getpid();
   FramesSetGeometry(1);
   ASSERT_EQ(Proxys, 0);
-  ASSERT_EQ(ProxyWidth, 24) << "the proxy width of a partition without proxies is rounded up";
+  ASSERT_EQ(ProxyWidth, 22) << "the proxy picture of a partition without proxies is the frame";
   std::vector<uint8_t> pool(size_t(FramePageSize), 0), cell(720 * 288 * 4, 0), frame(size_t(FramePageSize), 0);
   IP_Buffer = pool.data();
   ProxyBuffer = cell.data();
@@ -429,7 +430,7 @@ TEST_F(FramesCellWithoutProxies, ACellReadsTheFrameAtItsOwnWidth) {
   CurrentKelmariProxy = -1;
   FramesKelmariDisplay(&clip, 0, 0, 0, 1.0f, 100, 100, 0, 0);
   ASSERT_EQ(CurrentKelmariProxy, entry.No);
-  const int w = 24, xs = 22 * 256 / w;
+  const int w = 22, xs = 22 * 256 / w;
   for (int r = 0; r < 10; ++r) {
     const uint8_t row = cell[size_t(r * w) * 4];
     EXPECT_LT(row, 10) << "output row " << r;
