@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "base/error.h"
@@ -35,6 +36,7 @@
 namespace {
 
 constexpr int PaintMessagePasteRead = 125, PaintMessagePasteWrite = 134;
+constexpr int PaintErrorNameNotReadable = 406;
 
 enum class Header { Ok, BadMagic, BadVersion };
 
@@ -194,21 +196,47 @@ bool pasteUsedBefore(PaintStroke* list, PaintStroke* stroke) {
   return false;
 }
 
-void writePastes(PaintStroke* list) {
+// Calls picture(stroke, picture, name) for each paste picture the strokes of the list save: a
+// paste's own, or each frame's of a sequence, once a paste.
+template <class Picture>
+void eachPastePicture(PaintStroke* list, Picture picture) {
   for (PaintStroke* s = list; s; s = s->next) {
     if (!s->paste_name || !*s->paste_name || pasteUsedBefore(list, s)) continue;
     PaintPaste* paste = p_getPasteByName(s->paste_name);
     if (!paste) continue;
     if (paste->kind != PaintPasteSequence) {
-      writeCompanion(paste, prefixed(s, s->paste_name));
+      picture(s, paste, s->paste_name);
       continue;
     }
     if (paste->start_frame > paste->end_frame) continue;
     for (int32_t n = paste->start_frame; n <= paste->end_frame; ++n) {
       PaintPaste* frame = p_getPasteBySequenceName(s->paste_name, n);
-      if (frame && frame->name) writeCompanion(frame, prefixed(s, frame->name));
+      if (frame && frame->name) picture(s, frame, frame->name);
     }
   }
+}
+
+void writePastes(PaintStroke* list) {
+  eachPastePicture(list, [](PaintStroke* s, PaintPaste* picture, const char* name) {
+    writeCompanion(picture, prefixed(s, name));
+  });
+}
+
+// The name of a paste whose picture would go to the file of another one of the geometry, or
+// null: names that differ only where the one-word form puts '_' (or a sequence's frame and a
+// paste named like it) give one file, and the later picture would replace the earlier.
+const char* pasteSharingAPictureFile() {
+  std::map<std::string, const PaintPaste*> files;
+  const char* shared = nullptr;
+  for (PaintStroke* list : {paintGeometryStrokes, paintCutPasteStrokes})
+    eachPastePicture(list, [&](PaintStroke* s, PaintPaste* picture, const char* name) {
+      const std::string file = p_oneWordName(name);
+      // A name the cut-out library refuses is written nowhere.
+      if (shared || !p_plainLibraryName(file.c_str(), LibraryPathSize)) return;
+      const auto [at, added] = files.emplace(file, picture);
+      if (!added && at->second != picture) shared = s->paste_name;
+    });
+  return shared;
 }
 
 void readPastes(PaintStroke* list) {
@@ -259,6 +287,8 @@ void PaintSaveGeometry(char* name) {
   LibraryMakePath(GeometryDirectory, GeometryExtension, name, path);
   std::string bare;
   keepBareName(name, bare);
+  // Two pastes that would share one picture file: nothing is written, no picture is lost.
+  if (const char* shared = pasteSharingAPictureFile()) Error(PaintErrorNameNotReadable, path, "paste", shared);
   if (!LibraryCheckOverwrite(path)) return;
   MessageDisplay(PaintMessageGeometrySave, path);
   // The geometry and its channels replace their files together: the geometry loads with

@@ -1,7 +1,7 @@
 // Geometry and auto-paint files: the header check, the paste pictures written once a paste and
-// read back with the strokes, the empty save, the conversion of files older than 4.0, names
-// from a file that would leave the cut-out library, failures that leave the lists as they
-// were, and leaves a file takes beyond their rows' limits.
+// read back with the strokes, pastes that would share a picture file, the empty save, the
+// conversion of files older than 4.0, names from a file that would leave the cut-out library,
+// failures that leave the lists as they were, and leaves a file takes beyond their rows' limits.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -245,6 +245,59 @@ TEST_F(GeometryFiles, NamesWithWhiteSpaceLoadWithTheirPastes) {
     ASSERT_NE(moving->members, nullptr);
     ASSERT_NE(moving->members->next, nullptr);
     EXPECT_EQ(moving->members->next->data[0], 40);
+  }
+}
+
+// Two pastes whose pictures would take one file name (names that differ only by white space
+// against '_', or a sequence's frame and a paste named like it) refuse the save before anything
+// is written; pastes of different file names save and load back, each with its own picture.
+TEST_F(GeometryFiles, PastesThatWouldShareAPictureFileAreNotSaved) {
+  struct Case {
+    const char *first, *second;
+    bool sequence;        // the first paste is a sequence of frames 0 and 1
+    const char* refused;  // the paste the refusal names; null: saved
+  } cases[] = {{"a b", "a_b", false, "a_b"},
+               {"a_b", "a\tb", false, "a\tb"},
+               {"s", "s.1", true, "s.1"},
+               {"a b", "a-b", false, nullptr},
+               {"s", "s_1", true, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " / " + c.second);
+    release();
+    for (const std::string& f : files()) fs::remove(path(f));
+    if (c.sequence) sequence(c.first, 0, 1, 2);
+    else paste(c.first, 10);
+    paste(c.second, 100);
+    pasteStroke(&paintCutPasteStrokes, "one", c.first);
+    pasteStroke(&paintCutPasteStrokes, "two", c.second);
+    const std::string before = text();
+    char name[] = "g";
+    const auto [error, said] = reported([&] { PaintSaveGeometry(name); });
+    if (c.refused) {
+      EXPECT_EQ(error, 406);
+      EXPECT_EQ(said, "PAINT : " + path("g.geom") + " was not saved: its paste " + c.refused +
+                          " would not read back as written");
+      EXPECT_EQ(files(), std::vector<std::string>{}) << "files were written";
+      EXPECT_EQ(lists(), " | one two");
+      EXPECT_EQ(text(), before);
+      continue;
+    }
+    ASSERT_EQ(error, -1) << said;
+    release();
+    PaintLoadGeometry(name);
+    EXPECT_EQ(lists(), " | one two");
+    const PaintPaste* first = p_getPasteByName(p_oneWordName(c.first).c_str());
+    const PaintPaste* second = p_getPasteByName(p_oneWordName(c.second).c_str());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    if (c.sequence) {
+      ASSERT_NE(first->members, nullptr);
+      ASSERT_NE(first->members->next, nullptr);
+      EXPECT_EQ(first->members->next->data[0], 40);
+    } else {
+      EXPECT_EQ(first->data[0], 10);
+    }
+    EXPECT_EQ(second->data[0], 100);
   }
 }
 
