@@ -574,8 +574,10 @@ void EditingDissolve() {
       e.DissolveSetInputs(softGetCoordinates(outgoing, nullptr, nullptr), 0, 0,
                           softGetCoordinates(incoming, nullptr, nullptr), p.InFrame, p.InFrame);
     if (e.DissolveClearQuick) e.DissolveClearQuick();
+    // The module's viewer installs its key handlers: this menu gets back its own.
+    const MenuKeyboardHandlers keys = MenuKeyboardHandlersNow();
     if (e.DissolveSetup) e.DissolveSetup(p.Length);
-    PushMenuByName("DissolveEdit");
+    PushMenuByName("DissolveEdit", keys);
     MenuDisplay();
     return;
   }

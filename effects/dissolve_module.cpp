@@ -296,15 +296,18 @@ void DissolveEnd() {
     MessageDisplay(0, "CONFIRM : ABORTED");
     return;
   }
-  if (SoftEditTrxCurveEditing) {
+  // The module's viewer lets its keys go while the page is current, so that the menu returned
+  // to has the handlers it had; the soft edit's viewer alone takes its own keys back.
+  const bool softEdit = SoftEditTrxCurveEditing;
+  ModuleEnd(&DissolveInfo);
+  if (softEdit) {
     if (SoftEditViewer) ViewingSetViewer(SoftEditViewer);
     PlayResetViewer(-1);
     ViewingDraw(1);
   }
   PushMenu(-1);
   MenuDisplay();
-  ModuleEnd(&DissolveInfo);
-  ViewingKeyboardSet(SoftEditKeyPress, SoftEditKeyEvent);
+  if (softEdit) ViewingKeyboardSet(SoftEditKeyPress, SoftEditKeyEvent);
   if (!discard) {
     DissolveParams.Length = ModuleFramesNumeric.Value;
     DissolveParams.Type = DissolveTypes(DissolveOperation);

@@ -752,6 +752,8 @@ void TimewarpProcess() {
     TimewarpFramesNumeric.Value = N;
     TimewarpCreateClip(&Params);
   } else {
+    // The viewer installs its key handlers: this menu gets back its own.
+    const MenuKeyboardHandlers keys = MenuKeyboardHandlersNow();
     openViewer();
     sourceFromFront();
     TimewarpConstantSpeed = 0;
@@ -760,7 +762,7 @@ void TimewarpProcess() {
     TimewarpFrameNumeric.Max = TimewarpFramesNumeric.Value;
     // The frames field rescales the curve from the length the page opens with.
     LastEditedLength = TimewarpFramesNumeric.Value;
-    PushMenuByName("TimewarpEdit");
+    PushMenuByName("TimewarpEdit", keys);
     // A curve made over no source is made again over the clip the page opens with.
     if (ResetPending || curveOverNothing()) {
       TimewarpResetChannels();

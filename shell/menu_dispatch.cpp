@@ -666,6 +666,17 @@ void PushMenuByName(const char* name) {
   }
 }
 
+MenuKeyboardHandlers MenuKeyboardHandlersNow() { return {KeyboardEventFunction, KeyboardInputFunction}; }
+
+void PushMenuByName(const char* name, const MenuKeyboardHandlers& left) {
+  const int16_t depth = MenuStackPointer;
+  PushMenuByName(name);
+  if (MenuStackPointer > depth) {
+    MenuStack[MenuStackPointer].KeyboardEventFunction = left.event;
+    MenuStack[MenuStackPointer].KeyboardInputFunction = left.input;
+  }
+}
+
 void MenuClearStatus() {
   if (NumericActive || ColorPickerActive) MenuReDraw = 1;
   NumericAbort();

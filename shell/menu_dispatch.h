@@ -31,6 +31,15 @@ void MenuCallConfirm();
 void MenuPickConfirm();
 void PushMenu(int16_t menu);
 void PushMenuByName(const char* name);
+// The keyboard handlers installed now.
+struct MenuKeyboardHandlers {
+  MenuKeyboardFunction event;
+  MenuKeyboardFunction input;
+};
+MenuKeyboardHandlers MenuKeyboardHandlersNow();
+// As above, for an action that starts a module before it pushes the module's page: the menu
+// left gets back `left`, taken before the start, and not the module's handlers.
+void PushMenuByName(const char* name, const MenuKeyboardHandlers& left);
 // Back to the menu below the current one, as a module called on behalf of another leaves;
 // nothing when the picked item returns there itself once the pick is done.
 void MenuReturnToCaller();

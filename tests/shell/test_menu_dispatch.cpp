@@ -258,18 +258,36 @@ TEST_F(Dispatch, ChangeAndPushSwitchMenus) {
 
 // A module's start, run by the action of the item that opens its menu, installs its key
 // handlers: they stay with the pushed menu, and the menu left gets its own back on return.
+// The same when the action pushes the module's page by name after the start.
 void CallerKeys(int16_t) {}
 void ModuleKeys(int16_t) {}
 void StartsModule() { KeyboardSet(ModuleKeys, ModuleKeys); }
+void StartsModuleThenPushesItsPage() {
+  const MenuKeyboardHandlers caller = MenuKeyboardHandlersNow();
+  StartsModule();
+  PushMenuByName("Page", caller);
+}
 
 TEST_F(Dispatch, APushedModuleKeepsTheKeyHandlersItsStartInstalledAndTheCallerGetsItsOwnBack) {
-  for (uint32_t kind : {MENU_BUTTON, MENU_TEXT, MENU_TOGGLE}) {
-    SCOPED_TRACE(kind);
+  const struct {
+    const char* name;
+    uint32_t kind;
+    uint32_t bits;
+    void (*action)();
+  } cases[] = {
+      {"button pushes", MENU_BUTTON, ITEM_PUSH, StartsModule},
+      {"text pushes", MENU_TEXT, ITEM_PUSH, StartsModule},
+      {"toggle pushes", MENU_TOGGLE, ITEM_PUSH, StartsModule},
+      {"action pushes by name", MENU_BUTTON, 0, StartsModuleThenPushesItsPage},
+  };
+  MenuList[Pushed].Name = "Page";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     MenuCurrent = 1;
     MenuStackPointer = 0;
     KeyboardSet(CallerKeys, CallerKeys);
-    row = MenuFunctionRecord{"Row", kind, 0, nullptr, StartsModule, nullptr, 0, nullptr, nullptr, nullptr};
-    item().Bits = ITEM_PUSH;
+    row = MenuFunctionRecord{"Row", c.kind, 0, nullptr, c.action, nullptr, 0, nullptr, nullptr, nullptr};
+    item().Bits = c.bits;
     item().SubMenuPush = Pushed;
     MenuCheckCommon(0);
     ASSERT_EQ(MenuCurrent, Pushed);
