@@ -554,9 +554,11 @@ LANES_KERNEL(maskDrawRow, maskDrawRowOf)
 // The worker of the mask picture of mask drawing.
 void maskDrawRows(const TileView* v, const uint8_t* k, const uint8_t* green, const uint8_t* y,
                   int32_t m, int32_t amount) {
+  // The mask value goes into a byte, as the graphics path's colour takes it (a value set past
+  // 100 scales past 255).
   forkedRows(v, [&](size_t at) {
     maskDrawRow(k + at, green ? green + at : nullptr, y + at, PaintBackBuffer + at, v->w,
-                uint32_t(m), amount, v->stride * 4);
+                uint32_t(m) & 0xFF, amount, v->stride * 4);
   });
 }
 

@@ -224,24 +224,28 @@ class Prepare : public PrepareScreen {
     return {z_, bb_, readPlane(SRC_ZBUFFER), readPlane(SRC_BACK)};
   }
 
+  // The mask value as set (50) and as a selected stroke without a mask channel leaves it
+  // (255, past a byte once scaled: the graphics path keeps its low byte).
   void expectMemoryFormsMatch() {
     BrushColorSource = 6;
     CloneX = 2, CloneY = -1;
-    for (int32_t amount : {50, 0, 100})
-      for (int32_t mode = 0; mode <= 2; ++mode)
-        for (int32_t medium = 0; medium <= 10; ++medium)
-          for (Variant v : {Plain, Both, Show}) {
-            SCOPED_TRACE("amount " + std::to_string(amount) + " mask mode " + std::to_string(mode) +
-                         " medium " + std::to_string(medium) + " " + VariantNames[v]);
-            MaskMode = mode, PaintMedium = medium, BrushColorNumeric.Value = amount;
-            PaintBoth = v == Both, PaintShow = v == Show, PaintShowTransp = medium % 2;
-            const uint32_t n = uint32_t(amount + mode * 11 + medium * 3 + v);
-            const Outcome screen = prepared(n, 0), memory = prepared(n, 1);
-            ASSERT_EQ(memory.z, screen.z) << "PaintZBuffer";
-            ASSERT_EQ(memory.back, screen.back) << "PaintBackBuffer";
-            ASSERT_EQ(memory.zPlane, screen.zPlane) << "z plane";
-            ASSERT_EQ(memory.backPlane, screen.backPlane) << "back plane";
-          }
+    for (int32_t mask : {50, 255})
+      for (int32_t amount : {50, 0, 100})
+        for (int32_t mode = 0; mode <= 2; ++mode)
+          for (int32_t medium = 0; medium <= 10; ++medium)
+            for (Variant v : {Plain, Both, Show}) {
+              SCOPED_TRACE("mask " + std::to_string(mask) + " amount " + std::to_string(amount) + " mask mode " +
+                           std::to_string(mode) + " medium " + std::to_string(medium) + " " + VariantNames[v]);
+              PaintMaskNumeric.Value = mask;
+              MaskMode = mode, PaintMedium = medium, BrushColorNumeric.Value = amount;
+              PaintBoth = v == Both, PaintShow = v == Show, PaintShowTransp = medium % 2;
+              const uint32_t n = uint32_t(amount + mode * 11 + medium * 3 + v);
+              const Outcome screen = prepared(n, 0), memory = prepared(n, 1);
+              ASSERT_EQ(memory.z, screen.z) << "PaintZBuffer";
+              ASSERT_EQ(memory.back, screen.back) << "PaintBackBuffer";
+              ASSERT_EQ(memory.zPlane, screen.zPlane) << "z plane";
+              ASSERT_EQ(memory.backPlane, screen.backPlane) << "back plane";
+            }
   }
 
   void check(Variant variant, const std::string& what) {
