@@ -90,8 +90,17 @@ bool ClipLibDevice::beginUpdate() {
   if (updateFd >= 0) return true;
   if (inPlace) {
     // The library's own descriptor writes through to the disk at every write; the update
-    // writes through one of its own that does not, and the caller syncs the file once.
+    // writes through one of its own that does not, and the caller syncs the file once. It is
+    // opened by the name, so it must still be the file the device opened with the user's
+    // rights: a name swapped since for a link to another file is not written.
     updateFd = ::open(name, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    struct stat opened {}, own {};
+    if (updateFd >= 0 && (fstat(updateFd, &opened) != 0 || fstat(fd, &own) != 0 || opened.st_dev != own.st_dev ||
+                          opened.st_ino != own.st_ino)) {
+      close(updateFd);
+      updateFd = -1;
+      errno = EPERM;
+    }
     return updateFd >= 0;
   }
   const size_t n = std::strlen(name) + std::strlen(UpdateSuffix) + 1;
@@ -247,6 +256,8 @@ uint32_t ClipLibDevice::writeDataSeg(uint8_t* buffer, uint32_t bytes) {
   curPos += blocksOf(bytes);
   return blocksOf(bytes);
 }
+
+int ClipLibDevice::duplicateFile() const { return fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
 bool ClipLibDevice::endAtWritten() {
   if (!inPlace) return true;

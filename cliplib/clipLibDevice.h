@@ -74,6 +74,9 @@ class ClipLibDevice : public ArchivingDevice {
   // holding only what has been written to it since it was opened, and this cuts it to that
   // length (false, errno set, when it cannot be cut).
   bool endAtWritten();
+  // A descriptor of the caller's own on the file the device opened, or -1: it outlives the
+  // device, for a sync after the device is gone, and names that file whatever its name names.
+  int duplicateFile() const;
 
  private:
   ClipLibDevice(const char* path, int fd, FrameRefMapSA* refMap, int shieldMode);

@@ -331,7 +331,8 @@ std::vector<int32_t> rebuildDesktop(bool withReels) {
     commit.temporary = temporary;
     commit.target = target;
     commit.directory = ClipDirectory;
-    commit.fd = open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // The file written, not whatever the name may name by now.
+    commit.fd = device ? device->duplicateFile() : open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     // The disk starts on the data now; the commit's sync then waits for less.
     if (commit.fd >= 0) sync_file_range(commit.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (commit.fd < 0) commit.fail(DesktopCommit::Sync);

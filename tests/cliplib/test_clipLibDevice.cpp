@@ -70,6 +70,43 @@ TEST_F(ClipLibDeviceTest, OpeningMakesTheUsersFileAndRefusesLinks) {
   EXPECT_EQ(ClipLibDevice::open(clips.c_str(), 0, nullptr, 0), nullptr);
 }
 
+// The name of a library or temporary made to lead to another file once the device has opened
+// it (a second link in its place): no update, in place or through a copy, writes that other
+// file; one in place fails instead.
+TEST_F(ClipLibDeviceTest, AnUpdateNeverWritesAnotherFileTheNameLeadsToLater) {
+  const std::string outside = clips + "/outside";
+  const std::string kept(3000, 'K');
+  for (bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "in place" : "through a copy");
+    unlink(path().c_str());
+    ClipLibDevice* d = open();
+    ASSERT_NE(d, nullptr);
+    d->setUpdatesInPlace(inPlace);
+    {
+      const int fd = ::open(outside.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+      ASSERT_EQ(::write(fd, kept.data(), kept.size()), ssize_t(kept.size()));
+      close(fd);
+    }
+    ASSERT_EQ(unlink(path().c_str()), 0);
+    ASSERT_EQ(link(outside.c_str(), path().c_str()), 0);
+    std::vector<uint8_t> seg = segment(900, 7);
+    d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_WRITE);
+    const uint32_t wrote = d->writeDataSeg(seg.data(), uint32_t(seg.size()));
+    if (inPlace) {
+      EXPECT_EQ(wrote, NO_BLOCK);
+    }
+    d->endAtWritten();
+    d->flushSegCache();
+    delete d;
+    std::string now(kept.size() + 1, '\0');
+    const int fd = ::open(outside.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    now.resize(size_t(std::max<ssize_t>(0, ::read(fd, now.data(), now.size()))));
+    close(fd);
+    EXPECT_EQ(now, kept);
+  }
+}
+
 TEST_F(ClipLibDeviceTest, DataSegmentsTakeWholeBlocksAndTheFileGrowsWithThem) {
   ClipLibDevice* d = open();
   EXPECT_EQ(d->getSpeed(), 3);
