@@ -413,6 +413,8 @@ void PaintSetSelect() {
   }
   if (changed[PaintContextFilter] && PaintFilter == 1) loadFilter();
   bool strokesUpdated = false;
+  // The dab functions follow the brush and where it takes its colour.
+  if (changed[PaintContextBrushColour] && !changed[PaintContextBrush]) SetDrawBrushFunctions();
   if (changed[PaintContextBrush]) {
     setupBrushTexture();
     showBrush();

@@ -658,6 +658,30 @@ TEST_F(BrushSelection, ASetWhoseFilterIsMissingStillCountsAsTheSetLeft) {
   EXPECT_EQ(gPaintContext[1].filterOn, 1);
 }
 
+// A set that differs from the set left only in where the brush takes its colour colours the
+// dabs from its own source, not only shows it.
+TEST_F(BrushSelection, ASetDifferingOnlyInItsColourSourceColoursTheBrushFromIt) {
+  keeps_.emplace_back(static_cast<void*>(&EvaluateBrushColor), sizeof EvaluateBrushColor);
+  const struct {
+    int32_t from, to;
+  } cases[] = {{7, 5}, {5, 4}, {4, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+    BrushColorSource = c.from;
+    p_setBrushColourTmpSource(BrushColorSource);
+    PaintSet = PaintPreviousSet = 1;
+    p_getPaintContext(&gPaintContext[0]);
+    gPaintContext[1] = gPaintContext[0];
+    gPaintContext[1].colourSource = c.to;
+    SetDrawBrushFunctions();
+    ASSERT_EQ(EvaluateBrushColor, ColorFunctions[c.from]);
+    PaintSet = 2;
+    PaintSetSelect();
+    EXPECT_EQ(BrushColorSource, c.to);
+    EXPECT_EQ(EvaluateBrushColor, ColorFunctions[c.to]);
+  }
+}
+
 TEST_F(BrushSelection, ASetSelectionReloadsOnlyWhatChanged) {
   makeSets(1);
   // Set 2 differs from set 1 in its brush size only.
