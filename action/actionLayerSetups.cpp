@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "action/actionLayer.h"
 #include "colour/colour.h"
@@ -43,13 +44,19 @@ void ForSlots(int16_t i, F f) {
   }
 }
 
-// A correction file loaded into *correction, created under name when missing.
-void LoadCorrection(const char* path, Correction** correction, const char* name) {
-  if (!Exists(path)) return;
-  const bool created = *correction == nullptr;
-  if (created) *correction = CorrAllocate(name);
-  // A file that does not load leaves no correction behind where there was none.
-  if (*correction != nullptr && !ColourIndirectLoadSetup(path, *correction) && created) CorrDispose(correction);
+// A correction file loaded into *correction, created under name when missing; false when the
+// file is there but does not load. Reading resets the correction it reads into, so the file is
+// read into one of its own (a copy of the one there, which keeps what the file does not hold),
+// taken only when whole: a file that does not load leaves the correction as it was, or none.
+bool LoadCorrection(const char* path, Correction** correction, const char* name) {
+  if (!Exists(path)) return true;
+  Correction* read = CorrAllocate(name);
+  CorrCopyAllValues(*correction, read);
+  const bool loaded = read != nullptr && ColourIndirectLoadSetup(path, read);
+  if (loaded && *correction == nullptr) std::swap(*correction, read);
+  else if (loaded) CorrCopyAllValues(read, *correction);
+  CorrDispose(&read);
+  return loaded;
 }
 
 // Keeps the first path that could not be written, and the errno of its failure.
@@ -178,19 +185,22 @@ std::string ActionLayerSaveCorrect(const char* base) {
   return failed;
 }
 
-void ActionLayerLoadCorrect(const char* base) {
-  if (ActionLayers == nullptr) return;
+std::string ActionLayerLoadCorrect(const char* base) {
+  std::string failed;
+  if (ActionLayers == nullptr) return failed;
   char path[ActionLayerSetupPathSize];
-  if (ActionLayerSetupPath(path, base, ActionLayerBackCorrectFile, 0))
-    LoadCorrection(path, &ActionLayers->BackCorrection, BackName);
+  auto load = [&](ActionLayerSetupFile file, int16_t slot, Correction** correction, const char* name) {
+    if (ActionLayerSetupPath(path, base, file, slot) && !LoadCorrection(path, correction, name) && failed.empty())
+      failed = path;
+  };
+  load(ActionLayerBackCorrectFile, 0, &ActionLayers->BackCorrection, BackName);
   for (int16_t i = 0; i < UsableSlots(); ++i) {
     ActionLayer* layer = ActionLayerGetSlot(i);
     if (layer == nullptr) continue;
-    if (ActionLayerSetupPath(path, base, ActionLayerFrontCorrectFile, i))
-      LoadCorrection(path, &layer->FrontCorrection, FrontName);
-    if (ActionLayerSetupPath(path, base, ActionLayerMatteCorrectFile, i))
-      LoadCorrection(path, &layer->MatteCorrection, MatteName);
+    load(ActionLayerFrontCorrectFile, i, &layer->FrontCorrection, FrontName);
+    load(ActionLayerMatteCorrectFile, i, &layer->MatteCorrection, MatteName);
   }
+  return failed;
 }
 
 void ActionLayerRemoveCorrect(const char* base) {

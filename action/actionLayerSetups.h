@@ -43,8 +43,10 @@ std::vector<std::string> ActionLayerSetupFiles(const char* base);
 // The back correction, then the front and matte corrections of every present layer; the path
 // of the first that could not be written, with errno set, or empty when all were.
 std::string ActionLayerSaveCorrect(const char* base);
-// The back, front and matte corrections whose files exist, created when missing.
-void ActionLayerLoadCorrect(const char* base);
+// The back, front and matte corrections whose files exist, created when missing. A file that
+// does not load leaves its correction as it was (none where there was none); the path of the
+// first such file, or empty when all that exist loaded.
+std::string ActionLayerLoadCorrect(const char* base);
 void ActionLayerRemoveCorrect(const char* base);
 // The keyer and correction files of every usable slot that the savers above do not write
 // for the current list: no present layer, or no keyer, front or matte correction; the back

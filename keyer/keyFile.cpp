@@ -20,6 +20,7 @@
 #include "channels/channel.h"
 #include "channels/channel_io.h"
 #include "colour/colour.h"
+#include "colour/corr.h"
 #include "keyer/keyModule.h"
 #include "keyer/keyPipeline.h"
 #include "shell/library.h"
@@ -234,6 +235,22 @@ void holdInRanges(ChannelStruct* group) {
 void makePath(const char* name, char* out) {
   LibraryMakePath(KeyDirectory, KeyExtension, name ? name : "", out, LibraryPathSize);
 }
+
+// The front correction companion at `path` loaded into `c`; 0 when it is there but does not
+// load, 1 when it loaded or there is none (a setup may come without one). Reading resets the
+// correction it reads into, so the file is read into a copy of `c` of its own and taken only
+// when whole: one that does not load leaves `c` as it was, never half read.
+int32_t loadFrontCompanion(const std::string& path, Correction* c) {
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return errno == ENOENT ? 1 : 0;
+  std::fclose(f);
+  Correction* read = CorrAllocate("front");
+  CorrCopyAllValues(c, read);
+  const int32_t loaded = read && ColourIndirectLoadSetup(path.c_str(), read) ? 1 : 0;
+  if (loaded) CorrCopyAllValues(read, c);
+  CorrDispose(&read);
+  return loaded;
+}
 }  // namespace
 
 int32_t KeySaveSetup(KeyStruct* k, const char* path) {
@@ -282,8 +299,8 @@ int32_t KeyLoadSetup(KeyStruct* k, const char* path) {
   const int32_t body = ChTokenParseFile(f, KeyFileKeywords, readKeyword) == 1 ? 1 : 0;
   Reading = nullptr;
   std::fclose(f);
-  if (!body) return 0;
-  ColourIndirectLoadSetup(KeyFrontCompanion(path).c_str(), k->frontCorrection);
+  // A front correction that does not load fails the setup as its body would.
+  if (!body || !loadFrontCompanion(KeyFrontCompanion(path), k->frontCorrection)) return 0;
   LassoSet(k->maskLasso);
   LassoKeyRemoveAll();
   LassoLoad(KeyMaskCompanion(path).c_str());

@@ -8,6 +8,7 @@
 #include "action/actionLayerSetups.h"
 #include "base/home.h"
 #include "colour/corr.h"
+#include "colour/corrFile.h"
 #include "desktop/desktop.h"
 #include "keyer/keyInstance.h"
 #include "tests/action/layers_fixture.h"
@@ -122,6 +123,48 @@ TEST_F(LayerSetups, DamagedFilesCreateNothing) {
   EXPECT_EQ(slot(2).FrontCorrection, nullptr);
   EXPECT_EQ(ActionLayers->BackCorrection, nullptr);
   std::remove((base + ".3.key").c_str());
+}
+
+// A correction file refused part way leaves the correction already there as it was, not reset
+// and half read, and is named; a whole file loads into that same correction.
+TEST_F(LayerSetups, ADamagedFileLeavesACorrectionThereAsItWas) {
+  struct Case {
+    const char* file;
+    Correction* ActionLayer::*role;  // null: the back correction
+  } cases[] = {
+      {".Back.correct", nullptr},
+      {".1.Front.correct", &ActionLayer::FrontCorrection},
+      {".1.Matte.correct", &ActionLayer::MatteCorrection},
+  };
+  const std::string header = "CorrectionFileVersion 1.0\nCreationDate Thu Jan  1 00:00:00 1970\n\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Correction*& there = c.role ? slot(0).*c.role : ActionLayers->BackCorrection;
+    there = CorrAllocate("there");
+    CorrSetBrightness(there, 0, 140.0f);
+    Correction* const kept = there;
+    const std::string path = base + c.file;
+    {
+      FILE* f = std::fopen(path.c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      std::fputs((header + "Negative yes\nRedRewire 7\nEnd\n").c_str(), f);
+      std::fclose(f);
+    }
+    EXPECT_EQ(ActionLayerLoadCorrect(base.c_str()), path);
+    ASSERT_EQ(there, kept);
+    EXPECT_FLOAT_EQ(CorrGetBrightness(there, 0), 140.0f) << "reset by the file";
+    EXPECT_EQ(there->negative, 0) << "half read";
+
+    Correction* whole = CorrAllocate("whole");
+    CorrSetBrightness(whole, 0, 150.0f);
+    ASSERT_EQ(CorrSaveFile(path.c_str(), whole), 1);
+    CorrDispose(&whole);
+    EXPECT_EQ(ActionLayerLoadCorrect(base.c_str()), "");
+    ASSERT_EQ(there, kept);
+    EXPECT_FLOAT_EQ(CorrGetBrightness(there, 0), 150.0f);
+    std::remove(path.c_str());
+    CorrDispose(&there);
+  }
 }
 
 TEST_F(LayerSetups, KeyerResetMarksOnlySlotsWithAKeyer) {

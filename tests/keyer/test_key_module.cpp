@@ -1249,6 +1249,12 @@ TEST_F(KeyFiles, TheReaderTakesItsWordsAndRefusesValuesOutOfRange) {
     EXPECT_EQ(KeyLoadSetup(k, q.c_str()), 0) << bad;
   }
   EXPECT_EQ(KeyLoadSetup(k, setup("short.key", "KeyRange 1\n").c_str()), 0) << "no End";
+  // A front correction companion refused part way fails the setup and is not half read.
+  const std::string front = setup("front.key", "KeyRange 1\nEnd\n");
+  std::ofstream(front + ".Front.correct")
+      << "CorrectionFileVersion 1.0\nCreationDate Thu Jan  1 00:00:00 1970\n\nNegative yes\nRedRewire 7\nEnd\n";
+  EXPECT_EQ(KeyLoadSetup(k, front.c_str()), 0) << "damaged front correction";
+  EXPECT_EQ(k->frontCorrection->negative, 0) << "half read";
   std::ofstream(path("other.key")) << "CorrectionFileVersion 1.0\nEnd\n";
   EXPECT_EQ(KeyLoadSetup(k, path("other.key").c_str()), 0);
   const std::string longPath(1100, 'a');
@@ -1327,6 +1333,13 @@ TEST_F(KeyFiles, AFileThatIsNoSetupIsReportedByNameAndLosesNothing) {
   std::ofstream(path("cut.key")) << "KeyFile";
   std::ofstream(path("header.key")) << "KeyFileVersion 1.1\n";
   setup("good.key", "Punch 1\nEnd\n");
+  // Whole setups whose front correction companion does not load: refused part way, or no
+  // correction at all.
+  setup("halfFront.key", "Punch 1\nEnd\n");
+  std::ofstream(path("halfFront.key.Front.correct"))
+      << "CorrectionFileVersion 1.0\nCreationDate Thu Jan  1 00:00:00 1970\n\nNegative yes\nRedRewire 7\nEnd\n";
+  setup("alienFront.key", "Punch 1\nEnd\n");
+  std::ofstream(path("alienFront.key.Front.correct")) << "not a correction\n";
   constexpr int32_t NotASetup = 502;
   struct Case {
     const char* name;
@@ -1341,6 +1354,8 @@ TEST_F(KeyFiles, AFileThatIsNoSetupIsReportedByNameAndLosesNothing) {
       {"cut", 0, NotASetup, notASetup},
       {"cut", ENOENT, NotASetup, notASetup},
       {"header", 0, NotASetup, notASetup},
+      {"halfFront", 0, NotASetup, notASetup},
+      {"alienFront", 0, NotASetup, notASetup},
       {"absent", 0, ENOENT, "UNIX : No such file or directory. "},
       {"good", ENOENT, 0, nullptr},
   };
@@ -1348,6 +1363,7 @@ TEST_F(KeyFiles, AFileThatIsNoSetupIsReportedByNameAndLosesNothing) {
     SCOPED_TRACE(testing::Message() << c.name << " errno " << c.errnoBefore);
     k->punch = 0, k->cropOn = 1;
     ChSetValue(k->channels.rgb.key1, 90);
+    CorrSetBrightness(k->frontCorrection, 0, 130.0f);
     char name[LibraryPathSize];
     std::snprintf(name, sizeof name, "%s", c.name);
     ERROR_Buffer[0] = 0;
@@ -1359,6 +1375,7 @@ TEST_F(KeyFiles, AFileThatIsNoSetupIsReportedByNameAndLosesNothing) {
       EXPECT_EQ(k->punch, 0);
       EXPECT_EQ(k->cropOn, 1);
       EXPECT_EQ(ChGetCurrentValue(k->channels.rgb.key1), 90.0f);
+      EXPECT_FLOAT_EQ(CorrGetBrightness(k->frontCorrection, 0), 130.0f);
     } else {
       EXPECT_EQ(k->punch, 1);
     }
