@@ -141,9 +141,12 @@ ScreenBox coverageBox(PaintStroke* s, const float* world) {
   const float widen = 16.0f + 4.0f * std::fabs(p_getZfactor(zoom) * p_getWireWidth(s));
   const float lo[2] = {std::min(x0, x1) - widen, std::min(y0, y1) - widen};
   const float hi[2] = {std::max(x0, x1) + widen, std::max(y0, y1) + widen};
-  // Boxes beyond the screen's coordinates keep to them.
-  auto edge = [](float v) { return int32_t(std::clamp(std::floor(v), -32768.0f, 32767.0f)); };
-  return {edge(lo[0]), edge(lo[1]), edge(hi[0]), edge(hi[1])};
+  // Boxes beyond the screen's coordinates keep to them; an edge that is no number (a transform
+  // scaled out of range) narrows nothing.
+  auto edge = [](float v, float none) {
+    return int32_t(std::isnan(v) ? none : std::clamp(std::floor(v), -32768.0f, 32767.0f));
+  };
+  return {edge(lo[0], -32768.0f), edge(lo[1], -32768.0f), edge(hi[0], 32767.0f), edge(hi[1], 32767.0f)};
 }
 
 // The canvas image the z plane's colour channels show, as a coverage stroke laid it, with the

@@ -15,6 +15,7 @@
 
 #include "base/error.h"
 #include "base/library_path.h"
+#include "channels/channel.h"
 #include "effects/filter.h"
 #include "frames/memory.h"
 #include "paint/brushset.h"
@@ -178,6 +179,31 @@ TEST_F(GeometryDisplay, HiddenAndOutOfRangeStrokesAreNeitherDrawnNorPrepared) {
   p_updateScreenStroke(list.head(), 2, 1, 0, nullptr, 0, 0);  // selected only: none is selected
   p_updateScreenStroke(list.head(), 2, 0, 0, nullptr, 0, 0);  // only the third is active
   EXPECT_EQ(geometryMediumPreparations - before, 1);
+}
+
+// A shape whose transform's channels are finite but whose box on the screen is no number (a
+// scale near the float's top) is redrawn without fault: its coverage box narrows nothing.
+TEST_F(GeometryDisplay, AShapeWhoseScreenBoxIsNoNumberIsRedrawn) {
+  struct Case {
+    const char* name;
+    float sx, sy, rz, cx, cy;
+  } cases[] = {
+      {"huge scale, rotated", 3e38f, 3e38f, 45, 0, 0},
+      {"huge scale about a centre", 3e38f, 1, 0, 20, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PaintStroke* s = stroke_list_test::makeStroke("box", 0, {4, 6, 18, 22});
+    give(s, Medium{});
+    p_findOneStrokeBBox(s);
+    ChSetValue(s->chSX, c.sx), ChSetValue(s->chSY, c.sy), ChSetValue(s->chRZ, c.rz);
+    ChSetValue(s->chCX, c.cx), ChSetValue(s->chCY, c.cy);
+    {
+      LinkedList linked({s});
+      p_updateScreenStroke(linked.head(), 2, 0, 0, nullptr, 0, 0);
+    }
+    p_disposeAllStrokes(&s, 0);
+  }
 }
 
 TEST_F(GeometryDisplay, SwappingAStrokeInAndBackRestoresEveryLiveSetting) {
