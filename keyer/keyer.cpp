@@ -20,6 +20,7 @@
 #include "imgproc/mp.h"
 #include "keyer/keyModule.h"
 #include "keyer/keyPipeline.h"
+#include "keyer/lasso.h"
 #include "platform/irisgl/gl.h"
 #include "shell/cursor.h"
 #include "shell/graphics.h"
@@ -520,7 +521,7 @@ void* own(void (*f)()) { return reinterpret_cast<void*>(f); }
 // The bounds of the feather width, an integer of the menu's values.
 NumericRecord FeatherWidthBounds = [] {
   NumericRecord r{};
-  r.Value = 2, r.Min = 0, r.Max = 100, r.Step = 1.0f;
+  r.Value = 2, r.Min = 0, r.Max = LassoFeatherMax, r.Step = 1.0f;
   return r;
 }();
 

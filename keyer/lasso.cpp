@@ -145,7 +145,7 @@ int32_t LassoIsModified() {
 
 void LassoKeyInterp(int32_t kind) {
   const uint16_t k = uint16_t(kind);
-  if (!LassoCurrent || k >= 3) return;
+  if (!LassoCurrent || k >= LassoInterpKinds) return;
   LassoCurrent->Interp = k;
   LassoCurrent->Modified = 1;
 }
@@ -464,11 +464,16 @@ int32_t LassoLoadAll(FILE* file) {
       case kColorIndex:
         if (!ChGetInt(file, &l->ColorIndex)) return 0;
         break;
+      // Held to what the keyer's menu sets: a negative width turned the soft edge outside the
+      // outline into a hard one, and an unknown interpolation kind stopped the shape between
+      // its keys.
       case kFeatherSize:
-        if (!ChGetInt(file, &l->FeatherSize)) return 0;
+        if (!ChGetInt(file, &value)) return 0;
+        l->FeatherSize = std::clamp<int32_t>(value, 0, LassoFeatherMax);
         break;
       case kInterp:
-        if (!ChGetInt(file, &l->Interp)) return 0;
+        if (!ChGetInt(file, &value)) return 0;
+        if (value >= 0 && value < LassoInterpKinds) l->Interp = value;
         break;
       case kMode:
         // The mode is fixed at allocation: the lasso's keys own shapes of its own mode.

@@ -11,6 +11,8 @@
 
 constexpr int32_t LassoMaxPoints = 255;
 constexpr int32_t LassoMaxKeys = 1024;
+// The widest feather the keyer sets, and the interpolation kinds (constant, linear, cubic).
+constexpr int32_t LassoFeatherMax = 100, LassoInterpKinds = 3;
 constexpr int32_t LassoModeBox = 0;
 constexpr int32_t LassoModePoly = 1;
 constexpr int16_t LassoBoxPickName = 5;

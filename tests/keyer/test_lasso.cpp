@@ -470,6 +470,33 @@ TEST_F(LassoTest, ABadFileStopsWithTheValuesReadSoFar) {
   }
 }
 
+// A file's feather width is held to the keyer's 0 to 100, and an interpolation kind it does
+// not know leaves the lasso's own: the shape still moves between its keys.
+TEST_F(LassoTest, AFilesFeatherAndInterpolationAreTakenWithinTheirRanges) {
+  struct Case {
+    const char* text;
+    int32_t feather, interp;
+  } cases[] = {
+      {"FeatherSize -8 Interp 3", 0, 1}, {"FeatherSize 150 Interp -1", 100, 1},
+      {"FeatherSize 40 Interp 0", 40, 0}, {"FeatherSize 0 Interp 2", 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    LassoStruct* l = LassoAllocate(LassoModePoly);
+    const std::string path = scratch("ranges.lasso");
+    writeText(path, std::string(c.text) + " Keys 2 Time 0 Poly NbPoints 1 0 0 Time 10 Poly NbPoints 1 100 100 End");
+    ASSERT_EQ(LassoLoad(path.c_str()), 1);
+    EXPECT_EQ(l->FeatherSize, c.feather);
+    EXPECT_EQ(l->Interp, c.interp);
+    LassoKeyMotionIndex(0.5f);
+    if (c.interp != 0) {
+      EXPECT_GT(l->Poly.Points[0].x, 0.0f);
+      EXPECT_LT(l->Poly.Points[0].x, 100.0f);
+    }
+    LassoDeallocate(&l);
+  }
+}
+
 TEST_F(LassoTest, AFileKeepsTheLassosOwnMode) {
   // A polygon lasso told "Mode 0" stays a polygon lasso whose keys own polygons, so the box
   // operations that follow find no missing shapes.
