@@ -440,20 +440,22 @@ void PaintLoadCutSequence(char* name) {
   PaintPaste* sequence = nullptr;
   PaintPaste* const current = paintCurrentPaste;
   int32_t frames = 0;
-  for (;; ++frames) {
-    framePath(beside.c_str(), frames, path);
-    if (!CheckFileExists(path)) break;
-    MessageDisplay(PaintMessageCutoutLoad, path);
-    if (!sequence) {
-      sequence = p_addPaste(0.0f, 0.0f, 0, 0, 4, PaintPasteSequence, base);
-      if (!sequence) return;
-    }
-    try {
+  // A frame that cannot be read, or whose name cannot be made (one digit more), fails the load
+  // with no part of the sequence left.
+  try {
+    for (;; ++frames) {
+      framePath(beside.c_str(), frames, path);
+      if (!CheckFileExists(path)) break;
+      MessageDisplay(PaintMessageCutoutLoad, path);
+      if (!sequence) {
+        sequence = p_addPaste(0.0f, 0.0f, 0, 0, 4, PaintPasteSequence, base);
+        if (!sequence) return;
+      }
       p_readPasteImage(base, path, sequence, frames);
-    } catch (const ErrorUnwind&) {
-      dropSequence(sequence, current);
-      throw;
     }
+  } catch (const ErrorUnwind&) {
+    if (sequence) dropSequence(sequence, current);
+    throw;
   }
   if (frames == 1) singleFromSequence(sequence);
   else if (frames >= 2) p_setPasteSequenceStartEnd(sequence, 0, int16_t(std::min(frames - 1, 32767)));

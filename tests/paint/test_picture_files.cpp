@@ -352,6 +352,30 @@ TEST_F(CutSequences, AFrameThatCannotBeReadLeavesThePastesAsTheyWere) {
   }
 }
 
+// A sequence whose frame number gains a digit past the longest path the library takes (frame 9's
+// path fits, frame 10's does not) is refused whole too: no part of it stays among the pastes.
+TEST_F(CutSequences, AFramePathTooLongLeavesThePastesAsTheyWere) {
+  std::string dir = path("");
+  dir.pop_back();
+  while (dir.size() < LibraryPathSize - 1 - 200) {
+    dir += "/" + std::string(150, 'd');
+    fs::create_directories(dir);
+  }
+  const size_t baseLength = LibraryPathSize - 1 - (dir.size() + 1) - std::string(".9.sgi").size();
+  const std::string base = std::string(baseLength, 'b');
+  ASSERT_EQ((dir + "/" + base + ".9.sgi").size(), size_t(LibraryPathSize - 1));
+  for (int n = 0; n <= 10; ++n) writePicture(dir + "/" + base + "." + std::to_string(n) + ".sgi", 4, 3, 2, 4, sample);
+  PaintPaste* before = p_addPaste(0, 0, 2, 2, 4, PaintPasteSingle, "before");
+  paintCurrentPaste = before;
+  char name[LibraryPathSize];
+  std::snprintf(name, sizeof name, "%s", (dir + "/" + base + ".9").c_str());
+  const auto [number, text] = reported([&] { PaintLoadCutSequence(name); });
+  EXPECT_NE(number, -1);
+  EXPECT_EQ(paintPasteList, before);
+  EXPECT_EQ(before->next, nullptr);
+  EXPECT_EQ(paintCurrentPaste, before);
+}
+
 // A cut-out is the current paste under its file's name; a second load of the same name keeps
 // one paste; pastes no cut-paste stroke uses go, the current one stays.
 TEST_F(CutSequences, ACutOutBecomesTheCurrentPaste) {
