@@ -12,6 +12,7 @@
 #include "colour/corrUtils.h"
 #include "colour/histogram.h"
 #include "colour/vectorScope.h"
+#include "platform/bytes/pixel.h"
 #include "effects/module.h"
 #include "platform/irisgl/gl.h"
 #include "shell/cursor.h"
@@ -168,7 +169,8 @@ void ColourSampleFront() {
       uint32_t pixel = 0;
       lrectread(x, y, x, y, &pixel);
       readsource(SRC_AUTO);
-      s.front = (pixel & 0xffffff) | 0xff000000u;
+      // The screen holds frame memory's bytes (alpha, blue, green, red).
+      s.front = (px::load32(reinterpret_cast<const uint8_t*>(&pixel)) & 0xffffff) | 0xff000000u;
       taken = true;
     } else if (inPicture && c.front) {
       const uint32_t matte = c.matte ? c.matte[(size_t(py) * size_t(FrameWidth) + size_t(px)) * 3] : 255;

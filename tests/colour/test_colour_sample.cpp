@@ -79,6 +79,31 @@ class ColourSampleTest : public ColourFixture {
   Correction* c() { return ColourCorrection; }
 };
 
+// With a calling module's composite shown, the front sample is the screen's pixel, its bytes
+// those of frame memory (alpha, blue, green, red): red, green and blue stay in place.
+TEST_F(ColourSampleTest, TheCallersScreenPixelKeepsItsChannels) {
+  ColourIndirect = 1;
+  ColourShowResultFunction = [](int32_t, void*, int32_t) {};
+  ColourView = 4;
+  ASSERT_TRUE(ColourResultShown());
+  int16_t wx = 0, wy = 0;
+  ViewingImageToWindow(7.5f, 9.5f, &wx, &wy);
+  uint8_t pixels[25][4];
+  for (auto& p : pixels) p[0] = 0x11, p[1] = 0x30, p[2] = 0x60, p[3] = 0x90;
+  frontbuffer(1);
+  backbuffer(0);
+  wmpack(0xffffffff);
+  lrectwrite(Screencoord(wx - 2), Screencoord(wy - 2), Screencoord(wx + 2), Screencoord(wy + 2),
+             reinterpret_cast<const uint32_t*>(pixels));
+  frontbuffer(0);
+  backbuffer(1);
+  sampleAt(ColourSampleFront, 7.5f, 9.5f);
+  ColourIndirect = 0;
+  ColourShowResultFunction = nullptr;
+  ColourView = 3;
+  EXPECT_EQ(ColourSample.front, 0xff306090u);  // red 0x90, green 0x60, blue 0x30
+}
+
 TEST_F(ColourSampleTest, TheMatteLaysTheCorrectedFrontOverTheBack) {
   CorrSetGamma(c(), 0, 1.8f);
   CorrSetSaturation(c(), 0, 60.0f);
