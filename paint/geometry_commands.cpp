@@ -140,7 +140,8 @@ void stepShapes(bool next) {
   if (!paintStrokes) return;
   PaintSaveCurrentFrame();
   PaintFrameNumeric.Value = p_stepShapeFrames(paintStrokes, PaintFrameNumeric.Value, next ? 1 : 0);
-  PaintLoadFrames();
+  // As every frame change: the buffers' setups applied to the frame loaded.
+  p_loadFramesCorrected();
   PaintUpdateGeometryBuffers(0);
   MenuUpdate(&PaintFrameNumeric, 1);
 }

@@ -34,6 +34,9 @@
 #include "paint/parked.h"
 #include "paint/paste.h"
 #include "paint/stroke_list.h"
+#include "paint/stroke_transform.h"
+#include "paint/stroke_shapes.h"
+#include "paint/geometry_commands.h"
 #include "platform/bytes/pixel.h"
 #include "shell/cursor.h"
 #include "shell/library.h"
@@ -873,6 +876,8 @@ TEST_F(PaintCorrectReload, LoadingASetupCorrectsTheClipsFrameNotTheBuffer) {
   }
 }
 
+// The frame field and the graphics page's step to a stroke's next shape key both load the new
+// frame with the buffers' setups applied.
 TEST_F(PaintCorrectReload, AFrameChangeCorrectsTheNewFrame) {
   // Two stored frames of the front clip.
   std::vector<Bytes> stored(2, Bytes(static_cast<size_t>(FrameByteSize)));
@@ -890,28 +895,51 @@ TEST_F(PaintCorrectReload, AFrameChangeCorrectsTheNewFrame) {
   Keep<uint8_t*> kd{PaintDestination}, ksrc{PaintMaskSource}, kp1{PaintPrevious1}, kp2{PaintPrevious2},
       kp3{PaintPrevious3};
   Keep<int32_t> kframes{PaintFramesNumeric.Value}, kmodified{CanvasModified}, kscreen{ScreenModified},
-      kmenu{PaintMenu};
+      kmenu{PaintMenu}, kframe{PaintFrameNumeric.Value};
+  Keep<PaintStroke*> kstrokes{paintStrokes};
   std::vector<Bytes> more(5, Bytes(front_.size(), 0));
   PaintDestination = more[0].data(), PaintMaskSource = more[1].data(), PaintPrevious1 = more[2].data();
   PaintPrevious2 = more[3].data(), PaintPrevious3 = more[4].data();
   PaintFramesNumeric.Value = 2;
   CanvasModified = ScreenModified = 0;
-  PaintMenu = 0;
-  char name[] = "invert-red";
-  p_correctLoadFront(name);
-  ASSERT_STREQ(paintCorrectFrontName, "invert-red");
-
-  PaintFrameNumeric.Value = 2;
-  PaintFrame(0);
-  for (int32_t p = 0; p < FramePixelSize; ++p) {
-    const uint8_t* px = &front_[size_t(p) * 4];
-    const uint8_t* want = &stored[1][size_t(p) * 3];
-    ASSERT_EQ(px[1], want[0]) << p;
-    ASSERT_EQ(px[2], want[1]) << p;
-    ASSERT_EQ(px[3], 255 - want[2]) << p;
+  const struct {
+    const char* how;
+    int32_t menu;
+    void (*change)();
+  } cases[] = {{"the frame field", 0, [] { PaintFrameNumeric.Value = 2, PaintFrame(0); }},
+               {"the next shape key on the graphics page", 1, [] { p_nextGeometryShape(); }}};
+  paintStrokes = nullptr;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    p_correctResetAll();
+    PaintFrameNumeric.Value = 1;
+    PaintMenu = c.menu;
+    p_disposeAllStrokes(&paintStrokes, 0);
+    PaintStroke* s = p_addStroke(&paintStrokes, 5, 0, 3, 0xFFFFFF, 0, 0, nullptr, nullptr);
+    ASSERT_NE(s, nullptr);
+    float* p = static_cast<float*>(s->data_points);
+    for (float v : {10.0f, 10.0f, 30.0f, 10.0f, 30.0f, 30.0f}) *p++ = v;
+    p_findOneStrokeCenter(s);
+    p_findOneStrokeBBox(s);
+    s->selected = 1;
+    p_addShape(s, 1);
+    p_addShape(s, 2);
+    char name[] = "invert-red";
+    p_correctLoadFront(name);
+    ASSERT_STREQ(paintCorrectFrontName, "invert-red");
+    c.change();
+    ASSERT_EQ(PaintFrameNumeric.Value, 2);
+    for (int32_t q = 0; q < FramePixelSize; ++q) {
+      const uint8_t* px = &front_[size_t(q) * 4];
+      const uint8_t* want = &stored[1][size_t(q) * 3];
+      ASSERT_EQ(px[1], want[0]) << q;
+      ASSERT_EQ(px[2], want[1]) << q;
+      ASSERT_EQ(px[3], 255 - want[2]) << q;
+    }
+    // The destination, read from the same clip, is not the front's to correct.
+    EXPECT_EQ(PaintDestination[3], stored[1][2]);
   }
-  // The destination, read from the same clip, is not the front's to correct.
-  EXPECT_EQ(PaintDestination[3], stored[1][2]);
+  p_disposeAllStrokes(&paintStrokes, 0);
 }
 
 // An edit on colour-index graphics lends the colour menu the parked save, saved-mask and mask
