@@ -92,7 +92,7 @@ TEST_F(DeckMenu, TheTimecodeReadoutNeverShowsAsSelected) {
       const std::string name = it->Function->Name;
       if (name != "VtrHours" && name != "VtrMinutes" && name != "VtrSeconds" && name != "VtrFrames") continue;
       ++seen;
-      for (int32_t value : {0, 1, 29}) {
+      for (int32_t value : {0, 1, 29, -1}) {  // -1: the position unknown
         *static_cast<int32_t*>(it->Function->Data) = value;
         MenuItemState(it, true);
         EXPECT_EQ(it->Status, 0) << name << " at " << value;
