@@ -526,6 +526,16 @@ void reloadPaintFrame(int32_t index) {
   }
 }
 
+// The canvas redrawn and the paint window and cursor back, once the colour menu is gone.
+void resumePaint() {
+  redrawCanvas();
+  CursorFunction = PaintCursorFunction;
+  if (!GraphicsRGB) {
+    openPaintWindow();
+    PaintDisplayBuffer(PaintDestination, int16_t(TileCurrent), 32, 0, 1);
+  }
+}
+
 // The end of a buffer edit once the buffer is back at 32 bits: the work buffers read back, the
 // setup applied, the canvas redrawn and the paint window and cursor back.
 void finishBufferEdit(int32_t frame, int32_t index, uint8_t* buffer) {
@@ -536,12 +546,7 @@ void finishBufferEdit(int32_t frame, int32_t index, uint8_t* buffer) {
     PaintSaveCurrentFrame();
   }
   if (PaintMenu == 1) geometryUndoBufferValid = 1;
-  redrawCanvas();
-  CursorFunction = PaintCursorFunction;
-  if (!GraphicsRGB) {
-    openPaintWindow();
-    PaintDisplayBuffer(PaintDestination, int16_t(TileCurrent), 32, 0, 1);
-  }
+  resumePaint();
 }
 }  // namespace
 
@@ -560,9 +565,12 @@ void p_correctBufferEdit() {
   const int32_t frame = PaintFrameNumeric.Value;
   int32_t shownFrame = frame, frames = PaintFramesNumeric.Value;
   ColourLoader loader = loadFront;
+  // The 32-bit buffer is kept in PaintZBuffer, the colour module's source, which an edit it
+  // takes fills itself: an edit it refuses puts the buffer back from there as it was.
+  const size_t bytes = size_t(FrameBufferSize);
   switch (index) {
     case PaintCorrectDestIndex:
-      std::memcpy(PaintZBuffer, buffer, size_t(FrameBufferSize));
+      std::memcpy(PaintZBuffer, buffer, bytes);
       to24(buffer);
       loader = loadDest;
       break;
@@ -572,11 +580,13 @@ void p_correctBufferEdit() {
       // without a frame shows the buffer as it is.
       const bool front = index == PaintCorrectFrontIndex;
       loader = front ? loadFront : loadBack;
+      std::memcpy(PaintZBuffer, buffer, bytes);
       if (!loader(frame, buffer)) to24(buffer);
       break;
     }
     case PaintCorrectMaskIndex: {
       PaintSaveCurrentFrame();
+      std::memcpy(PaintZBuffer, buffer, bytes);
       grey24(buffer);
       const bool clip = PaintClipSelect == PAINT_FRONT_MATTE_CLIP ||
                         PaintClipSelect == PAINT_FRONT_BACK_MATTE_CLIP;
@@ -586,11 +596,12 @@ void p_correctBufferEdit() {
     }
     case PaintCorrectSaveIndex:
       SaveInMemory();
-      std::memcpy(PaintZBuffer, buffer, size_t(FrameBufferSize));
+      std::memcpy(PaintZBuffer, buffer, bytes);
       to24(buffer);
       break;
     default:
       MaskSaveInMemory();
+      std::memcpy(PaintZBuffer, buffer, bytes);
       grey24(buffer);
       break;
   }
@@ -600,10 +611,12 @@ void p_correctBufferEdit() {
                      nullptr, nullptr, noOutput, p_correctBufferExit, shownFrame, frames,
                      paintGeometryAutoKey, 0, nullptr, nullptr);
   // A colour module that could not take the edit (its nesting full) will not call the exit
-  // hook: the buffer goes back at once, so that it is not left at 24 bits.
+  // hook: the buffer goes back at once as it was, with no setup applied again, no undo copy
+  // taken and nothing stored, since nothing was edited.
   if (!ColourIndirect || ColourCurrent.correction != record) {
-    to32(buffer);
-    finishBufferEdit(frame, index, buffer);
+    std::memcpy(buffer, PaintZBuffer, bytes);
+    if (!GraphicsRGB) readWork(buffer);
+    resumePaint();
     return;
   }
   saveView();

@@ -586,19 +586,41 @@ TEST_F(PaintCorrectEdit, EachBufferEditCorrectsItsOwnBufferOnly) {
   }
 }
 
+// Refused with every setup Linear and with every buffer's setup loaded: no setup is applied
+// again (a grey buffer would lose a level), no undo copy is taken and nothing is stored.
 TEST_F(PaintCorrectEdit, AnEditTheColourModuleCannotTakeLeavesTheBuffersAsTheyWere) {
   Keep<int32_t> depth{ColourStackDepth};
-  ColourStackDepth = ColourStackSize;  // nested as deep as the colour module goes
-  for (void (*open)() : {p_correctFront, p_correctMask, p_correctSave, p_correctPaste}) {
-    std::vector<Bytes> pictures;
-    for (int i = 0; i < 6; ++i) {
-      pictures.push_back(picture(uint32_t(i + 40), i == 3 || i == 5));
-      std::memcpy(*Roles[i], pictures.back().data(), pictures.back().size());
+  const int32_t outer = ColourStackDepth;
+  const struct {
+    const char* name;
+    void (*open)();
+  } opens[] = {{"target", p_correctDest}, {"front", p_correctFront},     {"back", p_correctBack},
+               {"mask", p_correctMask},   {"save", p_correctSave},       {"mask save", p_correctMaskSave},
+               {"paste", p_correctPaste}};
+  void (*const loads[])(char*) = {p_correctLoadDest, p_correctLoadFront, p_correctLoadBack,
+                                  p_correctLoadMask, p_correctLoadSave,  p_correctLoadMaskSave};
+  for (const bool loaded : {false, true}) {
+    ColourStackDepth = outer;
+    char name[] = "invert-red";
+    if (loaded)
+      for (auto load : loads) load(name);
+    for (int32_t i = 0; i < 6; ++i) ASSERT_STREQ(p_correctName(i), loaded ? "invert-red" : "Linear");
+    ColourStackDepth = ColourStackSize;  // nested as deep as the colour module goes
+    for (const auto& o : opens) {
+      SCOPED_TRACE(std::string(o.name) + (loaded ? " with the setups loaded" : " with every setup Linear"));
+      // The six buffers and the two undo copies.
+      std::vector<Bytes> pictures;
+      for (int i = 0; i < 8; ++i) {
+        pictures.push_back(picture(uint32_t(i + 40), i == 3 || i == 5 || i == 7));
+        std::memcpy(*Roles[i], pictures.back().data(), pictures.back().size());
+      }
+      CanvasModified = 0;
+      o.open();
+      EXPECT_EQ(ColourIndirect, 0);
+      EXPECT_EQ(CursorFunction, PaintCursorFunction);
+      EXPECT_EQ(CanvasModified, 0);
+      for (int i = 0; i < 8; ++i) EXPECT_EQ(get(*Roles[i]), pictures[size_t(i)]) << "buffer " << i;
     }
-    open();
-    EXPECT_EQ(ColourIndirect, 0);
-    EXPECT_EQ(CursorFunction, PaintCursorFunction);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(get(*Roles[i]), pictures[size_t(i)]) << "buffer " << i;
   }
 }
 
