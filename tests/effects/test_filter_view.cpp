@@ -16,6 +16,7 @@
 #include "shell/viewer.h"
 #include "shell/vu.h"
 #include "tests/effects/module_fixture.h"
+#include "tests/support/failing_write.h"
 #include "frames/memory.h"
 
 namespace {
@@ -190,16 +191,11 @@ TEST_F(FilterViewTest, AFullStoreEndsTheClipWithTheFramesWritten) {
 // frame stays in the result clip under its own number, with the front entry's fields: no
 // black entry, and every frame's count matches the entries holding it.
 TEST_F(FilterViewTest, AFailedWriteLeavesEveryTakenFrameInTheClip) {
-  static int32_t failAt, writes;
-  ModelNeighbours.WriteFrame = [](int32_t no, void* b) {
-    if (writes++ == failAt) ErrorFatal(116, "injected");
-    ::WriteFrame(no, b);
-  };
   for (int32_t at : {0, 2}) {
     SCOPED_TRACE(testing::Message() << "the write of frame " << at + 1);
     ClipRecord* front = enterFront(6, 0);
     for (int32_t i = 0; i < front->Frames; ++i) front->Frame[i].State = 0x100 + i;
-    failAt = at, writes = 0;
+    failing_write::Arm(at);
     EXPECT_EQ(errorOf(FilterProcess), 116);
     ASSERT_NE(DestinationClipPtr, nullptr);
     ASSERT_EQ(DestinationClipPtr->Frames, at + 1);

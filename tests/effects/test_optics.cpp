@@ -14,6 +14,7 @@
 #include "platform/bytes/pixel.h"
 #include "shell/tile.h"
 #include "tests/effects/module_fixture.h"
+#include "tests/support/failing_write.h"
 
 #ifdef ZELKO_OPENCV
 #include <opencv2/imgproc.hpp>
@@ -580,11 +581,7 @@ TEST_F(OpticsProcessTest, APressInsideTheTilesReleasesTheFrameTaken) {
 // frame taken for the failed frame stays in the result clip under its own number: no black
 // entry, and every frame's count matches the entries holding it.
 TEST_F(OpticsProcessTest, AFailedReadOrWriteLeavesEveryTakenFrameInTheClip) {
-  static int32_t failWrite, failRead, writes;
-  ModelNeighbours.WriteFrame = [](int32_t no, void* b) {
-    if (writes++ == failWrite) ErrorFatal(116, "injected");
-    ::WriteFrame(no, b);
-  };
+  static int32_t failRead;
   ModelNeighbours.ReadFrame = [](int32_t no, void* b) {
     if (no == failRead) ErrorFatal(116, "injected");
     ::ReadFrame(no, b);
@@ -597,7 +594,7 @@ TEST_F(OpticsProcessTest, AFailedReadOrWriteLeavesEveryTakenFrameInTheClip) {
     SCOPED_TRACE(c.name);
     OpticsFrameNumeric.Value = 1;
     CurrentFrontFrame = CurrentBackFrame = CurrentMatteFrame = -1;
-    failWrite = c.write, writes = 0;
+    failing_write::Arm(c.write);
     failRead = c.read >= 0 ? no(FrontClipPtr, c.read) : -1;
     EXPECT_EQ(errorOf(OpticsProcess), 116);
     failRead = -1;

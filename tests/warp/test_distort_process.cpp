@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "platform/bytes/bigendian.h"
 #include "tests/warp/distort_fixture.h"
+#include "tests/support/failing_write.h"
 #include "zevezazave/frameRefMap.h"
 
 namespace {
@@ -247,16 +248,11 @@ TEST_F(ProcessVideo, AFullStoreKeepsTheFramesWritten) {
 // taken for the failed frame stays in the result clip under its own number: no black entry,
 // and every frame's count matches the entries holding it.
 TEST_F(ProcessVideo, AFailedWriteLeavesEveryTakenFrameInTheClip) {
-  static int32_t failAt, writes;
-  ModelNeighbours.WriteFrame = [](int32_t no, void* b) {
-    if (writes++ == failAt) ErrorFatal(116, "injected");
-    ::WriteFrame(no, b);
-  };
   for (int32_t at : {0, 2}) {
     SCOPED_TRACE(testing::Message() << "the write of frame " << at + 1);
     DistortFrameNumeric.Value = 3;
     DistortWeightMode = 3;
-    failAt = at, writes = 0;
+    failing_write::Arm(at);
     ddr.clear();
     EXPECT_EQ(errorOf(DistortProcess), 116);
     ClipRecord* clip = made();

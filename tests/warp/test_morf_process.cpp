@@ -17,6 +17,7 @@
 #include "shell/cursor.h"
 #include "tests/warp/morf_fixture.h"
 #include "tests/warp/morf_render_fixture.h"
+#include "tests/support/failing_write.h"
 #include "warp/morf_process.h"
 #include "warp/morf_texture.h"
 #include "zevezazave/frameRefMap.h"
@@ -146,15 +147,10 @@ TEST_F(MorfProcessTest, FullStoreKeepsTheFramesWritten) {
 // frame stays in the result clip under its own number: no black entry, and every frame's
 // count matches the entries holding it.
 TEST_F(MorfProcessTest, AFailedWriteLeavesEveryTakenFrameInTheClip) {
-  static int32_t failAt, writes;
-  ModelNeighbours.WriteFrame = [](int32_t no, void* b) {
-    if (writes++ == failAt) ErrorFatal(116, "injected");
-    ::WriteFrame(no, b);
-  };
   for (int32_t at : {0, 2}) {
     SCOPED_TRACE(testing::Message() << "the write of frame " << at + 1);
     start(10, 1, 10);
-    failAt = at, writes = 0;
+    failing_write::Arm(at);
     EXPECT_EQ(errorOf(MorfProcess), 116);
     ASSERT_NE(DestinationClipPtr, nullptr);
     EXPECT_EQ(DestinationClipPtr->Frames, at + 1);
