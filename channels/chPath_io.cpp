@@ -60,6 +60,12 @@ KeyRead ReadKey(FILE* file, ChPathKeyStruct** out) {
     return KeyRead::Failed;
   }
   int index = got == 1 ? ChTokenParse(KeyTable, word) : -1;
+  // A key opens with one of its values: any other word (the next block's, where the count
+  // promised more keys than the path holds) is no key, and no key is made up from it.
+  if (index < 0 || index == KeyEnd) {
+    delete key;
+    return KeyRead::Failed;
+  }
   while (index >= 0) {
     int ok = 1;
     switch (index) {

@@ -236,6 +236,9 @@ TEST(ChPathFile, BadFilesFailWithoutHanging) {
        head + "\tDimension 3\n\tSize 2\n\tKey\n\t\tFrame 1\n\t\tEnd\n\tKey\n\t\tFrame 10\n"
               "\t\tPosition infinity 0 0\n\t\tEnd\n\tEnd\n",
        1},
+      // A count past the keys held makes no key of the next block's words.
+      {"Size past the keys",
+       head + "\tDimension 3\n\tSize 3\n\tKey\n\t\tFrame 1\n\t\tEnd\n\tEnd\nPath q\n\tDimension 3\n", 1},
   };
   for (const Case& c : cases) {
     Owned in("p", 3);
