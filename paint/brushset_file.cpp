@@ -208,7 +208,10 @@ void readValue(FILE* file, const SetLine& line, PaintContext* target) {
       char w[PaintSetWordLength + 1];
       if (readWord(file, w) == EOF) return;
       const int32_t v = numberFor(line.kind, w);
-      if (line.value == &BrushColorSource) p_setBrushColourTmpSource(v);
+      // The colour-source row shows the current set's source at once; a skipped section's, or
+      // another set's, is not the brush's.
+      const bool current = target && PaintSet >= 1 && PaintSet <= PaintSets && target == &gPaintContext[PaintSet - 1];
+      if (line.value == &BrushColorSource && current) p_setBrushColourTmpSource(v);
       if (!target) return;
       if (line.flag) target->*line.flag = uint8_t(v);
       else if (line.field) target->*line.field = v;

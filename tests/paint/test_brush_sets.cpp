@@ -682,6 +682,38 @@ TEST_F(BrushSelection, ASetDifferingOnlyInItsColourSourceColoursTheBrushFromIt) 
   }
 }
 
+// A set file's colour source moves the colour-source row only for the current set: a skipped
+// section's, or another set's, leaves the row showing the source the brush uses.
+TEST_F(BrushSelection, ASetFileLeavesTheColourSourceRowOnTheSourceInUse) {
+  const struct {
+    const char* what;
+    const char* text;
+  } cases[] = {
+      {"a skipped section", "set 9\nbrush_colour_source front\n"},
+      {"another set's section", "set 1\nbrush_colour_source off\nset 2\nbrush_colour_source front\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BrushColorSource = 0;
+    p_setBrushColourTmpSource(BrushColorSource);
+    PaintSet = PaintPreviousSet = 1;
+    for (int i = 0; i < PaintSets; ++i) p_getPaintContext(&gPaintContext[i]);
+    const std::string path = std::string(ZELKO_TEST_TMP) + "/colour_source.set";
+    std::ofstream(path, std::ios::binary) << c.text;
+    FILE* f = std::fopen(path.c_str(), "r");
+    ASSERT_TRUE(f);
+    testing::internal::CaptureStderr();
+    p_readSet(f);
+    testing::internal::GetCapturedStderr();
+    std::fclose(f);
+    std::remove(path.c_str());
+    PaintPreviousSet = 0;  // the load selects the current set afterwards
+    PaintSetSelect();
+    EXPECT_EQ(BrushColorSource, 0);
+    EXPECT_EQ(BrushColorTmpSource, 0);
+  }
+}
+
 TEST_F(BrushSelection, ASetSelectionReloadsOnlyWhatChanged) {
   makeSets(1);
   // Set 2 differs from set 1 in its brush size only.
