@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <utility>
 
 #include "action/actionLayer.h"
 #include "colour/colour.h"
@@ -45,18 +44,18 @@ void ForSlots(int16_t i, F f) {
 }
 
 // A correction file loaded into *correction, created under name when missing; false when the
-// file is there but does not load. Reading resets the correction it reads into, so the file is
-// read into one of its own (a copy of the one there, which keeps what the file does not hold),
-// taken only when whole: a file that does not load leaves the correction as it was, or none.
+// file is there but does not load. A file that does not load leaves the correction as it was,
+// or none.
 bool LoadCorrection(const char* path, Correction** correction, const char* name) {
   if (!Exists(path)) return true;
-  Correction* read = CorrAllocate(name);
-  CorrCopyAllValues(*correction, read);
-  const bool loaded = read != nullptr && ColourIndirectLoadSetup(path, read);
-  if (loaded && *correction == nullptr) std::swap(*correction, read);
-  else if (loaded) CorrCopyAllValues(read, *correction);
-  CorrDispose(&read);
-  return loaded;
+  if (*correction) return ColourIndirectLoadSetupWhole(path, *correction) != 0;
+  Correction* made = CorrAllocate(name);
+  if (made && ColourIndirectLoadSetup(path, made)) {
+    *correction = made;
+    return true;
+  }
+  CorrDispose(&made);
+  return false;
 }
 
 // Keeps the first path that could not be written, and the errno of its failure.

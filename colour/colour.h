@@ -146,6 +146,10 @@ int32_t ColourComputeGGOLut(Correction* c, uint16_t* lut, int32_t layer, int32_t
 int32_t ColourComputeLevelsLut(Correction* c, uint16_t* lut, int32_t layer, int32_t reset);
 int32_t ColourComputeRangeLut(Correction* c, uint16_t* lut, int32_t layer, int32_t reset);
 int32_t ColourIndirectLoadSetup(const char* path, Correction* correction);
+// As above, taken only when the file reads whole: reading resets what it reads into, so it is
+// read into a copy of the correction (keeping what no file holds) and copied in once whole. A
+// file that does not load leaves the correction as it was; 0 then.
+int32_t ColourIndirectLoadSetupWhole(const char* path, Correction* correction);
 int32_t ColourIndirectSaveSetup(const char* path, Correction* correction);
 void ColourIndirectResetSetup(Correction* correction);
 

@@ -321,6 +321,16 @@ int32_t ColourRenderBuffer(uint8_t* front, uint8_t* back, uint8_t* matte, uint8_
 
 int32_t ColourIndirectLoadSetup(const char* path, Correction* correction) { return CorrReadFile(path, correction); }
 
+int32_t ColourIndirectLoadSetupWhole(const char* path, Correction* correction) {
+  if (!correction) return 0;
+  Correction* read = CorrAllocate(correction->name);
+  CorrCopyAllValues(correction, read);
+  const int32_t loaded = read && CorrReadFile(path, read) ? 1 : 0;
+  if (loaded) CorrCopyAllValues(read, correction);
+  CorrDispose(&read);
+  return loaded;
+}
+
 // The file is made by the correction writer without following a link and with its owner and
 // mode set on the open descriptor; a file it could not write is left as it is.
 int32_t ColourIndirectSaveSetup(const char* path, Correction* correction) {

@@ -3,6 +3,7 @@
 // (P + ".Mask"); the reader's 43 keywords, the rescale of a setup made at another frame size,
 // and the file library's load, save and remove rows.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,7 +21,6 @@
 #include "channels/channel.h"
 #include "channels/channel_io.h"
 #include "colour/colour.h"
-#include "colour/corr.h"
 #include "keyer/keyModule.h"
 #include "keyer/keyPipeline.h"
 #include "shell/library.h"
@@ -236,20 +236,12 @@ void makePath(const char* name, char* out) {
   LibraryMakePath(KeyDirectory, KeyExtension, name ? name : "", out, LibraryPathSize);
 }
 
-// The front correction companion at `path` loaded into `c`; 0 when it is there but does not
-// load, 1 when it loaded or there is none (a setup may come without one). Reading resets the
-// correction it reads into, so the file is read into a copy of `c` of its own and taken only
-// when whole: one that does not load leaves `c` as it was, never half read.
+// The front correction companion at `path` loaded into `c`, whole or not at all; 0 when it is
+// there but does not load, 1 when it loaded or there is none (a setup may come without one).
 int32_t loadFrontCompanion(const std::string& path, Correction* c) {
-  FILE* f = std::fopen(path.c_str(), "r");
-  if (!f) return errno == ENOENT ? 1 : 0;
-  std::fclose(f);
-  Correction* read = CorrAllocate("front");
-  CorrCopyAllValues(c, read);
-  const int32_t loaded = read && ColourIndirectLoadSetup(path.c_str(), read) ? 1 : 0;
-  if (loaded) CorrCopyAllValues(read, c);
-  CorrDispose(&read);
-  return loaded;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 && errno == ENOENT) return 1;
+  return ColourIndirectLoadSetupWhole(path.c_str(), c);
 }
 }  // namespace
 

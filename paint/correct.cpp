@@ -565,12 +565,14 @@ void p_correctBufferEdit() {
   const int32_t frame = PaintFrameNumeric.Value;
   int32_t shownFrame = frame, frames = PaintFramesNumeric.Value;
   ColourLoader loader = loadFront;
+  if (index == PaintCorrectSaveIndex) SaveInMemory();
+  if (index == PaintCorrectMaskSaveIndex) MaskSaveInMemory();
   // The 32-bit buffer is kept in PaintZBuffer, the colour module's source, which an edit it
   // takes fills itself: an edit it refuses puts the buffer back from there as it was.
   const size_t bytes = size_t(FrameBufferSize);
+  std::memcpy(PaintZBuffer, buffer, bytes);
   switch (index) {
     case PaintCorrectDestIndex:
-      std::memcpy(PaintZBuffer, buffer, bytes);
       to24(buffer);
       loader = loadDest;
       break;
@@ -580,13 +582,11 @@ void p_correctBufferEdit() {
       // without a frame shows the buffer as it is.
       const bool front = index == PaintCorrectFrontIndex;
       loader = front ? loadFront : loadBack;
-      std::memcpy(PaintZBuffer, buffer, bytes);
       if (!loader(frame, buffer)) to24(buffer);
       break;
     }
     case PaintCorrectMaskIndex: {
       PaintSaveCurrentFrame();
-      std::memcpy(PaintZBuffer, buffer, bytes);
       grey24(buffer);
       const bool clip = PaintClipSelect == PAINT_FRONT_MATTE_CLIP ||
                         PaintClipSelect == PAINT_FRONT_BACK_MATTE_CLIP;
@@ -595,13 +595,9 @@ void p_correctBufferEdit() {
       break;
     }
     case PaintCorrectSaveIndex:
-      SaveInMemory();
-      std::memcpy(PaintZBuffer, buffer, bytes);
       to24(buffer);
       break;
     default:
-      MaskSaveInMemory();
-      std::memcpy(PaintZBuffer, buffer, bytes);
       grey24(buffer);
       break;
   }

@@ -2,6 +2,7 @@
 // numbers: which frames each navigation or run has the store serve, render and write, the
 // result clip a run leaves and the disk-recorder calls around it.
 #include "tests/effects/module_fixture.h"
+#include "tests/support/failing_write.h"
 
 namespace {
 
@@ -195,7 +196,7 @@ TEST_F(ModuleTest, AFullStoreEndsTheRunWithOnlyTheFramesSaved) {
 // failed frame stays in the result clip under its own number: no black entry, and deleting
 // the clip gives back every frame the run took.
 TEST_F(ModuleTest, AFailedSaveLeavesEveryTakenFrameInTheClip) {
-  static int32_t failWrite, failSave, writes;
+  static int32_t failSave;
   struct Case {
     const char* name;
     int32_t write, save;  // the frame index whose write or save hook raises, -1 for none
@@ -204,11 +205,8 @@ TEST_F(ModuleTest, AFailedSaveLeavesEveryTakenFrameInTheClip) {
     SCOPED_TRACE(c.name);
     enter(4, 4);
     const int32_t free = getNbFreeFrames();
-    failWrite = c.write, failSave = c.save, writes = 0;
-    ModelNeighbours.WriteFrame = [](int32_t no, void* b) {
-      if (writes++ == failWrite) ErrorFatal(116, "injected");
-      ::WriteFrame(no, b);
-    };
+    failSave = c.save;
+    failing_write::Arm(c.write);
     info.save = [](int32_t index, ClipFrame*) {
       if (index == failSave) ErrorFatal(116, "injected");
     };
