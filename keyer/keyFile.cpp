@@ -243,6 +243,20 @@ int32_t loadFrontCompanion(const std::string& path, Correction* c) {
   if (stat(path.c_str(), &st) != 0 && errno == ENOENT) return 1;
   return ColourIndirectLoadSetupWhole(path.c_str(), c);
 }
+
+// The mask companion at `path` read whole apart from `mask`, with its mode and settings; 0
+// when it is there but does not load, 1 when it loaded (into `*read`) or there is none
+// (`*read` null: a setup may come without one). The current lasso stays current.
+int32_t readMaskCompanion(const std::string& path, LassoStruct* mask, LassoStruct** read) {
+  *read = nullptr;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 && errno == ENOENT) return 1;
+  LassoStruct* const current = LassoCurrent;
+  LassoSet(mask);
+  *read = LassoLoadWhole(path.c_str());
+  LassoSet(current);
+  return *read ? 1 : 0;
+}
 }  // namespace
 
 int32_t KeySaveSetup(KeyStruct* k, const char* path) {
@@ -276,11 +290,19 @@ int32_t KeyLoadSetup(KeyStruct* k, const char* path) {
   if (!k || !fits(path)) return 0;
   FILE* f = std::fopen(path, "r");
   if (!f) return 0;
+  // The mask companion is read before the instance is cleared: one that is there but does
+  // not load fails the setup with the instance as it was, its mask included.
+  LassoStruct* mask = nullptr;
+  if (!readMaskCompanion(KeyMaskCompanion(path), k->maskLasso, &mask)) {
+    std::fclose(f);
+    return 0;
+  }
   KeyCurrent = k;
   KeyClear(k);
   float version = 0;
   if (!ChGetFloatToken(f, "KeyFileVersion", &version)) {
     std::fclose(f);
+    LassoDeallocate(&mask);
     return 0;
   }
   ChGetLine(f);  // the rest of the version line
@@ -292,11 +314,14 @@ int32_t KeyLoadSetup(KeyStruct* k, const char* path) {
   Reading = nullptr;
   std::fclose(f);
   // A front correction that does not load fails the setup as its body would.
-  if (!body || !loadFrontCompanion(KeyFrontCompanion(path), k->frontCorrection)) return 0;
+  if (!body || !loadFrontCompanion(KeyFrontCompanion(path), k->frontCorrection)) {
+    LassoDeallocate(&mask);
+    return 0;
+  }
+  // Without a companion the setup has no mask shapes.
   LassoSet(k->maskLasso);
-  LassoKeyRemoveAll();
-  LassoLoad(KeyMaskCompanion(path).c_str());
-  LassoSet(k->maskLasso);
+  if (mask) LassoTake(&mask);
+  else LassoKeyRemoveAll();
   k->maskInterp = LassoCurrent->Interp;
   k->featherOn = LassoCurrent->FeatherOn;
   k->featherWidth = int32_t(LassoCurrent->FeatherSize);

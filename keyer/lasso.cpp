@@ -498,11 +498,50 @@ int32_t LassoLoadAll(FILE* file) {
   }
 }
 
+// 1 only when the file read to its end; one that stops part way keeps the values read so far.
 int32_t LassoLoad(const char* path) {
   if (!LassoCurrent || !path) return 0;
   FILE* file = std::fopen(path, "r");
   if (!file) return 0;
-  LassoLoadAll(file);
+  const int32_t whole = LassoLoadAll(file);
   std::fclose(file);
-  return 1;
+  return whole;
+}
+
+// The lasso read starts as the current one with no keys and no shape, as a load into the
+// current lasso after LassoKeyRemoveAll would: the file's settings replace its own.
+LassoStruct* LassoLoadWhole(const char* path) {
+  LassoStruct* const current = LassoCurrent;
+  if (!current || !path) return nullptr;
+  auto* read = new LassoStruct(*current);
+  for (LassoKey& key : read->Keys) key = LassoKey{0, 0.0f, nullptr, nullptr};
+  read->NbKeys = 0;
+  read->Poly.NbPoints = 0;
+  LassoCurrent = read;
+  const int32_t whole = LassoLoad(path);
+  LassoCurrent = current;
+  if (!whole) LassoDeallocate(&read);
+  return read;
+}
+
+void LassoTake(LassoStruct** from) {
+  LassoStruct* l = LassoCurrent;
+  if (!l || !from || !*from || *from == l) return;
+  LassoStruct* s = *from;
+  LassoKeyRemoveAll();
+  l->Active = s->Active;
+  l->ColorIndex = s->ColorIndex;
+  l->HandleOn = s->HandleOn;
+  l->HandleSize = s->HandleSize;
+  l->FeatherOn = s->FeatherOn;
+  l->FeatherSize = s->FeatherSize;
+  l->Visible = s->Visible;
+  l->Interp = s->Interp;
+  // The shapes change owner: `from` is freed without them.
+  std::memcpy(l->Keys, s->Keys, sizeof(LassoKey) * size_t(s->NbKeys));
+  l->NbKeys = s->NbKeys;
+  for (int32_t i = 0; i < s->NbKeys; ++i) s->Keys[i] = LassoKey{0, 0.0f, nullptr, nullptr};
+  s->NbKeys = 0;
+  LassoPolyCopy(&l->Poly, &s->Poly);
+  LassoDeallocate(from);
 }

@@ -106,6 +106,13 @@ void LassoPolyCopy(LassoPoly* dst, const LassoPoly* src);
 int32_t LassoSave(const char* path);
 int32_t LassoLoad(const char* path);
 int32_t LassoLoadAll(FILE* file);
+// A file read whole apart from the current lasso, so that one cut short changes nothing: a
+// new lasso with the current one's mode and settings and the file's keys, shape and settings
+// when the file read to its end, null otherwise. The current lasso stays current.
+LassoStruct* LassoLoadWhole(const char* path);
+// The keys, shape and settings of `*from` replace the current lasso's, whose keys are freed;
+// the current lasso keeps its mode and callbacks, and `*from` is freed.
+void LassoTake(LassoStruct** from);
 void LassoSavePoly(FILE* file, const LassoPoly* poly);
 int32_t LassoLoadPoly(FILE* file, LassoPoly* poly);
 void LassoSaveKey(FILE* file, const LassoKey* key);

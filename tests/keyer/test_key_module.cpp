@@ -1255,6 +1255,27 @@ TEST_F(KeyFiles, TheReaderTakesItsWordsAndRefusesValuesOutOfRange) {
       << "CorrectionFileVersion 1.0\nCreationDate Thu Jan  1 00:00:00 1970\n\nNegative yes\nRedRewire 7\nEnd\n";
   EXPECT_EQ(KeyLoadSetup(k, front.c_str()), 0) << "damaged front correction";
   EXPECT_EQ(k->frontCorrection->negative, 0) << "half read";
+  // So does a mask companion that is there but does not load (cut short inside its second
+  // key, or not readable as a file), and the instance keeps its mask and settings.
+  const std::string masked = setup("mask.key", "KeyRange 1\nEnd\n");
+  for (const char* damaged : {"Keys 2\nTime 1\nPoly\nNbPoints 1\n1 2 \nTime 5\nPoly\nNbPoints", ""}) {
+    SCOPED_TRACE(damaged[0] ? "cut short" : "a directory");
+    fs::remove_all(masked + ".Mask");
+    if (damaged[0]) std::ofstream(masked + ".Mask") << damaged;
+    else fs::create_directory(masked + ".Mask");
+    k->keyRange = 2;
+    LassoSet(k->maskLasso);
+    LassoKeyRemoveAll();
+    for (float t : {1.0f, 2.0f, 3.0f}) LassoKeyAdd(t);
+    EXPECT_EQ(KeyLoadSetup(k, masked.c_str()), 0);
+    EXPECT_EQ(k->keyRange, 2);
+    EXPECT_EQ(k->maskLasso->NbKeys, 3) << "the mask in use was replaced";
+  }
+  // With no companion at all the setup loads, without mask shapes.
+  fs::remove_all(masked + ".Mask");
+  EXPECT_EQ(KeyLoadSetup(k, masked.c_str()), 1);
+  EXPECT_EQ(k->keyRange, 1);
+  EXPECT_EQ(k->maskLasso->NbKeys, 0);
   std::ofstream(path("other.key")) << "CorrectionFileVersion 1.0\nEnd\n";
   EXPECT_EQ(KeyLoadSetup(k, path("other.key").c_str()), 0);
   const std::string longPath(1100, 'a');
@@ -1298,19 +1319,26 @@ TEST_F(KeyFiles, AFailedLoadFromTheMenuLosesNothing) {
   LassoCurrent->Poly.NbPoints = 3;
   LassoKeyAdd(1);
   setup("broken.key", "RGBKeySet no\nRGBGFlag yes\nPunch 1\nCurvesSupp 7\nEnd\n");
-  char name[LibraryPathSize] = "broken";
-  EXPECT_NE(errorOf([&] { KeyLoad(name); }), 0);
-  EXPECT_EQ(KeyCurrent, k);
-  EXPECT_EQ(k->rgb.keySet, 1);
-  EXPECT_EQ(k->rgb.flag2, 0);
-  EXPECT_EQ(ChGetCurrentValue(k->channels.rgb.key1), 90.0f);
-  // Nothing else is lost either: switches, the front correction and the mask shapes.
-  EXPECT_EQ(k->maskOn, 1);
-  EXPECT_EQ(k->punch, 0);
-  EXPECT_EQ(k->cropOn, 1);
-  EXPECT_FLOAT_EQ(CorrGetBrightness(k->frontCorrection, 0), 130.0f);
-  LassoSet(k->maskLasso);
-  EXPECT_EQ(LassoCurrent->NbKeys, 1);
+  // A whole setup whose mask companion is cut short inside its second key.
+  setup("cutMask.key", "RGBKeySet no\nRGBGFlag yes\nPunch 1\nEnd\n");
+  std::ofstream(path("cutMask.key.Mask")) << "Keys 2\nTime 1\nPoly\nNbPoints 1\n1 2 \nTime 5\nPoly\nNbPoints";
+  for (const char* broken : {"broken", "cutMask"}) {
+    SCOPED_TRACE(broken);
+    char name[LibraryPathSize];
+    std::snprintf(name, sizeof name, "%s", broken);
+    EXPECT_NE(errorOf([&] { KeyLoad(name); }), 0);
+    EXPECT_EQ(KeyCurrent, k);
+    EXPECT_EQ(k->rgb.keySet, 1);
+    EXPECT_EQ(k->rgb.flag2, 0);
+    EXPECT_EQ(ChGetCurrentValue(k->channels.rgb.key1), 90.0f);
+    // Nothing else is lost either: switches, the front correction and the mask shapes.
+    EXPECT_EQ(k->maskOn, 1);
+    EXPECT_EQ(k->punch, 0);
+    EXPECT_EQ(k->cropOn, 1);
+    EXPECT_FLOAT_EQ(CorrGetBrightness(k->frontCorrection, 0), 130.0f);
+    LassoSet(k->maskLasso);
+    EXPECT_EQ(LassoCurrent->NbKeys, 1);
+  }
   // A good setup then loads into the keyer's instance.
   setup("good.key", "KeyRange 1\nPunch 1\nEnd\n");
   char good[LibraryPathSize] = "good";

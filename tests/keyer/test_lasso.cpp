@@ -422,6 +422,22 @@ TEST_F(LassoTest, AFileReadIntoAnEmptyLassoGivesTheSameLasso) {
   // Keys of a file add to those already there.
   ASSERT_EQ(LassoLoad(path.c_str()), 1);
   EXPECT_EQ(back->NbKeys, 6);
+  // Read apart, the file changes nothing until it is taken; then its keys replace those there.
+  back->Interp = 0;
+  LassoStruct* read = LassoLoadWhole(path.c_str());
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(LassoCurrent, back);
+  EXPECT_EQ(back->NbKeys, 6);
+  EXPECT_EQ(back->Interp, 0);
+  LassoTake(&read);
+  EXPECT_EQ(read, nullptr);
+  EXPECT_EQ(back->Interp, 2);
+  ASSERT_EQ(back->NbKeys, 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(back->Keys[i].Time, poly->Keys[i].Time);
+    EXPECT_TRUE(samePoly(*back->Keys[i].Poly, *poly->Keys[i].Poly)) << i;
+  }
+  EXPECT_TRUE(samePoly(back->Poly, poly->Poly));
   LassoDeallocate(&back);
 
   // A file that cannot be opened leaves the lasso alone.
@@ -458,10 +474,15 @@ TEST_F(LassoTest, ABadFileStopsWithTheValuesReadSoFar) {
     LassoStruct* l = LassoAllocate(LassoModePoly);
     const std::string path = scratch("bad.lasso");
     writeText(path, c.text);
-    EXPECT_EQ(LassoLoad(path.c_str()), 1) << c.name;
+    EXPECT_EQ(LassoLoad(path.c_str()), c.loadAll) << c.name;
     EXPECT_EQ(l->ColorIndex, c.colorIndex) << c.name;
     EXPECT_EQ(l->NbKeys, c.keys) << c.name;
     EXPECT_EQ(l->Poly.NbPoints, c.points) << c.name;
+    // Read apart, only a file read to its end gives a lasso.
+    LassoStruct* read = LassoLoadWhole(path.c_str());
+    EXPECT_EQ(read != nullptr, c.loadAll == 1) << c.name;
+    EXPECT_EQ(l->NbKeys, c.keys) << c.name;
+    LassoDeallocate(&read);
     FILE* file = std::fopen(path.c_str(), "r");
     LassoKeyRemoveAll();
     EXPECT_EQ(LassoLoadAll(file), c.loadAll) << c.name;

@@ -192,20 +192,21 @@ TEST_F(LassoRenderTest, AMaskFileWithCoordinatesThatAreNotFiniteRendersTheBackgr
     const char* file;
     bool played;     // the shape taken between keys 1 and 2
     bool insetOnly;  // finite vertices whose edges overflow: only the soft edge has none
+    int32_t whole;   // the reader takes the file to its end
   } cases[] = {
-      {"vertex not a number", "CurrentPoly Poly NbPoints 4 100 100 300 100 nan 300 100 300 End", false, false},
+      {"vertex not a number", "CurrentPoly Poly NbPoints 4 100 100 300 100 nan 300 100 300 End", false, false, 0},
       {"clockwise, vertex not a number", "CurrentPoly Poly NbPoints 4 100 100 100 300 -nan 300 300 100 End", false,
-       false},
-      {"infinite vertex", "CurrentPoly Poly NbPoints 4 100 100 300 100 300 inf 100 300 End", false, false},
-      {"far keys played between", farKeys, true, false},
+       false, 0},
+      {"infinite vertex", "CurrentPoly Poly NbPoints 4 100 100 300 100 300 inf 100 300 End", false, false, 0},
+      {"far keys played between", farKeys, true, false, 1},
       {"edges beyond the float range", "CurrentPoly Poly NbPoints 4 -3e38 100 3e38 100 3e38 300 -3e38 300 End", false,
-       true},
+       true, 1},
   };
   const std::string path = scratch("mask.lasso");
   for (const Case& c : cases) {
     std::ofstream(path) << c.file;
     lasso(LassoModePoly);
-    ASSERT_EQ(LassoLoad(path.c_str()), 1) << c.name;
+    ASSERT_EQ(LassoLoad(path.c_str()), c.whole) << c.name;
     const LassoPoly& p = LassoCurrent->Poly;
     if (c.played) {
       LassoKeyMotionIndex(1.5f);
