@@ -109,17 +109,26 @@ void removeLinks(const char* extension, int message) {
   }
 }
 
-// Links every file of the folder whose first line carries the marker.
-void linkFiles(const char* folder, const char* extension, const char* marker, int message) {
+// The names of the folder's files whose first line carries the marker; raises when the
+// folder cannot be scanned.
+std::vector<std::string> markedFiles(const char* folder, const char* marker) {
   LibraryScanFiles(folder, "", "");
+  std::vector<std::string> marked;
   for (const std::string& name : listedFiles()) {
+    char line[FirstLineSize] = "";
+    FILE* f = std::fopen(name.c_str(), "r");
+    if (!f) continue;
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    if (read && std::strstr(line, marker)) marked.push_back(name);
+  }
+  return marked;
+}
+
+// Links each of the folder's files named into the library.
+void linkFiles(const char* folder, const std::vector<std::string>& names, const char* extension, int message) {
+  for (const std::string& name : names) {
     try {
-      char line[FirstLineSize] = "";
-      FILE* f = std::fopen(name.c_str(), "r");
-      if (!f) continue;
-      const bool read = std::fgets(line, sizeof line, f) != nullptr;
-      std::fclose(f);
-      if (!read || !std::strstr(line, marker)) continue;
       const std::string link = makePath(FontDirectory, extension, name.c_str());
       const std::string target = makePath(folder, "", name.c_str());
       MessageDisplay(message, name.c_str());
@@ -356,10 +365,27 @@ void FontKitInstall() {
 
 void FontInstall() {
   LibraryScanFiles(FontDirectory, FontExtension, "");
+  // Both system folders are read before any link goes. A folder that cannot be read refuses
+  // the install with its scan's error: the library keeps its links, and the list and its
+  // page are the library's again, as they were when the install began.
+  const int16_t page = Page, shown = MaxDisplayedFiles;
+  std::vector<std::string> outlines, metrics;
+  try {
+    outlines = markedFiles(DPSOutlineDirectory, "%!PS-AdobeFont-1");
+    metrics = markedFiles(DPSAFMDirectory, "StartFontMetrics");
+  } catch (const ErrorUnwind& e) {
+    if (!e.fatal) {
+      LibraryScanFiles(FontDirectory, FontExtension, "");
+      Page = page;
+      MaxDisplayedFiles = shown;
+    }
+    throw;
+  }
+  LibraryScanFiles(FontDirectory, FontExtension, "");
   removeLinks(FontExtension, FontMessageRemoveFont);
   removeLinks(AfmExtension, FontMessageRemoveAfm);
-  linkFiles(DPSOutlineDirectory, FontExtension, "%!PS-AdobeFont-1", FontMessageLinkFont);
-  linkFiles(DPSAFMDirectory, AfmExtension, "StartFontMetrics", FontMessageLinkAfm);
+  linkFiles(DPSOutlineDirectory, outlines, FontExtension, FontMessageLinkFont);
+  linkFiles(DPSAFMDirectory, metrics, AfmExtension, FontMessageLinkAfm);
   // The links were made from scans of the system's folders: the list is the library's again,
   // so that the Fonts page shows and picks the fonts installed.
   LibraryScanFiles(FontDirectory, FontExtension, "");

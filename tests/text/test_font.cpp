@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +77,50 @@ TEST_F(FontInstallation, LinksRecognisedFilesAndRemovesOnlyLinks) {
     };
     for (const auto& c : cases) EXPECT_EQ(entry(c.name), c.want) << c.name << " after run " << run;
   }
+}
+
+// A system folder that cannot be scanned refuses the install with the scan's error before
+// any link goes: the library keeps its links, and the list, at the page it was on, is the
+// library's.
+TEST_F(FontInstallation, AMissingSystemFolderLeavesTheLibraryAndItsListAsTheyWere) {
+  const struct {
+    const char* what;
+    char* folder;
+    std::string absent;
+  } cases[] = {
+      {"outline folder missing", DPSOutlineDirectory, outline + "/absent"},
+      {"metrics folder missing", DPSAFMDirectory, afm + "/absent"},
+  };
+  for (const char* name : {"Alpha", "Beta"}) {
+    write(outline + "/" + name, Marker);
+    write(afm + "/" + name, "StartFontMetrics 4.1\n");
+  }
+  for (const auto& c : cases) {
+    std::strcpy(DPSOutlineDirectory, outline.c_str());
+    std::strcpy(DPSAFMDirectory, afm.c_str());
+    FontInstall();
+    Page = 1, MaxDisplayedFiles = 1;  // Beta's tile, one to a page
+    std::strcpy(c.folder, c.absent.c_str());
+    int32_t raised = 0;
+    try {
+      FontInstall();
+    } catch (const ErrorUnwind& e) {
+      raised = e.fatal ? -1 : e.number;
+    }
+    EXPECT_EQ(raised, ENOENT) << c.what;
+    EXPECT_NE(std::strstr(ERROR_Buffer, c.absent.c_str()), nullptr) << c.what << ": " << ERROR_Buffer;
+    for (const char* name : {"Alpha", "Beta"}) {
+      EXPECT_EQ(entry(std::string(name) + ".font"), "link to " + outline + "/" + name) << c.what;
+      EXPECT_EQ(entry(std::string(name) + ".afm"), "link to " + afm + "/" + name) << c.what;
+    }
+    std::vector<std::string> listed;
+    for (LibraryEntry* e = LibraryFirstFile(); e; e = LibraryNextFile()) listed.emplace_back(e->Name);
+    EXPECT_EQ(listed, (std::vector<std::string>{"Alpha.font", "Beta.font"})) << c.what;
+    EXPECT_STREQ(CurrentDirectory, library.c_str()) << c.what;
+    EXPECT_EQ(Page, 1) << c.what;
+    EXPECT_EQ(MaxDisplayedFiles, 1) << c.what;
+  }
+  Page = 0, MaxDisplayedFiles = -1;
 }
 
 TEST_F(FontInstallation, StartUpInstallsAnEmptyLibraryOnlyOrWhenAsked) {
