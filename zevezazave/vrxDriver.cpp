@@ -372,7 +372,9 @@ int VrxDevice::SetConfig(vrx_config* rec) {
     return -1;
   }
   // The array's own statements stay; the disks, their states beyond the new table and the
-  // partitions give way to the record's.
+  // partitions give way to the record's. The states are the file's latest, so that a mark
+  // another open device wrote is not dropped from the file this one writes.
+  RefreshStates();
   Config next = config;
   next.disks = rec->ndisks;
   next.addresses.clear();
@@ -429,12 +431,16 @@ int VrxDevice::SetConfig(vrx_config* rec) {
     return -1;
   }
   config = next;
+  configStamp = ConfigStamp();
   if (!OpenDisks()) return -1;
   copyText(config.warning.empty() ? warnings : config.warning + "\n" + warnings, rec);
   return 0;
 }
 
 int VrxDevice::MarkDisk(const vrx_disk* disk, DiskState state) {
+  // The whole file is written again: start from the states on disk, which another open
+  // device may have changed, and then take the written file for this device's own.
+  RefreshStates();
   for (const Address& a : config.addresses) {
     if (a.adapter != disk->adapter || a.target != disk->target || a.lun != disk->lun) continue;
     Config next = config;
@@ -442,6 +448,7 @@ int VrxDevice::MarkDisk(const vrx_disk* disk, DiskState state) {
     else next.states[a.id] = state;
     if (!SaveConfig(next)) return -1;
     config = next;
+    configStamp = ConfigStamp();
     return 0;
   }
   errno = ENXIO;

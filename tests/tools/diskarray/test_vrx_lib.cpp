@@ -416,4 +416,55 @@ TEST_F(VrxLibTest, ReadingAStripeHealsASickDiskFromParity) {
   EXPECT_EQ(readFile("array.cfg").find("dead 2"), std::string::npos);
 }
 
+// Two devices open on the array: a mark the first writes stays in array.cfg when the second,
+// which read the file before the mark, writes the file again for a mark or a configuration.
+TEST_F(VrxLibTest, AMarkSurvivesAnotherDevicesWriteOfTheConfiguration) {
+  const struct {
+    const char* what;
+    std::function<int(int)> write;
+    const char* written;  // a line of the second device's own write
+  } cases[] = {
+      {"another disk marked sick",
+       [](int fd) {
+         vrx_disk disk1{};
+         disk1.adapter = 1;
+         disk1.target = 1;
+         return vrx_device_ioctl(fd, VRX_SICK_DISK, &disk1);
+       },
+       "sick 1\n"},
+      {"the configuration set again as it is",
+       [](int fd) {
+         vrx_config rec{};
+         if (vrx_device_ioctl(fd, VRX_GET_CONFIG, &rec) != 0) return -1;
+         std::vector<vrx_disk> disks(size_t(rec.ndisks));
+         std::vector<vrx_part> parts(size_t(rec.npartitions));
+         std::vector<int32_t> data(kDataDisks), parity(1);
+         parts[0].datadisks = data.data();
+         parts[0].paritydisks = parity.data();
+         rec.disks = disks.data();
+         rec.partitions = parts.data();
+         if (vrx_device_ioctl(fd, VRX_GET_CONFIG, &rec) != 0) return -1;
+         return vrx_device_ioctl(fd, VRX_SET_CONFIG, &rec);
+       },
+       "data 0 1 2 3 parity 4\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeArray(kArray);
+    int first = vrx_device_open("/dev/vrx01", O_RDWR);
+    int second = vrx_device_open("/dev/vrx01", O_RDWR);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    vrx_disk disk0{};
+    disk0.adapter = 1;
+    ASSERT_EQ(vrx_device_ioctl(first, VRX_DEAD_DISK, &disk0), 0);
+    EXPECT_EQ(c.write(second), 0);
+    const std::string now = readFile("array.cfg");
+    EXPECT_NE(now.find("dead 0\n"), std::string::npos) << now;
+    EXPECT_NE(now.find(c.written), std::string::npos) << now;
+    close(first);
+    close(second);
+  }
+}
+
 }  // namespace
