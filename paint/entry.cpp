@@ -103,7 +103,15 @@ void makeNoClip() {
   paintNoClipRefFrame = allocFreeFrame();
   if (paintNoClipRefFrame < 0) Error(PaintErrorNoFreeFrame);
   paintNoClipRefFrameAllocated = 1;
-  ClipStruct* clip = ReelAllocateClip(DestinationReel, 1, DestinationClip);
+  ClipStruct* clip = nullptr;
+  try {
+    clip = ReelAllocateClip(DestinationReel, 1, DestinationClip);
+  } catch (...) {
+    // A reel that cannot take the clip ends the entry: the reference frame goes back.
+    decFrameRef(paintNoClipRefFrame);
+    paintNoClipRefFrameAllocated = 0;
+    throw;
+  }
   DestinationClipAllocated = 1;
   MaskClipAllocated = 0;
   IP_Clear_Buffer(FrameA, int32_t(WipeColor), 24);
@@ -160,6 +168,27 @@ bool confirmed() {
   if (MenuCheckConfirm(nullptr)) return true;
   MessageDisplay(0, "CONFIRM : ABORTED");
   return false;
+}
+
+// The free-frame refusals of an end that stores (error 398), made before anything of the
+// session is taken down so that a refusal leaves paint as it was. Taking the roll back marks
+// the canvas and the mask modified, so the store is counted as it will run after that.
+void checkFreeFramesToEnd(int16_t variant) {
+  if (variant == PaintEndDiscard || variant == PaintEndKeepStored) return;
+  const bool rolled = PaintRollAppliedX || PaintRollAppliedY;
+  const int32_t canvas = rolled ? 1 : CanvasModified, mask = rolled ? 1 : MaskModified;
+  const int32_t free = getNbFreeFrames(), store = p_framesNeededToStore(canvas, mask);
+  if (store > 0 && free < store) Error(PaintErrorNoFreeFrame);
+  if (variant != PaintEndKeepCurrent) return;
+  // Keep Current then deletes the result clips and makes a one-frame clip for each the store
+  // leaves. The frames the store takes go again with the clips, and the entries it adds show
+  // input frames, so the frames free by then are those free now and those only the result
+  // clips hold now.
+  const bool matte = PaintClipSelect == PAINT_FRONT_MATTE_CLIP || PaintClipSelect == PAINT_FRONT_BACK_MATTE_CLIP;
+  const ClipStruct* kept = DestinationClipAllocated ? DestinationClipPtr : nullptr;
+  const ClipStruct* keptMask = MaskClipAllocated ? MaskClipPtr : nullptr;
+  const int32_t need = (DestinationClipAllocated || canvas ? 1 : 0) + (MaskClipAllocated || (matte && mask) ? 1 : 0);
+  if (need > 0 && free + p_framesFreedByDeleting(kept, keptMask) < need) Error(PaintErrorNoFreeFrame);
 }
 
 }  // namespace
@@ -251,8 +280,10 @@ void PaintEnd() { p_paintEnd(PickItem); }
 
 void p_paintEnd(MenuItemRecord* item) {
   const int16_t variant = item ? item->TitleCurrent : PaintEndStore;
-  // Asked before anything of the session is taken down: a refusal leaves paint as it was.
+  // Asked and counted before anything of the session is taken down: a refusal leaves paint
+  // as it was.
   if ((variant == PaintEndDiscard || variant == PaintEndKeepCurrent) && !confirmed()) return;
+  checkFreeFramesToEnd(variant);
   PaintResetRollFrame();  // the frame kept is the one painted, unrolled
   p_leavePaintGeometry();
   PaintMenu = PaintDisplayMenu = 0;
@@ -265,12 +296,6 @@ void p_paintEnd(MenuItemRecord* item) {
     }
     case PaintEndKeepCurrent: {
       PaintSaveCurrentFrame();
-      // The one-frame clips take a frame each once the result clips are gone: refuse before
-      // deleting anything when there will not be enough.
-      const ClipStruct* kept = DestinationClipAllocated ? DestinationClipPtr : nullptr;
-      const ClipStruct* keptMask = MaskClipAllocated ? MaskClipPtr : nullptr;
-      const int32_t need = (kept ? 1 : 0) + (keptMask ? 1 : 0);
-      if (need > 0 && getNbFreeFrames() + p_framesFreedByDeleting(kept, keptMask) < need) Error(PaintErrorNoFreeFrame);
       bool destination = false, mask = false;
       deleteResultClips(&destination, &mask);
       if (destination) {

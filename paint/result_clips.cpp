@@ -120,12 +120,14 @@ int32_t p_framesFreedByDeleting(const ClipStruct* first, const ClipStruct* secon
   return freed;
 }
 
-int32_t p_framesNeededToStore() {
+int32_t p_framesNeededToStore() { return p_framesNeededToStore(CanvasModified, MaskModified); }
+
+int32_t p_framesNeededToStore(int32_t canvasModified, int32_t maskModified) {
   const int32_t i = PaintFrameNumeric.Value - 1;
   int32_t need = 0;
-  if (CanvasModified)
+  if (canvasModified)
     need += takesFrame(DestinationClipAllocated, DestinationFramePtr, DestinationFrames, i, sharedDestinationFrame(i));
-  if (matteMode() && MaskModified)
+  if (matteMode() && maskModified)
     need += takesFrame(MaskClipAllocated, MaskFramePtr, MaskFrames, i, sharedMaskFrame(i));
   return need;
 }

@@ -27,8 +27,10 @@ constexpr int PaintErrorNoFreeFrame = 398;
 // error 398 before writing anything and both flags stay set. With PaintReverseMask on the
 // mask is stored inverted; PaintMask itself is left as it is.
 void PaintSaveCurrentFrame();
-// The free frames the store of the current frame would take.
+// The free frames the store of the current frame would take; the second form as if the
+// canvas and the mask had those modified flags.
 int32_t p_framesNeededToStore();
+int32_t p_framesNeededToStore(int32_t canvasModified, int32_t maskModified);
 // The mask as it is stored: its red byte as a 24-bit grey picture in IP_Buffer, inverted with
 // PaintReverseMask on.
 void p_maskToIPBuffer();

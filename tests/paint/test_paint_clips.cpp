@@ -264,14 +264,16 @@ TEST_F(PaintEnding, ADeclinedConfirmationDeletesNothingAndStaysInPaint) {
   }
 }
 
-// Discard and Keep Current ask first: declined, the session is as it was, not half-ended. A
-// roll committed on the canvas stays applied, the page shown (the paint page or the graphics
-// page) stays, and so do the paint cursor and the menu; confirmed, paint ends as it would
-// have.
+// Discard and Keep Current ask first: declined, the session is as it was, not half-ended.
+// Store and Keep Current on a partition with no free frame are refused the same way. A roll
+// committed on the canvas stays applied, the page shown (the paint page or the graphics page)
+// stays, and so do the paint cursor and the menu; confirmed, or with a frame given back,
+// paint ends as it would have.
 struct DeclinedEndCase {
   const char* name;
   int16_t variant;
   bool graphics;  // the graphics page shown, else the paint page
+  bool full;      // confirmed, but refused for want of a free frame
 };
 void PrintTo(const DeclinedEndCase& c, std::ostream* os) { *os << c.name; }
 
@@ -297,8 +299,15 @@ TEST_P(PaintEndingDeclined, LeavesTheSessionAsItWasAndEndsOnceConfirmed) {
   const int32_t page = PaintMenu, shown = PaintDisplayMenu, geometry = paintGeometryMenu;
   const int16_t clips = Reel[0].ClipCount;
 
-  answer(false);
-  end(c.variant);
+  if (c.full) {
+    leaveFree(0);
+    answer(true);
+    EXPECT_EQ(RaisedError([&] { end(c.variant); }), PaintErrorNoFreeFrame);
+    EXPECT_EQ(getNbFreeFrames(), 0);
+  } else {
+    answer(false);
+    end(c.variant);
+  }
   EXPECT_EQ(PaintRollAppliedY, 1) << "the roll was taken back";
   EXPECT_EQ(PaintRollYNumeric.Value, 1);
   EXPECT_EQ(PaintMenu, page);
@@ -309,6 +318,7 @@ TEST_P(PaintEndingDeclined, LeavesTheSessionAsItWasAndEndsOnceConfirmed) {
   EXPECT_EQ(item_.TitleCurrent, c.variant);
   EXPECT_EQ(Reel[0].ClipCount, clips);
 
+  if (c.full) releaseOneHeld();
   answer(true);
   end(c.variant);
   EXPECT_EQ(MenuCurrent, 1);
@@ -320,13 +330,29 @@ TEST_P(PaintEndingDeclined, LeavesTheSessionAsItWasAndEndsOnceConfirmed) {
 }
 
 const DeclinedEndCase DeclinedEndCases[] = {
-    {"DiscardOnThePaintPage", PaintEndDiscard, false},
-    {"DiscardOnTheGraphicsPage", PaintEndDiscard, true},
-    {"KeepCurrentOnThePaintPage", PaintEndKeepCurrent, false},
-    {"KeepCurrentOnTheGraphicsPage", PaintEndKeepCurrent, true},
+    {"DiscardOnThePaintPage", PaintEndDiscard, false, false},
+    {"DiscardOnTheGraphicsPage", PaintEndDiscard, true, false},
+    {"KeepCurrentOnThePaintPage", PaintEndKeepCurrent, false, false},
+    {"KeepCurrentOnTheGraphicsPage", PaintEndKeepCurrent, true, false},
+    {"StoreWithNoFreeFrameOnThePaintPage", PaintEndStore, false, true},
+    {"StoreWithNoFreeFrameOnTheGraphicsPage", PaintEndStore, true, true},
+    {"KeepCurrentWithNoFreeFrameOnThePaintPage", PaintEndKeepCurrent, false, true},
+    {"KeepCurrentWithNoFreeFrameOnTheGraphicsPage", PaintEndKeepCurrent, true, true},
 };
 INSTANTIATE_TEST_SUITE_P(Paint, PaintEndingDeclined, ::testing::ValuesIn(DeclinedEndCases),
                          [](const ::testing::TestParamInfo<DeclinedEndCase>& i) { return std::string(i.param.name); });
+
+// Entering with no clip on a destination reel that cannot take one more clip fails, and the
+// blank reference frame it took goes back.
+TEST_F(PaintEnding, ANoClipEntryOnAFullReelGivesItsReferenceFrameBack) {
+  inputs(PAINT_NO_CLIP, 0);
+  while (Reel[DestinationReel].ClipCount < ReelClipLimit) ReelDoAllocateClip(DestinationReel, 0, -1);
+  const int32_t free = getNbFreeFrames();
+  EXPECT_NE(RaisedError([&] { enter(); }), 0);
+  EXPECT_EQ(getNbFreeFrames(), free) << "the reference frame stays taken";
+  EXPECT_EQ(paintNoClipRefFrameAllocated, 0);
+  for (int16_t c = Reel[DestinationReel].ClipCount; c-- > 0;) ClipDoDelete(DestinationReel, c);
+}
 
 TEST_F(PaintEnding, KeepCurrentLeavesOneFrameClips) {
   inputs(PAINT_FRONT_MATTE_CLIP, 5, 4);
@@ -404,18 +430,25 @@ TEST_F(PaintEnding, AFullPartitionRefusesTheStoreAndKeepsBothFlags) {
 }
 
 TEST_F(PaintEnding, KeepCurrentRefusesBeforeDeletingWhenTheOneFrameClipsWouldFindNoFrame) {
+  Keep<int32_t> kshown{PaintDisplayMenu}, kgeometry{paintGeometryMenu};
   inputs(PAINT_FRONT_MATTE_CLIP, 5, 4);
   enter(2);
   // Result clips made by growing the count: every entry shows an input frame.
   PaintFramesNumeric.Value = 6;
   PaintExtendDestinationClip();
   PaintExtendMaskClip();
+  PaintGraphics();
+  ASSERT_EQ(paintGeometryMenu, 1);
+  const int32_t page = PaintMenu, shown = PaintDisplayMenu;
   const int16_t clips = Reel[0].ClipCount;
   leaveFree(0);
   answer(true);
   EXPECT_EQ(RaisedError([&] { end(PaintEndKeepCurrent); }), PaintErrorNoFreeFrame);
   EXPECT_EQ(Reel[0].ClipCount, clips);
   EXPECT_EQ(DestinationClipAllocated + MaskClipAllocated, 2);
+  EXPECT_EQ(paintGeometryMenu, 1) << "the graphics page was left";
+  EXPECT_EQ(PaintMenu, page);
+  EXPECT_EQ(PaintDisplayMenu, shown);
   // With the frames the deletion gives back it goes through.
   releaseOneHeld();
   releaseOneHeld();
