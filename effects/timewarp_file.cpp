@@ -54,9 +54,16 @@ int readBody(FILE* f) {
   char word[100];
   while (ChGetString(f, word)) {
     switch (ChTokenParse(BodyKeywords, word)) {
-      case KeyFields:
-        if (!ChGetInt(f, &TimewarpFieldMode)) return 0;
+      case KeyFields: {
+        int32_t mode = 0;
+        if (!ChGetInt(f, &mode)) return 0;
+        // Frames or fields, as a clip's render mode maps; the cached source pictures were read
+        // for the old mode, so a change empties the cache.
+        const int32_t fields = mode == 1 ? 1 : 0;
+        if (fields != TimewarpFieldMode) TimewarpResetCache();
+        TimewarpFieldMode = fields;
         break;
+      }
       case KeyFrames: {
         int32_t frames = 0;
         if (!ChGetInt(f, &frames)) return 0;
@@ -65,6 +72,8 @@ int readBody(FILE* f) {
         if (frames > TimewarpFramesNumeric.Max) frames = TimewarpFramesNumeric.Max;
         TimewarpFramesNumeric.Value = frames;
         TimewarpFrameNumeric.Max = frames;
+        // The current frame stays within the new count, as when the count is typed.
+        if (TimewarpFrameNumeric.Value > frames) TimewarpFrameNumeric.Value = frames;
         break;
       }
       case KeyTrail:

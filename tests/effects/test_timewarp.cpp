@@ -243,26 +243,46 @@ TEST_F(TimewarpFixture, SetupFilesKeepTheirFormAndClampTheirFrames) {
   EXPECT_EQ(readAll(dir + "/golden.timewarp"),
             readAll(std::string(ZELKO_SOURCE_DIR) + "/tests/effects/fixtures/default.timewarp"));
 
-  // A count of frames at or below 0 takes the field's minimum, so the timing range stays finite.
+  // A count of frames at or below 0 takes the field's minimum, so the timing range stays finite;
+  // a current frame of 20 past the count read comes back to its last frame.
   struct Case {
     const char* frames;
-    int32_t want;
+    int32_t want, wantFrame;
   };
-  const Case cases[] = {{"0", 1}, {"-7", 1}, {"12", 12}, {"20000", 10000}};
+  const Case cases[] = {{"0", 1, 1}, {"-7", 1, 1}, {"12", 12, 12}, {"20000", 10000, 20}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.frames);
+    TimewarpFramesNumeric.Value = 30;
+    TimewarpFrameNumeric.Max = 30;
+    TimewarpFrameNumeric.Value = 20;
     std::ofstream(dir + "/count.timewarp")
         << "TimewarpFileVersion 1.0\nCreationDate x\n\nFrames " << k.frames << "\nEnd\n";
     ASSERT_NE(TimewarpLoadChannel("count", 0), nullptr);
     EXPECT_EQ(TimewarpFramesNumeric.Value, k.want);
     EXPECT_EQ(TimewarpFrameNumeric.Max, k.want);
+    EXPECT_EQ(TimewarpFrameNumeric.Value, k.wantFrame);
     float lo = 0, hi = 0;
     TimewarpResetChannels();
     ChGetValueClipping(TimewarpChannels[1], &lo, &hi);
     EXPECT_TRUE(std::isfinite(lo) && std::isfinite(hi));
   }
+  // A field mode reads as a clip's render mode does: 1 is fields, anything else frames.
+  struct ModeCase {
+    const char* fields;
+    int32_t want;
+  };
+  const ModeCase modes[] = {{"1", 1}, {"0", 0}, {"2", 0}, {"-1", 0}};
+  for (const ModeCase& k : modes) {
+    SCOPED_TRACE(k.fields);
+    TimewarpFieldMode = 1 - k.want;
+    std::ofstream(dir + "/mode.timewarp")
+        << "TimewarpFileVersion 1.0\nCreationDate x\n\nFields " << k.fields << "\nEnd\n";
+    ASSERT_NE(TimewarpLoadChannel("mode", 0), nullptr);
+    EXPECT_EQ(TimewarpFieldMode, k.want);
+  }
   TimewarpSourceLength = 0;
   TimewarpFramesNumeric.Value = 10;
+  TimewarpFrameNumeric.Value = 1;
   TimewarpFieldMode = 0;
   TimewarpResetChannels();
 }

@@ -3,8 +3,11 @@
 // saves, reversal, fields and interruption.
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "effects/random15.h"
 #include "effects/timewarp.h"
@@ -239,6 +242,34 @@ TEST_F(TimewarpEngine, FieldRendersWeaveTheEarlierAndLaterInstants) {
     if (n > 1) {
       EXPECT_NE(got, a);  // both instants show in the weave
     }
+  }
+}
+
+// A setup that changes the field mode renders as an empty cache does in the new mode: the
+// pictures cached for the old mode (whole frames, or frames rebuilt from a field) are not reused.
+TEST_F(TimewarpEngine, ASetupThatChangesTheFieldModeRendersFromFreshPictures) {
+  ClipRecord* src = pictures(1, 10);
+  source(src);
+  TimewarpLengthNumeric.Value = 10;
+  for (const int32_t from : {1, 0}) {
+    const int32_t to = 1 - from;
+    SCOPED_TRACE(from);
+    TimewarpFieldMode = from;
+    TimewarpSetupRender();
+    TimewarpFrameNumeric.Value = 3;
+    TimewarpRenderCurrent();  // caches source frames 2 to 4 as the old mode reads them
+    std::ofstream(std::string(ZELKO_TEST_TMP) + "/mode.timewarp")
+        << "TimewarpFileVersion 1.0\nCreationDate x\n\nFields " << to << "\nEnd\n";
+    ASSERT_NE(TimewarpLoadChannel("mode", 0), nullptr);
+    ASSERT_EQ(TimewarpFieldMode, to);
+    TimewarpRenderCurrent();
+    const std::vector<uint8_t> got(TimewarpResultA(), TimewarpResultA() + FrameByteSize);
+    TimewarpResetCache();
+    TimewarpRenderCurrent();
+    const std::vector<uint8_t> fresh(TimewarpResultA(), TimewarpResultA() + FrameByteSize);
+    size_t differing = 0;
+    for (size_t i = 0; i < got.size(); ++i) differing += got[i] != fresh[i];
+    EXPECT_EQ(differing, 0u) << "bytes unlike a render from an empty cache";
   }
 }
 
