@@ -209,8 +209,9 @@ void eachPastePicture(PaintStroke* list, Picture picture) {
       continue;
     }
     if (paste->start_frame > paste->end_frame) continue;
+    // Members are held from the first frame on: frame n is the member n - start_frame.
     for (int32_t n = paste->start_frame; n <= paste->end_frame; ++n) {
-      PaintPaste* frame = p_getPasteBySequenceName(s->paste_name, n);
+      PaintPaste* frame = p_getPasteBySequenceName(s->paste_name, n - paste->start_frame);
       if (frame && frame->name) picture(s, frame, frame->name);
     }
   }
@@ -289,6 +290,11 @@ void PaintSaveGeometry(char* name) {
   keepBareName(name, bare);
   // Two pastes that would share one picture file: nothing is written, no picture is lost.
   if (const char* shared = pasteSharingAPictureFile()) Error(PaintErrorNameNotReadable, path, "paste", shared);
+  // A filter or font name the stroke text would not read back as written: nothing is written.
+  const char* word = nullptr;
+  for (PaintStroke* list : {paintGeometryStrokes, paintCutPasteStrokes})
+    if (const char* refused = p_strokeNameNotReadable(list, &word))
+      Error(PaintErrorNameNotReadable, path, word, refused);
   if (!LibraryCheckOverwrite(path)) return;
   MessageDisplay(PaintMessageGeometrySave, path);
   // The geometry and its channels replace their files together: the geometry loads with
@@ -360,6 +366,9 @@ void PaintLoadGeometry(char* name) {
 void PaintSaveAutoPaint(char* name) {
   char path[LibraryPathSize];
   LibraryMakePath(AutoPaintDirectory, AutoPaintExtension, name, path);
+  const char* word = nullptr;
+  if (const char* refused = p_strokeNameNotReadable(autoPaintStrokes, &word))
+    Error(PaintErrorNameNotReadable, path, word, refused);
   MessageDisplay(PaintMessageAutoPaintSave, path);
   if (!LibraryCheckOverwrite(path)) return;
   writeFile(LibraryCreateStream(path), path, p_writeStrokes, autoPaintStrokes);

@@ -489,8 +489,9 @@ void PaintSaveCutout(char* name) {
   PaintPaste* paste = p_getPasteByName(current);
   if (!paste) return;
   if (paste->kind == PaintPasteSequence && paste->start_frame <= paste->end_frame) {
+    // Members are held from the first frame on; the file keeps the frame's own number.
     for (int32_t n = paste->start_frame; n <= paste->end_frame; ++n) {
-      PaintPaste* frame = p_getPasteBySequenceName(paste->name, n);
+      PaintPaste* frame = p_getPasteBySequenceName(paste->name, n - paste->start_frame);
       if (!frame) continue;
       framePath(file, n, path);
       writePasteFile(frame, path);

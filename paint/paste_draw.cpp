@@ -91,7 +91,10 @@ void drawMesh(const PaintPaste* paste, int32_t n, MeshParameters m, int32_t corr
     };
     bool open = false;
     int32_t last = -1;
-    for (int32_t c = 0; c <= w - n; c += n) {
+    // Column 0 is always drawn, as row 0 is: a paste narrower than the step gets it and the
+    // closing column.
+    const int32_t lastStart = w > 0 && w < n ? 0 : w - n;
+    for (int32_t c = 0; c <= lastStart; c += n) {
       last = c;
       // A clear column between clear neighbours ends the strip.
       if (clear(c) && (c - n < 0 || clear(c - n)) && (c + n > w - n || clear(c + n))) {

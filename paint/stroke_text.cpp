@@ -206,7 +206,6 @@ void StrokeWriter::points() {
 void StrokeWriter::shapes() {
   PaintStroke* s = const_cast<PaintStroke*>(&s_);
   if (!s_.shapes || !p_checkShapeNum(s)) return;
-  line("shape_interp", "%d", int(s_.shape_interp));
   for (PaintShape* shape = s_.shapes; shape; shape = shape->next) {
     if (isSet(shape->name)) line("shape_name", "%s", p_oneWordName(shape->name).c_str());
     for (int i = 0; i < 4; ++i) {
@@ -261,8 +260,11 @@ void StrokeWriter::write() {
   PaintStroke* s = const_cast<PaintStroke*>(&s_);
   if (first_ || p_getMaskColour(s) != p_getMaskColour(const_cast<PaintStroke*>(&b_)))
     line("mask_colour", "%g", double(p_getMaskColourValue(s)));
-  if (s_.medium == 1 && (first_ || s_.clone[0] != b_.clone[0] || s_.clone[1] != b_.clone[1] ||
-                         s_.clone[2] != b_.clone[2] || s_.clone[3] != b_.clone[3]))
+  // Only a clone stroke writes its offset, so the reader's copy holds the stroke before's values
+  // only when that one is a clone stroke too.
+  if (s_.medium == 1 && (first_ || b_.medium != 1 || s_.clone[0] != b_.clone[0] ||
+                         s_.clone[1] != b_.clone[1] || s_.clone[2] != b_.clone[2] ||
+                         s_.clone[3] != b_.clone[3]))
     line("clone", "%g %g %g %g", double(s_.clone[0]), double(s_.clone[1]), double(s_.clone[2]),
          double(s_.clone[3]));
   if (first_ || s_.framebuffer_size[0] != b_.framebuffer_size[0] ||
@@ -275,6 +277,8 @@ void StrokeWriter::write() {
   if (first_ || s_.data_points_type != b_.data_points_type)
     line("data_points_type", "%d", int(s_.data_points_type));
   points();
+  // Every stroke carries its interpolation, with shapes or without, as its other values.
+  integer("shape_interp");
   shapes();
   std::fprintf(f_, "}\n");
 }
@@ -769,6 +773,19 @@ int32_t p_plainLibraryName(const char* name, size_t size) {
   for (const char* c = name; *c; ++c)
     if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f) return 0;
   return 1;
+}
+
+const char* p_strokeNameNotReadable(PaintStroke* list, const char** word) {
+  for (PaintStroke* s = list; s; s = s->next) {
+    const char* const names[2][2] = {{"filter_name", s->filter_name}, {"text_font", s->text_font}};
+    for (const auto& n : names)
+      // A quote would end the quoted name early; a name the reader refuses would be cleared.
+      if (std::strchr(n[1], '\'') || (*n[1] && !p_plainLibraryName(n[1], PaintStrokeNameSize))) {
+        *word = n[0];
+        return n[1];
+      }
+  }
+  return nullptr;
 }
 
 std::string p_oneWordName(const char* name) {

@@ -30,6 +30,12 @@ void p_setStrokeTextHeader(const PaintStrokeTextHeader* header);
 // and checking that, is the caller's).
 int32_t p_writeStrokes(FILE* file, PaintStroke* list);
 
+// The first filter or font name of the list that p_writeStrokes would write and p_readStrokes
+// would not read back as written: one holding a single quote, which ends the quoted name on
+// reading, or one the reader refuses as no library name; its keyword in *word. Null when there
+// is none.
+const char* p_strokeNameNotReadable(PaintStroke* list, const char** word);
+
 // Reads stroke text from an open stream into *list (which the caller passes empty) to the end
 // of the input. The header lines replace the names of `header` (null: read and dropped); the
 // caller decides whether they become the paint module's. Names that would leave the libraries

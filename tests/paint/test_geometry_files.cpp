@@ -65,9 +65,10 @@ class GeometryFiles : public LibraryFiles {
     for (int32_t i = 0; i < w * h * 4; ++i) p->data[i] = uint8_t(seed + i);
     return p;
   }
-  static PaintPaste* sequence(const char* name, int16_t first, int16_t last, int frames) {
+  // Members name.number .. of frames pictures, member n's first byte 40 n.
+  static PaintPaste* sequence(const char* name, int16_t first, int16_t last, int frames, int number = 0) {
     PaintPaste* s = p_addPaste(0, 0, 0, 0, 4, PaintPasteSequence, name);
-    for (int n = 0; n < frames; ++n) {
+    for (int n = number; n < number + frames; ++n) {
       PaintPaste* m = p_addPasteSequence(s, 0, 0, 4, 2, 4, n);
       for (int i = 0; i < 4 * 2 * 4; ++i) m->data[i] = uint8_t(n * 40 + i);
     }
@@ -206,6 +207,27 @@ TEST_F(GeometryFiles, SaveAndLoadKeepStrokesAndWriteEachPasteOnce) {
   EXPECT_EQ(s->members->next->data[0], 40);
 }
 
+// A sequence whose frames start past 0, as the load makes one from a stroke's first frame:
+// each frame is written under its own number with its own picture, and the geometry loads back.
+TEST_F(GeometryFiles, ASequenceStartingPastZeroSavesEachFrameItsOwnPicture) {
+  sequence("s", 3, 5, 3, 3);
+  pasteStroke(&paintCutPasteStrokes, "moving", "s");
+  char name[] = "g";
+  PaintSaveGeometry(name);
+  EXPECT_EQ(files(), (std::vector<std::string>{"g.dve", "g.geom", "g.s.3.sgi", "g.s.4.sgi", "g.s.5.sgi"}));
+  release();
+  char again[] = "g";
+  const auto [error, said] = reported([&] { PaintLoadGeometry(again); });
+  ASSERT_EQ(error, -1) << said;
+  const PaintPaste* s = p_getPasteByName("s");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->start_frame, 3);
+  EXPECT_EQ(s->end_frame, 5);
+  int n = 3;
+  for (const PaintPaste* m = s->members; m; m = m->next, ++n) EXPECT_EQ(m->data[0], uint8_t(n * 40)) << m->name;
+  EXPECT_EQ(n, 6);
+}
+
 // White space in the geometry's name or a paste's becomes '_' in the paste prefix and paste
 // names of the text and in the picture file names made from them: every paste comes back.
 TEST_F(GeometryFiles, NamesWithWhiteSpaceLoadWithTheirPastes) {
@@ -298,6 +320,36 @@ TEST_F(GeometryFiles, PastesThatWouldShareAPictureFileAreNotSaved) {
       EXPECT_EQ(first->data[0], 10);
     }
     EXPECT_EQ(second->data[0], 100);
+  }
+}
+
+// A filter or font name that the stroke text would cut short refuses the save of either list of
+// the geometry, or of the auto-paint strokes, before anything is written.
+TEST_F(GeometryFiles, NamesTheStrokeTextWouldCutShortAreNotSaved) {
+  struct Case {
+    PaintStroke** list;
+    const char* word;
+    const char* file;
+  } cases[] = {{&paintGeometryStrokes, "filter_name", "g.geom"},
+               {&paintCutPasteStrokes, "text_font", "g.geom"},
+               {&autoPaintStrokes, "filter_name", "g.auto"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + std::string(" ") + c.word);
+    release();
+    for (const std::string& f : files()) fs::remove(path(f));
+    appendNew(c.list, "one");
+    PaintStroke* s = appendNew(c.list, "two");
+    std::strcpy(std::strcmp(c.word, "filter_name") == 0 ? s->filter_name : s->text_font, "it's");
+    char name[] = "g";
+    const auto [error, said] = reported([&] {
+      if (c.list == &autoPaintStrokes) PaintSaveAutoPaint(name);
+      else PaintSaveGeometry(name);
+    });
+    EXPECT_EQ(error, 406);
+    EXPECT_EQ(said, "PAINT : " + path(c.file) + " was not saved: its " + c.word +
+                        " it's would not read back as written");
+    EXPECT_EQ(files(), std::vector<std::string>{}) << "files were written";
+    EXPECT_EQ(order(*c.list), "one two");
   }
 }
 

@@ -227,6 +227,18 @@ TEST_F(PasteDraw, MeshesSkipClearColumnsAndCloseTheRightEdge) {
     EXPECT_EQ(v[12].second, 8);
     EXPECT_EQ(v[13].second, 8);
   }
+  // Narrower than the step: column 0 and the closing column, in each band.
+  struct Narrow {
+    int32_t w, h;
+    std::vector<std::vector<double>> strips;
+  } narrow[] = {{3, 9, {{0, 0, 2, 2}, {0, 0, 2, 2}, {0, 0, 2, 2}}}, {2, 2, {{0, 0, 1, 1}}}};
+  for (const auto& c : narrow) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    PaintPaste* p = solid(c.w, c.h, 0xFF00FF00);
+    Calls calls;
+    p_objectDrawQuickQuad(p, 4, float(c.w / 2), 4, 0, 0, 100, 1, 1, 0, 0, 0);  // column c at x = c
+    EXPECT_EQ(calls.strips(), c.strips);
+  }
   // Vertex colours: opacity scales the alpha, flat takes the colour with the pixel's alpha.
   PaintPaste* one = solid(2, 2, 0xC8332211);
   struct Case {

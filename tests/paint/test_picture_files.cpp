@@ -324,6 +324,32 @@ TEST_F(CutSequences, RunFromFrameZeroToTheFirstGap) {
   }
 }
 
+// A sequence in memory whose frames start past 0 (a geometry's may) saves each frame's own
+// picture under that frame's number.
+TEST_F(CutSequences, ASequenceStartingPastZeroSavesEachFrameItsOwnPicture) {
+  PaintPaste* s = p_addPaste(0, 0, 0, 0, 4, PaintPasteSequence, "s");
+  for (int n = 3; n <= 5; ++n) {
+    PaintPaste* m = p_addPasteSequence(s, 0, 0, 4, 2, 4, n);
+    ASSERT_NE(m, nullptr);
+    for (int i = 0; i < 4 * 2 * 4; ++i) m->data[i] = uint8_t(n * 40 + i);
+  }
+  p_setPasteSequenceStartEnd(s, 3, 5);
+  paintCurrentPaste = s;
+  char out[] = "out";
+  PaintSaveCutSequence(out);
+  paintCurrentPaste = nullptr;
+  EXPECT_EQ(files(), (std::vector<std::string>{"out.3.sgi", "out.4.sgi", "out.5.sgi"}));
+  for (int n = 3; n <= 5; ++n) {
+    SCOPED_TRACE(n);
+    IMAGE* image = iopen(path("out." + std::to_string(n) + ".sgi").c_str(), "r");
+    ASSERT_NE(image, nullptr);
+    std::vector<uint16_t> row(4);
+    ASSERT_EQ(getrow(image, row.data(), 0, 3), 0);  // the alpha channel holds byte 0
+    EXPECT_EQ(row[0], n * 40);
+    iclose(image);
+  }
+}
+
 // A frame that is no picture, is cut short or has two channels abandons the sequence: the
 // error names that frame's file, and the pastes and the current one are as they were.
 TEST_F(CutSequences, AFrameThatCannotBeReadLeavesThePastesAsTheyWere) {

@@ -227,6 +227,7 @@ TEST_F(StrokeText, TwoStrokesWriteTheTextWrittenByHand) {
       "   auto_continuity_tangent_data_points 2\n"
       "      1 1\n"
       "      1 1\n"
+      "   shape_interp 0\n"
       "}\n"
       "{\n"
       "   name b\n"
@@ -786,7 +787,7 @@ TEST_F(StrokeText, LinesOfALaterStrokeFollowTheirConditions) {
       {"mask by a step", [](PaintStroke* s) { p_setStrokeChannelValue(&s->chMaskA, 90); },
        "   mask_colour 90\n"},
       {"clone of another medium", [](PaintStroke* s) { s->clone[0] = 4; }, nullptr},
-      {"clone medium", [](PaintStroke* s) { s->medium = 1; }, "   medium 1\n   data_points 1"},
+      {"clone medium", [](PaintStroke* s) { s->medium = 1; }, "   medium 1\n   clone 0 0 0 0\n   data_points 1"},
       {"empty filter name", [](PaintStroke* s) { s->filter_name[0] = '\0'; }, "   filter_name ''\n"},
       {"text", [](PaintStroke* s) { std::strcpy(s->text_string, "it's"); }, "   text_string 4 'it's'\n"},
   };
@@ -809,6 +810,111 @@ TEST_F(StrokeText, LinesOfALaterStrokeFollowTheirConditions) {
   b->medium = 1;
   b->clone[2] = 8;
   EXPECT_NE(blocks(writeText(list_))[1].find("   clone 0 0 8 0\n"), std::string::npos);
+}
+
+// A block leaves out what equals the stroke before, and the reader takes it from its own copy of
+// that stroke: it must hold what the writer compared against, also for a clone offset after a
+// stroke of another medium and for the shape interpolation of a stroke without shapes.
+TEST_F(StrokeText, ValuesLeftOutOfABlockReadBackAsWritten) {
+  struct Case {
+    const char* what;
+    void (*set)(PaintStroke* s[3]);
+  };
+  const Case cases[] = {
+      {"clone after another medium",
+       [](PaintStroke* s[3]) {
+         const float first[4] = {1, 2, 3, 4}, other[4] = {5, 6, 7, 8};
+         s[0]->medium = s[2]->medium = 1;
+         std::copy(first, first + 4, s[0]->clone);
+         std::copy(other, other + 4, s[1]->clone);
+         std::copy(other, other + 4, s[2]->clone);
+       }},
+      {"clone of zeros after another medium",
+       [](PaintStroke* s[3]) {
+         s[0]->medium = s[2]->medium = 1;
+         s[0]->clone[1] = 9;
+       }},
+      {"no shapes after shapes",
+       [](PaintStroke* s[3]) {
+         p_addShape(s[0], 1);
+         s[0]->shape_interp = 2;
+       }},
+      {"the first stroke without shapes", [](PaintStroke* s[3]) { s[0]->shape_interp = s[1]->shape_interp = 1; }},
+      {"shapes after no shapes",
+       [](PaintStroke* s[3]) {
+         s[0]->shape_interp = s[1]->shape_interp = 1;
+         p_addShape(s[1], 1);
+         p_addShape(s[2], 1);
+         s[2]->shape_interp = 2;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PaintStroke* s[3] = {add("a", {1, 1, 2, 2}), add("b", {1, 1, 2, 2}), add("c", {1, 1, 2, 2})};
+    c.set(s);
+    const std::string text = writeText(list_);
+    ASSERT_EQ(readText(text, &read_), 1);
+    for (int i = 0; i < 3; ++i) {
+      PaintStroke* r = nth(read_, i);
+      ASSERT_NE(r, nullptr);
+      EXPECT_EQ(r->medium, s[i]->medium) << i;
+      if (s[i]->medium == 1) {
+        EXPECT_EQ(std::vector<float>(r->clone, r->clone + 4), std::vector<float>(s[i]->clone, s[i]->clone + 4))
+            << i << "\n" << text;
+      }
+      EXPECT_EQ(r->shapeCount, s[i]->shapeCount) << i;
+      EXPECT_EQ(r->shape_interp, s[i]->shape_interp) << i << "\n" << text;
+    }
+    p_disposeAllStrokes(&list_, 0);
+    p_disposeAllStrokes(&read_, 0);
+  }
+}
+
+// A filter or font name holding a quote would be cut short on reading, and one the reader
+// refuses would be cleared: the check names the first of them, for the saves to refuse. Every
+// other name reads back as it is.
+TEST_F(StrokeText, NamesThatWouldNotReadBackAreFound) {
+  struct Case {
+    const char *filter, *font;  // of the second stroke
+    const char* word;           // null: none found
+  };
+  const Case cases[] = {
+      {"it's", "Roman", "filter_name"},
+      {"Soften medium", "O'Neil", "text_font"},
+      {"'", "'", "filter_name"},
+      {"../blur", "Roman", "filter_name"},
+      {"Soften medium", ".font", "text_font"},
+      {"Soften medium", "", nullptr},
+      {"", "Roman", nullptr},
+      {"a \"b\" c", "Roman", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.filter) + " / " + c.font);
+    add("a", {1, 1});
+    PaintStroke* b = add("b", {1, 1});
+    std::strcpy(b->filter_name, c.filter);
+    std::strcpy(b->text_font, c.font);
+    const char* word = nullptr;
+    const char* found = p_strokeNameNotReadable(list_, &word);
+    testing::internal::CaptureStderr();
+    const int32_t read = readText(writeText(list_), &read_);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(read, 1);
+    PaintStroke* r = nth(read_, 1);
+    ASSERT_NE(r, nullptr);
+    const bool same = std::strcmp(r->filter_name, c.filter) == 0 && std::strcmp(r->text_font, c.font) == 0;
+    if (c.word) {
+      ASSERT_NE(found, nullptr);
+      EXPECT_STREQ(word, c.word);
+      EXPECT_STREQ(found, std::strcmp(c.word, "filter_name") == 0 ? c.filter : c.font);
+      EXPECT_FALSE(same) << "a name found reads back otherwise";
+    } else {
+      EXPECT_EQ(found, nullptr) << word;
+      EXPECT_TRUE(same) << r->filter_name << " / " << r->text_font;
+    }
+    p_disposeAllStrokes(&list_, 0);
+    p_disposeAllStrokes(&read_, 0);
+  }
 }
 
 TEST_F(StrokeText, AFullDeviceReportsFailure) {
