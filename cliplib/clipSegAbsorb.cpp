@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ int selectClipFiles(const dirent* e) {
   const size_t n = std::strlen(e->d_name);
   return n >= 8 && std::strcmp(e->d_name + n - 8, ".clipseg") == 0;
 }
+
+struct DeleteSegInfo {
+  void operator()(VideoSegInfo* info) const { deleteVideoSegInfo(info); }
+};
 
 }  // namespace
 
@@ -43,47 +48,49 @@ int absorbClipFiles(const char* libraryPath) {
   const std::string prefix = std::string(libraryPath) + "@";
   for (const std::string& path : paths) {
     if (path.compare(0, prefix.size(), prefix) != 0) continue;
-    VideoSegInfo* info = nullptr;
-    if (const int result = readClipFile(path.c_str(), info)) return result;
+    VideoSegInfo* read = nullptr;
+    const int result = readClipFile(path.c_str(), read);
+    // The record goes on every way out, a refusal of the desktop's included.
+    const std::unique_ptr<VideoSegInfo, DeleteSegInfo> info(read);
+    if (result) return result;
     DestinationReel = 17;
     ClipStruct* clip = ReelAllocateClip(17, 0, -1);
-    std::snprintf(clip->Name, sizeof clip->Name, "%.*s", int(sizeof clip->Name - 1), info->name);
-    SetAbbreviatedClipName(clip);
-    // The clip takes over the reference the file's frames hold; a frame outside the
-    // partition is left out, and so is one that holds no reference (the file's were never
-    // counted): the library would keep a free frame, which the next recording takes. The
-    // two black frames are every partition's and hold no count: their entries (black
-    // leader, gaps, tails) are kept as they are.
-    for (int32_t i = 0; i < info->nbFrames; ++i) {
-      const int32_t frame = info->frames[i];
-      if (frame == FrameBlack || frame == FrameBlackSecond) {
+    try {
+      std::snprintf(clip->Name, sizeof clip->Name, "%.*s", int(sizeof clip->Name - 1), info->name);
+      SetAbbreviatedClipName(clip);
+      // The clip takes over the reference the file's frames hold; a frame outside the
+      // partition is left out, and so is one that holds no reference (the file's were never
+      // counted): the library would keep a free frame, which the next recording takes. The
+      // two black frames are every partition's and hold no count: their entries (black
+      // leader, gaps, tails) are kept as they are.
+      for (int32_t i = 0; i < info->nbFrames; ++i) {
+        const int32_t frame = info->frames[i];
+        if (frame == FrameBlack || frame == FrameBlackSecond) {
+          ClipAllocateFrames(clip, 1);
+          ClipFramePtr->No = frame;
+          continue;
+        }
+        if (frame < FramesDataFrames || frame >= FramesTotal) {
+          std::fprintf(stderr, "absorbClipFiles : frame %d of \"%s\" is outside the partition, skipped.\n", int(frame),
+                       path.c_str());
+          continue;
+        }
+        if (getFrameRef(frame) < 1) {
+          std::fprintf(stderr, "absorbClipFiles : frame %d of \"%s\" is free, skipped.\n", int(frame), path.c_str());
+          continue;
+        }
         ClipAllocateFrames(clip, 1);
         ClipFramePtr->No = frame;
-        continue;
       }
-      if (frame < FramesDataFrames || frame >= FramesTotal) {
-        std::fprintf(stderr, "absorbClipFiles : frame %d of \"%s\" is outside the partition, skipped.\n", int(frame),
-                     path.c_str());
-        continue;
-      }
-      if (getFrameRef(frame) < 1) {
-        std::fprintf(stderr, "absorbClipFiles : frame %d of \"%s\" is free, skipped.\n", int(frame), path.c_str());
-        continue;
-      }
-      ClipAllocateFrames(clip, 1);
-      ClipFramePtr->No = frame;
-    }
-    try {
       clipMgtSaveClipToLibrary(clip->SoftClip);
     } catch (...) {
-      // The file stays, so its frames keep their reference.
+      // The file stays, so its frames keep their reference: the clip goes without taking it,
+      // whether its entries could not all be made or the library refused it.
       for (int32_t i = 0; i < clip->Frames; ++i) incFrameRef(clip->Frame[i].No);
       ClipDelete(DestinationReel, DestinationClip);
-      deleteVideoSegInfo(info);
       throw;
     }
     ClipDelete(DestinationReel, DestinationClip);
-    deleteVideoSegInfo(info);
     unlink(path.c_str());
   }
   return CLIPLIBMGT_OK;

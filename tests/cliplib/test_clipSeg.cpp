@@ -16,6 +16,10 @@
 #include <functional>
 #include <iterator>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "cliplib/clipLibMgt.h"
 #include "cliplib/clipMgtContext.h"
 #include "cliplib/clipSeg.h"
@@ -565,6 +569,35 @@ TEST_F(ClipSegTest, AbsorbingTakesOnlyTheLibrarysClipFiles) {
   EXPECT_EQ(std::vector<int32_t>(info->frames, info->frames + info->nbFrames), mine);
   deleteVideoSegInfo(info);
   for (int32_t f : theirs) decFrameRef(f);
+}
+
+// A full reel 17 refuses the absorbing's clip: the error goes up, the file and its frames'
+// references stay as they were, nothing is left on the reel and the record read is freed.
+// With room again the file is taken.
+TEST_F(ClipSegTest, AFullReelRefusesAbsorbingAndLeavesTheFile) {
+  clipMgtInit(2);
+  clipMgtAddLibrary("Lib");
+  std::vector<int32_t> frames = {newFrame(1), FrameBlack, newFrame(2)};
+  VideoSegInfo file = record("Lib.library", "waits", 70, frames);
+  ASSERT_EQ(writeClipFile(&file), 0);
+  const std::string bytes = contents(clips + "/Lib.library@waits@70.clipseg");
+  const std::vector<int32_t> before = counts();
+  while (Reel[17].ClipCount < ReelClipLimit) ReelDoAllocateClip(17, 0, -1);
+
+  EXPECT_EQ(jumpErrorOf([&] { absorbClipFiles((clips + "/Lib.library").c_str()); }), "error 322");
+  EXPECT_EQ(Reel[17].ClipCount, ReelClipLimit);
+  EXPECT_EQ(contents(clips + "/Lib.library@waits@70.clipseg"), bytes) << "the file stays";
+  EXPECT_EQ(counts(), before);
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the file's record is freed";
+#endif
+
+  while (Reel[17].ClipCount) ClipDoDelete(17, int16_t(Reel[17].ClipCount - 1));
+  ASSERT_EQ(absorbClipFiles((clips + "/Lib.library").c_str()), 0);
+  EXPECT_TRUE(clipFiles().empty());
+  EXPECT_EQ(counts(), before) << "the library holds the references the file held";
+  ASSERT_EQ(checkCatalog(ClipMgtLibraryContext), 0);
+  EXPECT_EQ(names(ClipMgtLibraryContext.archiveManager->getCatalog()), "waits");
 }
 
 // Only regular files of the clip directory are read as clip segment files: a symbolic link,
