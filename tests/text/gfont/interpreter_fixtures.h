@@ -15,7 +15,8 @@
 
 // An object as text: 3 (Int), 1.5 and 2000.0 (Real), true, /name, (string) with bytes
 // outside the printable range as \ooo, a StringToken bare, {…} and […] with their elements,
-// mark, file, --name-- for an operator, null for an empty entry. The interpreter's own
+// mark, file, --name-- for an operator, null for an empty entry, a dictionary entry as its
+// value. The interpreter's own
 // dictionaries are written by name, others as <<key=value …>>.
 inline std::string Describe(FontInterpreter* in, BasicAdobeObject* o, int depth = 0) {
   if (!o) return "null";
@@ -68,6 +69,8 @@ inline std::string Describe(FontInterpreter* in, BasicAdobeObject* o, int depth 
       return "file";
     case OperatorType:
       return std::string("--") + o->getName() + "--";
+    case KeyValueType:
+      return Describe(in, static_cast<KeyValue*>(o)->Value(), depth);
     case DictionaryType: {
       if (in && (o == in->systemDict || o == in->userDict || o == in->fontDirectory))
         return o->getName();

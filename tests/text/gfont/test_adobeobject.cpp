@@ -47,20 +47,25 @@ TEST_F(Objects, EachClassCarriesItsTypeCodeNameAndAccess) {
   EXPECT_EQ(static_cast<float>(Real(Real(2.5f))), 2.5f);
 }
 
-TEST_F(Objects, ADictionaryEntryIsTheValueRenamedToItsKey) {
-  // The font text /a 5 def /b a def: the one Int is renamed b, and a is found no more.
+TEST_F(Objects, ADictionaryEntryKeepsItsKeyAndTheValueItsName) {
+  // The font text /a 5 def /b a def: the one Int stands under both keys.
   Dictionary* dict = new Dictionary(0);
-  Int* five = new Int(5);
+  Int* five = new Int(5, "five");
   dict->Put(new Name("a"), five);
-  EXPECT_STREQ(five->getName(), "a");
   Name a("a");
   BasicAdobeObject* found = dict->Get(&a);
   ASSERT_EQ(found, five);
   dict->Put(new Name("b"), found);
-  EXPECT_STREQ(five->getName(), "b");
-  EXPECT_EQ(dict->findElement("a"), nullptr);
+  EXPECT_STREQ(five->getName(), "five");
+  EXPECT_EQ(dict->findElement("a"), five);
   EXPECT_EQ(dict->findElement("b"), five);
-  EXPECT_EQ(dict->Count(), 1) << "renamed first, the entry matches itself and is replaced";
+  ASSERT_EQ(dict->Count(), 2);
+  EXPECT_STREQ(dict->Entry(0)->getName(), "a");
+  EXPECT_STREQ(dict->Entry(1)->getName(), "b");
+  // Entered under its own name, as the operators are.
+  dict->Put(five);
+  EXPECT_EQ(dict->findElement("five"), five);
+  EXPECT_EQ(dict->Count(), 3);
 }
 
 TEST_F(Objects, ADictionaryTakesOnlyNameKeys) {
@@ -77,19 +82,19 @@ TEST_F(Objects, ADictionaryTakesOnlyNameKeys) {
   EXPECT_STREQ(value->getName(), "kept");
 }
 
-TEST_F(Objects, ADictionaryReplacesTheLastEntryOfANameAndFindsTheOldestFirst) {
+TEST_F(Objects, ADictionaryReplacesTheValueOfAKeyInPlace) {
   Dictionary* dict = new Dictionary(2);
   Int* first = new Int(1);
   Int* second = new Int(2);
   dict->Put(new Name("x"), first);
   dict->Put(new Name("y"), second);
-  second->setName("x");  // two entries named x now
   Int* third = new Int(3);
   dict->Put(new Name("x"), third);
   ASSERT_EQ(dict->Count(), 2);
-  EXPECT_EQ((*dict)[0], first);
-  EXPECT_EQ((*dict)[1], third);
-  EXPECT_EQ(dict->findElement("x"), first);
+  EXPECT_EQ(dict->Entry(0)->Value(), third);
+  EXPECT_EQ(dict->Entry(1)->Value(), second);
+  EXPECT_EQ(dict->Entry(2), nullptr);
+  EXPECT_EQ(dict->findElement("x"), third);
   dict->Put(new Name("z"), new Int(4));
   EXPECT_EQ(dict->Count(), 3);
   EXPECT_EQ(dict->Capacity(), 3);

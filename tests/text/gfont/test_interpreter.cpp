@@ -46,6 +46,11 @@ INSTANTIATE_TEST_SUITE_P(Operators, Programs, testing::Values(
     Case{"1 dict begin /a 1 def /a 2 def currentdict", T + " <<a=2>>",
          "systemdict userdict <<a=2>>", "<<a=2>>"},
     Case{"/a 1 def userdict /a known userdict /b known", T + " true false"},
+    // A fetched value stored under a second key stays under its first one as well.
+    Case{"/x 1 def /y x def userdict /x known userdict /y known x y", T + " true true 1 1"},
+    Case{"2 dict begin /a (s) def currentdict /b a put currentdict", T + " <<a=(s) b=(s)>>",
+         "systemdict userdict <<a=(s) b=(s)>>", "<<a=(s) b=(s)>>"},
+    Case{"/d systemdict /def get def /z 1 def /w 2 d z w", T + " 1 2"},
     Case{"2 dict begin 1 dict begin end currentdict end", T + " <<>>", "systemdict userdict", "userdict"},
     Case{"0 1 255 { } for", T + Counting(0, 255)},
     Case{"5 1 4 { } for", T},
@@ -151,8 +156,9 @@ INSTANTIATE_TEST_SUITE_P(BadPrograms, Refused, testing::Values(
     Failure{"/f { f } def f", "Font interpreter: commands nested too deep! <f>\n"},
     Failure{"/f { true { f } if } def f", "Font interpreter: commands nested too deep! <f>\n"},
     Failure{"[ 1 2 ] exec", "Font interpreter: Unknowed token! <exec>\n"},
-    Failure{"/a [ 1 ] def a", "a Not implemented yet\n"},
-    Failure{"/m mark def m", "m Not implemented yet\n"}));
+    // The message names the object, which keeps its own name under any key.
+    Failure{"/a [ 1 ] def a", " Not implemented yet\n"},
+    Failure{"/m mark def m", "Mark Not implemented yet\n"}));
 
 // A few bytes of program that would pile up objects without end: the pool's budget refuses
 // them, with one message, before the pool holds more than its budget.
@@ -236,7 +242,10 @@ TEST_F(InterpreterTest, StartsWithTheSystemAndUserDictionariesAndNothingCurrent)
                          "findfont", "FontDirectory", "save", "restore", "bind", "version"};
   ASSERT_EQ(in->systemDict->Count(), 47);
   for (int32_t i = 0; i < 47; ++i) {
-    BasicAdobeObject* op = (*in->systemDict)[i];
+    KeyValue* entry = in->systemDict->Entry(i);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(std::string(entry->getName()), names[i]);
+    BasicAdobeObject* op = entry->Value();
     EXPECT_EQ(std::string(op->getName()), names[i]);
     EXPECT_EQ(op->getType(), OperatorType);
     EXPECT_EQ(op->getAccessType(), AccessExecuteOnly);

@@ -233,6 +233,9 @@ void Mark::print(int indentation) {
 
 KeyValue::KeyValue() : BasicAdobeObject("", KeyValueType, AccessUnlimited), value(nullptr) {}
 
+KeyValue::KeyValue(const char* key, BasicAdobeObject* object)
+    : BasicAdobeObject(key, KeyValueType, AccessUnlimited), value(object) {}
+
 void KeyValue::print(int indentation) {
   printHead(indentation);
   if (value && (value->getType() == DictionaryType || SameName(getName(), "Encoding"))) {
@@ -261,21 +264,27 @@ void Dictionary::print(int indentation) {
 
 void Dictionary::Put(BasicAdobeObject* key, BasicAdobeObject* value) {
   if (!key || !value || key->getType() != NameType) return;
-  value->setName(static_cast<const char*>(key->getValue()));
-  Put(value);
+  PutEntry(static_cast<const char*>(key->getValue()), value);
 }
 
 void Dictionary::Put(BasicAdobeObject* value) {
-  if (!value) return;
+  if (value) PutEntry(value->getName(), value);
+}
+
+void Dictionary::PutEntry(const char* key, BasicAdobeObject* value) {
   int32_t match = -1;
   for (int32_t i = 0; i < count; ++i) {
-    if (elements[i] && SameName(elements[i]->getName(), value->getName())) match = i;
+    KeyValue* entry = Entry(i);
+    if (entry && SameName(entry->getName(), key)) match = i;
   }
   if (match >= 0) {
-    elements[match] = value;
-  } else {
-    Push(value);
+    Entry(match)->setValue(value);
+    return;
   }
+  KeyValue* entry = new KeyValue(key, value);
+  // An entry whose key found no memory would stand under the empty key: none is made.
+  if (!entry || (key && !entry->getName())) return;
+  Push(entry);
 }
 
 BasicAdobeObject* Dictionary::Get(BasicAdobeObject* key) {
@@ -285,9 +294,23 @@ BasicAdobeObject* Dictionary::Get(BasicAdobeObject* key) {
 
 BasicAdobeObject* Dictionary::findElement(const char* text) {
   for (int32_t i = 0; i < count; ++i) {
-    if (elements[i] && SameName(elements[i]->getName(), text)) return elements[i];
+    KeyValue* entry = Entry(i);
+    if (entry && SameName(entry->getName(), text)) return entry->Value();
   }
   return nullptr;
+}
+
+KeyValue* Dictionary::Entry(int32_t index) const {
+  BasicAdobeObject* element = (*this)[index];
+  return element && element->getType() == KeyValueType ? static_cast<KeyValue*>(element)
+                                                       : nullptr;
+}
+
+void Dictionary::PullValue(BasicAdobeObject* value) {
+  for (int32_t i = count - 1; i >= 0; --i) {
+    KeyValue* entry = Entry(i);
+    if (entry && entry->Value() == value) Pull(entry);
+  }
 }
 
 Array::Array(int32_t cap) : BasicAdobeObject("", ArrayType, AccessUnlimited), BasicStack(cap) {}

@@ -1,7 +1,8 @@
 // The objects of the Type 1 font interpreter: one class tree rooted in BasicAdobeObject. An
-// object carries a name, a type code and an access type; a dictionary stores objects under
-// their own names. Every object comes from the current memory pool and is never freed on its
-// own: destroying an object releases nothing, and the pool returns the memory at once.
+// object carries a name, a type code and an access type; a dictionary holds KeyValue entries,
+// each with its own key, so the values keep their names. Every object comes from the current
+// memory pool and is never freed on its own: destroying an object releases nothing, and the
+// pool returns the memory at once.
 #pragma once
 
 #include <cstddef>
@@ -177,11 +178,13 @@ class Mark : public BasicAdobeObject {
   void print(int indentation) override;
 };
 
-// A key name paired with a value object.
+// A key name paired with a value object: one entry of a dictionary, named by its key.
 class KeyValue : public BasicAdobeObject {
  public:
   KeyValue();
+  KeyValue(const char* key, BasicAdobeObject* value);
   void* getValue() override { return value; }
+  BasicAdobeObject* Value() const { return value; }
   void setValue(BasicAdobeObject* object) { value = object; }
   void print(int indentation) override;
 
@@ -197,13 +200,22 @@ class Dictionary : public BasicAdobeObject, public BasicStack {
   void* getValue() override { return const_cast<char*>(getName()); }
   void print(int indentation) override;
 
-  // Enters value under a Name key, renaming the value to the key; any other key does nothing.
+  // Enters value under a Name key; any other key does nothing. The entry keeps the key and
+  // the value keeps its own name, so one object may stand under several keys.
   void Put(BasicAdobeObject* key, BasicAdobeObject* value) override;
-  // Replaces the last entry of the value's name, else appends.
+  // Enters the value under its own name.
   void Put(BasicAdobeObject* value) override;
   BasicAdobeObject* Get(BasicAdobeObject* key) override;
-  // The first entry, from the oldest, of that name.
+  // The value of the first entry, from the oldest, of that key.
   virtual BasicAdobeObject* findElement(const char* text);
+  // The entry at index from the oldest; none out of range.
+  KeyValue* Entry(int32_t index) const;
+  // Takes out every entry whose value is this very object.
+  void PullValue(BasicAdobeObject* value);
+
+ private:
+  // Replaces the value of the last entry of that key, else appends a new entry.
+  void PutEntry(const char* key, BasicAdobeObject* value);
 };
 
 class Array : public BasicAdobeObject, public BasicStack {

@@ -117,13 +117,17 @@ void FontInterpreter::Init() {
 
 void FontInterpreter::CloseFontFile() {
   BasicAdobeObject* file = fontFile;
-  BasicStack* holders[] = {operandStack, dictStack, userDict, fontDirectory};
+  BasicStack* holders[] = {operandStack, dictStack};
   for (BasicStack* holder : holders) {
     if (!holder) continue;
     for (int32_t n = holder->Count(); n > 0; --n) holder->Pull(file);
   }
+  Dictionary* dictionaries[] = {userDict, fontDirectory};
+  for (Dictionary* dictionary : dictionaries) {
+    if (dictionary) dictionary->PullValue(file);
+  }
   // The object itself stays until the pool goes: a font may have kept it inside a
-  // dictionary of its own, and every later lookup there reads its name.
+  // dictionary of its own.
   fontFile->Release();
   fontFile = nullptr;
 }

@@ -433,6 +433,8 @@ int DefineFontOP::Execute(FontInterpreter*) {
   if (!Push(font)) return 0;
   if (font->findElement("FontInfo") && font->findElement("FontMatrix") &&
       font->findElement("FontBBox")) {
+    // The font dictionary takes the name it is defined under: the font's handle reports it.
+    font->setName(NameText(op[0]));
     interpreter->fontDirectory->Put(op[0], font);
     interpreter->fontDict = font;
   } else {
