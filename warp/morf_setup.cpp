@@ -1,8 +1,9 @@
 // The morph setup file and its six mesh files. A save writes all seven files under temporary
-// names and renames them only when every one was written, so a failed save keeps the earlier
-// setup whole. A load reads the options, the channel tree and the six meshes into copies and
-// puts them in the record only when all of them were read, so a bad file changes nothing. Both
-// work in the C form of numbers whatever the program's locale.
+// names and renames them only when every one was written, putting the earlier files back when
+// one cannot be renamed, so a failed save keeps the earlier setup whole. A load reads the
+// options, the channel tree and the six meshes into copies and puts them in the record only
+// when all of them were read, so a bad file changes nothing. Both work in the C form of numbers
+// whatever the program's locale.
 #include "warp/morf_setup.h"
 
 #include <fcntl.h>
@@ -186,6 +187,8 @@ struct SetupNames {
 };
 
 std::string Temporary(const char* path) { return std::string(path) + ".new"; }
+// The earlier file of path while a save replaces it.
+std::string Kept(const char* path) { return std::string(path) + ".old"; }
 
 // A new file at the temporary name of path, never through a link planted there.
 FILE* CreateTemporary(const char* path) {
@@ -278,7 +281,9 @@ int ReadKeyword(FILE* f, int index) {
       p.heightRead = true;
       return 0;
     case KwFrames:
-      if (!ChGetInt(f, &p.frames)) return -1;
+      // A length above the field's maximum is refused like any option out of range; 0 or less
+      // keeps the length the module has.
+      if (!ChGetInt(f, &p.frames) || p.frames > MorfFramesNumeric.Max) return -1;
       p.framesRead = true;
       return 0;
     case KwAnim: return ChReadGroupAscii(f, p.tree) ? 0 : -1;
@@ -396,13 +401,33 @@ int32_t MorfSaveSetup(MorfRecord* r, const char* path) {
     good = Finish(files[k]);
   }
   int reason = good ? 0 : errno;
+  // The new files replace the earlier ones, the meshes first and the setup last, each earlier
+  // file kept under a second name (a link) meanwhile. When one cannot be put in place, those
+  // already placed give way to the earlier files again (or go, where there was none), so a
+  // failed save never leaves a mixed setup.
+  const auto order = [](int32_t i) { return (i + 1) % (1 + MorfMeshCount); };
+  bool kept[1 + MorfMeshCount] = {};
+  int32_t placed = 0;
+  while (good && placed <= MorfMeshCount) {
+    const int32_t k = order(placed);
+    const std::string old = Kept(names.file[k]);
+    unlink(old.c_str());
+    kept[k] = link(names.file[k], old.c_str()) == 0;
+    if ((kept[k] || errno == ENOENT) && std::rename(Temporary(names.file[k]).c_str(), names.file[k]) == 0) {
+      ++placed;
+    } else {
+      reason = errno;
+      good = false;
+    }
+  }
+  for (int32_t i = 0; i < placed && !good; ++i) {
+    const char* name = names.file[order(i)];
+    if (kept[order(i)]) std::rename(Kept(name).c_str(), name);
+    else unlink(name);
+  }
   for (int32_t k = 0; k <= MorfMeshCount; ++k) {
-    if (files[k] == nullptr) continue;
-    const std::string temporary = Temporary(names.file[k]);
-    if (good && std::rename(temporary.c_str(), names.file[k]) == 0) continue;
-    if (good) reason = errno;
-    good = false;
-    unlink(temporary.c_str());
+    if (kept[k]) unlink(Kept(names.file[k]).c_str());
+    if (files[k] != nullptr && !good) unlink(Temporary(names.file[k]).c_str());
   }
   if (!good) {
     errno = reason;

@@ -6,6 +6,7 @@
 #include "warp/mesh/mesh.h"
 #include "warp/mesh/mesh_delete.h"
 #include "warp/mesh/mesh_file.h"
+#include "warp/mesh/mesh_grid.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -17,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fclose(f);
   if (mesh == nullptr && MeshList.Count != before) __builtin_trap();  // a failed read kept a mesh
   if (mesh != nullptr) {
+    // The grids of its patches are built, as the first picture or drawing of the mesh does.
+    MeshDecimateAllPatches(mesh);
     // What was read is written out again, so that the writer walks every link the reader made.
     FILE* sink = std::fopen("/dev/null", "w");
     if (sink != nullptr) {

@@ -271,6 +271,7 @@ TEST_F(MorfSetup, ADamagedSetupChangesNothing) {
       {"fields -1", [](const std::string& p) { Spill(p, Edit(Slurp(p), "FieldMode", "FieldMode -1")); }},
       {"interactive fields 2", [](const std::string& p) { Spill(p, Edit(Slurp(p), "FieldInteract", "FieldInteract 2")); }},
       {"interactive fields -1", [](const std::string& p) { Spill(p, Edit(Slurp(p), "FieldInteract", "FieldInteract -1")); }},
+      {"a length above its field", [](const std::string& p) { Spill(p, Edit(Slurp(p), "Frames", "Frames 100001")); }},
       {"a missing mesh file", [](const std::string& p) { fs::remove(Mesh(p, 3)); }},
       {"a truncated mesh file", [](const std::string& p) { Spill(Mesh(p, 5), Slurp(Mesh(p, 5)).substr(0, Slurp(Mesh(p, 5)).size() / 2)); }},
       {"a corrupt mesh file", [](const std::string& p) { Spill(Mesh(p, 2), "MeshFileVersion 1.0\nNumPatches -5\n"); }},
@@ -431,6 +432,8 @@ TEST_F(MorfSetup, KeywordRules) {
          EXPECT_EQ(MorfFrameNumeric.Max, 50);
          EXPECT_EQ(MorfFrameNumeric.Value, 50);
        }},
+      {"Frames 100000, the field's maximum, is the length", [](std::string t) { return Edit(t, "Frames", "Frames 100000"); },
+       [] {}, [] { EXPECT_EQ(MorfFramesNumeric.Value, 100000); }},
       {"CompColor is red, green, blue, alpha", [](std::string t) { return Edit(t, "CompColor", "CompColor 255 0 0 255"); },
        [] {}, [] { EXPECT_EQ(R()->CompColor, 0xff0000ffu); }},
       {"the input mode chosen wins", [](std::string t) { return Edit(t, "ClipSelect", "ClipSelect 3"); },
@@ -457,8 +460,8 @@ TEST_F(MorfSetup, KeywordRules) {
   }
 }
 
-// A save that cannot write every file leaves the setup saved before as it was, with no
-// temporary file behind.
+// A save that cannot write or put in place every file leaves the setup saved before as it
+// was, with no temporary file behind.
 TEST_F(MorfSetup, AFailedSaveKeepsTheEarlierSetup) {
   const std::string path = Path("kept");
   ASSERT_EQ(MorfSaveSetup(R(), path.c_str()), 1);
@@ -475,7 +478,19 @@ TEST_F(MorfSetup, AFailedSaveKeepsTheEarlierSetup) {
     fs::permissions(dir, fs::perms::owner_all);
   }
   for (int k = -1; k < MorfMeshCount; ++k) EXPECT_EQ(Slurp(k < 0 ? path : Mesh(path, k)), before[size_t(k + 1)]) << k;
-  for (const auto& e : fs::directory_iterator(dir)) EXPECT_NE(e.path().extension(), ".new") << e.path();
+  // A name that refuses its new file part way (the fourth mesh's is a folder), and a first
+  // mesh that was missing: the meshes already placed go back to what they were, or away.
+  fs::remove(Mesh(path, 0));
+  fs::remove(Mesh(path, 3));
+  fs::create_directories(fs::path(Mesh(path, 3)) / "held");
+  EXPECT_EQ(MorfSaveSetup(R(), path.c_str()), 0);
+  EXPECT_FALSE(fs::exists(Mesh(path, 0)));
+  EXPECT_TRUE(fs::is_directory(Mesh(path, 3)));
+  for (int k : {-1, 1, 2, 4, 5}) EXPECT_EQ(Slurp(k < 0 ? path : Mesh(path, k)), before[size_t(k + 1)]) << k;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    EXPECT_NE(e.path().extension(), ".new") << e.path();
+    EXPECT_NE(e.path().extension(), ".old") << e.path();
+  }
 }
 
 TEST_F(MorfSetup, AMeshNameTooLongIsRefusedBeforeAnyFile) {

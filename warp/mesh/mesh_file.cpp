@@ -315,6 +315,7 @@ constexpr const char* kNoTangent = "Can not find tangent read.";
 constexpr const char* kNoVertex = "Can not find vertex read.";
 constexpr const char* kNoSpline = "Can not find spline read.";
 constexpr const char* kNoPatch = "Can not find patch read.";
+constexpr const char* kNoEdge = "Can not find edge read.";
 constexpr const char* kBadKeys = "Number of keys out of range.";
 constexpr const char* kBadSteps = "Mesh steps out of range.";
 
@@ -595,6 +596,10 @@ class MeshReader {
       p->edge[VR] = MeshFindEdge(mesh_, w[1], w[2]);
       p->edge[HD] = MeshFindEdge(mesh_, w[0], w[1]);
       p->edge[HU] = MeshFindEdge(mesh_, w[3], w[2]);
+      // Every grid and drawing of the patch walks its four sides: corners that no edge joins
+      // (in the file's direction) make no patch.
+      for (MeshEdge* e : p->edge)
+        if (e == nullptr) return Fail(kNoEdge);
       for (auto& st : p->st) {
         float q[2] = {0, 0};
         if (!in_.Floats("Point", q, 2)) return false;
