@@ -27,9 +27,13 @@ char* timecodeOut(char* buffer, size_t size, const Timecode* t) {
 
 }  // namespace
 
+// The new list takes the place of the one in use only once it has been read, so that a file
+// that cannot be opened leaves the loaded list, and everything built from it, as it was.
 int parse_edl(const char* file) {
-  list = std::make_unique<EDL>();
-  return list->parse(file);
+  auto next = std::make_unique<EDL>();
+  const int result = next->parse(file);
+  if (result == 0) list = std::move(next);
+  return result;
 }
 
 void edl_release() { list.reset(); }

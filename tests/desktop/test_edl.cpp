@@ -385,6 +385,9 @@ TEST_F(EdlTest, AFailedLoadKeepsThePreviousNameAndList) {
   EXPECT_EQ(ErrorOf([&] { EDLLoad(missing); }), 700);
   EXPECT_STREQ(EDLLibraryName, "first");
   EXPECT_EQ(count(messages, "missing.edl"), 1);
+  EXPECT_EQ(EDLPageText(), "Page 1/1");  // the page still shows the first list's events
+  EXPECT_EQ(EDLCellText(0), "0001");
+  EXPECT_EQ(EDLCellText(1), "A");
 }
 
 TEST_F(EdlTest, ConfigurationSetsDirectoryAndBothExtensions) {

@@ -311,6 +311,9 @@ TEST(EdlFunctions, NoListMissingFileAndWalking) {
 
   ASSERT_EQ(parse_edl((kData + "fixture.edl").c_str()), 0);
   EXPECT_EQ(edl_get_nb_events(), 12);
+  // A file that cannot be read leaves the list in use.
+  EXPECT_EQ(parse_edl((std::string(ZELKO_TEST_TMP) + "/missing.edl").c_str()), 1);
+  EXPECT_EQ(edl_get_nb_events(), 12);
   edl_set_sort_mode(1);
   EXPECT_EQ(edl_get_sort_mode(), 1);
   std::vector<int> numbers;
