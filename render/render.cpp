@@ -133,7 +133,9 @@ void RenderSetShear(RenderContext* c, float x, float y) {
 }
 
 void RenderSetBlur(RenderContext* c, int16_t blur) {
-  if (c && store(c->blur, blur)) c->frontDirty = 1;
+  if (!c || !store(c->blur, blur)) return;
+  c->frontDirty = 1;
+  c->extentDirty = 1;  // the matte extent's margin is twice the blur
 }
 
 void RenderSetTransparency(RenderContext* c, float transparency) {

@@ -201,10 +201,11 @@ void RenderGenerateFront(RenderContext* c, int32_t checkInterrupt) {
         if (c->matteInvert) IP_Negative_Buffer(c->matteImage, c->workMatte);
         else std::memcpy(c->workMatte, c->matteImage, matteBytes());
       }
-      c->extentDirty = 1;
     } else {
       IP_Clear_Buffer(c->workMatte, 0x00FFFFFF, 24);
     }
+    // The extent follows the matte either way: without one it is the whole frame.
+    c->extentDirty = 1;
   }
   if (c->cropMode == 2 && c->extentDirty) {
     RenderComputeMatteExtent(c);

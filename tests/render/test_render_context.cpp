@@ -54,7 +54,7 @@ TEST(RenderContextSetters, EachChangeMarksWhatItStales) {
       {"scaling", none, [](RenderContext* c) { RenderSetScaling(c, 2, 2); }, 0},
       {"axis offset", none, [](RenderContext* c) { RenderSetAxisOffset(c, 3, 3); }, 0},
       {"shear", none, [](RenderContext* c) { RenderSetShear(c, 0.1f, 0); }, 0},
-      {"blur", none, [](RenderContext* c) { RenderSetBlur(c, 3); }, Front},
+      {"blur", none, [](RenderContext* c) { RenderSetBlur(c, 3); }, Front | Extent},
       {"same blur", none, [](RenderContext* c) { RenderSetBlur(c, 0); }, 0},
       {"transparency", none, [](RenderContext* c) { RenderSetTransparency(c, 10); }, Front},
       {"transparency by 0.00005", none, [](RenderContext* c) { RenderSetTransparency(c, 0.00005f); }, 0},

@@ -283,6 +283,44 @@ TEST(RenderGenerateFront, BuildsTheLayerAndClearsWhatItConsumed) {
   EXPECT_EQ(l.alpha(7, 7), 255);
 }
 
+// In matte-extent crop mode the box is taken again after a change of matte or blur.
+TEST(RenderGenerateFront, TheMatteExtentFollowsTheMatteAndTheBlur) {
+  RenderState state(30, 20);
+  Workers workers(2);
+  struct Case {
+    const char* name;
+    int32_t matteOn;
+    int16_t blur;
+    int16_t x0, x1, y0, y1;
+  } cases[] = {
+      {"blur 3 widens the box by 6", 1, 3, 4, 20, 0, 15},
+      {"matte off: the whole frame", 0, 0, 0, 29, 0, 19},
+  };
+  for (const auto& k : cases) {
+    Layer l;
+    RenderContext* c = l.c;
+    const auto box = greyPicture([](int x, int y) { return x >= 10 && x <= 14 && y >= 6 && y <= 9 ? 255 : 0; });
+    std::copy(box.begin(), box.end(), l.matte.begin());
+    RenderSetModes(c, 1, 1, 1, 0, 0);
+    RenderSetCrop(c, 2, 0, 0, 0, 29, 19);
+    RenderGenerateFront(c, 0);
+    int16_t x0 = -1, x1 = -1, y0 = -1, y1 = -1;
+    RenderGetCropBox(c, &x0, &x1, &y0, &y1);
+    ASSERT_EQ(x0, 10) << k.name;
+    ASSERT_EQ(x1, 14) << k.name;
+    ASSERT_EQ(y0, 6) << k.name;
+    ASSERT_EQ(y1, 9) << k.name;
+    RenderSetModes(c, 1, 1, k.matteOn, 0, 0);
+    RenderSetBlur(c, k.blur);
+    RenderGenerateFront(c, 0);
+    RenderGetCropBox(c, &x0, &x1, &y0, &y1);
+    EXPECT_EQ(x0, k.x0) << k.name;
+    EXPECT_EQ(x1, k.x1) << k.name;
+    EXPECT_EQ(y0, k.y0) << k.name;
+    EXPECT_EQ(y1, k.y1) << k.name;
+  }
+}
+
 TEST(RenderGenerateFront, APenPressLeavesTheWorkToRedo) {
   RenderState state(30, 20);
   Workers workers(2);
