@@ -212,10 +212,17 @@ int32_t gePolygonCleanDegenerate(gePolygon* polygon, int32_t vertexCount,
     cleanMarksSize = n;
   }
   const auto inRange = [vertexCount](int32_t v) { return v >= 0 && v < vertexCount; };
-  int32_t prev = polygon->vertexIdx[n - 1];
+  int32_t prev = INT32_MIN;
   int32_t removed = 0;
   for (int32_t k = 0; k < n; ++k) {
     const int32_t v = polygon->vertexIdx[k];
+    if (v >= 0 && (k == 0 || polygon->vertexIdx[k - 1] < 0)) {
+      // Each contour closes on itself: its first entry is compared with its own last one,
+      // never with the end of the hole after it or of the contour before it.
+      int32_t last = k;
+      while (last + 1 < n && polygon->vertexIdx[last + 1] >= 0) ++last;
+      prev = polygon->vertexIdx[last];
+    }
     bool drop = v == prev;
     if (!drop && vertices && inRange(prev) && inRange(v) && vertices[prev].x == vertices[v].x &&
         vertices[prev].y == vertices[v].y && vertices[prev].z == vertices[v].z) {

@@ -86,6 +86,18 @@ void setTaps(Plan& p, double fr) {
     }
     return;
   }
+  if (const double g = 1.0 - fr; g < TinyFraction) {
+    // A fraction a few ulps short of 1 (a roll backwards by almost nothing): pi (4 - fr) has a
+    // rounding error as large as its sine, so both come from g, exact here: f = 3 + g,
+    // sin(pi f) = -sin(pi g), and f + e - k as (3 + e - k) + g.
+    const double sine = -std::sin(std::numbers::pi * g) / std::numbers::pi;
+    for (int e = 0; e < 4; ++e) {
+      const double s = e % 2 ? -sine : sine;
+      for (int k = 0; k < 8; ++k)
+        p.taps[e].t[k] = float(KaiserWeights[k] * (k % 2 ? -s : s) / ((3.0 + e - k) + g));
+    }
+    return;
+  }
   const double f = 4.0 - fr, sine = std::sin(std::numbers::pi * f) / std::numbers::pi;
   for (int e = 0; e < 4; ++e) p.taps[e] = windowedSinc(e % 2 ? -sine : sine, f + e);
 }

@@ -203,6 +203,12 @@ TEST(GePolygon, CleanDegenerateCases) {
       {"equal positions merged with vertices", {0, 1, 5, 2}, true, {0, 1, 2}, 1},
       {"out of range kept", {0, 1, 9, 2}, true, {0, 1, 9, 2}, 1},
       {"separator kept", {0, 1, 2, -1, 3, 3, 4, 5}, false, {0, 1, 2, -1, 3, 4, 5}, 1},
+      // Each contour closes on itself; a hole may touch the outline at its first corner.
+      {"hole ending on the outline's first corner", {0, 1, 2, 3, -1, 4, 2, 0}, false,
+       {0, 1, 2, 3, -1, 4, 2, 0}, 1},
+      {"hole ending on a vertex at the outline's first corner", {1, 2, 3, 0, -1, 4, 3, 5}, true,
+       {1, 2, 3, 0, -1, 4, 3, 5}, 1},
+      {"hole's first against its last", {0, 1, 2, -1, 3, 4, 2, 3}, false, {0, 1, 2, -1, 4, 2, 3}, 1},
       {"down to two", {0, 1, 1, 0}, false, {1, 0}, 0},
   };
   // Vertex 5 sits exactly on vertex 1; there are 6 vertices.

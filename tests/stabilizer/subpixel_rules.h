@@ -26,27 +26,32 @@ struct Line {
 // Fractions below this are taken as themselves, not through 4 - fraction, which cannot hold them.
 constexpr double TinyFraction = 0x1p-24;
 
-// sin(pi f)/pi of f = 4 - fraction, once for a line; for a tiny fraction -sin(pi fraction)/pi.
+// sin(pi f)/pi of f = 4 - fraction, once for a line; for a tiny fraction -sin(pi fraction)/pi,
+// and for one within TinyFraction of 1 -sin(pi (1 - fraction))/pi.
 inline double sineOf(double fraction) {
   if (fraction < TinyFraction) return -std::sin(std::numbers::pi * fraction) / std::numbers::pi;
+  if (1.0 - fraction < TinyFraction) return -std::sin(std::numbers::pi * (1.0 - fraction)) / std::numbers::pi;
   return std::sin(std::numbers::pi * (4.0 - fraction)) / std::numbers::pi;
 }
 
 // The filter at source position t over the window j0 ... j0+7 (sample(j) gives sample j):
 // taps w_k sinc(t - j0 - k) from the sine of f = 4 - fraction, held windows adding to f and
 // turning the sine's sign; the mean-centred sum, unclamped. For a tiny fraction f + held - k
-// is formed as (4 + held - k) - fraction.
+// is formed as (4 + held - k) - fraction, for one within TinyFraction of 1 as
+// (3 + held - k) + (1 - fraction).
 template <typename Sample>
 float filterUnclamped(double fraction, double sine, int held, int j0, int c, Sample sample) {
   const double f = 4.0 - fraction;
-  const bool tiny = fraction < TinyFraction;
+  const bool tiny = fraction < TinyFraction, nearOne = 1.0 - fraction < TinyFraction;
   if (held % 2) sine = -sine;
   int sum = 0;
   for (int k = 0; k < 8; ++k) sum += sample(j0 + k)[c];
   const float m = float(sum) * 0.125f;
   float a = 0;
   for (int k = 0; k < 8; ++k) {
-    const double denominator = tiny ? (4.0 + held - k) - fraction : f + held - k;
+    const double denominator = tiny      ? (4.0 + held - k) - fraction
+                               : nearOne ? (3.0 + held - k) + (1.0 - fraction)
+                                         : f + held - k;
     const float tap = float(Weights[k] * (k % 2 ? -sine : sine) / denominator);
     const float term = tap * (float(sample(j0 + k)[c]) - m);
     a = k == 0 ? term : a + term;

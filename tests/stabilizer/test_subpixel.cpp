@@ -244,19 +244,21 @@ TEST(SubPixelEdges, OvershootClampsToTheByteRange) {
   }
 }
 
-// Fractions too small for 4 - fraction to hold them: the taps are those of the neighbourhood
-// of 0, so each move is within a level of the move by a millionth of a pixel the same way (a
-// roll backwards by less than the line's precision is whole), and the kernels still equal the
+// Fractions too small for 4 - fraction to hold them, and rolls backwards by so little that
+// the fraction falls a few ulps short of 1: the taps are those of the neighbourhood of 0, so
+// each move is within a level of the move by a millionth of a pixel the same way (a roll
+// backwards by less than the line's precision is whole), and the kernels still equal the
 // plain rules.
 TEST(SubPixelEdges, TinyFractionsMoveLikeTheirNeighbourhood) {
+  constexpr int L = 16;  // the moved lines' length
   for (const Kernel& k : kernels) {
-    const Image in = randomImage(k.column ? 8 : 16, k.column ? 16 : 8, k.bytes, 12);
-    for (float d : {1e-20f, -1e-20f, 1e-30f, 4e-16f, -4e-16f, 1e-15f, 1e-13f, -1e-13f, 1e-9f}) {
-      if (k.roll && d == -1e-13f) continue;  // a roll to 1e-13 before the line's end is no tiny fraction
+    const Image in = randomImage(k.column ? 8 : L, k.column ? L : 8, k.bytes, 12);
+    for (float d : {1e-20f, -1e-20f, 1e-30f, 4e-16f, -4e-16f, 1e-15f, -1e-15f, -2e-15f, -4e-15f, -1e-14f, 1e-13f,
+                    -1e-13f, 1e-9f}) {
       SCOPED_TRACE(::testing::Message() << k.name << " d " << d);
       const Image got = run(k, in, d);
       EXPECT_TRUE(got.px == plainMove(in, k.column, k.roll, d, borderOf(k.bytes)).px) << "not the plain rules";
-      const bool whole = k.roll && d < 0;
+      const bool whole = k.roll && d < 0 && double(L) + double(d) == double(L);
       const Image near = run(k, in, whole ? 0.0f : std::copysign(1e-6f, d));
       int largest = 0;
       for (size_t i = 0; i < got.px.size(); ++i) largest = std::max(largest, std::abs(int(got.px[i]) - int(near.px[i])));
