@@ -195,6 +195,7 @@ int deliver(Child& child, int sig) {
   }
   std::lock_guard<std::mutex> g(registry().lock);
   child.resume.notify_all();
+  if (sig == SIGKILL) registry().ended.notify_all();  // a blocking wait starts its re-sending
   return 0;
 }
 
@@ -297,7 +298,16 @@ pid_t ProcessWaitpid(pid_t pid, int* status, int options) {
       return -1;
     }
     if (options & WNOHANG) return 0;
-    r.ended.wait(g);
+    // The interrupt breaks only a call the killed child is blocked in when it arrives; one
+    // that came while the child was between calls leaves its next read or write blocked. So
+    // the wait sends it again each tick until the child has ended.
+    Child& child = *r.running.find(pid)->second;
+    if (child.killRequested && child.killSignal == SIGKILL) {
+      if (pid_t tid = child.tid.load()) syscall(SYS_tgkill, getpid(), tid, interruptSignal());
+      r.ended.wait_for(g, std::chrono::milliseconds(10));
+    } else {
+      r.ended.wait(g);
+    }
   }
 }
 

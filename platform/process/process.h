@@ -10,7 +10,9 @@
 // is installed runs that handler at once and cuts the child's nap short. An exception that leaves the child's entry function (an error report
 // of shell/error.h, or any other) ends that child alone with exit status 1; returning ends
 // it with status 0, ProcessExit(n) with status n. ProcessWaitpid(id, ...) gives the status in the
-// usual wait form. Every other pid goes to the kernel unchanged.
+// usual wait form; a blocking wait for a child sent SIGKILL interrupts it again every tick
+// until it ends, so that a kill that came between two calls still breaks the next one.
+// Every other pid goes to the kernel unchanged.
 #pragma once
 
 #include <sys/types.h>

@@ -4,6 +4,7 @@
 #include <linux/prctl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,6 +170,36 @@ TEST_F(Sproc, ChildrenSeeTheirCreatorAndAreWokenAndInterrupted) {
   EXPECT_TRUE(WIFSIGNALED(statusOf(pid)));
   close(fds[0]);
   close(fds[1]);
+
+  // A kill sent once, after the child's last safe point and before its read began, finds no
+  // call to break; a blocking wait for the child breaks the read. The pipes order the kill
+  // before the read; the read's timeout only turns a wait that never breaks it into a failure.
+  static int toParent[2], toChild[2], silent[2];
+  ASSERT_EQ(pipe(toParent), 0);
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, silent), 0);
+  struct timeval guard = {5, 0};
+  ASSERT_EQ(setsockopt(silent[0], SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard), 0);
+  static std::atomic<int> readErrno{0};
+  pid = sproc(
+      [](void*) {
+        char c = 0;
+        if (write(toParent[1], &c, 1) != 1) return;
+        while (read(toChild[0], &c, 1) < 0 && errno == EINTR) {
+        }
+        readErrno = read(silent[0], &c, 1) < 0 ? errno : 0;
+        ProcessSafePoint();
+      },
+      PR_SALL, nullptr);
+  char c;
+  ASSERT_EQ(read(toParent[0], &c, 1), 1);
+  ASSERT_EQ(ProcessKill(pid, SIGKILL), 0);
+  ASSERT_EQ(write(toChild[1], &c, 1), 1);
+  int status = 0;
+  EXPECT_EQ(ProcessWaitpid(pid, &status, 0), pid);
+  EXPECT_EQ(readErrno.load(), EINTR) << "the read begun after a single kill was not broken";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1], silent[0], silent[1]}) close(fd);
 }
 
 std::atomic<pid_t> HandledIn{0};
