@@ -84,9 +84,11 @@ bool plainItem(uint8_t op) {
 }
 
 // Walks the items of a reply of `length` bytes; true when the walk ends on the closing
-// 0x0D at index length - 1.
+// 0x0D at index length - 1. The position items are taken into state[] only then: a reply
+// refused as a framing error leaves the last position.
 bool walkReply(int32_t length) {
   const int32_t last = length - 1;
+  int32_t fields = state[0], second = state[1];
   int32_t pos = 1;
   while (pos < last) {
     if (pos + 4 > last) return false;  // an item cut short by the end of the reply
@@ -94,8 +96,8 @@ bool walkReply(int32_t length) {
     const int32_t value = signed24(A60Buffer + pos + 1);
     pos += 4;
     bool stop = false;
-    if (op == 0x08) state[0] = value;
-    else if (op == 0x0C) state[1] = value;
+    if (op == 0x08) fields = value;
+    else if (op == 0x0C) second = value;
     else if (op == 0x5C || op == 0x65 || op == 0x6D) pos += 3;
     else if (op == 0x6E) pos += 10;
     else if (op == 0x70) pos += (value & 0xFF) == 3 ? 40 : 0;
@@ -105,7 +107,10 @@ bool walkReply(int32_t length) {
     } else if (!plainItem(op)) stop = true;
     if (stop) pos = last;
   }
-  return pos == last && A60Buffer[last] == EndByte;
+  if (pos != last || A60Buffer[last] != EndByte) return false;
+  state[0] = fields;
+  state[1] = second;
+  return true;
 }
 
 }  // namespace

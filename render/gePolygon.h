@@ -43,9 +43,9 @@ int32_t gePolygonColinear(const float* a, const float* b, const float* c, float 
 int32_t intersectLine(const float* a, const float* b, const float* c, const float* d,
                       int32_t* touching);
 
-// Drops entries that repeat the last one kept (each contour's first entry is compared with its own last);
-// with vertices, also entries at exactly the position of the last one kept. 1 when at least
-// 3 entries remain, 0 when fewer do or the scratch storage could not be had.
+// Drops entries that repeat the last one kept (each contour's first entry is compared with
+// its own last); with vertices, also entries at exactly the position of the last one kept. 1
+// when at least 3 entries remain, 0 when fewer do or the scratch storage could not be had.
 int32_t gePolygonCleanDegenerate(gePolygon* polygon, int32_t vertexCount,
                                  const MathVector* vertices);
 

@@ -40,6 +40,7 @@ int32_t MemoryBufferReadyCount = 0;
 ClipRecord* VtrCaptureRecord = nullptr;
 
 void (*VtrCaptureWriterHook)(int32_t entry) = nullptr;
+void (*VtrCaptureWriterWaitHook)(int32_t entry) = nullptr;
 
 namespace {
 
@@ -366,7 +367,11 @@ void InputClipSproc(void*) {
   int32_t b = 0;
   for (int32_t k = 0; k < duration; ++k) {
     while (MemoryBufferReady[b].load(std::memory_order_acquire) == 0) {
+      if (VtrCaptureWriterWaitHook) VtrCaptureWriterWaitHook(k);
       if (InputClipSprocExit.load()) {
+        // The main process sets the exit flag only after its last hand-over, so a frame
+        // handed over since the look above is still written.
+        if (MemoryBufferReady[b].load(std::memory_order_acquire) != 0) break;
         InputClipSprocDone.store(1);
         return;
       }

@@ -79,3 +79,6 @@ bool VtrCaptureWriterGone();
 void VtrCaptureJoinAudio();
 // Called by the writer before each frame it writes, with the entry's index (tests slow it).
 extern void (*VtrCaptureWriterHook)(int32_t entry);
+// Called by the writer each time it finds the buffer of an entry not yet handed over,
+// before it looks at its exit flag (tests hand frames over there).
+extern void (*VtrCaptureWriterWaitHook)(int32_t entry);

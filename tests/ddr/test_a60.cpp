@@ -260,13 +260,21 @@ TEST_F(A60Test, BadRepliesReportAFramingErrorAndNeverOverrun) {
       {"a length above the buffer", tooLong, "** framing error\n"},
       {"an item cut by the end", {0x04, 0x08, 0x90, 0x0D}, "** framing error\n"},
       {"a skip past the end", {0x07, 0x6E, 0, 0, 0, 0, 0x0D}, "** framing error\n"},
+      {"a position before a cut item", {0x08, 0x08, 0x90, 0x01, 0x00, 0x0F, 0x00, 0x0D}, "** framing error\n"},
+      {"a second value before a skip past the end", {0x0B, 0x0C, 0x90, 0x01, 0x00, 0x6E, 0, 0, 0, 0, 0x0D},
+       "** framing error\n"},
       {"the longest reply", longest, ""},
   };
   for (const Case& c : cases) {
+    // A refused reply leaves the position and second value of the last good one.
+    state[0] = 16;
+    state[1] = 5;
     sim_.reply(c.reply);
     testing::internal::CaptureStdout();
     A60Stop(d_);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out) << c.name;
+    EXPECT_EQ(state[0], 16) << c.name;
+    EXPECT_EQ(state[1], 5) << c.name;
     EXPECT_EQ(A60Pointer, 1);
     EXPECT_EQ(A60Buffer[0], 0);
     // The next exchange is clean again.

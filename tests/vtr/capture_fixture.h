@@ -261,6 +261,7 @@ class CaptureFixture : public RenderFixture {
   void TearDown() override {
     irisgl::detail::pushEvent(LEFTMOUSE, 0);
     VtrCaptureWriterHook = nullptr;
+    VtrCaptureWriterWaitHook = nullptr;
     MessageDrawBox = nullptr;
     ShellNeighbours.VideoBufferX = ShellNeighbours.VideoBufferY = nullptr;
     ShellNeighbours.VideoBufferXX = ShellNeighbours.VideoBufferYY = nullptr;

@@ -261,6 +261,26 @@ TEST_F(CaptureFixture, AWriterThatFailsFailsTheCaptureAndTheClipKeepsWhatItWrote
   WriterFailsAt = -1;
 }
 
+// The last frame is handed over and the exit flag set after the writer found its buffer
+// empty and before it looked at the flag: the writer still writes that frame.
+TEST_F(CaptureFixture, AFrameHandedOverJustBeforeTheExitIsWritten) {
+  ASSERT_TRUE(FrameBuffers && FrameBuffers[0] && MemoryTotalBuffers > 0);
+  InputDuration = 1;
+  ClipRecord* clip = VtrCaptureNewClip(1);
+  const uint32_t stamp = TapeStamp(OneHour);
+  const uint8_t bgr[3] = {uint8_t(stamp >> 16), uint8_t(stamp >> 8), uint8_t(stamp)};
+  std::copy(bgr, bgr + 3, FrameBuffers[0]);
+  VtrCaptureWriterWaitHook = [](int32_t) {
+    MemoryBufferReady[0].store(1, std::memory_order_release);
+    InputClipSprocExit.store(1);
+  };
+  VtrCaptureStartWriter(clip, "InputClipSproc");
+  EXPECT_TRUE(VtrCaptureJoinWriter());
+  EXPECT_EQ(InputClipSprocWritten.load(), 1);
+  EXPECT_EQ(positions(clip), run(OneHour, 1));
+  EXPECT_EQ(ProcessChildren(), 0);
+}
+
 TEST_F(CaptureFixture, ACueTheDeckStopsShortOfEndsOnAPenPress) {
   Tape::shortCues = 1;
   const int32_t free = getNbFreeFrames();
