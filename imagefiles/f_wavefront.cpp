@@ -208,7 +208,9 @@ int readRecord(FILE* f, int k, const Window& w, int32_t activeWidth) {
   uint8_t* target = rowBuffers[k] + (w.activeLeft - w.left);
   const int32_t got = maps[k] ? WaveDecodeMap(encoded, target, n, activeWidth, maps[k])
                               : WaveDecode(encoded, target, n, activeWidth, nullptr);
-  return got < 0 ? 12 : 0;
+  // A record must fill its row: one that ends early would leave the last row's pixels (or,
+  // on the first row, uninitialised ones) in the picture.
+  return got != activeWidth ? 12 : 0;
 }
 
 int seekRow(FILE* f, int32_t stored, off_t fileSize) {

@@ -281,6 +281,7 @@ TEST(WavefrontFormat, CraftedFilesAreRefused) {
       {"negative length", [](Made& m) { m.lengths = {-3}; }},
       {"data past the active width", [](Made& m) { m.rows[0][0] = {9, 1}; }},
       {"literal group past its record", [](Made& m) { m.rows[0][0] = {0xF0, 1, 2}; }},
+      {"record ending short of the active width", [](Made& m) { m.rows[1][0] = encode({5, 6}); }},
       {"active window left of the window", [](Made& m) { m.active[0] = -2; }},
       {"active window right of the window", [](Made& m) { m.active[1] = 9; }},
       {"active window above the window", [](Made& m) { m.active[3] = 5; }},
