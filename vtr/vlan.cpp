@@ -107,7 +107,15 @@ int32_t VlanLockInit(VlanStruct* v, const char* device, int32_t* first) {
   if (VlanDebug) std::printf("VlanLockInit: enter\n");
   *first = 1;
   if (int32_t st = VlanLockUsinitFname(v, device)) return st;
-  v->arena = usinit(v->usinit_fname, 0600);
+  // A handle opened again (each selection of its deck) keeps the arena it attached, which
+  // the poller sharing the handle may be using; only an arena whose file is no longer under
+  // this name (another device, or an arena made afresh) is let go for the one there now.
+  if (v->arena && !usnamed(v->arena, v->usinit_fname)) {
+    usdetach(v->arena);
+    v->arena = nullptr;
+    v->lock_cell = nullptr;
+  }
+  if (!v->arena) v->arena = usinit(v->usinit_fname, 0600);
   if (!v->arena) {
     VlanError(v, VLAN_S_SW_USINIT_ERROR, "VlanLockInit: usinit failed.");
     return VLAN_S_SW_USINIT_ERROR;

@@ -69,6 +69,8 @@ extern const int32_t VlanBaudrate[VlanBaudrateCount][2];
 constexpr int32_t VlanFlagEchoOff = 1;  // works while echo is off
 constexpr int32_t VlanFlagSilentOk = 2; // a silent line is no error
 
+// VlanUnInit closes the port; the handle keeps its lock arena for its next VlanInit, and
+// whoever frees the handle detaches it.
 int32_t VlanInit(VlanStruct* v, int32_t standard, const char* device, int32_t baud);
 int32_t VlanUnInit(VlanStruct* v);
 int32_t VlanPortInit(VlanStruct* v, const char* device, int32_t baud);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,6 +106,36 @@ TEST_F(VlanTest, OnlyTheFirstProcessResetsTheController) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(sim.lines(), (std::vector<std::string>{"ID"}));
+}
+
+int OpenDescriptors() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (readdir(d)) ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+// Each selection of a deck opens its handle and each deselection closes it, more often than
+// a process may hold arenas: every opening succeeds and leaves nothing more open. An arena
+// made afresh under the handle's name is the one the next opening takes, as first.
+TEST_F(VlanTest, ReopeningOneHandleKeepsOneArena) {
+  SimVlanController sim(306, 'P');
+  open(sim, 0);
+  VlanUnInit(v_.get());
+  const int before = OpenDescriptors();
+  for (int i = 0; i < 70; ++i) {
+    ASSERT_EQ(VlanInit(v_.get(), 0, sim.path().c_str(), 9600), 0) << "opening " << i;
+    VlanUnInit(v_.get());
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+  unlink(v_->usinit_fname);
+  sim.clearLines();
+  ASSERT_EQ(VlanInit(v_.get(), 0, sim.path().c_str(), 9600), 0);
+  EXPECT_EQ(sim.lines(), (std::vector<std::string>{"ZZ", "EH", "ID"}));
+  VlanUnInit(v_.get());
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 TEST_F(VlanTest, TimesGoOutSignedAndCheckedAgainstTheStandard) {
