@@ -342,7 +342,11 @@ int pictureReadScanline(FILE* file, Picture* picture, const ChannelPacket* packe
         case PacketRaw: whole = channelsReadRaw(file, picture->width, n, channels); break;
         case PacketPure: whole = channelsReadPure(file, picture->width, n, channels); break;
         case PacketMixed: whole = channelsReadMixed(file, picture->width, n, channels); break;
-        default: break;
+        default:
+          // A packet of a kind with no data in the file: its channels read as zero, not as
+          // whatever their rows held before.
+          for (int k = 0; k < n; ++k) std::memset(channels[k], 0, size_t(picture->width));
+          break;
       }
     }
     advance(picture, p->mask);

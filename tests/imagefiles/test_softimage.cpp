@@ -261,6 +261,30 @@ TEST(SoftimageFormat, PacketLayouts) {
   two.at(0, 0, 2) = 44;
   EXPECT_EQ(IM_Read(path.c_str(), Soft, &two.image, 0, 0), 0);
   EXPECT_EQ(two.at(0, 0, 2), 0);
+  // A packet of a kind with no data reads its channels as zero, in the first row and after a
+  // row that held other values.
+  const struct {
+    const char* what;
+    std::vector<Packet> packets;
+    std::vector<uint8_t> data;
+    int channels;
+  } noData[] = {
+      {"colour packet of kind 5", {{5, 0xE0}}, {}, 1},
+      {"alpha packet of kind 7 after raw colour", {{0, 0xE0}, {7, 0x10}}, {1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6}, 2},
+  };
+  for (const auto& c : noData) {
+    SCOPED_TRACE(c.what);
+    writeFile(path, pic(2, 2, c.packets, c.data));
+    Planes q(2, 2, c.channels);
+    ASSERT_EQ(IM_Read(path.c_str(), Soft, &q.image, 0, 0), 0);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 2; ++x) {
+        if (c.channels == 1)
+          for (int b = 0; b < 3; ++b) EXPECT_EQ(q.at(x, y, b), 0) << x << "," << y << " byte " << b;
+        else
+          EXPECT_EQ(q.a(x, y), 0) << x << "," << y;
+      }
+  }
   // The whole-picture reader gives every named channel a plane.
   writeFile(path, pic(2, 1, {{0, 0x80}, {1, 0x70}}, {3, 4, 2, 5, 6, 7}));
   Picture* whole = pictureReadFile(path.c_str());
