@@ -317,6 +317,9 @@ int contextSerial();
 void openScreen();
 // Closes them again (no window may be open): a forked process starts the layer afresh.
 void closeScreen();
+// openScreen for dglopen and winopen: with no window open, a screen of another size than the
+// one last asked for is opened afresh at that size.
+void openScreenAsAsked();
 Window* findWindow(int32_t gid);
 int windowCount();
 // Pixel ownership: where windows overlap, the higher one owns the pixels. The stencil planes

@@ -140,6 +140,13 @@ void openScreen() {
   ++openedContexts;
 }
 
+void openScreenAsAsked() {
+  // A size asked for while a window was open waits for a moment with none.
+  if (theScreen && windowCount() == 0 && (theScreen->width != wantWidth || theScreen->height != wantHeight))
+    closeScreen();
+  openScreen();
+}
+
 unsigned planeAttachment(Plane p) { return GL_COLOR_ATTACHMENT0 + unsigned(p); }
 
 void neutralState() {
@@ -467,7 +474,7 @@ bool screenshot(const char* path) {
 }  // namespace irisgl
 
 int32_t dglopen(const char*, int32_t) {
-  openScreen();
+  openScreenAsAsked();
   return screenOpen() ? 0 : -1;
 }
 

@@ -158,7 +158,7 @@ void noborder() {}
 void foreground() {}
 
 int32_t winopen(const char* title) {
-  openScreen();
+  openScreenAsAsked();
   if (!screenOpen()) return -1;
   auto w = std::make_unique<Window>();
   w->gid = nextGid++;

@@ -240,6 +240,16 @@ TEST_F(Planes, AccumulationSizeIsWhatGconfigTookIn) {
   }
 }
 
+TEST_F(Planes, AScreenSizeAskedForWithAWindowOpenComesWithTheNextWindow) {
+  irisgl::setScreenSize(W / 2, H / 2);  // a window is open: kept for the next one
+  EXPECT_EQ(getgdesc(GD_XPMAX), W);
+  winclose(gid_);
+  gid_ = winopen("next");
+  ASSERT_GT(gid_, 0);
+  EXPECT_EQ(getgdesc(GD_XPMAX), W / 2);
+  EXPECT_EQ(getgdesc(GD_YPMAX), H / 2);
+}
+
 TEST_F(Planes, InquiriesAndRetraceCounter) {
   EXPECT_EQ(getgdesc(GD_XPMAX), W);
   EXPECT_EQ(getgdesc(GD_YPMAX), H);
