@@ -480,6 +480,17 @@ void MpSpanGetCrop(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) {
   *y2 = MpCropY2;
 }
 
+void MpSpanGetCropAsGiven(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) {
+  if (!CropAsGiven.set) {
+    MpSpanGetCrop(x1, y1, x2, y2);
+    return;
+  }
+  *x1 = CropAsGiven.x1;
+  *y1 = CropAsGiven.y1;
+  *x2 = CropAsGiven.x2;
+  *y2 = CropAsGiven.y2;
+}
+
 void MpSpanSetBox(int32_t mode) {
   MpSpanModeBox = mode;
   if (mode == 0) MpSpanSetCrop(0, 0, 20000, 20000);

@@ -120,5 +120,8 @@ int32_t MpSpanGetY();
 void MpSpanInit();
 void MpSpanSetCrop(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 void MpSpanGetCrop(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2);
+// The box of the last MpSpanSetCrop as it was given (ordered, not clipped to the frame, kept
+// when it lies outside the frame): what a caller saves to set the same box again later.
+void MpSpanGetCropAsGiven(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2);
 void MpSpanSetBox(int32_t mode);
 void MpSpanSetAlpha(int32_t mode, const void* image);

@@ -154,10 +154,11 @@ uint8_t* KeyEngineMattePlane(uint8_t* buffer) {
 void KeyProcessMatte(KeyStruct* instance, uint8_t* keyIn, uint8_t* output, uint8_t* scratch, int32_t frame) {
   if (!instance || !keyIn || !output || !scratch) return;
   KeyEngineMode = 1;
-  // The crop box restricts the spans of this call only: the caller's forks keep theirs.
+  // The crop box restricts the spans of this call only: the caller's forks keep theirs, as
+  // given (not clipped to this frame, and empty if it lies off the frame).
   const int32_t spanBox = MpSpanModeBox;
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  MpSpanGetCrop(&x1, &y1, &x2, &y2);
+  MpSpanGetCropAsGiven(&x1, &y1, &x2, &y2);
   KeyBufferSet& b = KeyBuffers;
   b.keyIn = keyIn;
   b.keyInFiltered = b.view = b.frontMatte = output;

@@ -82,10 +82,11 @@ void KeySuppressFront(uint8_t* destination) {
   // Only bytes 0 (blue) and 1 (green) can be the suppressed channel.
   SuppressChannel = k->curvesSupp == 1 ? 1 : 0;
   // The front is suppressed over the whole frame even while the crop box restricts the spans
-  // of the matte work: the picture outside the box is shown or handed on too.
+  // of the matte work: the picture outside the box is shown or handed on too. The box is saved
+  // as given, so that one off the frame stays empty and one past it still follows the frame.
   const int32_t box = MpSpanModeBox;
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  MpSpanGetCrop(&x1, &y1, &x2, &y2);
+  MpSpanGetCropAsGiven(&x1, &y1, &x2, &y2);
   MpSpanSetBox(0);
   MpFork(KeyWorkerSuppress, FramePixelSize, 0);
   MpSpanSetBox(box);

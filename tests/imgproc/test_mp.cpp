@@ -262,7 +262,8 @@ TEST(MpSpan, LinesWalkTheBoxWithOptionalAlphaTrim) {
 }
 
 // The frame geometry changes when the operator switches to a partition of another frame size;
-// the box is walked on the frame of the fork, never on the one it was set for.
+// the box is walked on the frame of the fork, never on the one it was set for. A box read back
+// as given, replaced by the whole frame and set again is walked the same way.
 TEST(MpSpan, BoxFollowsTheFrameOfTheFork) {
   struct Case {
     const char* name;
@@ -276,18 +277,30 @@ TEST(MpSpan, BoxFollowsTheFrameOfTheFork) {
       {"box reaching past the smaller frame", 720, 576, 10, 10, 700, 500, 64, 48, 10, 10, 54, 38},
       {"box outside the smaller frame", 720, 576, 100, 100, 200, 200, 64, 48, 0, 0, 0, 0},
       {"box outside the frame, inside the larger", 64, 48, 100, 100, 200, 200, 720, 576, 100, 100, 100, 100},
+      {"box reaching past the frame, inside the larger", 64, 48, 0, 0, 200, 200, 720, 576, 0, 0, 200, 200},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    setGeometry(c.setW, c.setH);
-    Workers pool(1);
-    MpSpanSetCrop(c.x1, c.y1, c.x2, c.y2);
-    setGeometry(c.forkW, c.forkH);
-    Spans.clear();
-    MpFork(SpanFork, FramePixelSize, 0);
-    ASSERT_EQ(int32_t(Spans.size()), c.lines);
-    for (int32_t k = 0; k < c.lines; ++k)
-      ASSERT_EQ(Spans[size_t(k)], (Span{(c.firstY + k) * c.forkW + c.firstX, c.pixels, c.firstX, c.firstY + k})) << k;
+    for (bool readBack : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (readBack ? ", read back and set again" : ""));
+      setGeometry(c.setW, c.setH);
+      Workers pool(1);
+      MpSpanSetBox(1);
+      MpSpanSetCrop(c.x1, c.y1, c.x2, c.y2);
+      if (readBack) {
+        int32_t x1, y1, x2, y2;
+        MpSpanGetCropAsGiven(&x1, &y1, &x2, &y2);
+        MpSpanSetBox(0);
+        MpSpanSetBox(1);
+        MpSpanSetCrop(x1, y1, x2, y2);
+      }
+      setGeometry(c.forkW, c.forkH);
+      Spans.clear();
+      MpFork(SpanFork, FramePixelSize, 0);
+      ASSERT_EQ(int32_t(Spans.size()), c.lines);
+      for (int32_t k = 0; k < c.lines; ++k)
+        ASSERT_EQ(Spans[size_t(k)], (Span{(c.firstY + k) * c.forkW + c.firstX, c.pixels, c.firstX, c.firstY + k})) << k;
+      MpSpanSetBox(0);
+    }
   }
   MpSpanInit();
 }

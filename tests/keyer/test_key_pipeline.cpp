@@ -3,7 +3,10 @@
 // written from the formulas, with the engine's state left as it was.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
+#include <string>
+#include <utility>
 
 #include "imgproc/ip_buffer.h"
 #include "keyer/keyPipeline.h"
@@ -228,6 +231,50 @@ TEST_F(KeyEntryPoints, ProcessMatteAndBackMatteMatchTheReference) {
       EXPECT_EQ(MpSpanModeBox, 0);  // the crop box was the call's only
     }
   }
+}
+
+int ForkLines = 0;
+void CountForkLines() {
+  while (MpSpanNext()) ++ForkLines;
+}
+
+// The caller's crop box is put back as it was given: one off the frame still walks nothing, and
+// one reaching past the frame walks the lines of a larger frame again.
+TEST_F(KeyEntryPoints, TheCallersCropBoxIsPutBackAsGiven) {
+  struct Case {
+    const char* name;
+    int32_t x1, y1, x2, y2;
+    int forkW, forkH;  // geometry of the caller's next fork
+    int lines;
+  } cases[] = {
+      {"box off the frame", 100, 100, 200, 200, W, H, 0},
+      {"box past the frame, then a larger frame", 0, 0, 200, 200, 4 * W, 4 * H, 4 * H},
+  };
+  const Bytes keyIn = blueScreen();
+  Bytes in = keyIn, out(size_t{uint32_t(FrameBufferSize)}), scratch(size_t{uint32_t(FrameBufferSize)});
+  const std::pair<const char*, std::function<void()>> entries[] = {
+      {"matte", [&] { KeyProcessMatte(k, in.data(), out.data(), scratch.data(), 1); }},
+      {"suppress", [&] {
+         KeyCurrent = k, k->curvesOn = 1, KeyBuffers.front = in.data();
+         KeySuppressFront(out.data());
+       }},
+  };
+  for (const auto& [entry, run] : entries)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(entry) + ": " + c.name);
+      setGeometry(W, H);
+      Workers pool(1);
+      MpSpanSetBox(1);
+      MpSpanSetCrop(c.x1, c.y1, c.x2, c.y2);
+      run();
+      setGeometry(c.forkW, c.forkH);
+      ForkLines = 0;
+      MpFork(CountForkLines, FramePixelSize, 0);
+      EXPECT_EQ(ForkLines, c.lines);
+      EXPECT_EQ(MpSpanModeBox, 1);
+      setGeometry(W, H);
+      MpSpanSetBox(0);
+    }
 }
 
 TEST_F(KeyEntryPoints, BackMatteExistsOnlyForChangedCurvesAndFrontWithNothingOnIsUntouched) {
