@@ -11,8 +11,6 @@ using namespace clipstore;
 namespace {
 
 constexpr int MessageDissolveProgress = 250;
-// The most frames a stored dissolve may claim.
-constexpr int32_t MaxStoredTransitionLength = 1 << 22;
 
 }  // namespace
 
@@ -182,7 +180,7 @@ PbError MoDissolve::read(PoInput& in) {
   in >> n;
   in >> setupName;
   in >> t >> m;
-  if (n < 0 || n > MaxStoredTransitionLength) {
+  if (n < 0 || n > MaxStoredEditLength) {
     in.corruptRecord("a dissolve's length");
     n = 0;
   }

@@ -9,6 +9,12 @@
 
 class MoMontage;
 
+// The most frames a stored edit may claim: a dissolve and a timewarp (either way); a
+// montage's shots, each and together, up to the larger bound. A damaged length word is
+// refused before anything is sized by it.
+constexpr int32_t MaxStoredEditLength = 1 << 22;
+constexpr int32_t MaxStoredMontageLength = 1 << 26;
+
 class MoVEdit : public MoVideo {
  public:
   MoVEdit() = default;

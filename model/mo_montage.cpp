@@ -218,6 +218,21 @@ PbError MoMontage::read(PoInput& in) {
     in.corruptRecord("a montage's transition length");
     return 1;
   }
+  // Every shot starts inside its source and, like the whole montage, stays within what a stored
+  // montage may claim; a shot may run past its source's end (those frames render black). A montage
+  // refused here keeps no shots, so nothing is sized by the damaged range.
+  int64_t total = 0;
+  bool inRange = true;
+  for (int i = 0; i < n && inRange; ++i) {
+    total += shots[i].getLength() - getTrxLength(i);
+    inRange = shots[i].in >= 0 && shots[i].getLength() <= MaxStoredMontageLength &&
+              total <= MaxStoredMontageLength;
+  }
+  if (!inRange) {
+    setNbShots(0);
+    in.corruptRecord("a montage's shot range");
+    return 1;
+  }
   return 0;
 }
 

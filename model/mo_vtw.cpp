@@ -63,6 +63,20 @@ PbError MoVTW::read(PoInput& in) {
   long n = length;
   in >> input >> mix >> mode >> n;
   in >> setupName;
+  // A damaged word is refused and the timewarp keeps its own value; a negative length is a
+  // reversed timewarp.
+  if (n < -MaxStoredEditLength || n > MaxStoredEditLength) {
+    in.corruptRecord("a timewarp's length");
+    n = length;
+  }
+  if (mode != RENDER_FRAMES && mode != RENDER_FIELDS) {
+    in.corruptRecord("a timewarp's rendering mode");
+    mode = renderMode;
+  }
+  if (!std::isfinite(mix)) {
+    in.corruptRecord("a timewarp's mix factor");
+    mix = mixFactor;
+  }
   mixFactor = mix;
   renderMode = RenderingModes(mode);
   length = int32_t(n);

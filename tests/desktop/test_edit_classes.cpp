@@ -1,6 +1,8 @@
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "edit_fixture.h"
@@ -269,6 +271,43 @@ TEST_F(EditClassTest, ATimewarpReadsBackWithoutItsCurve) {
   EXPECT_EQ(back->channelInMemory(), nullptr);
   EXPECT_STREQ(back->getSetupName(), t.getSetupName());
   got->unref();
+
+  // The mix (0.25), the mode (fields) and the length (3) follow one another in the payload.
+  Bytes good = streamOf(&t);
+  const size_t mixAt = find32(good, 0x3E800000);
+  ASSERT_LT(mixAt + 12, good.size());
+  ASSERT_EQ(find32(good, 1, mixAt + 4), mixAt + 4);
+  ASSERT_EQ(find32(good, 3, mixAt + 8), mixAt + 8);
+  struct Damage {
+    const char* what;
+    size_t at;
+    uint32_t value;
+    bool refused;
+  };
+  for (const Damage& k : {Damage{"longest length", mixAt + 8, uint32_t(MaxStoredEditLength), false},
+                          Damage{"longest reversed length", mixAt + 8, uint32_t(-MaxStoredEditLength), false},
+                          Damage{"length past the longest", mixAt + 8, uint32_t(MaxStoredEditLength) + 1, true},
+                          Damage{"huge length", mixAt + 8, 0x7FFF0000, true},
+                          Damage{"most negative length", mixAt + 8, 0x80000000, true},
+                          Damage{"unknown mode", mixAt + 4, 2, true},
+                          Damage{"negative mode", mixAt + 4, 0xFFFFFFFF, true},
+                          Damage{"mix not a number", mixAt, 0x7FC00000, true},
+                          Damage{"infinite mix", mixAt, 0xFF800000, true}}) {
+    SCOPED_TRACE(k.what);
+    Bytes bad = good;
+    put32(bad, k.at, k.value);
+    testing::internal::CaptureStderr();
+    bool corrupt = false;
+    got = readBack(bad, &corrupt);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(corrupt, k.refused);
+    back = dynamic_cast<MoVTW*>(got);
+    ASSERT_NE(back, nullptr);
+    EXPECT_LE(std::labs(back->GetLength()), MaxStoredEditLength);
+    EXPECT_TRUE(back->getRenderMode() == RENDER_FRAMES || back->getRenderMode() == RENDER_FIELDS);
+    EXPECT_TRUE(std::isfinite(back->getMixFactor()));
+    got->unref();
+  }
   ChDispose(&c);
   in->unref();
 }
@@ -393,14 +432,26 @@ TEST_F(EditClassTest, AMontageReadsBackAndDamagedCountsAreRefused) {
   ASSERT_LT(trxAt, good.size());
   size_t lengthAt = trxAt + (size_t(good[trxAt + 6]) << 8 | good[trxAt + 7]);
   ASSERT_EQ(good[lengthAt + 3], 2);
+  // The first shot's range (0 to 3) ends its record.
+  size_t shotAt = find32(good, poMagicOf(ClassIdMoShot));
+  ASSERT_LT(shotAt, good.size());
+  size_t outAt = shotAt + (size_t(good[shotAt + 6]) << 8 | good[shotAt + 7]) - 4, inAt = outAt - 4;
+  ASSERT_EQ(find32(good, 0, inAt), inAt);
+  ASSERT_EQ(find32(good, 3, outAt), outAt);
   struct Damage {
     const char* what;
     size_t at;
     uint32_t value;
+    bool refused = true;
   };
   for (const Damage& k : {Damage{"huge shot count", countAt, 0x7FFFFFFF}, Damage{"negative shot count", countAt, 0xFFFFFFFF},
                           Damage{"transition longer than its shots", lengthAt, 5},
-                          Damage{"negative transition length", lengthAt, 0xFFFFFFFE}}) {
+                          Damage{"negative transition length", lengthAt, 0xFFFFFFFE},
+                          Damage{"shot starting before its source", inAt, 0xFFFFFFFF},
+                          Damage{"shot longer than any montage", outAt, 0x7FFF0000},
+                          Damage{"shot from the most negative frame", inAt, 0x80000000},
+                          Damage{"shots longer together than any montage", outAt, uint32_t(MaxStoredMontageLength) - 1},
+                          Damage{"shot running past its source's end", outAt, 100, false}}) {
     SCOPED_TRACE(k.what);
     Bytes bad = good;
     put32(bad, k.at, k.value);
@@ -408,10 +459,11 @@ TEST_F(EditClassTest, AMontageReadsBackAndDamagedCountsAreRefused) {
     bool corrupt = false;
     PoBase* got = readBack(bad, &corrupt);
     testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(corrupt);
+    EXPECT_EQ(corrupt, k.refused);
     if (auto* back = dynamic_cast<MoMontage*>(got)) {
-      EXPECT_EQ(back->getTrxLength(1), 0);
+      EXPECT_EQ(back->getTrxLength(1), k.refused ? 0 : 2);
       EXPECT_EQ(back->GetLength(), formulaLength(back));
+      EXPECT_LE(back->GetLength(), MaxStoredMontageLength);
     }
     if (got) got->unref();
     for (int32_t f = 10; f < Frames; ++f) ASSERT_EQ(map->getRef(f), counts[f]) << "frame " << f;
