@@ -90,7 +90,7 @@ void BrivoControlTakesChannel(int32_t slot) {
   const float value = ChGetInterpolatedValue(BrivoChannels[slot], float(BrivoFrameNumeric.Value));
   const BrivoControlEntry& e = BrivoControls[slot];
   if (e.Kind == BrivoKindFloat) static_cast<BrivoFloatControl*>(e.Control)->value = value;
-  else static_cast<BrivoIntControl*>(e.Control)->value = int32_t(std::floor(value + 0.5f));
+  else static_cast<BrivoIntControl*>(e.Control)->value = BrivoRoundedControlValue(value);
 }
 
 void BrivoChannelChanged(ChannelStruct* channel, float) {

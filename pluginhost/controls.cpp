@@ -2,6 +2,7 @@
 // the control rows edit, the control being updated, and the animation channels of the
 // animatable slots with the values they give the controls frame by frame.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "channels/channel.h"
@@ -34,6 +35,14 @@ float controlValue(const BrivoControlEntry& e) {
 
 void BrivoResetNumericEdit() { BrivoEditPhase[0] = BrivoEditPhase[1] = -1; }
 
+int32_t BrivoRoundedControlValue(float value) {
+  if (std::isnan(value)) return 0;
+  const float rounded = std::floor(value + 0.5f);
+  if (rounded <= -2147483648.0f) return INT32_MIN;
+  if (rounded >= 2147483648.0f) return INT32_MAX;
+  return int32_t(rounded);
+}
+
 void BrivoChannelsToControls(float frame) {
   for (int32_t slot = 6; slot < BRIVO_CONTROL_SLOTS; ++slot) {
     ChannelStruct* channel = BrivoChannels[slot];
@@ -41,7 +50,7 @@ void BrivoChannelsToControls(float frame) {
     if (!channel || ChGetSize(channel) < 1) continue;
     const float value = ChGetInterpolatedValue(channel, frame);
     if (e.Kind == BrivoKindFloat) static_cast<BrivoFloatControl*>(e.Control)->value = value;
-    if (e.Kind == BrivoKindInt) static_cast<BrivoIntControl*>(e.Control)->value = int32_t(value + 0.5f);
+    if (e.Kind == BrivoKindInt) static_cast<BrivoIntControl*>(e.Control)->value = BrivoRoundedControlValue(value);
   }
 }
 

@@ -232,6 +232,9 @@ extern int32_t BrivoAnimationChanged;
 struct ChannelStruct;
 extern ChannelStruct* BrivoChannels[BRIVO_CONTROL_SLOTS];
 void BrivoResetNumericEdit();
+// A channel's value as a whole-number control takes it: rounded to the nearest, halves up,
+// held to the 32-bit range (0 for a value that is no number).
+int32_t BrivoRoundedControlValue(float value);
 void BrivoChannelsToControls(float frame);
 void BrivoAutoKeyControl(int32_t slot);
 // brivoControlUpdate's work once the slot is checked.

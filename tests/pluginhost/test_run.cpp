@@ -1304,6 +1304,36 @@ TEST_F(PluginModule, ChannelsGiveTheControlsTheirValuesFrameByFrame) {
   EXPECT_EQ(blur->value, 2);
 }
 
+// A whole-number control takes its channel's value rounded to the nearest, negative keys
+// too, as the page shows it.
+TEST(PluginControls, AnAnimatedWholeNumberTakesTheNearestValueOfItsKeys) {
+  const BrivoControlEntry kept = BrivoControls[6];
+  ChannelStruct* keptChannel = BrivoChannels[6];
+  BrivoIntControl control{};
+  control.minimum = -100;
+  control.maximum = 100;
+  BrivoControls[6] = BrivoControlEntry{BrivoKindInt, &control, 0};
+  ChannelStruct* channel = ChAllocate("");
+  BrivoChannels[6] = channel;
+  const struct {
+    float key;
+    int32_t want;
+  } cases[] = {{3.0f, 3}, {0.0f, 0}, {-1.0f, -1}, {-2.0f, -2}, {-50.0f, -50}, {-2.5f, -2}, {2.5f, 3}};
+  for (const auto& c : cases) {
+    ChClear(channel);
+    ChSetValue(channel, c.key);
+    ChKey(channel, 1.0f, 1);
+    control.value = 99;
+    BrivoChannelsToControls(1.0f);
+    EXPECT_EQ(control.value, c.want) << "key " << c.key;
+  }
+  BrivoChannels[6] = keptChannel;
+  BrivoControls[6] = kept;
+  ChDispose(&channel);
+  EXPECT_EQ(BrivoRoundedControlValue(3e9f), INT32_MAX);
+  EXPECT_EQ(BrivoRoundedControlValue(-3e9f), INT32_MIN);
+}
+
 TEST_F(PluginModule, TheLastKeyOfAChannelStays) {
   // Removing every key inside a box spares delete-locked keys.
   const auto removeAll = [&] { ChRemoveKeys(channel(7), -1000.0f, -1000.0f, 1000.0f, 1000.0f, 1.0f); };
