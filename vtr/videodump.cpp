@@ -597,8 +597,18 @@ int32_t InputClipProcess(DumpInContext* c, int32_t count, int16_t reel, int16_t 
 
 void DumpClipIn() {
   if (!ClipSelect(0x20, 2)) ErrorAbort();
+  DumpClipInDestination();
+}
+
+void DumpClipInDestination() {
   InProgress busy;
   if (!call(VideoDumpNeighbours.DdrValid)) Error(VideoDumpNoRecorder);
+  // The recorder holds at its last frame, so every frame asked past it would be another copy
+  // of that one: ask first, as dump out does, counted in 64 bits for the same reason.
+  if (recorderFrames() < int64_t(DumpClipInFrameNumeric.Value) + DumpClipInFramesNumeric.Value) {
+    MessageDisplay(VideoDumpFitPrompt);
+    if (!WaitYesNo()) Error(VideoDumpDeclined);
+  }
   vgSetupVidToMem();
   VideoGalileoSetInput(call(VideoDumpNeighbours.DdrGetVideoInputPort));
   static DumpInContext context;

@@ -120,6 +120,10 @@ void DumpClipOut();
 // Dump out of a clip already chosen: asks first when it ends past the recorder's last frame.
 void DumpClipOutClip(ClipRecord* front);
 void DumpClipIn();
+// Dump in to the destination already chosen (DestinationReel, DestinationClip) from the
+// "DumpClipInFrame" and "DumpClipInFrames" values: asks first when they run past the
+// recorder's last frame.
+void DumpClipInDestination();
 void BurnTC();
 // Burn-in of the front clip's timecodes into a new clip made at (reel, position), as
 // ReelAllocateClip places it.

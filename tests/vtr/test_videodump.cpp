@@ -500,6 +500,32 @@ TEST_F(Dump, OutNearTheTopOfTheFrameNumbersAsksAndLoopsWithin32Bits) {
   EXPECT_EQ(*loop, "loop 2147483646 2147483647 0");
 }
 
+// Dump in of frames that run past the recorder's last frame asks first, counted in 64 bits:
+// no leaves the recorder untouched and makes no clip; frames that fit are dumped in unasked.
+TEST_F(Dump, InPastTheRecorderAsksFirst) {
+  sim->capacity = 6;
+  const NumericRecord savedStart = DumpClipInFrameNumeric, savedFrames = DumpClipInFramesNumeric;
+  irisgl::detail::pushEvent(NKEY, 1);
+  const struct { int32_t start, frames; bool asks; } cases[] = {
+      {4, 2, false}, {4, 4, true}, {6, 1, true}, {2147483000, 1000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.frames << " frames from " << c.start);
+    DumpClipInFrameNumeric.Value = c.start;
+    DumpClipInFramesNumeric.Value = c.frames;
+    const int16_t clips = Reel[0].ClipCount;
+    sim->clearLog();
+    EXPECT_EQ(raised([] { DumpClipInDestination(); }), c.asks ? int32_t(VideoDumpDeclined) : 0);
+    EXPECT_EQ(sim->log().empty(), c.asks);
+    ASSERT_EQ(Reel[0].ClipCount, clips + (c.asks ? 0 : 1));
+    if (!c.asks) {
+      EXPECT_EQ(Clip[0][DestinationClip]->Frames, c.frames);
+    }
+    EXPECT_EQ(VideoDumpInProgress.load(), 0);
+  }
+  irisgl::detail::pushEvent(NKEY, 0);
+  DumpClipInFrameNumeric = savedStart, DumpClipInFramesNumeric = savedFrames;
+}
+
 TEST_F(Dump, DumpInWithoutRoomCreatesNothing) {
   const int16_t clipsBefore = Reel[0].ClipCount;
   EXPECT_EQ(dumpIn(getNbFreeFrames() + 1, 0), VideoDumpNoFreeFrames);
