@@ -189,6 +189,12 @@ MeshSubdivisionNeed MeshPatchJoinNeed(MeshMesh* mesh, int32_t links) {
   return RingNeed(mesh, 2 + links + 2 * 3 + 2, 4, 1);
 }
 
+// Four corners, four edges each with a spline, its link and two handles, the undo record, and
+// the patch with its grid.
+MeshSubdivisionNeed MeshPatchMakeNeed(MeshMesh* mesh) {
+  return RingNeed(mesh, 4 + 4 * 5 + 1, 4 + 4 * 2, 1);
+}
+
 int32_t MeshVertexHasFourSplines(const MeshVertex* vertex) {
   for (const MeshSpline* s : vertex->spline)
     if (s == nullptr) return 0;

@@ -67,7 +67,8 @@ void MeshReinstateSpline(MeshSpline* spline);
 
 // The blocks a change needs on every mesh of the ring, taken ahead through MeshReserveScope:
 // a patch split whose two cut sides hold `links` splines, a spline split, the removal of a
-// spline split, and the removal of a patch split whose four divider edges hold `links` splines.
+// spline split, the removal of a patch split whose four divider edges hold `links` splines, and
+// a first patch or a tile.
 struct MeshSubdivisionNeed {
   int32_t small, large;
   size_t largeBytes;
@@ -76,3 +77,4 @@ MeshSubdivisionNeed MeshPatchSplitNeed(MeshMesh* mesh, int32_t links);
 MeshSubdivisionNeed MeshSplineSplitNeed(MeshMesh* mesh);
 MeshSubdivisionNeed MeshSplineJoinNeed(MeshMesh* mesh);
 MeshSubdivisionNeed MeshPatchJoinNeed(MeshMesh* mesh, int32_t links);
+MeshSubdivisionNeed MeshPatchMakeNeed(MeshMesh* mesh);

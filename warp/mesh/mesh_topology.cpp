@@ -9,6 +9,7 @@
 #include "warp/mesh/mesh_keys.h"
 #include "warp/mesh/mesh_lock.h"
 #include "warp/mesh/mesh_quad.h"
+#include "warp/mesh/mesh_subdivide.h"
 #include "warp/mesh/mesh_undo.h"
 
 namespace {
@@ -89,6 +90,14 @@ MeshPatch* MeshNewPatch(MeshMesh* mesh, const float p1[3], const float p2[3], co
     MeshDiagnostic("Sorry, for now you can not create a new patch in the same mesh");
     return nullptr;
   }
+  // What the patch needs on every mesh of the ring is taken first, so that it is made whole on
+  // each or not at all.
+  const MeshSubdivisionNeed need = MeshPatchMakeNeed(mesh);
+  const MeshReserveScope reserve(need.small, need.large, need.largeBytes);
+  if (!reserve.Ok()) {
+    OutOfMemory();
+    return nullptr;
+  }
   mesh->Fused = 1;
   MeshVertex* w[4] = {MeshFindOrMakeGridVertex(mesh, FirstGridIndex, FirstGridIndex),
                       MeshFindOrMakeGridVertex(mesh, FirstGridIndex + 1, FirstGridIndex),
@@ -125,8 +134,12 @@ MeshPatch* MeshMakePatch(MeshMesh* mesh, MeshVertex* w0, MeshVertex* w1, MeshVer
   const Side sides[4] = {{VL, w0, w3}, {VR, w1, w2}, {HD, w0, w1}, {HU, w3, w2}};
   for (const Side& s : sides) {
     MeshEdge* edge = MeshFindOrMakeEdge(mesh, s.from, s.to);
-    if (edge == nullptr) continue;
+    if (edge == nullptr) {
+      OutOfMemory();
+      return nullptr;
+    }
     MeshAttachEdge(edge, patch, s.tag, s.from, s.to);
+    if (edge->Fnew) return nullptr;  // no spline could be bound to it
     patch->edge[s.tag] = edge;
   }
   patch->vertex[0] = w0, patch->vertex[1] = w1, patch->vertex[2] = w2, patch->vertex[3] = w3;
@@ -367,17 +380,29 @@ void TilePositions(MeshPatch* patch, int32_t tag, MeshVertex* const w[4], float 
 MeshPatch* MeshTilePatch(MeshMesh* mesh, MeshPatch* patch, int32_t tag) {
   MeshDepthScope depth(MeshDepth.TilePatch);
   tag = MeshCheckTag(tag);
+  int32_t grid[4][2];
   MeshVertex* w[4];
   for (int k = 0; k < 4; ++k) {
     const TileCorner& t = TileTable[tag][k];
     const MeshVertex* c = patch->vertex[t.from];
-    w[k] = MeshFindOrMakeGridVertex(mesh, c->GridIndex[0] + t.di, c->GridIndex[1] + t.dj);
+    grid[k][0] = c->GridIndex[0] + t.di, grid[k][1] = c->GridIndex[1] + t.dj;
+    w[k] = MeshFindGridVertex(mesh, grid[k][0], grid[k][1]);
+  }
+  if (MeshFindPatch(mesh, w[0], w[1], w[2], w[3]) != nullptr) return patch;
+  // As for the first patch: the tile is made whole on every mesh of the ring or not at all.
+  const MeshSubdivisionNeed need = MeshPatchMakeNeed(mesh);
+  const MeshReserveScope reserve(need.small, need.large, need.largeBytes);
+  if (!reserve.Ok()) {
+    OutOfMemory();
+    return nullptr;
+  }
+  for (int k = 0; k < 4; ++k) {
+    if (w[k] == nullptr) w[k] = MeshFindOrMakeGridVertex(mesh, grid[k][0], grid[k][1]);
     if (w[k] == nullptr) {
       OutOfMemory();
       return nullptr;
     }
   }
-  if (MeshFindPatch(mesh, w[0], w[1], w[2], w[3]) != nullptr) return patch;
   float pos[4][3];
   TilePositions(patch, tag, w, pos);
   for (int k = 0; k < 4; ++k) MeshPlaceVertex(w[k], pos[k]);

@@ -22,11 +22,11 @@ MeshSideSegment& MeshSplineSegment(MeshSpline* spline, int32_t segment);  // LU 
 
 // The first patch of a mesh, corners bottom-left, bottom-right, top-right, top-left, at grid
 // indices 10000 and 10001; repeated on every mesh of the lock ring. Null, with nothing changed,
-// when the mesh already has a patch.
+// when the mesh already has a patch or memory is short.
 MeshPatch* MeshNewPatch(MeshMesh* mesh, const float p1[3], const float p2[3], const float p3[3],
                         const float p4[3]);
 // A new patch against side tag of the patch, repeated on the lock ring; the given patch when
-// the place is already taken by a live patch. Null when memory is short.
+// the place is already taken by a live patch. Null, with nothing changed, when memory is short.
 MeshPatch* MeshTilePatch(MeshMesh* mesh, MeshPatch* patch, int32_t tag);
 // A new patch on the empty side of a border spline (a child's parent is tiled); null when both
 // sides hold a patch.

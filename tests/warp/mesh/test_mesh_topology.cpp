@@ -7,6 +7,8 @@
 
 #include "base/home.h"
 #include "tests/warp/mesh/mesh_fixture.h"
+#include "tests/warp/mesh/mesh_invariants.h"
+#include "tests/warp/mesh/mesh_rings.h"
 #include "tests/warp/mesh/mesh_test.h"
 #include "warp/mesh/mesh.h"
 #include "warp/mesh/mesh_editing.h"
@@ -496,19 +498,77 @@ TEST_F(MeshTopologyTest, NewElementsTakeOneKeyPerGlobalKey) {
   }
 }
 
-TEST_F(MeshTopologyTest, ShortMemoryMakesNoPatchAndNoCrash) {
-  for (int32_t n = 1; n <= 60; ++n) {
-    SCOPED_TRACE(n);
-    MeshMesh* m = MeshCreateMesh();
-    m->NumGlobalVertexKeys = m->NumGlobalTangentKeys = 1;
-    MeshFailAllocation(n);
-    MeshPatch* patch = meshfix::NewPatch(m, Square);
-    MeshPatch* tile = patch != nullptr ? MeshTilePatch(m, patch, VR) : nullptr;
-    MeshFailAllocation(0);
-    if (tile != nullptr) {
-      for (MeshElement* e = m->patches.Head; e != nullptr; e = e->next)
-        for (MeshVertex* v : static_cast<MeshPatch*>(e)->vertex) EXPECT_NE(v, nullptr);
+// Every allocation of a first patch or a tile made to fail in turn, on a ring of three meshes
+// keeping two keys: the caller gets null and hears of it, and the ring is as it was, undo list
+// and lock state included; the first run that gets all its memory makes the patch whole, keys
+// included, on every mesh of the ring.
+TEST_F(MeshTopologyTest, ShortMemoryMakesThePatchWholeOrNotAtAll) {
+  struct Step {
+    const char* name;
+    std::function<void(MeshMesh*)> prepare;
+    std::function<MeshPatch*(MeshMesh*)> make;
+  };
+  const Step steps[] = {
+      {"first patch", [](MeshMesh*) {}, [](MeshMesh* m) { return meshfix::NewPatch(m, Square); }},
+      {"tile", [](MeshMesh* m) { meshfix::NewPatch(m, Square); },
+       [](MeshMesh* m) { return MeshTilePatch(m, P(m, 1), VR); }},
+      {"tile into a corner",
+       [](MeshMesh* m) {
+         meshfix::Quilt(m, 2, 1);
+         MeshTilePatch(m, P(m, 1), HU);
+       },
+       [](MeshMesh* m) { return MeshTilePatch(m, P(m, 2), HU); }},
+  };
+  const auto eachMesh = [](MeshMesh* ring, auto f) {
+    MeshMesh* m = ring;
+    do {
+      f(m);
+      m = m->circular;
+    } while (m != nullptr && m != ring);
+  };
+  // The list lengths come first: a half-made element may name no vertex yet.
+  const auto counts = [&](MeshMesh* ring) {
+    std::vector<int32_t> out;
+    eachMesh(ring, [&](MeshMesh* m) {
+      for (int32_t kind = MESH_PATCH; kind <= MESH_TANGENT; ++kind) out.push_back(meshfix::Count(m, kind));
+      out.insert(out.end(), {int32_t(m->Fused), m->UndoCount});
+    });
+    return out;
+  };
+  // One step's run; a failed assertion ends that step only.
+  const auto run = [&](const Step& step) {
+    MeshMesh* ring = meshfix::Ring(3);
+    eachMesh(ring, [](MeshMesh* m) { m->NumGlobalVertexKeys = m->NumGlobalTangentKeys = 2; });
+    step.prepare(ring);
+    ASSERT_EQ(meshfix::RingFault(ring), "");
+    int32_t failures = 0;
+    for (int32_t n = 1;; ++n) {
+      SCOPED_TRACE(n);
+      const std::vector<int32_t> lengths = counts(ring);
+      const std::vector<float> before = meshfix::Snapshot(ring);
+      MeshPatch* made = nullptr;
+      MeshFailAllocation(n);
+      const std::string report = Reported([&] { made = step.make(ring); });
+      MeshFailAllocation(0);
+      if (made != nullptr) break;
+      ++failures;
+      EXPECT_NE(report.find("Not enough memory for the mesh"), std::string::npos) << report;
+      ASSERT_EQ(counts(ring), lengths);
+      ASSERT_EQ(meshfix::Snapshot(ring), before);
+      ASSERT_LT(n, 2000);
     }
+    EXPECT_GT(failures, 0);
+    EXPECT_EQ(meshfix::RingFault(ring), "");
+    eachMesh(ring, [](MeshMesh* m) {
+      for (MeshElement* e = m->vertices.Head; e != nullptr; e = e->next)
+        EXPECT_EQ(MeshKeyCount(static_cast<MeshVertex*>(e)->KeyList), 2) << "vertex " << e->index;
+      for (MeshElement* e = m->tangents.Head; e != nullptr; e = e->next)
+        EXPECT_EQ(MeshKeyCount(static_cast<MeshTangent*>(e)->KeyList), 2) << "tangent " << e->index;
+    });
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    run(step);
     meshfix::FreeAllMeshes();
   }
 }
