@@ -320,6 +320,8 @@ int IM_PixarLoad(const char* name, IM_Image* image, int32_t sx, int32_t sy, IM_R
   for (int32_t row = dest.h - 1; row >= 0; --row, ++line) {
     const int err = encoded ? pic8DecodeScanline(&reader, width, nfile, rowBuffers, line)
                             : readDumped(&reader, width, nfile);
+    // A row that did not read whole is not stored: the picture keeps what it held there.
+    if (err) return finish(err);
     uint8_t** rows[4] = {&rowBuffers[0], &rowBuffers[1], &rowBuffers[2], &rowBuffers[3]};
     IM_MapBufs(maps, rows, nfile, width);
     switch (image->channels) {
@@ -344,7 +346,6 @@ int IM_PixarLoad(const char* name, IM_Image* image, int32_t sx, int32_t sy, IM_R
         break;
       default: return finish(15);
     }
-    if (err) return finish(err);
   }
   return finish(warning);
 }

@@ -108,15 +108,15 @@ int IM_SoftLoad(const char* name, IM_Image* image, int32_t sx, int32_t sy, IM_Re
                             nfile == 4 ? &rowBuffers[3] : nullptr))
     return finish(9);
   for (int c = 0; c < 4; ++c) picture->planes[c] = rowBuffers[c];
-  // After a scanline that ends early or does not decode, the file counts as ended: the
-  // rows below it are zero.
+  // After a scanline that ends early or does not decode, the file counts as ended: that row
+  // and the rows below it are zero, not what a partial decode or an earlier row left.
   bool ended = false;
   auto scanline = [&] {
-    for (int c = 0; c < nfile; ++c) {
-      if (ended) std::memset(rowBuffers[c], 0, size_t(width));
-      picture->cursors[c] = rowBuffers[c];
-    }
+    for (int c = 0; c < nfile; ++c) picture->cursors[c] = rowBuffers[c];
     if (!ended && !pictureReadScanline(f, picture, packets)) ended = true;
+    // Zeroed on every ended row: the rows are mapped and converted in place.
+    if (ended)
+      for (int c = 0; c < nfile; ++c) std::memset(rowBuffers[c], 0, size_t(width));
   };
   for (int32_t k = picture->height - sy - dest.h; k > 0 && !ended; --k) scanline();
   const int32_t back = SetBackground, w = image->width;

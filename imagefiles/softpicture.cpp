@@ -200,7 +200,10 @@ int channelsReadRaw(FILE* file, int32_t width, int32_t count, uint8_t* const cha
   if (count <= 0) return 1;
   const size_t n = size_t(width) * size_t(count);
   uint8_t* p = scratchOf(n);
-  const bool whole = std::fread(p, 1, n, file) == n;
+  const size_t got = std::fread(p, 1, n, file);
+  // The scratch is kept between files: bytes past a short read are zero, not an earlier row's.
+  if (got < n) std::memset(p + got, 0, n - got);
+  const bool whole = got == n;
   for (int32_t c = 0; c < count; ++c)
     if (uint8_t* d = channels[c])
       for (int32_t x = 0; x < width; ++x) d[x] = p[size_t(x) * size_t(count) + size_t(c)];

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "model/mo_edit.h"
 #include "model/mo_video.h"
 #include "model/po_stream.h"
 
@@ -183,6 +184,12 @@ PbError MoClip::read(PoInput& in) {
   in >> len;
   in >> timecode;
   in >> fz;
+  // A clip without a record is sized by its stored length when it is first rendered: a
+  // damaged word is refused and the clip keeps its own length.
+  if (len < 0 || len > MaxStoredMontageLength) {
+    in.corruptRecord("a clip's length");
+    len = length;
+  }
   displayFlags = uint32_t(flags);
   lockState = lock;
   creationDate = int32_t(created);

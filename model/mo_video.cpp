@@ -1,5 +1,6 @@
 #include "model/mo_video.h"
 
+#include "model/mo_edit.h"
 #include "model/po_stream.h"
 
 using namespace clipstore;
@@ -96,7 +97,8 @@ PbError MoVSrcVirtual::read(PoInput& in) {
   poClassRead(in, *this);
   long f = frame, n = length;
   in >> f >> n;
-  if (n < 0) {
+  // The first render takes a frame entry per position: a damaged length is refused before it.
+  if (n < 0 || n > MaxStoredMontageLength) {
     in.corruptRecord("a virtual source's length");
     return 1;
   }

@@ -2,6 +2,7 @@
 #include <sstream>
 
 #include "clip_fixture.h"
+#include "model/mo_edit.h"
 #include "model/po_stream.h"
 
 namespace {
@@ -251,6 +252,65 @@ TEST_F(ClipStreamTest, AStoredClipWithTwoTracksKeepsTheFirstAndABadCountIsRefuse
     if (bad) bad->unref();
   }
   testing::internal::GetCapturedStderr();
+}
+
+
+// A source without a record is sized by its stored length on its first render: a length past
+// the longest a stream may give, or below zero, is refused and the clip keeps its own (0).
+TEST_F(ClipStreamTest, AStoredSourceLengthOutsideTheBoundIsRefused) {
+  MoVSrcVirtual virt(9, 12);
+  const Bytes virtualStream = streamOf(&virt);
+  const size_t virtualAt = virtualStream.size() - 4;  // the virtual length ends the stream
+  ASSERT_EQ(virtualStream[virtualAt + 3], 12);
+  MoVSource* plain = sourceOf(37);
+  const Bytes plainStream = streamOf(plain);
+  delete plain;
+  // The clip's length (37) comes just before its timecode record.
+  size_t plainAt = plainStream.size();
+  for (size_t i = 16; i + 4 <= plainStream.size() && plainAt == plainStream.size(); ++i)
+    if ((uint32_t(plainStream[i]) << 24 | uint32_t(plainStream[i + 1]) << 16 | uint32_t(plainStream[i + 2]) << 8 |
+         plainStream[i + 3]) == poMagicOf(ClassIdTimecode))
+      plainAt = i - 4;
+  ASSERT_LT(plainAt, plainStream.size());
+  ASSERT_EQ(plainStream[plainAt + 3], 37);
+  struct Case {
+    const char* what;
+    bool virtualSource;
+    uint32_t stored;
+    bool refused;
+  } cases[] = {
+      {"virtual, longest", true, uint32_t(MaxStoredMontageLength), false},
+      {"virtual, past the longest", true, uint32_t(MaxStoredMontageLength) + 1, true},
+      {"virtual, huge", true, 0x7FFF0000u, true},
+      {"virtual, negative", true, 0xFFFFFFF0u, true},
+      {"plain, empty", false, 0, false},
+      {"plain, longest", false, uint32_t(MaxStoredMontageLength), false},
+      {"plain, past the longest", false, uint32_t(MaxStoredMontageLength) + 1, true},
+      {"plain, huge", false, 0x7FFF0000u, true},
+      {"plain, negative", false, 0xFFFFFFF0u, true},
+      {"plain, most negative", false, 0x80000000u, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes stored = c.virtualSource ? virtualStream : plainStream;
+    const size_t at = c.virtualSource ? virtualAt : plainAt;
+    for (int i = 0; i < 4; ++i) stored[at + size_t(i)] = uint8_t(c.stored >> (24 - 8 * i));
+    testing::internal::CaptureStderr();
+    std::istringstream is(std::string(stored.begin(), stored.end()));
+    PoBase* got = nullptr;
+    {
+      PoInput in(is);
+      in >> got;
+      EXPECT_EQ(in.corrupt(), c.refused);
+    }
+    testing::internal::GetCapturedStderr();
+    auto* clip = dynamic_cast<MoClip*>(got);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->whatIs(), c.virtualSource ? ClassIdMoVSrcVirtual : ClassIdMoVSource);
+    EXPECT_EQ(clip->GetLength(), c.refused ? 0 : long(c.stored));
+    clip->unref();
+  }
+  expectCountsMatchHolders();
 }
 
 }  // namespace

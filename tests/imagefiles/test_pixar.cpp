@@ -3,6 +3,7 @@
 // and damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "imagefiles/f_pixar.h"
@@ -170,29 +171,34 @@ TEST(PixarFormat, EncodedTiles) {
     EXPECT_EQ(q.at(1, 0, 2), 8);
     EXPECT_EQ(q.a(1, 0), 255);
   }
-  // Packets that do not fit: more pixels than the row, data past the block, unknown types.
+  // Packets that do not fit: more pixels than the row, data past the block, unknown types: 15.
+  // A file that ends before its blocks: 12. The row that failed is not stored, not even the
+  // pixels decoded before the fault: the picture keeps what it held.
   struct Case {
     const char* what;
-    std::vector<uint8_t> block;
+    std::vector<std::vector<uint8_t>> blocks;
+    int code = 15;
   } bad[] = {
-      {"run past the row", cat({word(PT_FULLRUN, 1), {5, 1, 2, 3}})},
-      {"dump past the row", cat({word(PT_FULLDUMP, 3), {1, 2, 3, 4, 5, 6, 7, 8, 9}})},
-      {"data past the block", cat({word(PT_FULLRUN, 1), {0, 1, 2, 3}, word(PT_FULLDUMP, 2), {1, 2, 3, 4}})},
-      {"type 5", word(5, 1)},
+      {"run past the row", {cat({word(PT_FULLRUN, 1), {5, 1, 2, 3}})}},
+      {"dump past the row", {cat({word(PT_FULLDUMP, 3), {1, 2, 3, 4, 5, 6, 7, 8, 9}})}},
+      {"data past the block", {cat({word(PT_FULLRUN, 1), {0, 1, 2, 3}, word(PT_FULLDUMP, 2), {1, 2, 3, 4}})}},
+      {"type 5", {word(5, 1)}},
+      {"no block", {}, 12},
   };
   m.format = 14, m.w = 2, m.h = 1, m.block = 12;
   for (const auto& c : bad) {
     SCOPED_TRACE(c.what);
-    m.blocks = {c.block};
+    m.blocks = c.blocks;
     writeFile(path, picio(m));
     Planes q(2, 1, 1);
-    EXPECT_EQ(IM_Read(path.c_str(), Pixar, &q.image, 0, 0), 15);
+    std::fill(q.data.begin(), q.data.end(), uint8_t(0x11));
+    EXPECT_EQ(IM_Read(path.c_str(), Pixar, &q.image, 0, 0), c.code);
+    for (int x = 0; x < 2; ++x)
+      for (int b = 0; b < 3; ++b) EXPECT_EQ(q.at(x, 0, b), 0x11) << "pixel " << x << " byte " << b;
   }
-  // A file that ends before its blocks: 12. Block sizes 0 and 1 are refused with 12.
+  // Block sizes 0 and 1 are refused with 12.
   m.blocks = {};
-  writeFile(path, picio(m));
   Planes q(2, 1, 1);
-  EXPECT_EQ(IM_Read(path.c_str(), Pixar, &q.image, 0, 0), 12);
   for (int block : {0, 1}) {
     m.block = block;
     m.dumped = std::vector<uint8_t>(64, 0);

@@ -262,19 +262,42 @@ TEST(SoftimageFormat, PacketLayouts) {
   EXPECT_EQ(IM_Read(path.c_str(), Soft, &two.image, 0, 0), 0);
   EXPECT_EQ(two.at(0, 0, 2), 0);
   // A packet of a kind with no data reads its channels as zero, in the first row and after a
-  // row that held other values.
+  // row that held other values; so does a first scanline cut short or not decodable, whatever
+  // an earlier file or the fresh rows held. The whole-picture reader keeps the pixels decoded
+  // before the cut (`kept`, -1: not checked) and has zero after them.
   const struct {
     const char* what;
     std::vector<Packet> packets;
     std::vector<uint8_t> data;
     int channels;
+    int kept = -1;
   } noData[] = {
-      {"colour packet of kind 5", {{5, 0xE0}}, {}, 1},
+      {"colour packet of kind 5", {{5, 0xE0}}, {}, 1, 0},
       {"alpha packet of kind 7 after raw colour", {{0, 0xE0}, {7, 0x10}}, {1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6}, 2},
+      {"raw, no data", {{0, 0xE0}}, {}, 1, 0},
+      {"raw, cut after a pixel", {{0, 0xE0}}, {1, 2, 3}, 1, 1},
+      {"raw, cut inside a pixel", {{0, 0xE0}}, {1, 2, 3, 4}, 1},
+      {"pure, no data", {{1, 0xE0}}, {}, 1, 0},
+      {"pure, cut after a run", {{1, 0xE0}}, {1, 9, 9, 9}, 1, 1},
+      {"mixed, no data", {{2, 0xE0}}, {}, 1, 0},
+      {"mixed, repeat past the row", {{2, 0xE0}}, {131, 9, 9, 9}, 1, 0},
+      {"mixed, cut inside a literal", {{2, 0xE0}}, {1, 9, 9, 9}, 1, 1},
   };
+  const std::vector<uint8_t> earlier(12, 0x66);
   for (const auto& c : noData) {
     SCOPED_TRACE(c.what);
+    writeFile(path, pic(2, 2, {{0, 0xE0}}, earlier));
+    Planes seen(2, 2, 1);
+    ASSERT_EQ(IM_Read(path.c_str(), Soft, &seen.image, 0, 0), 0);
+    ASSERT_EQ(seen.at(1, 0, 0), 0x66);
     writeFile(path, pic(2, 2, c.packets, c.data));
+    if (c.kept >= 0) {
+      Picture* q = pictureReadFile(path.c_str());
+      ASSERT_NE(q, nullptr);
+      for (int px = c.kept; px < 4; ++px)
+        for (int b = 0; b < 3; ++b) EXPECT_EQ(q->planes[b][px], 0) << "whole picture, pixel " << px << " byte " << b;
+      pictureDispose(&q);
+    }
     Planes q(2, 2, c.channels);
     ASSERT_EQ(IM_Read(path.c_str(), Soft, &q.image, 0, 0), 0);
     for (int y = 0; y < 2; ++y)
