@@ -49,13 +49,16 @@ void freeShapeArrays(PaintShape* s) {
   for (int i = 0; i < 4; ++i) p_free(p_shapeArray(s, i));
 }
 
-// Makes the shape's arrays copies of the stroke's; on failure the shape is left without points.
+// Shapes hold float points of the stroke's point size; a stroke of 16-bit points has none.
+bool keyableLayout(PaintStroke* s) { return s->data_points_type == 0 && s->data_points_size >= 1; }
+
+// Makes the shape's arrays copies of the stroke's, in the stroke's layout; on failure the shape
+// is left without points.
 void takeStrokePoints(PaintShape* shape, PaintStroke* s) {
   void* from[4] = {s->data_points, s->left_tangent_data_points, s->right_tangent_data_points,
                    s->auto_continuity_tangent_data_points};
   void* made[4] = {};
-  const bool ok = s->pointCount > 0 && copyFour(from, s->pointCount, shape->data_points_size,
-                                                shape->data_points_type, made);
+  const bool ok = s->pointCount > 0 && copyFour(from, s->pointCount, s->data_points_size, 0, made);
   freeShapeArrays(shape);
   if (!ok) {
     shape->pointCount = 0;
@@ -63,6 +66,8 @@ void takeStrokePoints(PaintShape* shape, PaintStroke* s) {
   }
   for (int i = 0; i < 4; ++i) *p_shapeArray(shape, i) = made[i];
   shape->pointCount = s->pointCount;
+  shape->data_points_size = s->data_points_size;
+  shape->data_points_type = 0;
 }
 
 // Replaces the stroke's four arrays by the given ones (owned from now on) of count points.
@@ -219,10 +224,14 @@ void p_renumberShapeKeys(ChannelStruct* channel, float from, float delta) {
 
 void p_loadShape(PaintStroke* s, PaintShape* shape) {
   if (!s || !shape || shape->pointCount < 1 || !shape->data_points) return;
+  // The stroke's arrays must keep the layout its point size and type declare: a shape of
+  // another layout is not loaded and the stroke keeps its points.
+  if (!keyableLayout(s) || shape->data_points_type != 0 ||
+      shape->data_points_size != s->data_points_size)
+    return;
   void* from[4] = {shape->data_points, shape->left_tangent_data_points,
                    shape->right_tangent_data_points, shape->auto_continuity_tangent_data_points};
-  if (shape->pointCount == s->pointCount && s->data_points_type == 0 &&
-      s->data_points_size == shape->data_points_size) {
+  if (shape->pointCount == s->pointCount) {
     const size_t bytes = size_t(shape->pointCount) * pointBytes(shape->data_points_size, 0);
     for (int i = 0; i < 4; ++i) {
       void** to = p_strokeArray(s, i);
@@ -242,21 +251,20 @@ void p_loadShape(PaintStroke* s, PaintShape* shape) {
 // --- keys ---
 
 void p_addShape(PaintStroke* s, float frame) {
-  if (!s || !s->chRoot) return;
+  if (!s || !s->chRoot || !keyableLayout(s)) return;
   ChannelStruct* n = s->chShapeN;
   if (PaintShape* at = p_findShapeAtFrame(s->shapes, frame)) {
     takeStrokePoints(at, s);
     return;
   }
-  PaintShape* shape = p_allocateShape(s->pointCount, 2, 0, frame, nullptr);
+  PaintShape* shape = p_allocateShape(s->pointCount, s->data_points_size, 0, frame, nullptr);
   if (!shape) return;
   {
     void* from[4] = {s->data_points, s->left_tangent_data_points, s->right_tangent_data_points,
                      s->auto_continuity_tangent_data_points};
-    const size_t bytes = size_t(s->pointCount) * pointBytes(2, 0);
-    if (s->data_points_type == 0 && s->data_points_size == 2)
-      for (int i = 0; i < 4; ++i)
-        if (from[i]) std::memcpy(*p_shapeArray(shape, i), from[i], bytes);
+    const size_t bytes = size_t(s->pointCount) * pointBytes(s->data_points_size, 0);
+    for (int i = 0; i < 4; ++i)
+      if (from[i]) std::memcpy(*p_shapeArray(shape, i), from[i], bytes);
   }
   if (!s->shapes) {
     s->shapes = shape;
@@ -358,7 +366,10 @@ void p_evalShape(PaintStroke* list, float frame) {
       float* made[4] = {};
       const int32_t count = p_interpolateShapes(s->shape_interp, p0, shape, p2, p3, t, &made[0],
                                                 &made[1], &made[2], &made[3]);
-      if (count >= 1) {
+      // The blend is of x, y float points: a stroke of another layout keeps its points.
+      if (count >= 1 && (s->data_points_type != 0 || s->data_points_size != 2)) {
+        for (float*& m : made) p_free(&m);
+      } else if (count >= 1) {
         void* arrays[4] = {made[0], made[1], made[2], made[3]};
         replaceStrokePoints(s, arrays, count);
       }

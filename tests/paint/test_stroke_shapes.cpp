@@ -299,6 +299,75 @@ TEST_F(StrokeShapes, ShapeCopiesAndMoves) {
   p_disposeStroke(&s);
 }
 
+// Keying and loading keep a stroke's point layout: every array of the stroke and of its shapes
+// holds count x point-size values of the stroke's point type, so copies that trust the stroke's
+// layout stay inside its arrays. A 16-bit stroke is not keyed (shapes hold floats), and a shape
+// of another layout is not loaded.
+TEST_F(StrokeShapes, KeyingAndLoadingKeepTheStrokesPointLayout) {
+  struct Layout {
+    uint8_t size, type;
+    bool keyed;
+  };
+  const Layout layouts[] = {{2, 0, true}, {3, 0, true}, {5, 0, true}, {4, 1, false}};
+  for (const Layout& l : layouts) {
+    SCOPED_TRACE(testing::Message() << "size " << int(l.size) << " type " << int(l.type));
+    PaintStroke* s = p_createStroke(5, 0, 2, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, "s", nullptr, nullptr,
+                                    nullptr, l.size, l.type);
+    ASSERT_NE(s, nullptr);
+    const int32_t values = 2 * l.size;
+    auto put = [&](int32_t base) {
+      for (int32_t i = 0; i < values; ++i) {
+        if (l.type == 0) static_cast<float*>(s->data_points)[i] = float(base + i);
+        else static_cast<int16_t*>(s->data_points)[i] = int16_t(base + i);
+      }
+    };
+    auto got = [&]() {
+      std::vector<float> v;
+      for (int32_t i = 0; i < values; ++i)
+        v.push_back(l.type == 0 ? static_cast<float*>(s->data_points)[i]
+                                : float(static_cast<int16_t*>(s->data_points)[i]));
+      return v;
+    };
+    put(1);
+    const std::vector<float> first = got();
+    p_addShape(s, 5);
+    put(20);
+    const std::vector<float> second = got();
+    p_addShape(s, 9);
+    EXPECT_EQ(s->shapeCount, l.keyed ? 2 : 0);
+    EXPECT_EQ(p_countShapes(s->shapes), s->shapeCount);
+    EXPECT_EQ(got(), second);
+    if (l.keyed) {
+      EXPECT_EQ(shapePoints(s->shapes), first);
+      EXPECT_EQ(shapePoints(p_lastShape(s->shapes)), second);
+      EXPECT_EQ(p_nextShape(s, 9), 5);
+      EXPECT_EQ(got(), first);
+      // Re-keying a frame takes the stroke's points in its layout too.
+      p_addShape(s, 5);
+      EXPECT_EQ(s->shapes->data_points_size, l.size);
+      EXPECT_EQ(shapePoints(s->shapes), first);
+    }
+    EXPECT_EQ(s->data_points_size, l.size);
+    EXPECT_EQ(s->data_points_type, l.type);
+    EXPECT_EQ(s->pointCount, 2);
+    // A shape of three points in another layout: loading it leaves the stroke as it was.
+    const std::vector<float> before = got();
+    PaintShape* other = p_allocateShape(3, l.size == 2 ? 3 : 2, 0, 30, nullptr);
+    ASSERT_NE(other, nullptr);
+    p_loadShape(s, other);
+    EXPECT_EQ(s->pointCount, 2);
+    EXPECT_EQ(got(), before);
+    p_disposeShape(&other);
+    // Copies read count x size values of every array, as the stroke's layout says.
+    PaintStroke* copies = nullptr;
+    PaintStroke* copy = p_duplicateStroke(&copies, s, "copy", 1);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(p_countShapes(copy->shapes), s->shapeCount);
+    p_disposeAllStrokes(&copies, 0);
+    p_disposeStroke(&s);
+  }
+}
+
 TEST_F(StrokeShapes, AddingAShapeSurvivesEveryAllocationFailure) {
   paintGeometryAutoKey = 1;
   for (int32_t k = 1;; ++k) {
