@@ -135,6 +135,8 @@ void CentreDrag() {
   WhileHeld([&] {
     const float nx = ViewingPointerX(), ny = ViewingPointerY();
     r->MoveCentre[0] += nx - x, r->MoveCentre[1] += ny - y;
+    // The radius circle is drawn round PropCentre: it follows the centre as it moves.
+    r->PropCentre[0] = r->MoveCentre[0], r->PropCentre[1] = r->MoveCentre[1];
     x = nx, y = ny;
     ViewingDraw(1);
   });

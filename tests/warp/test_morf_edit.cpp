@@ -128,6 +128,20 @@ TEST_F(MorfEdit, PressesByEditMode) {
                EXPECT_NEAR(V(i, j)->Point[0], G(i, j).x, 0.05);
              }
        }},
+      {"a press on the move centre drags it, and the radius circle's centre with it", 0,
+       [&] {
+         R()->MoveMode = 1;
+         R()->MoveCentre[0] = 1000, R()->MoveCentre[1] = 700;
+         R()->PropCentre[0] = 1000, R()->PropCentre[1] = 700;
+       },
+       [&] { return Drag({1000, 700}, 20, 10); },
+       [&] {
+         EXPECT_NEAR(R()->MoveCentre[0], 1040, 0.5);
+         EXPECT_NEAR(R()->MoveCentre[1], 720, 0.5);
+         EXPECT_EQ(R()->PropCentre[0], R()->MoveCentre[0]);
+         EXPECT_EQ(R()->PropCentre[1], R()->MoveCentre[1]);
+         EXPECT_NEAR(V(1, 1)->Point[0], inner.x, 0.01);  // no vertex moves with it
+       }},
       {"a delete of a vertex made on a spline deletes it in all six meshes", 3,
        [&] {
          const float at[2] = {(inner.x + right.x) / 2, inner.y};
