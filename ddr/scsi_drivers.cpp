@@ -492,26 +492,33 @@ void qfTransferCommand(dsreq* h, uint8_t command, int32_t field, const char* fai
   if (!qfRequest(h, true, 10, 1, qfScsiCommand)) ErrorUnix("%s", failure);
 }
 
-int32_t qfClose(ScsiFunctionStruct* r) {
-  ScsiQfState& s = state<ScsiQfState>(r);
-  if (s.handle) {
+// Lets go of the record's handle: one of its own is unlocked and closed; one borrowed from the
+// command path is only dropped, since the command path closes it and may have done so already.
+void qfDrop(ScsiQfState& s) {
+  if (s.handle && !s.borrowed) {
     qfLock(s.handle, F_UNLCK);
     dsclose(s.handle);
-    s.handle = nullptr;
-    qfScsiHandle = nullptr;
+    // Closing a descriptor of the device drops every lock this process holds on it, the
+    // command path's too: its handle takes the lock again.
+    if (qfScsiHandle) qfLock(qfScsiHandle, F_WRLCK);
   }
+  s.handle = nullptr;
+  s.borrowed = false;
+}
+
+int32_t qfClose(ScsiFunctionStruct* r) {
+  ScsiQfState& s = state<ScsiQfState>(r);
+  // A transfer's close also closes the shared handle it borrowed, so that the next text
+  // command opens the device again.
+  if (s.borrowed && s.handle && s.handle == qfScsiHandle) qfScsiCloseDdr();
+  qfDrop(s);
   return 0;
 }
 
 int32_t qfOpen(ScsiFunctionStruct* r, int32_t start) {
   ScsiQfState& s = state<ScsiQfState>(r);
   s.startFrame = start;
-  // A handle of its own that a failed transfer left is let go first (the session's stays).
-  if (s.handle && s.handle != qfScsiHandle) {
-    qfLock(s.handle, F_UNLCK);
-    dsclose(s.handle);
-    s.handle = nullptr;
-  }
+  qfDrop(s);  // the handle a failed transfer left
   dsreq* h = qfScsiHandle;
   if (h) {
     if (!qfLock(h, F_WRLCK)) ErrorUnix("failed to lock access to QuickFrame");
@@ -519,6 +526,7 @@ int32_t qfOpen(ScsiFunctionStruct* r, int32_t start) {
     h = qfOpenLocked(s.device);
   }
   s.handle = h;
+  s.borrowed = h == qfScsiHandle;
   qfScsiReady(h);
   return 0;
 }

@@ -63,6 +63,7 @@ struct ScsiQfState {
   int32_t timeout;
   int32_t startFrame;
   dsreq* handle;
+  bool borrowed;  // the handle is the command path's shared one (qfScsiHandle), not the record's own
 };
 
 struct ScsiDSTState {

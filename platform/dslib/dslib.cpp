@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -28,6 +29,7 @@ struct OpenRequest {
 };
 
 std::mutex openLock;
+std::atomic<uint64_t> staleRequests{0};
 std::map<const dsreq*, std::unique_ptr<OpenRequest>>& opened() {
   static std::map<const dsreq*, std::unique_ptr<OpenRequest>> m;
   return m;
@@ -76,7 +78,10 @@ void dsclose(dsreq* request) {
   {
     std::lock_guard<std::mutex> g(openLock);
     auto it = opened().find(request);
-    if (it == opened().end()) return;
+    if (it == opened().end()) {
+      ++staleRequests;
+      return;
+    }
     open = std::move(it->second);
     opened().erase(it);
     simulatedFds().erase(open->fd);
@@ -87,8 +92,14 @@ void dsclose(dsreq* request) {
 int dsgetfd(const dsreq* request) {
   std::lock_guard<std::mutex> g(openLock);
   auto it = opened().find(request);
-  return it == opened().end() ? -1 : it->second->fd;
+  if (it == opened().end()) {
+    ++staleRequests;
+    return -1;
+  }
+  return it->second->fd;
 }
+
+uint64_t DsSimStaleRequests() { return staleRequests; }
 
 void fillg0cmd(dsreq* r, uint8_t* cmd, uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4,
                uint8_t b5) {

@@ -33,6 +33,10 @@ void DsSimUnregister(const std::string& path);
 // The target for a path: registered, or named in ZELKO_DSLIB_TAPES; null for a real device.
 std::shared_ptr<DsTarget> DsSimFind(const std::string& path);
 
+// How many times dsclose or dsgetfd was handed a request that is not open (closed already, or
+// never opened). Here it is nothing to do; a device's request would be freed memory.
+uint64_t DsSimStaleRequests();
+
 // An image path made absolute against the working directory of the moment: a simulated
 // device names one file for its whole life, whatever directory the program moves to later.
 std::string DsSimImagePath(std::string path);

@@ -409,6 +409,60 @@ TEST_F(QuickFrame, RoundTripAndTheCommandPath) {
   EXPECT_TRUE(otherProcessLocks());
 }
 
+// A transfer that fails part-way keeps the shared handle it borrowed; after the command path
+// has closed that handle (the recorder menu left), the record's next opening or close only
+// drops its copy and never hands the closed request to the library again.
+TEST_F(QuickFrame, AFailedTransferLeavesTheBorrowedHandleToTheCommandPath) {
+  struct Case {
+    const char* next;
+    bool opens;
+  } cases[] = {{"the next opening", true}, {"the close", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.next);
+    ScsiFunctionStruct* r = init(0);
+    auto* s = static_cast<ScsiQfState*>(r->state);
+    qfScsiWrCmd("play");
+    const uint64_t stale = DsSimStaleRequests();
+    r->op.OpenWrite(r, 0);
+    EXPECT_EQ(s->handle, qfScsiHandle);
+    std::vector<uint8_t> frame = Pattern(4, bufferBytes());
+    const int32_t buffer = FrameBufferSize;
+    FrameBufferSize = 0;  // the field buffer refused: error 280 ends the transfer
+    EXPECT_EQ(ErrorOf([&] { r->op.Write(r, 0, frame.data()); }), 280);
+    FrameBufferSize = buffer;
+    qfScsiCloseDdr();
+    if (c.opens) {
+      r->op.OpenWrite(r, 0);
+      EXPECT_FALSE(otherProcessLocks()) << "the transfer holds the device";
+      EXPECT_EQ(ErrorOf([&] { r->op.Write(r, 0, frame.data()); }), 0);
+    }
+    r->op.CloseWrite(r);
+    EXPECT_EQ(s->handle, nullptr);
+    EXPECT_TRUE(otherProcessLocks());
+    EXPECT_EQ(DsSimStaleRequests(), stale) << "a closed request was named again";
+  }
+}
+
+// A transfer that opened a handle of its own, with the command path opening the shared one
+// meanwhile: the transfer's close leaves the shared handle open and holding the device.
+TEST_F(QuickFrame, ATransfersOwnHandleClosesAloneLeavingTheCommandPathLocked) {
+  ScsiFunctionStruct* r = init(0);
+  auto* s = static_cast<ScsiQfState*>(r->state);
+  r->op.OpenRead(r, 0);
+  EXPECT_EQ(qfScsiHandle, nullptr);
+  qfScsiWrCmd("play");
+  dsreq* const session = qfScsiHandle;
+  ASSERT_NE(session, nullptr);
+  EXPECT_NE(s->handle, session);
+  r->op.CloseRead(r);
+  EXPECT_EQ(qfScsiHandle, session) << "the command path's handle stays open";
+  EXPECT_FALSE(otherProcessLocks()) << "and keeps the device locked";
+  qfScsiWrCmd("stop");
+  EXPECT_EQ(target_->texts().back(), "stop");
+  qfScsiCloseDdr();
+  EXPECT_TRUE(otherProcessLocks());
+}
+
 TEST_F(QuickFrame, WeaveAndUnweaveAreInverse) {
   const int32_t line = 8, lines = 3;
   std::vector<uint8_t> frame = Pattern(2, size_t(line * lines * 2)), fields(frame.size()), back(frame.size());
