@@ -1,6 +1,7 @@
 #include "tools/diskarray/vrx_heal.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,8 +10,8 @@
 namespace {
 
 // Queues one read; a failed one is reported with its group, stripe and interval.
-bool queueRead(int serial, int stripe, int interval, int groups) {
-  if (vrx_lib_read(serial, 0, stripe, interval, groups) == 0) return true;
+bool queueRead(int serial, int stripe, int interval, int chunks) {
+  if (vrx_lib_read(serial, 0, stripe, interval, chunks) == 0) return true;
   std::fprintf(stderr, "ERROR: error returned by vrx_lib_read call for\ngroup = %d\nstripe = %d\ninterval = %d\n", 0,
                stripe, interval);
   return false;
@@ -26,11 +27,19 @@ bool waitRead(int serial) {
 
 }  // namespace
 
-int VrxHealReads(int stripes, int groups, int inFlight) {
+int VrxHealTailChunks(int blocks, int stripes, int dataDisks, int groups) {
+  int64_t tail = int64_t(blocks) - int64_t(stripes) * dataDisks;
+  if (dataDisks <= 0 || tail <= 0 || tail >= dataDisks) return 0;
+  int chunks = 0;
+  for (int c = 1; c < groups && int64_t(c) * dataDisks / groups <= tail; ++c) chunks = c;
+  return int64_t(chunks) * dataDisks / groups > 0 ? chunks : 0;
+}
+
+int VrxHealReads(int stripes, int groups, int inFlight, int tailChunks) {
   inFlight = std::clamp(inFlight, 1, VRX_HEAL_BUFFERS);
   int serial = 0, waited = 0, stripe = 0;
-  auto issue = [&](int interval) {
-    if (!queueRead(serial, stripe, interval, groups)) return false;
+  auto issue = [&](int interval, int chunks) {
+    if (!queueRead(serial, stripe, interval, chunks)) return false;
     ++serial;
     stripe += interval;
     for (; waited <= serial - inFlight; ++waited)
@@ -38,11 +47,12 @@ int VrxHealReads(int stripes, int groups, int inFlight) {
     return true;
   };
   while (stripe < stripes - VRX_HEAL_STEP)
-    if (!issue(VRX_HEAL_STEP)) return -1;
+    if (!issue(VRX_HEAL_STEP, groups)) return -1;
   if (stripe != stripes) {
     std::fprintf(stderr, "\nremaining stripes = %d\n", stripes - stripe);
-    if (!issue(stripes - stripe)) return -1;
+    if (!issue(stripes - stripe, groups)) return -1;
   }
+  if (tailChunks > 0 && !issue(1, tailChunks)) return -1;
   for (; waited < serial; ++waited)
     if (!waitRead(waited)) return -1;
   return 0;
@@ -57,9 +67,12 @@ int VrxHeal(const char* device_char_p, vrx_disk* new_disk, bool markWell) {
   int groups = vrx_lib_get_groups_per_raid();
   std::fprintf(stderr, "stripes per raid = %d\n", stripes);
   std::fprintf(stderr, "groups per raid = %d\n", groups);
+  // The stripe count leaves out the blocks past the whole stripes: they are read as well.
+  int tailChunks =
+      VrxHealTailChunks(vrx_lib_get_blocks_per_raid(), stripes, vrx_lib_get_disks_per_raid(), groups);
   bool sick = vrx_mark_disk(device_char_p, MARK_DISK_SICK, new_disk) == 0;
   std::fprintf(stderr, sick ? "Mark Disk SICK successful\n" : "ERROR: Mark Disk SICK was unsuccessful!\n");
-  if (VrxHealReads(stripes, groups, 1) != 0) std::exit(1);
+  if (VrxHealReads(stripes, groups, 1, tailChunks) != 0) std::exit(1);
   // The driver writes rebuilt blocks only to a sick disk: one that was never marked sick holds
   // none of them, and marking it well would make the driver read its blank blocks as data.
   if (!sick) {

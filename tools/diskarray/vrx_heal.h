@@ -1,5 +1,6 @@
-// The rebuild of a replaced disk: the disk marked sick, the whole partition read through the
-// user library so that the driver writes the disk's blocks again, and the disk marked well.
+// The rebuild of a replaced disk: the disk marked sick, the whole partition (its partial last
+// stripe included) read through the user library so that the driver writes the disk's blocks
+// again, and the disk marked well.
 #pragma once
 
 #include "tools/diskarray/vrx_disk_util.h"
@@ -21,7 +22,14 @@ int vrx_heal(const char* device_char_p, vrx_disk* new_disk);
 // succeeded.
 int VrxHeal(const char* device_char_p, vrx_disk* new_disk, bool markWell);
 
+// A partition's length need not be whole stripes: a request of fewer chunks than groups
+// reaches the first blocks of its last, partial stripe. The most chunks (below groups) of one
+// stripe that fit in the blocks past the whole stripes, which is every block of that stripe a
+// request can reach; 0 when there is no such block.
+int VrxHealTailChunks(int blocks, int stripes, int dataDisks, int groups);
+
 // Reads stripes 0 .. stripes - 1 of the attached partition in steps of VRX_HEAL_STEP stripes,
-// with up to inFlight reads (1 .. VRX_HEAL_BUFFERS) queued before the oldest is waited for.
-// 0, or -1 after a message when a read or a wait failed.
-int VrxHealReads(int stripes, int groups, int inFlight);
+// then, with tailChunks > 0, that many chunks of stripe `stripes`, with up to inFlight reads
+// (1 .. VRX_HEAL_BUFFERS) queued before the oldest is waited for. 0, or -1 after a message
+// when a read or a wait failed.
+int VrxHealReads(int stripes, int groups, int inFlight, int tailChunks = 0);

@@ -91,28 +91,34 @@ void vrx_lib_set_buffers(int buffers_arg) { buffers = buffers_arg; }
 int vrx_lib_get_stripes_per_raid() { return stripes_per_raid; }
 int vrx_lib_get_groups_per_raid() { return groups_per_raid; }
 int vrx_lib_get_disks_per_raid() { return disks_per_raid; }
+int vrx_lib_get_blocks_per_raid() { return blocks_per_raid; }
 int vrx_lib_get_filedesc() { return rd; }
 int vrx_lib_get_band() { return this_band; }
 int vrx_lib_get_partition_id() { return part_p ? part_p->id : -1; }
 
 int vrx_lib_attach_raid(const char* devicename_p, const char* /*raid_config_filnam*/) {
+  // One device per process: the one attached before is let go of, and no partition is
+  // attached until this one's record has been read whole.
+  vrx_lib_detach_raid();
   rd = vrx_device_open(devicename_p, O_RDWR);
   if (rd < 0) {
     std::fprintf(stderr, "Unable to open device.\n");
     return -6;
   }
-  std::free(part_p);
-  part_p = static_cast<vrx_partition*>(pageBlock(sizeof(vrx_partition)));
-  if (!part_p || vrx_device_ioctl(rd, VRX_GET_PARTITION, part_p) < 0) {
+  auto* part = static_cast<vrx_partition*>(pageBlock(sizeof(vrx_partition)));
+  if (!part || vrx_device_ioctl(rd, VRX_GET_PARTITION, part) < 0) {
     sperror(kSource, 631, "ioctl(...VRX_GET_PARTITION...)");
+    std::free(part);
     return -7;
   }
-  vrx_print_partition(part_p);
+  vrx_print_partition(part);
   int32_t capacity = 0;
   if (vrx_device_ioctl(rd, VRX_CAPACITY, &capacity) < 0) {
     sperror(kSource, 640, "ioctl(...VRX_CAPACITY...)");
+    std::free(part);
     return -8;
   }
+  part_p = part;
   blocks_per_raid = capacity;
   disks_per_raid = part_p->ndisks;
   stripes_per_raid = int(part_p->length);
@@ -126,6 +132,8 @@ int vrx_lib_attach_raid(const char* devicename_p, const char* /*raid_config_filn
 int vrx_lib_detach_raid() {
   if (rd >= 0) close(rd);
   rd = -1;
+  std::free(part_p);
+  part_p = nullptr;
   return 0;
 }
 

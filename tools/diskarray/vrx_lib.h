@@ -12,6 +12,10 @@ void vrx_lib_set_buffers(int buffers_arg);
 int vrx_lib_get_stripes_per_raid();
 int vrx_lib_get_groups_per_raid();
 int vrx_lib_get_disks_per_raid();
+// The partition's length in blocks (VRX_CAPACITY at attach); it need not be whole stripes.
+int vrx_lib_get_blocks_per_raid();
+// The device's descriptor; -1 after a detach. A failed attach leaves the device it opened
+// open (no partition attached) until the next attach or a detach.
 int vrx_lib_get_filedesc();
 int vrx_lib_get_band();
 // The id of the attached partition; -1 when none is attached.

@@ -20,23 +20,59 @@ namespace {
 constexpr int kDataDisks = 4;
 
 // Six disks at adapter 1, targets 0 to 5; partition 1 stripes over disks 0-3 with parity on
-// disk 4; disk 5 is the spare. Disk 6 (adapter 1, target 2, lun 3) shares a target with disk 2.
-std::string arrayText(int stripes, const std::string& extra = "") {
+// disk 4 (or the disks of `parity`), `tail` blocks past its whole stripes; disk 5 is the spare.
+// Disk 6 (adapter 1, target 2, lun 3) shares a target with disk 2.
+std::string arrayText(int stripes, const std::string& extra = "", int tail = 0, const std::string& parity = "4") {
   std::string text = "disks 7\n";
   for (int d = 0; d < 6; ++d) text += "disk " + std::to_string(d) + " 1 " + std::to_string(d) + " 0\n";
   text += "disk 6 1 2 3\n";
-  text += "partition 1 length " + std::to_string(stripes * kDataDisks) + " offset 0 bandwidth 10 data 0 1 2 3 parity 4\n";
+  text += "partition 1 length " + std::to_string(stripes * kDataDisks + tail) +
+          " offset 0 bandwidth 10 data 0 1 2 3 parity " + parity + "\n";
   return text + "log requests\n" + extra;
+}
+
+// Fills partition 1 through the driver, so that its parity holds: its whole stripes in runs of
+// up to 100, each run a pattern of its own, then the `tail` blocks of its partial last stripe,
+// which tail x groups / data disks chunks of one stripe reach.
+bool WritePartition(int stripes, int tail, int groups) {
+  struct Run {
+    int stripe, interval, chunks, blocks;
+  };
+  std::vector<Run> runs;
+  for (int s = 0; s < stripes; s += 100) {
+    int interval = std::min(100, stripes - s);
+    runs.push_back({s, interval, groups, interval * kDataDisks});
+  }
+  if (tail > 0) runs.push_back({stripes, 1, tail * groups / kDataDisks, tail});
+  int fd = vrx_device_open("/dev/vrx01", O_RDWR);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (const Run& run : runs) {
+    std::vector<unsigned char> bytes(size_t(run.blocks) * 512);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 13 + size_t(run.stripe) * 3 + i / 512);
+    vrx_op op{};
+    op.opcode = vrx_write_op;
+    op.interval = run.interval;
+    op.blockoffset = uint32_t(run.stripe);
+    op.chunks = uint32_t(run.chunks);
+    op.buf = bytes.data();
+    ok = ok && vrx_device_ioctl(fd, VRX_SYNC_OP, &op) == 0;
+  }
+  close(fd);
+  return ok;
 }
 
 class HealToolsTest : public ArrayFixture {
  protected:
-  // The array with a pattern written through the driver, so that its parity holds.
-  void makeArray(int stripes, const std::string& extra = "") {
-    writeArray(arrayText(stripes));
-    ASSERT_TRUE(VrxWritePattern("/dev/vrx01", stripes, kDataDisks));
+  // The array with a pattern written through the driver, so that its parity holds, on disk
+  // files that hold nothing else.
+  void makeArray(int stripes, const std::string& extra = "", int tail = 0, const std::string& parity = "4") {
+    for (int d = 0; d < 7; ++d) std::filesystem::remove(dir + "/disk" + std::to_string(d));
+    writeArray(arrayText(stripes, "", tail, parity));
+    int groups = int(std::count(parity.begin(), parity.end(), ' ')) + 1;
+    ASSERT_TRUE(WritePartition(stripes, tail, groups));
     std::filesystem::remove(dir + "/requests");
-    if (!extra.empty()) writeArray(arrayText(stripes, extra));
+    if (!extra.empty()) writeArray(arrayText(stripes, extra, tail, parity));
   }
   void zeroDisk(int disk) const {
     std::string path = dir + "/disk" + std::to_string(disk);
@@ -69,6 +105,8 @@ TEST_F(HealToolsTest, HealRebuildsTheReplacedDiskInStepsOfOneHundredStripes) {
     std::string requests;
     int remaining;  // the stripes of the last step
     int fresh = 5;  // the new disk's target
+    int tail = 0;   // the partition's blocks past its whole stripes
+    std::string parity = "4";
   } cases[] = {
       // First, while the disk files hold only its 100 stripes.
       {"the failed disk rebuilt in place", 100, {"-d", "/dev/vrx01", "-h", "1,2", "-n", "1,2"}, 2,
@@ -81,10 +119,13 @@ TEST_F(HealToolsTest, HealRebuildsTheReplacedDiskInStepsOfOneHundredStripes) {
        "read stripe 0 interval 100 chunks 1\nread stripe 100 interval 100 chunks 1\n"
        "read stripe 200 interval 50 chunks 1\n",
        50},
+      // Two groups of two data disks: one chunk of the last stripe reaches its two blocks.
+      {"a partial last stripe, two parity groups", 3, {"-d", "/dev/vrx01", "-h", "1,0", "-n", "1,0"}, 0,
+       "read stripe 0 interval 3 chunks 2\nread stripe 3 interval 1 chunks 1\n", 3, 0, 2, "4 5"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    makeArray(c.stripes);
+    makeArray(c.stripes, "", c.tail, c.parity);
     std::string disk = "disk" + std::to_string(c.failed);
     std::string original = readFile(disk);
     zeroDisk(c.failed);
@@ -174,12 +215,14 @@ std::string ReadPartition(const char* device, int stripes, int dataDisks) {
 }
 
 // Nine disks at adapter 1, targets 0 to 8, and entry 9 empty; partition 1 over disks 0-4 as
-// above, partition 2 over disks 6-8; disk 5 is in no partition.
+// above, partition 2 over disks 6-8, partition 3 further on disks 6 and 7 without parity;
+// disk 5 is in no partition.
 std::string twoPartitions() {
   std::string text = "disks 10\n";
   for (int d = 0; d < 9; ++d) text += "disk " + std::to_string(d) + " 1 " + std::to_string(d) + " 0\n";
   return text + "partition 1 length 800 offset 0 bandwidth 10 data 0 1 2 3 parity 4\n" +
-         "partition 2 length 400 offset 0 bandwidth 10 data 6 7 parity 8\nlog requests\n";
+         "partition 2 length 400 offset 0 bandwidth 10 data 6 7 parity 8\n" +
+         "partition 3 length 100 offset 1000 bandwidth 10 data 6 7\nlog requests\n";
 }
 
 TEST_F(HealToolsTest, ArraymendRefusesDisksItCannotRebuildBeforeChangingTheConfiguration) {
@@ -204,6 +247,8 @@ TEST_F(HealToolsTest, ArraymendRefusesDisksItCannotRebuildBeforeChangingTheConfi
        "The new disk adapter = 1, target = 4, lun = 0 is in use by partition 1\n"},
       {"the new disk a disk of the other partition", {"-d", "/dev/vrx01", "-h", "1,2", "-n", "1,8"},
        "The new disk adapter = 1, target = 8, lun = 0 is in use by partition 2\n"},
+      {"a partition without parity", {"-d", "/dev/vrx03", "-h", "1,7", "-n", "1,5"},
+       "The partition of /dev/vrx03 has no parity disk to rebuild adapter = 1, target = 7, lun = 0 from\n"},
       {"the heal run a second time", swap,
        "This disk is not in the partition of /dev/vrx01, adapter = 1, target = 2, lun = 0\n", true},
   };

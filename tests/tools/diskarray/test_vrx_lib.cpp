@@ -168,8 +168,10 @@ TEST_F(VrxLibTest, AttachTakesTheGeometryOfThePartition) {
     EXPECT_EQ(vrx_lib_get_disks_per_raid(), c.disks);
     EXPECT_EQ(vrx_lib_get_groups_per_raid(), c.groups);
     EXPECT_GE(vrx_lib_get_filedesc(), 0);
+    EXPECT_EQ(vrx_lib_get_partition_id(), 2);
     EXPECT_EQ(vrx_lib_detach_raid(), 0);
     EXPECT_EQ(vrx_lib_get_filedesc(), -1);
+    EXPECT_EQ(vrx_lib_get_partition_id(), -1) << "detached";
   }
 }
 
@@ -194,6 +196,24 @@ TEST_F(VrxLibTest, FailedAttachSaysWhichRequestFailed) {
     writeArray(kArray + std::string(c.extra));
     EXPECT_EQ(quiet([&] { return vrx_lib_attach_raid(c.device, nullptr); }), c.result);
     EXPECT_EQ(err, c.message);
+    EXPECT_EQ(vrx_lib_get_partition_id(), -1) << "no partition is attached";
+    vrx_lib_detach_raid();
+  }
+}
+
+// One device per process: each attach, whether it succeeds or not, lets go of the device the
+// one before opened, so attaching again and again holds no more descriptors than once.
+TEST_F(VrxLibTest, AnAttachLetsGoOfTheDeviceAttachedBefore) {
+  auto openFiles = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  for (const char* extra : {"", "fail VRX_CAPACITY\n"}) {
+    SCOPED_TRACE(extra);
+    writeArray(kArray + std::string(extra));
+    quiet([] { return vrx_lib_attach_raid("/dev/vrx01", nullptr); });
+    const auto once = openFiles();
+    for (int i = 0; i < 10; ++i) quiet([] { return vrx_lib_attach_raid("/dev/vrx01", nullptr); });
+    EXPECT_LE(openFiles(), once);
     vrx_lib_detach_raid();
   }
 }

@@ -56,6 +56,8 @@ TEST_F(WordpokeTest, WordsLandBigEndianWhereTheArgumentsSay) {
        "Patch at: 0x000001fe   old_value: 0xabab0000   new_value: 0x01020304\n"},
       {"too few arguments", {"0x10"}, 1, {}, usage},
       {"an offset glued to its plus", {"0x100", "+8", "1", "2"}, 1, {}, usage},
+      {"an empty text among the values", {"0x0", ".", "0x11223344"}, 1, {}, usage},
+      {"an empty text as the offset", {"0x10", "+", ".", "5"}, 1, {}, usage},
       {"forty words", forty, 1, {}, usage},
       {"a text of forty words", {"0", "." + std::string(159, 'x')}, 1, {}, usage},
       {"thirty-two words fit", {"0", "." + std::string(123, 'x')}, 0, {{0, std::string(123, 'x') + '\0'}}, ""},

@@ -122,6 +122,13 @@ int main(int argc, char** argv) {
                  heal.adapter, heal.target, heal.lun);
     return release(&dc, fd, 1);
   }
+  // Without parity the driver has nothing to rebuild a disk's blocks from: the reads would
+  // take the blank disk for data and it would be marked well.
+  if (own->ngroups <= 0) {
+    std::fprintf(stderr, "The partition of %s has no parity disk to rebuild adapter = %d, target = %d, lun = %d from\n",
+                 device, heal.adapter, heal.target, heal.lun);
+    return release(&dc, fd, 1);
+  }
   // A new disk with a place of its own would be overwritten by the rebuild; only the failed
   // disk itself may be rebuilt in its place.
   if (new_index != heal_index) {

@@ -51,7 +51,7 @@ bool number(const char* arg, uint32_t* out) {
   return true;
 }
 
-enum class Added { ok, full, tooLarge };
+enum class Added { ok, full, tooLarge, empty };
 
 // Adds the words of one argument to the list.
 Added addWords(const char* arg, uint32_t* words, int* n) {
@@ -61,8 +61,10 @@ Added addWords(const char* arg, uint32_t* words, int* n) {
     ++*n;
     return Added::ok;
   }
-  // The characters after the dot, four to a word, the last word padded with zero bytes.
+  // The characters after the dot, four to a word, the last word padded with zero bytes. A
+  // dot alone would add no word and move every later word one place: it is refused.
   size_t length = std::strlen(arg);
+  if (length == 1) return Added::empty;
   size_t count = (length + 2) / 4;
   if (count > size_t(kMaxWords - *n)) return Added::full;
   const char* text = arg + 1;
