@@ -297,6 +297,8 @@ void ChPathCopyInnards(ChPathStruct* source, ChPathStruct* destination) {
     destination->last = last;
     destination->size = source->size;
   }
+  // The copy of a closed path reopens where the source would.
+  std::memcpy(destination->savedLastPos, source->savedLastPos, sizeof destination->savedLastPos);
   MathMatrixCopy(source->transform, destination->transform);
   MathMatrixCopy(source->inverse, destination->inverse);
   destination->identity = source->identity;

@@ -224,6 +224,9 @@ int ChPathReadOneAscii(FILE* file, ChPathStruct* path) {
     KeyRead read = ReadKey(file, &key);
     if (read == KeyRead::Failed) return 0;
     ChPathKeyInsertAfter(path, path->last, key);
+    // The file keeps no record of where a closed path's last key stood before closing: read
+    // back, the path reopens with its last key where it lies.
+    if (path->closed) std::memcpy(path->savedLastPos, key->pos, sizeof path->savedLastPos);
     if (read == KeyRead::AtEnd) return 0;
   }
   return 1;

@@ -155,6 +155,11 @@ TEST(ChPath, CloseReopenAfterTranslate) {
   const float offset[3] = {1, 2, 3};
   ChPathTranslate(f.path, offset);
   ExpectPoint(Pos(ChPathGetFirstKey(f.path)), {1, 2, 3}, 0, "translated first key");
+  // A copy of the closed path reopens the same way.
+  PathFixture copy;
+  ChPathCopyInnards(f.path, copy.path);
+  ChPathSetClosed(copy.path, 0);
+  ExpectPoint(Pos(ChPathGetLastKey(copy.path)), {11, 12, 3}, 0, "the copy reopened where it was");
   ChPathSetClosed(f.path, 0);
   ExpectPoint(Pos(ChPathGetLastKey(f.path)), {11, 12, 3}, 0, "reopened where it was, moved");
 

@@ -191,6 +191,25 @@ TEST(ChPathFile, LenientReading) {
   EXPECT_EQ(ChGetSize(in.timing), 0);
 }
 
+// A closed path read back and reopened keeps its last key where it lies (on the first key),
+// moved with the path, since the file holds no other place for it.
+TEST(ChPathFile, AClosedPathReadBackReopensWithItsLastKeyWhereItLies) {
+  const std::string text =
+      "ChannelPathFileVersion 1.2\nCreationDate today\n\nPath p\n\tDimension 3\n\tClosed yes\n"
+      "\tSize 3\n\tKey\n\t\tPosition 5 5 5\n\t\tEnd\n\tKey\n\t\tPosition 10 0 0\n\t\tEnd\n"
+      "\tKey\n\t\tPosition 5 5 5\n\t\tEnd\n\tEnd\n";
+  Owned in("p", 3);
+  ASSERT_TRUE(ReadText(text, in));
+  ASSERT_TRUE(ChPathGetClosed(in.path));
+  const float offset[3] = {1, 2, 3};
+  ChPathTranslate(in.path, offset);
+  ChPathSetClosed(in.path, 0);
+  const float* last = ChPathGetLastKey(in.path)->pos;
+  EXPECT_EQ(last[0], 6);
+  EXPECT_EQ(last[1], 7);
+  EXPECT_EQ(last[2], 8);
+}
+
 // Cut, hostile and wrong files (a key number infinite or no number among them) fail with 0,
 // quickly, keeping what was read.
 TEST(ChPathFile, BadFilesFailWithoutHanging) {
