@@ -82,6 +82,10 @@ int32_t sourceRow(int32_t r, int32_t sy, int fromProxy, int32_t bits, int field,
 
 int clampByte(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
+// The size the cell image in ProxyBuffer was resampled at: its rows are laid out for that
+// width, so only a draw of the same frame at the same size can show it again.
+int16_t cachedWidth = 0, cachedHeight = 0;
+
 }  // namespace
 
 void FramesKelmariCellSize(float scale, int16_t* w, int16_t* h) {
@@ -267,7 +271,7 @@ void FramesKelmariDisplay(ClipRecord* clip, int32_t index, int16_t reel, int32_t
     fill(x, y, x + w - 1, y + h - 1, entry.State & 0x800 ? colour(1) : colour(4));
   } else if (ProxyBuffer && IP_Buffer) {
     bool shown = true;
-    if (frame != CurrentKelmariProxy) {
+    if (frame != CurrentKelmariProxy || w != cachedWidth || h != cachedHeight) {
       const bool proxies = Proxys != 0;
       const int64_t start = proxies ? int64_t(ProxyStartBlock) + int64_t(frame) * ProxyBlockSizeIO
                                     : int64_t(FrameStartBlock) + int64_t(frame) * FrameBlockSizeIO;
@@ -285,6 +289,8 @@ void FramesKelmariDisplay(ClipRecord* clip, int32_t index, int16_t reel, int32_t
                               proxies ? ProxyHeight : FrameHeight, PIX_PS, proxies, static_cast<uint8_t*>(ProxyBuffer),
                               w, h);
         CurrentKelmariProxy = frame;
+        cachedWidth = w;
+        cachedHeight = h;
       }
     }
     if (shown) {

@@ -64,9 +64,11 @@ void RegenerateProxys() {
 }
 
 // With proxies on disk the reels keep the field choice those proxies were made with; without
-// them the reels are drawn from the frames with the new choice.
+// them the reels are drawn from the frames with the new choice, the last cell image included.
 void ProxyTypeSC() {
-  if (!Proxys) NeighbourSet(ShellNeighbours.ReelReDraw, 1);
+  if (Proxys) return;
+  CurrentKelmariProxy = -1;
+  NeighbourSet(ShellNeighbours.ReelReDraw, 1);
 }
 
 void ProxyAspectEnableSC() {

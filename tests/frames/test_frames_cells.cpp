@@ -262,11 +262,11 @@ class FramesCellCache : public VolumeFixture {
     VolumeFixture::TearDown();
   }
   // Read calls made by drawing cell index.
-  long draw(int32_t index) {
+  long draw(int32_t index, float scale = 1.0f) {
     const long calibrate = readCalls();
     const long idle = readCalls() - calibrate;
     const long before = readCalls();
-    FramesKelmariDisplay(&clip, index, 0, 0, 1.0f, 100, 100, 0, 0);
+    FramesKelmariDisplay(&clip, index, 0, 0, scale, 100, 100, 0, 0);
     return readCalls() - before - idle;
   }
   std::vector<uint8_t> pool, cell, frameBuffer;
@@ -280,6 +280,11 @@ TEST_F(FramesCellCache, ACellDrawnTwiceReadsOnceAndAWriteBetweenForcesARead) {
   EXPECT_EQ(CurrentKelmariProxy, entries[1].No);
   EXPECT_EQ(cell[0], 80) << "the cell shows frame 1's proxy";
   EXPECT_EQ(draw(1), 0) << "the cell image is kept";
+  // The image is laid out for its cell's size: the same frame in a cell of another size is
+  // made again, and that image is then the one kept.
+  EXPECT_EQ(draw(1, 0.5f), 1) << "the frame in a smaller cell";
+  EXPECT_EQ(draw(1, 0.5f), 0) << "the smaller cell's image is kept";
+  EXPECT_EQ(draw(1), 1) << "the frame in its first cell size again";
   WriteFrame(entries[2].No, frameBuffer.data());
   EXPECT_EQ(CurrentKelmariProxy, -1);
   EXPECT_EQ(draw(1), 1);
@@ -439,6 +444,24 @@ TEST_F(FramesCellWithoutProxies, ACellReadsTheFrameAtItsOwnWidth) {
       EXPECT_EQ(cell[size_t(r * w + x) * 4 + 1], x * xs / 256) << "output row " << r << " column " << x;
     }
   }
+
+  // A new field choice from the menu rows: the cell drawn again takes its rows from that field.
+  int32_t standard = 1, dominance = 0;  // NTSC, dominance 0: the field choice is ProxyType
+  BaseNeighbours.VideoStandard = &standard;
+  BaseNeighbours.VideoFieldDominance = &dominance;
+  struct Choice {
+    int32_t proxyType;
+    uint8_t firstRow;
+  } choices[] = {{1, 1}, {0, 0}};
+  for (const Choice& c : choices) {
+    ProxyType = c.proxyType;
+    ProxyTypeSC();
+    FramesKelmariDisplay(&clip, 0, 0, 0, 1.0f, 100, 100, 0, 0);
+    EXPECT_EQ(cell[0], c.firstRow) << "field choice " << c.proxyType;
+  }
+  ProxyType = 2;
+  BaseNeighbours.VideoStandard = nullptr;
+  BaseNeighbours.VideoFieldDominance = nullptr;
   IP_Buffer = nullptr;
   ProxyBuffer = nullptr;
 }
