@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -307,16 +308,25 @@ void BrivoInit() {
 }
 
 void BrivoUnInit() {
-  BrivoClosePlugin();
-  if (!HostStarted) return;
-  HostStarted = false;
-  const std::string path = listFilePath();
-  const bool written = BrivoReplaceFile(path, LibraryPermissions, [](FILE* f) {
-    for (int32_t slot = 0; slot < BrivoSlots; ++slot) std::fprintf(f, "%s\n", BrivoSlotPaths[slot]);
-    std::fputc('\n', f);
-    return true;
-  });
-  if (!written) ErrorUnix("%s", path.c_str());
+  // A plug-in whose own close fails does not cost the user the buttons assigned this
+  // session: the list is written all the same and the close's error passed on after it.
+  std::exception_ptr closing;
+  try {
+    BrivoClosePlugin();
+  } catch (...) {
+    closing = std::current_exception();
+  }
+  if (HostStarted) {
+    HostStarted = false;
+    const std::string path = listFilePath();
+    const bool written = BrivoReplaceFile(path, LibraryPermissions, [](FILE* f) {
+      for (int32_t slot = 0; slot < BrivoSlots; ++slot) std::fprintf(f, "%s\n", BrivoSlotPaths[slot]);
+      std::fputc('\n', f);
+      return true;
+    });
+    if (!written) ErrorUnix("%s", path.c_str());
+  }
+  if (closing) std::rethrow_exception(closing);
 }
 
 bool BrivoReplaceFile(const std::string& path, uint32_t mode, const std::function<bool(FILE*)>& write) {

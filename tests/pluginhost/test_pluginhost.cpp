@@ -466,6 +466,21 @@ TEST_F(PluginHost, TheListFileFillsTheSlotsAndIsWrittenAtShutDown) {
   EXPECT_FALSE(fs::exists(dir + "/.brivos.new"));
 }
 
+// A plug-in whose own close fails at shut-down still leaves the list written, and the close's
+// error is reported.
+TEST_F(PluginHost, AFailingCloseAtShutDownStillWritesTheList) {
+  const std::string path = install("good");
+  BrivoAssignSlot(2, "good");
+  BrivoOpenPlugin(path.c_str());
+  std::snprintf(symbol<char>("TestSaveAtClose"), 64, "bad/name");
+  EXPECT_EQ(raised([] { BrivoUnInit(); }), 662);
+  std::ifstream in(dir + "/.brivos");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 21u) << "the list is written";
+  EXPECT_EQ(lines[2], dir + "/good.so");
+}
+
 TEST_F(PluginHost, ADirectoryConfiguredWithATrailingSlashLoads) {
   install("good");
   std::snprintf(BrivoDirectory, sizeof BrivoDirectory, "%s/", dir.c_str());
