@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -439,7 +440,7 @@ struct FrontEnd {
 
   pid_t startChild(Job& job, Entry& e, bool load, int32_t nice) {
     job = {this, &e, load, nice};
-    return sproc(child, TransferShareMask, &job);
+    return TransferHooks.start(child, TransferShareMask, &job);
   }
 
   // Grows the clip one entry at a time until it holds `frames` frames, each new entry
@@ -480,6 +481,8 @@ struct FrontEnd {
     if (nice) *nice = 0;
     const pid_t child = startChild(foreground[indexOf(e)], e, load, nice ? *nice : 0);
     if (child < 0) {
+      // Nothing moved: a load gives back the entries it was to fill.
+      if (load) cutClip(clip, first);
       freeBuffers(e);
       return -1;
     }
@@ -606,7 +609,10 @@ struct FrontEnd {
     for (int32_t k = 0; k < clip->Frames; ++k) {
       const int32_t frame = allocFreeFrame();
       if (frame < 0) {
+        // The store ran out part-way (taken since it was counted): the frames already
+        // reserved go back, as nothing was loaded into them.
         clip->Frames = k;
+        cutClip(clip, 0);
         Error(113);
       }
       clip->Frame[k].No = frame;
@@ -645,11 +651,15 @@ struct FrontEnd {
     if (clip && clip->SoftClip) objRef(clip->SoftClip);
     Job& job = background[indexOf(e)];
     job = {this, &e, load, 39};
-    const pid_t pid = sproc(backgroundProcess, TransferShareMask, &job);
+    const pid_t pid = TransferHooks.start(backgroundProcess, TransferShareMask, &job);
     if (pid < 0) {
+      const int refused = errno;  // the report names why the system refused
       e.kind = TransferNone;
       if (clip && clip->SoftClip) objUnref(clip->SoftClip);
+      // Nothing moved: a load gives back every entry it reserved.
+      if (load) cutClip(clip, 0);
       CursorChange(1);
+      errno = refused;
       ErrorUnix(load ? "Cannot create loading process." : "Cannot create saving process.");
     }
     e.pid = pid;
@@ -976,7 +986,7 @@ int32_t selectClips(int16_t mask, int16_t flags) { return ClipSelect(mask, flags
 
 }  // namespace
 
-TransferServices TransferHooks{clockNow, napTicks, pauseSeconds, MenuCheckConfirm, selectClips};
+TransferServices TransferHooks{clockNow, napTicks, pauseSeconds, MenuCheckConfirm, selectClips, sproc};
 
 void TransferGioToFrame(const uint8_t* device, uint8_t* frame) {
   const int32_t w = FrameWidth, h = FrameHeight;

@@ -4,6 +4,8 @@
 // serves all three; their differences are data (ddr/transfer.cpp).
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdint>
 
@@ -194,14 +196,16 @@ void TransferFrameToGio(const uint8_t* frame, uint8_t* device);
 
 // What the transfers take from their surroundings: the clock of the time-outs and the
 // watchdog (seconds), the naps of the side that works the clip and of the waits (ticks of
-// 10 ms), the pause after a time-out (seconds), the confirmation and the clip pick. Tests
-// put their own; the defaults are time, sginap, sleep, MenuCheckConfirm and ClipSelect.
+// 10 ms), the pause after a time-out (seconds), the confirmation, the clip pick and the start
+// of a transfer's processes (-1 when refused). Tests put their own; the defaults are time,
+// sginap, sleep, MenuCheckConfirm, ClipSelect and sproc.
 struct TransferServices {
   int64_t (*now)();
   void (*nap)(int32_t ticks);
   void (*pause)(int32_t seconds);
   int32_t (*confirm)(void (*action)());
   int32_t (*select)(int16_t mask, int16_t flags);
+  pid_t (*start)(void (*entry)(void*), unsigned inherit, void* arg);
 };
 extern TransferServices TransferHooks;
 // Naps of a wait for a transfer's process after which it is killed, and the share mask of

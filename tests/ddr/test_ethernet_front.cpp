@@ -51,7 +51,8 @@ class EthernetFront : public VolumeFixture {
     DesktopWireModelHooks(m);
     saved = TransferHooks;
     // The recorder's pace is real, so the time-outs run on the real clock.
-    TransferHooks = {saved.now, saved.nap, saved.pause, transfer_test::TestConfirm, transfer_test::TestSelect};
+    TransferHooks = {saved.now, saved.nap, saved.pause, transfer_test::TestConfirm, transfer_test::TestSelect,
+                     saved.start};
     standard = VideoStandard;
     VideoStandard = 0;
     transfer_test::ResetTable(Ethernet, EthernetTotal, EthernetCurrent, EthernetNone, EthernetPrevious);

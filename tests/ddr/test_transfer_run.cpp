@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -264,6 +265,52 @@ TEST_F(Transfers, LoadRequestsAreCutToTheDeviceAndToTheFreeFrames) {
   EXPECT_EQ(EthernetFrames.Value, free);
   EXPECT_EQ(getNbFreeFrames(), 0);
   EXPECT_EQ(Reel[0].ClipCount, 2);
+}
+
+// A load that cannot start its process, or finds the store emptied while it reserves the
+// clip's frames, gives back every frame it reserved: its clip is left empty.
+TEST_F(Transfers, ALoadThatNeverStartsGivesBackTheFramesItReserved) {
+  struct Case {
+    const char* what;
+    int32_t mode;     // 2 foreground, 4 background
+    int32_t refused;  // the process start refused (0 the first); -1 none
+    int32_t taken;    // frames taken elsewhere while the request asks to load fewer
+    int32_t error;    // the number the request raises
+  } cases[] = {
+      {"foreground, device child refused", 2, 0, 0, 0},
+      {"background, its process refused", 4, 0, 0, EAGAIN},
+      {"foreground, store emptied while asking", 2, -1, 3, 113},
+  };
+  EthernetSelectDevice(0);  // 300 frames from 10
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int32_t free = getNbFreeFrames();
+    std::vector<int32_t> taken;
+    OnConfirm = [&] {
+      for (int32_t k = 0; k < c.taken; ++k) taken.push_back(allocFreeFrame());
+    };
+    Starts = 0;
+    RefusedStart = c.refused;
+    EthernetStartFrame.Value = 10;
+    EthernetFrames.Value = c.taken ? free + 10 : 5;  // more than are free: the request asks
+    int32_t error = -1;  // none raised
+    try {
+      EthernetLoadFrames(c.mode);
+    } catch (const ErrorUnwind& e) {
+      error = e.number;
+    }
+    EXPECT_EQ(error, c.error);
+    ASSERT_EQ(Reel[0].ClipCount, 1);
+    EXPECT_EQ(Clip[0][0]->Frames, 0);
+    EXPECT_EQ(getNbFreeFrames(), free - c.taken) << "every reserved frame given back";
+    EXPECT_EQ(Ethernet[0].kind, TransferNone);
+    EXPECT_EQ(DeviceBusyList, nullptr);
+    EXPECT_EQ(ProcessChildren(), 0);
+    for (int32_t f : taken) decFrameRef(f);
+    OnConfirm = nullptr;
+    RefusedStart = -1;
+    ClipDelete(0, 0);
+  }
 }
 
 TEST_F(Transfers, ASaveLongerThanTheRoomLeftIsRefusedBeforeAnythingMoves) {

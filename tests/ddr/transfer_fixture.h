@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -103,6 +104,17 @@ inline int32_t TestConfirm(void (*)()) {
   return a;
 }
 inline int32_t TestSelect(int16_t, int16_t) { return 1; }
+// The transfers' process starts, counted from 0; the one numbered RefusedStart is refused
+// as the system refuses a process past its limit (-1: none is).
+inline std::atomic<int32_t> Starts{0};
+inline std::atomic<int32_t> RefusedStart{-1};
+inline pid_t TestStart(void (*entry)(void*), unsigned inherit, void* arg) {
+  if (Starts++ == RefusedStart) {
+    errno = EAGAIN;
+    return -1;
+  }
+  return sproc(entry, inherit, arg);
+}
 
 // Device frame k: a byte pattern of k over a whole transfer buffer.
 inline std::vector<uint8_t> DevicePattern(int32_t k, size_t bytes) {
@@ -245,7 +257,9 @@ class TransferFixture : public VolumeFixture {
     DestinationClip = 0;
 
     saved = TransferHooks;
-    TransferHooks = {TestNow, TestNap, TestPause, TestConfirm, TestSelect};
+    TransferHooks = {TestNow, TestNap, TestPause, TestConfirm, TestSelect, TestStart};
+    Starts = 0;
+    RefusedStart = -1;
     Ticks = 0;
     Held = 0;
     NapsHeldBy = nullptr;
