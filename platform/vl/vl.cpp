@@ -810,16 +810,29 @@ void SteppedCounter::look() {
   if (count_) count_->fetch_add(1);
 }
 
-bool stepByWaits(const std::string& path) {
-  std::lock_guard g(lock);
+namespace {
+
+// The counter of `path`, or null with a message when the file cannot be had.
+std::unique_ptr<SteppedCounter> openWaitCounter(const std::string& path) {
   auto counter = std::make_unique<SteppedCounter>(path);
-  if (!counter->ok()) {
-    std::fprintf(stderr, "video board: cannot keep the retrace count in %s\n", path.c_str());
-    return false;
-  }
+  if (counter->ok()) return counter;
+  std::fprintf(stderr, "video board: cannot keep the retrace count in %s\n", path.c_str());
+  return nullptr;
+}
+
+void installWaitCounter(std::unique_ptr<SteppedCounter> counter) {
   if (stepped.exchange(false) || waitCounter) irisgl::setRetraceSource(nullptr);
   waitCounter = std::move(counter);
   irisgl::setRetraceSource(waitCounterPeriods, waitCounterReach, waitCounterLook);
+}
+
+}  // namespace
+
+bool stepByWaits(const std::string& path) {
+  std::lock_guard g(lock);
+  auto counter = openWaitCounter(path);
+  if (!counter) return false;
+  installWaitCounter(std::move(counter));
   return true;
 }
 
@@ -832,8 +845,16 @@ bool loadScript(const char* path) {
   }
   std::string line;
   int number = 0;
+  // The script's settings are gathered here and put in force only once every line has been
+  // read, so that a refused script leaves the board as it was (and makes no counter file).
   std::vector<std::vector<uint32_t>> frames;
   int w = 0, h = 0;
+  std::set<int64_t> newDrops;
+  int newStalls = -1, newFailedTransfers = -1;  // -1: no such line
+  std::map<std::string, int> newFailures;
+  bool hasWord = false;
+  int32_t newWord = 0;
+  std::string steppedPath;
   while (std::getline(f, line)) {
     ++number;
     std::istringstream in(line);
@@ -853,21 +874,25 @@ bool loadScript(const char* path) {
       }
     } else if (word == "drop") {
       ok = bool(in >> n);
-      if (ok) drops.insert(n);
+      if (ok) newDrops.insert(n);
     } else if (word == "stall" || word == "failtransfer") {
       ok = bool(in >> n) && n >= 0 && n < 1000000;
-      if (ok) (word == "stall" ? stalls : failedTransfers) = int(n);
+      if (ok) (word == "stall" ? newStalls : newFailedTransfers) = int(n);
     } else if (word == "fail") {
       ok = bool(in >> arg);
       if (ok && !(in >> n)) n = 1;
       ok = ok && n >= 1 && n < 1000000;
-      if (ok) failures[arg] = int(n);
+      if (ok) newFailures[arg] = int(n);
     } else if (word == "stepped") {
       std::getline(in >> std::ws, arg);
-      ok = !arg.empty() && stepByWaits(arg);
+      ok = !arg.empty();
+      if (ok) steppedPath = arg;
     } else if (word == "word") {
       ok = bool(in >> n) && n >= INT32_MIN && n <= INT32_MAX;
-      if (ok) recordWord = int32_t(n);
+      if (ok) {
+        hasWord = true;
+        newWord = int32_t(n);
+      }
     } else {
       ok = false;
     }
@@ -877,6 +902,14 @@ bool loadScript(const char* path) {
       return false;
     }
   }
+  std::unique_ptr<SteppedCounter> counter;
+  if (!steppedPath.empty() && !(counter = openWaitCounter(steppedPath))) return false;
+  if (counter) installWaitCounter(std::move(counter));
+  drops.insert(newDrops.begin(), newDrops.end());
+  if (newStalls >= 0) stalls = newStalls;
+  if (newFailedTransfers >= 0) failedTransfers = newFailedTransfers;
+  for (auto& [call, nth] : newFailures) failures[call] = nth;
+  if (hasWord) recordWord = newWord;
   if (!frames.empty()) {
     frameWidth = w;
     frameHeight = h;

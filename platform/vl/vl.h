@@ -224,8 +224,9 @@ class SteppedCounter {
 // The board's counter is stepped by the program through the counter of `path` (the script's
 // "stepped FILE"); false with a message when the file cannot be had.
 bool stepByWaits(const std::string& path);
-// Reads a script file (the format above); false with a message on standard error when a
-// line is wrong.
+// Reads a script file (the format above) and puts all of it in force; false with a message on
+// standard error when a line is wrong or the stepped counter's file cannot be had, and then
+// none of it is.
 bool loadScript(const char* path);
 
 // Builds the node id that vlGetNode gives (0 when the number cannot be had).

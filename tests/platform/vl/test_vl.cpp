@@ -29,8 +29,9 @@ struct Board {
   VLServer s;
   VLPath path = 0;
   VLNode src, drn;
-  Board() {
-    vl::sim::reset();
+  // `fresh`: the board reset first; otherwise it keeps what was set on it.
+  explicit Board(bool fresh = true) {
+    if (fresh) vl::sim::reset();
     s = vlOpenVideo("");
     src = vlGetNode(s, VL_SRC, VL_VIDEO, VL_ANY);
     drn = vlGetNode(s, VL_DRN, VL_MEM, VL_ANY);
@@ -95,20 +96,41 @@ TEST(VideoBoard, ScriptFramesFailuresAndWord) {
   EXPECT_FALSE(vl::sim::serverOpen());
 }
 
+// A refused script leaves the board as it was: none of the settings read before its bad line
+// is in force, and its counter file is not made.
 TEST(VideoBoard, BadScriptsAreRefused) {
   writePpm(Tmp + "/big.ppm", 8, 8, 1);
   writePpm(Tmp + "/small.ppm", 4, 4, 1);
-  const char* lines[] = {"frame /nonexistent.ppm", "stall -1", "fail", "blink 3",
-                         "word 99999999999", "stepped", "stepped /nonexistent/count"};
-  for (const char* l : lines) {
+  const std::string counter = Tmp + "/refused_retraces";
+  const std::string settings = "stepped " + counter +
+                               "\nstall 1\nfailtransfer 1\nfail vlBeginTransfer\nword 77\n";
+  const std::string lines[] = {"frame /nonexistent.ppm", "stall -1", "fail", "blink 3",
+                               "word 99999999999", "stepped", "stepped /nonexistent/count",
+                               "frame " + Tmp + "/big.ppm\nframe " + Tmp + "/small.ppm"};
+  vlSetPathIdAllocator([](void* rec) {
+    int32_t w;
+    std::memcpy(&w, static_cast<char*>(rec) + 28, 4);
+    return w + 1;
+  });
+  for (const std::string& l : lines) {
     SCOPED_TRACE(l);
+    std::remove(counter.c_str());
     std::string script = Tmp + "/bad";
-    std::ofstream(script) << l << "\n";
+    std::ofstream(script) << settings << l << "\n";
+    vl::sim::reset();
     EXPECT_FALSE(vl::sim::loadScript(script.c_str()));
+    // No stall, failed transfer or failed call, the word of a fresh board (path id 0 + 1), and
+    // the program's reads of the counter step no file.
+    vl::sim::setInputFrames(2, 1, {{px::pack(255, 255, 255), px::pack(0, 0, 0)}});
+    Board board(false);
+    EXPECT_EQ(board.grab(2, 1).size(), 4u);
+    EXPECT_EQ(board.path, 1);
+    int32_t v = 0;
+    glcompat(GLC_GET_VSYNC, reinterpret_cast<intptr_t>(&v));
+    EXPECT_NE(access(counter.c_str(), F_OK), 0) << "the refused script made its counter file";
   }
-  std::string script = Tmp + "/mixed";
-  std::ofstream(script) << "frame " << Tmp << "/big.ppm\nframe " << Tmp << "/small.ppm\n";
-  EXPECT_FALSE(vl::sim::loadScript(script.c_str()));
+  vlSetPathIdAllocator(nullptr);
+  vl::sim::reset();
 }
 
 // A board stepped by the program's waits: its counter moves by the program's reads and waits
