@@ -80,9 +80,13 @@ ClipLibDevice::ClipLibDevice(const char* path, int fd, FrameRefMapSA* refMap, in
 ClipLibDevice::~ClipLibDevice() {
   setError(ERROR_NONE, "%s", "");
   dropUpdate();
-  // The file still lists what was wiped since it was last written.
+  // The file still lists what was wiped since it was last written, and lists nothing stored
+  // since: those frames are let go (a failed update kept them for a retry, closing ends that).
   takeBackWiped();
-  for (DeviceData* d : unwritten) d->unref();
+  for (DeviceData* d : unwritten) {
+    reference(d->getNbTable(), d->getNbFrames(), -1);
+    d->unref();
+  }
   if (close(fd) != 0) setError(ERROR_CLOSE, "%s", "");
 }
 

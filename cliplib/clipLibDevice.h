@@ -13,7 +13,8 @@
 // A library's references follow its file: a wipe drops the references of a segment at once,
 // but while the file still lists the segment (until an update reaches its flush) the frames
 // are noted, and an update that fails, or a device closed before one succeeds, takes them
-// back. A segment stored since the file was last written is no part of it: its wipe is final.
+// back. A segment stored since the file was last written is no part of it: its wipe is final,
+// and a device closed before an update lists it drops its references.
 #pragma once
 
 #include <sys/types.h>
@@ -109,7 +110,8 @@ class ClipLibDevice : public ArchivingDevice {
   uint32_t aheadOffset = 0;
   uint32_t aheadBytes = 0;
   // Counting mode only. The device data made since the file was last written, one reference
-  // each; the frames whose references wipes dropped while the file still lists them; and those
+  // each (closed before the file lists them, the device drops their frames' references too);
+  // the frames whose references wipes dropped while the file still lists them; and those
   // referenced again after a failed update, dropped once an update succeeds.
   std::unordered_set<DeviceData*> unwritten;
   std::vector<int32_t> wipedFrames;

@@ -21,6 +21,7 @@
 #include "cliplib/slate.h"
 #include "device_fixture.h"
 #include "model/clip_desktop.h"
+#include "tests/support/file_size_limit.h"
 #include "zevezazave/frameRefMapSA.h"
 
 namespace {
@@ -401,6 +402,56 @@ TEST_F(ClipLibDeviceTest, CountingAndShieldModesProtectTheSegmentsFrames) {
     data->unref();
     delete d;
     map->unshieldAll();
+  }
+}
+
+// A clip stored in a library holds a reference on each of its frames at once, but the file
+// lists it only once an update reaches its flush. Closed before then (no update, or one the
+// file system cut short) the library lets the frames go; a failed update keeps them for the
+// next one, and a clip the file lists keeps them past the close.
+TEST_F(ClipLibDeviceTest, ClosingLetsGoOfTheFramesOfClipsTheFileDoesNotList) {
+  struct Case {
+    const char* name;
+    bool failedUpdate;
+    bool update;         // a successful update after it
+    int32_t refsClosed;  // each frame's count once the library is closed (the test holds 1)
+  };
+  const Case cases[] = {
+      {"never written, closed", false, false, 1},
+      {"write failed, closed", true, false, 1},
+      {"written, closed", false, true, 2},
+      {"write failed, written again, closed", true, true, 2},
+  };
+  FrameRefMapSA* map = refMap();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(path().c_str());
+    ClipLibDevice* d = open();
+    ASSERT_NE(d, nullptr);
+    Archive* a = Archive::format(*d, 64, 48, 3, "Lib", "", "", 0, nullptr);
+    ASSERT_NE(a, nullptr) << Archive::status.message.text();
+    ASSERT_TRUE(a->update().success);
+    const std::vector<int32_t> frames = {newFrame(1), newFrame(2)};
+    ArchiveSeg* clip[] = {clipSegment("a", frames)};
+    // The test's reference, the segment's, and once stored the library's.
+    ASSERT_TRUE(a->add(clip, 1, nullptr).success);
+    for (int32_t f : frames) EXPECT_EQ(map->getRef(f), 3) << "stored";
+    if (c.failedUpdate) {
+      {
+        FileSizeLimit full(1024);
+        ASSERT_FALSE(a->update().success);
+      }
+      for (int32_t f : frames) EXPECT_EQ(map->getRef(f), 3) << "a later update still writes the clip";
+    }
+    if (c.update) {
+      ASSERT_TRUE(a->update().success) << Archive::status.message.text();
+    }
+    delete a;
+    delete d;
+    for (int32_t f : frames) {
+      EXPECT_EQ(map->getRef(f), c.refsClosed) << "frame " << f;
+      while (map->getRef(f) > 0) decFrameRef(f);
+    }
   }
 }
 
