@@ -50,6 +50,14 @@ StatusValues current() {
 
 bool within(int32_t v, int32_t low, int32_t high) { return v >= low && v <= high; }
 
+// A label mode the System menu can make: name bits 0-1, and timecode bits 2-4 holding none,
+// frame numbers, one timecode or both.
+bool displayModeKnown(int32_t mode) {
+  const int32_t timecode = mode & 0x1C;
+  return (mode & ~0x1F) == 0 &&
+         (timecode == 0 || timecode == 0x4 || timecode == 0x8 || timecode == 0x10 || timecode == 0x18);
+}
+
 }  // namespace
 
 std::vector<uint8_t> StatusEncode(const StatusValues& v) {
@@ -116,15 +124,18 @@ void StatusLoad() {
   if (Debug) printf("STATUS     : %s\n", path);
   // A value out of its range keeps the program's default.
   ShellNeighbourHooks& m = ShellNeighbours;
-  NeighbourSet(m.ClipDisplayMode, v.ClipDisplayMode);
-  if (m.SystemRestoreDisplayVariables) m.SystemRestoreDisplayVariables(v.ClipDisplayMode);
-  NeighbourSet(m.ReelMenu, v.ReelMenu);
+  // The menu switches are derived from the label mode, so a refused mode leaves both as they are.
+  if (displayModeKnown(v.ClipDisplayMode)) {
+    NeighbourSet(m.ClipDisplayMode, v.ClipDisplayMode);
+    if (m.SystemRestoreDisplayVariables) m.SystemRestoreDisplayVariables(v.ClipDisplayMode);
+  }
+  if (within(v.ReelMenu, 0, 1)) NeighbourSet(m.ReelMenu, v.ReelMenu);
   if (within(v.ImageFileType, 0, ImageFileTypes - 1)) NeighbourSet(m.ImageFileType, v.ImageFileType);
   if (within(v.HelpMode, 0, 2)) HelpMode = v.HelpMode;
-  NeighbourSet(m.ImageCompression, v.ImageCompression);
-  NeighbourSet(m.ProxyType, v.ProxyType);
+  if (within(v.ImageCompression, 0, 1)) NeighbourSet(m.ImageCompression, v.ImageCompression);
+  if (within(v.ProxyType, 0, 3)) NeighbourSet(m.ProxyType, v.ProxyType);
   if (within(v.ProxyAspectEnable, 0, 1)) NeighbourSet(m.ProxyAspectEnable, v.ProxyAspectEnable);
-  NeighbourSet(m.VideoFieldDominance, v.VideoFieldDominance);
+  if (within(v.VideoFieldDominance, 0, 1)) NeighbourSet(m.VideoFieldDominance, v.VideoFieldDominance);
   if (NumericRecord* fps = m.FramesPerSecondNumeric; fps && within(v.FramesPerSecond, fps->Min, fps->Max))
     fps->Value = v.FramesPerSecond;
   if (within(v.PointerRate, PointerRateNumeric.Min, PointerRateNumeric.Max))
@@ -133,7 +144,7 @@ void StatusLoad() {
     PointerThresholdNumeric.Value = v.PointerThreshold;
   if (within(v.GraphicsMultiSampleEnable, 0, 1))
     GraphicsMultiSampleEnable = v.GraphicsMultiSampleEnable;
-  NeighbourSet(m.SystemScaleSetups, v.SystemScaleSetups);
+  if (within(v.SystemScaleSetups, 0, 1)) NeighbourSet(m.SystemScaleSetups, v.SystemScaleSetups);
   if (v.AutoSaveDelay >= 0 && m.clipMgtSetAutoSaveDelay) m.clipMgtSetAutoSaveDelay(v.AutoSaveDelay);
 }
 
