@@ -223,6 +223,10 @@ void CeDraw(ChannelEditorStruct* e) {
     CcDraw(s);
     DrawFrameCursor(e, s, false);
     if (FlagIsOne(e, CeFlagShadow)) {
+      // The shadow is drawn a pixel off; the range is put back as saved, since offsetting back
+      // in float need not give the same edges (nor finite ones near the float limit).
+      float was[4];
+      CcGetOrtho(s, &was[0], &was[1], &was[2], &was[3]);
       float dx = 0, dy = 0;
       CcScreenToWorldDistance(s, -1, 1, &dx, &dy);
       CcOffsetOrtho(s, dx, dy);
@@ -230,7 +234,7 @@ void CeDraw(ChannelEditorStruct* e) {
       ChDisplaySetShadowMode(1);
       DrawCurves(e, false);
       ChDisplaySetShadowMode(0);
-      CcOffsetOrtho(s, -dx, -dy);
+      CcSetOrtho(s, was[0], was[1], was[2], was[3]);
       CcOrtho(s);
     }
     DrawCurves(e, false);

@@ -1,5 +1,6 @@
 // The curve editor's presses: the hierarchy list and its scroll bar, the frame cursor, the
 // picks of the views and the navigation modes.
+#include <cfloat>
 #include <cmath>
 
 #include "channels/chDisplay.h"
@@ -196,24 +197,35 @@ void AutoScroll(CanvasStruct* c, float x, float y, int32_t* counter, bool bothAx
   float my = bothAxes ? std::rint((c->worldTop - c->worldBottom) * 0.05f) : 0;
   if (mx == 0 && my == 0) return;
   bool count = false, scrolled = false;
-  auto edge = [&](bool inZone, float dx, float dy) {
+  // The shift is worked out in double, so that a pointer near the float limit cannot make it
+  // infinite; as in Pan, a shift that would leave the moved axis less than its least size (past
+  // the float range) keeps the range it had and is no scroll.
+  auto edge = [&](bool inZone, double dx, double dy) {
     if (!inZone) return;
     if (*counter < 4) {
       count = true;
-    } else {
-      CcOffsetOrtho(c, dx, dy);
-      scrolled = true;
+      return;
     }
+    if (!(std::fabs(dx) <= FLT_MAX && std::fabs(dy) <= FLT_MAX)) return;
+    float was[4];
+    CcGetOrtho(c, &was[0], &was[1], &was[2], &was[3]);
+    CcOffsetOrtho(c, float(dx), float(dy));
+    if ((dx != 0 && !ViewRangeUsable(c->worldLeft, c->worldRight)) ||
+        (dy != 0 && !ViewRangeUsable(c->worldBottom, c->worldTop))) {
+      CcSetOrtho(c, was[0], was[1], was[2], was[3]);
+      return;
+    }
+    scrolled = true;
   };
   if (mx != 0) {
     float l = c->worldLeft, r = c->worldRight;
-    edge(x < l + mx, -(l + mx - x), 0);
-    edge(x > r - mx, x + mx - r, 0);
+    edge(x < l + mx, -(double(l) + mx - x), 0);
+    edge(x > r - mx, double(x) + mx - r, 0);
   }
   if (bothAxes && my != 0) {
     float b = c->worldBottom, t = c->worldTop;
-    edge(y < b + my, 0, -(b + my - y));
-    edge(y > t - my, 0, y + my - t);
+    edge(y < b + my, 0, -(double(b) + my - y));
+    edge(y > t - my, 0, double(y) + my - t);
   }
   if (scrolled) *counter = 0;
   else if (count) ++*counter;

@@ -234,6 +234,45 @@ TEST(EditorAutoScroll, ScrollsAtOnceThenEveryFifthCall) {
   CcDispose(&c);
 }
 
+// Near the float limit a scroll that would carry an edge past the float range keeps the range
+// and is no scroll; one that fits still moves the view.
+TEST(EditorAutoScroll, NearTheFloatLimitKeepsAUsableView) {
+  struct Case {
+    const char* name;
+    float l, r, b, t, x, y;
+    bool bothAxes, scrolls;
+  } cases[] = {
+      {"right edge", 1e38f, 3.3e38f, -1, 1, 3.3e38f, 0, false, false},
+      {"left edge", -3.3e38f, -1e38f, -1, 1, -3.3e38f, 0, false, false},
+      {"top edge", 0, 100, 1e38f, 3.3e38f, 50, 3.3e38f, true, false},
+      {"bottom edge", 0, 100, -3.3e38f, -1e38f, 50, -3.3e38f, true, false},
+      {"right edge with room", 1e38f, 3e38f, -1, 1, 3e38f, 0, false, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CanvasStruct* c = CcAllocate();
+    CcSetOrtho(c, k.l, k.r, k.b, k.t);
+    ASSERT_TRUE(ceinternal::ViewRangeUsable(k.l, k.r) && ceinternal::ViewRangeUsable(k.b, k.t));
+    int32_t counter = 4;
+    ceinternal::AutoScroll(c, k.x, k.y, &counter, k.bothAxes);
+    EXPECT_TRUE(ceinternal::ViewRangeUsable(c->worldLeft, c->worldRight))
+        << c->worldLeft << " to " << c->worldRight;
+    EXPECT_TRUE(ceinternal::ViewRangeUsable(c->worldBottom, c->worldTop))
+        << c->worldBottom << " to " << c->worldTop;
+    if (k.scrolls) {
+      EXPECT_GT(c->worldRight, k.r);
+      EXPECT_EQ(counter, 0);
+    } else {
+      EXPECT_EQ(c->worldLeft, k.l);
+      EXPECT_EQ(c->worldRight, k.r);
+      EXPECT_EQ(c->worldBottom, k.b);
+      EXPECT_EQ(c->worldTop, k.t);
+      EXPECT_EQ(counter, 4) << "a refused shift is no scroll";
+    }
+    CcDispose(&c);
+  }
+}
+
 TEST_F(EditorTest, FramingFitsTheKeysWithMargins) {
   ChannelStruct* leaf = ChAllocate("v");
   CeAddChannel(e_, leaf);

@@ -529,6 +529,30 @@ TEST_F(EditorPressTest, PanningAViewNearTheFloatLimitKeepsItUsable) {
   }
 }
 
+// Redraws with the shadow on leave the spline view's range exactly as it was, however the
+// one-pixel shadow offset rounds, and near the float limit.
+TEST_F(EditorPressTest, RedrawsWithTheShadowKeepTheView) {
+  struct View {
+    float l, r, b, t;
+  } views[] = {
+      {-2, 27.9f, -8, 11.9f},
+      {0.1f, 100.3f, -7.7f, 13.1f},
+      {-10, 110, -50, 50},
+      {1e38f, 3.3e38f, 1e38f, 3.4e38f},
+  };
+  CeSetPrefFlag(e_, CeFlagShadow, 1);
+  CanvasStruct* s = CeGetSplineCanvas(e_);
+  for (const View& v : views) {
+    SCOPED_TRACE(::testing::Message() << "view " << v.l << " " << v.r << " " << v.b << " " << v.t);
+    CeSetOrtho(e_, v.l, v.r, v.b, v.t);
+    for (int i = 0; i < 8; ++i) CeDraw(e_);
+    EXPECT_TRUE(s->worldLeft == v.l && s->worldRight == v.r && s->worldBottom == v.b &&
+                s->worldTop == v.t)
+        << "now " << s->worldLeft << " " << s->worldRight << " " << s->worldBottom << " "
+        << s->worldTop;
+  }
+}
+
 TEST_F(EditorPressTest, SelectBreakAndAutomaticTangent) {
   CeSetEditMode(e_, CeModeSelect);
   Drag(ToPixel(12.5f, -2.5f), ToPixel(12.5f, -2.5f));  // on Y's line from -4 to -1
