@@ -49,11 +49,12 @@ int ReadPoint(FILE* file, float* p) {
 enum class KeyRead { Failed, Done, AtEnd };
 
 // Reads one key after its "Key" word. A key that runs into the end of the file ends there
-// with what it has, and the file is known to be cut short.
-KeyRead ReadKey(FILE* file, ChPathKeyStruct** out) {
+// with what it has, and the file is known to be cut short. The word that ended the key (the
+// one after its "End", or the word that is no key keyword) is left in word, empty when the
+// file ended.
+KeyRead ReadKey(FILE* file, ChPathKeyStruct** out, char (&word)[ChPushSize]) {
   ChPathKeyStruct* key = ChPathKeyAllocate();
   if (!key) return KeyRead::Failed;
-  char word[ChPushSize];
   int got = ReadWord(file, word);
   if (got == 0) {
     delete key;
@@ -79,7 +80,7 @@ KeyRead ReadKey(FILE* file, ChPathKeyStruct** out) {
       case KeyLockIndex: ok = ChGetInt(file, &key->lockIndex); break;
       case KeyEnd:
         // The word after the key's "End": the next key's "Key" or the block's "End".
-        ReadWord(file, word);
+        if (ReadWord(file, word) != 1) word[0] = '\0';
         *out = key;
         return KeyRead::Done;
       default: break;
@@ -221,13 +222,16 @@ int ChPathReadOneAscii(FILE* file, ChPathStruct* path) {
   // fails, as it does when keys are missing.
   for (int32_t i = 0; i < count; ++i) {
     ChPathKeyStruct* key = nullptr;
-    KeyRead read = ReadKey(file, &key);
+    KeyRead read = ReadKey(file, &key, word);
     if (read == KeyRead::Failed) return 0;
     ChPathKeyInsertAfter(path, path->last, key);
     // The file keeps no record of where a closed path's last key stood before closing: read
     // back, the path reopens with its last key where it lies.
     if (path->closed) std::memcpy(path->savedLastPos, key->pos, sizeof path->savedLastPos);
     if (read == KeyRead::AtEnd) return 0;
+    // The last key the count gives is followed by the block's "End": another key there means
+    // a count below the keys held, which fails the read as a count above them does.
+    if (i == count - 1 && std::strcmp(word, "End") != 0) return 0;
   }
   return 1;
 }

@@ -41,6 +41,8 @@ bool GroupOver = false;
 ChKeyStruct CurrentKey;
 bool KeyWordRead = false;  // a key word of the current key has been read
 int MetInKeys = -1;        // "Channel" or "ChannelEnd" met by a key block, not yet handled
+bool KeysCounted = false;  // the block being read has had its "Size" and the keys it counts
+bool KeysBeyond = false;   // the block holds keys beyond its count: it fails at its end
 
 // Arguments of keywords are read into a buffer as long as the longest word the token reader
 // keeps, so that only the end of the file makes an argument missing.
@@ -143,6 +145,11 @@ int ChannelHandler(FILE* file, int index) {
   char word[ArgumentSize];
   switch (index) {
     case KwChannel:
+      // The next block before this one's end: this block fails, and the next takes the word.
+      if (KeysBeyond) {
+        MetInKeys = KwChannel;
+        return -1;
+      }
       if (Group) {
         char name[ChFullNameSize];
         if (!ChGetString(file, name)) return -1;
@@ -151,6 +158,7 @@ int ChannelHandler(FILE* file, int index) {
         }
       }
       ChReset(Target);
+      KeysCounted = false;
       return 0;
     case KwInterpolation:
       if (!ChGetString(file, word)) return -1;
@@ -177,6 +185,7 @@ int ChannelHandler(FILE* file, int index) {
     case KwSize: {
       int32_t n;
       if (!ChGetInt(file, &n)) return -1;
+      KeysCounted = true;
       if (n <= 0) {
         chinternal::FreeKeys(Target);
         Target->dirty = 1;
@@ -184,12 +193,22 @@ int ChannelHandler(FILE* file, int index) {
       }
       return ReadKeys(file, n);
     }
+    case KwKey:
+      // A key after the keys the count gave: the count is below the keys held, and the block
+      // fails as it does for a count above them. The key is read past, not taken as the
+      // block's own words, so that the block still ends at its own "End" or the next block.
+      if (!KeysCounted) return 0;
+      KeysBeyond = true;
+      if (!ChGetLine(file)) return -1;
+      CurrentKey = ChKeyStruct{};
+      KeyWordRead = false;
+      return ChTokenParseFile(file, KeyKeywords, KeyHandler) == 1 ? 0 : -1;
     case KwEnd:
-      return 1;
+      return KeysBeyond ? -1 : 1;
     case KwChannelEnd:
       GroupOver = true;
-      return 1;
-    default:  // "FullName", and "Key" outside a key count
+      return KeysBeyond ? -1 : 1;
+    default:  // "FullName"
       return 0;
   }
 }
@@ -213,6 +232,8 @@ void DropUnsavedSlopes(ChannelStruct* leaf) {
 // A block's words; a "Channel" or "ChannelEnd" that the previous block's keys ran into is
 // its first.
 int ParseBlock(FILE* file) {
+  KeysCounted = false;
+  KeysBeyond = false;
   const int met = std::exchange(MetInKeys, -1);
   if (met >= 0) {
     const int result = ChannelHandler(file, met);

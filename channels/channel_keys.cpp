@@ -1,5 +1,6 @@
 // Keys of a leaf, its value and default, clipping, and evaluation: constant, linear and cubic
 // hermite interpolation with automatic slopes; constant, linear and cycle extrapolation.
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -79,11 +80,23 @@ float ClipFrame(ChannelStruct* channel, float frame) {
 
 namespace {
 
+// A straight-line result that float arithmetic took beyond the float range, computed again
+// in double: held to the float range, so that finite keys never give an infinite value. A
+// result that is infinite in double too (an infinite frame or key) is left as it is.
+float HeldToFloatRange(double exact) {
+  if (std::isfinite(exact) && exact > FLT_MAX) return FLT_MAX;
+  if (std::isfinite(exact) && exact < -FLT_MAX) return -FLT_MAX;
+  return static_cast<float>(exact);
+}
+
 // A slope over a zero-width run of keys (equal frames from files or direct setting) is
 // taken as flat instead of infinite.
 float Chord(float v0, float v1, float f0, float f1) {
   float df = f1 - f0;
-  return df > 0 ? (v1 - v0) / df : 0.0f;
+  if (!(df > 0)) return 0.0f;
+  const float slope = (v1 - v0) / df;
+  if (std::isfinite(slope)) return slope;
+  return HeldToFloatRange((static_cast<double>(v1) - v0) / (static_cast<double>(f1) - f0));
 }
 
 void ComputeAutomaticSlopes(ChannelStruct* channel) {
@@ -197,13 +210,17 @@ float Interpolate(ChannelStruct* channel, float frame) {
     if (channel->extrapType != ChExtrapLinear) return first->value;
     float s = StartSlope(channel);
     if (s == 0) return first->value;
-    return first->value + s * (frame - first->frame);
+    const float v = first->value + s * (frame - first->frame);
+    if (std::isfinite(v)) return v;
+    return chinternal::HeldToFloatRange(first->value + s * (static_cast<double>(frame) - first->frame));
   }
   if (static_cast<double>(frame) >= static_cast<double>(last->frame) - 0.001) {
     if (channel->extrapType != ChExtrapLinear) return last->value;
     float s = EndSlope(channel);
     if (s == 0) return last->value;
-    return last->value + s * (frame - last->frame);
+    const float v = last->value + s * (frame - last->frame);
+    if (std::isfinite(v)) return v;
+    return chinternal::HeldToFloatRange(last->value + s * (static_cast<double>(frame) - last->frame));
   }
   // The first key after the first that the frame is on or before. Over keys in ascending
   // order "on (within 0.001) or before" holds from some key on, so it is found by halving.
@@ -230,7 +247,11 @@ float Interpolate(ChannelStruct* channel, float frame) {
     case ChInterpLinear: {
       float width = k1.frame - k0.frame;
       if (!(width > 0)) return k0.value;
-      return k0.value + (k1.value - k0.value) * (frame - k0.frame) / width;
+      const float v = k0.value + (k1.value - k0.value) * (frame - k0.frame) / width;
+      if (std::isfinite(v)) return v;
+      return chinternal::HeldToFloatRange(
+          k0.value + (static_cast<double>(k1.value) - k0.value) * (static_cast<double>(frame) - k0.frame) /
+                         (static_cast<double>(k1.frame) - k0.frame));
     }
     default: {
       float t = frame - k0.frame;

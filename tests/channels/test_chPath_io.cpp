@@ -258,6 +258,12 @@ TEST(ChPathFile, BadFilesFailWithoutHanging) {
       // A count past the keys held makes no key of the next block's words.
       {"Size past the keys",
        head + "\tDimension 3\n\tSize 3\n\tKey\n\t\tFrame 1\n\t\tEnd\n\tEnd\nPath q\n\tDimension 3\n", 1},
+      // A count below the keys held fails too, whether the last counted key has its "End" or not.
+      {"Size below the keys",
+       head + "\tDimension 3\n\tSize 1\n\tKey\n\t\tFrame 1\n\t\tEnd\n\tKey\n\t\tFrame 10\n\t\tEnd\n\tEnd\n", 1},
+      {"Size below the keys, the last without End",
+       head + "\tDimension 3\n\tSize 1\n\tKey\n\t\tFrame 1\n\tKey\n\t\tFrame 10\n\t\tEnd\n\tEnd\n", 1},
+      {"cut after the last key's End", head + "\tDimension 3\n\tSize 1\n\tKey\n\t\tFrame 1\n\t\tEnd\n", 1},
   };
   for (const Case& c : cases) {
     Owned in("p", 3);

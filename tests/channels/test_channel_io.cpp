@@ -402,8 +402,9 @@ TEST(ChannelFiles, MalformedAndHostileFilesFailCleanly) {
 
 // A key count above the keys its block holds fails the block where the keys run out (the
 // block's "End", the next block or the group's end) and makes up no key; the blocks after it
-// read as written and the group ends at its own end.
-TEST(ChannelFiles, AKeyCountAboveTheKeysHeldFailsItsBlock) {
+// read as written and the group ends at its own end. So does a count below the keys held: the
+// keys beyond the count are read past, and the block fails at its end.
+TEST(ChannelFiles, AKeyCountOtherThanTheKeysHeldFailsItsBlock) {
   const std::string keys = "\tKey 0\n\t\tFrame 1\n\t\tValue 1\n\t\tEnd\n\tKey 1\n\t\tFrame 2\n\t\tValue 2\n\t\tEnd\n";
   const std::string blur = "Channel Blur\n\tValue 7\n\tSize 2\n\tKey 0\n\t\tFrame 10\n\t\tValue 7\n\t\tEnd\n"
                            "\tKey 1\n\t\tFrame 20\n\t\tValue 9\n\t\tEnd\n\tEnd\n";
@@ -420,6 +421,12 @@ TEST(ChannelFiles, AKeyCountAboveTheKeysHeldFailsItsBlock) {
       {"count above, then the group's end", "Channel Gain\n\tSize 3\n" + keys + tail, 0, 0, 0},
       {"last block's count above", "Channel Gain\n\tSize 2\n" + keys + "\tEnd\nChannel Blur\n\tSize 3\n" + keys + tail,
        0, 2, 0},
+      {"count below", "Channel Gain\n\tSize 1\n" + keys + "\tEnd\n" + blur + tail, 0, 0, 2},
+      {"count below, then the next block", "Channel Gain\n\tSize 1\n" + keys + blur + tail, 0, 0, 2},
+      {"count below, then the group's end", "Channel Gain\n\tSize 1\n" + keys + tail, 0, 0, 0},
+      {"count of none with keys", "Channel Gain\n\tSize 0\n" + keys + "\tEnd\n" + blur + tail, 0, 0, 2},
+      {"last block's count below", "Channel Gain\n\tSize 2\n" + keys + "\tEnd\nChannel Blur\n\tSize 1\n" + keys +
+       "\tEnd\n" + tail, 0, 2, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -196,6 +197,12 @@ TEST(ChannelEvaluation, DocumentedValues) {
       {"cycle with zero period is constant", {{5, 1}, {5, 2}}, ChInterpHermite, ChExtrapCycle, 1, 100, 2},
       {"zero period below", {{5, 1}, {5, 2}}, ChInterpHermite, ChExtrapCycle, 1, -1e30f, 1},
       {"cycle of a huge frame ends", {{0, 0}, {10, 10}}, ChInterpLinear, ChExtrapCycle, 1, 1e30f, -1},
+      // Keys whose difference is beyond the float range.
+      {"linear across the float range", {{0, 3e38}, {10, -3e38}}, ChInterpLinear, ChExtrapConstant, 0, 5, 0},
+      {"linear extrapolation past it is held",
+       {{0, 3e38}, {10, -3e38}}, ChInterpLinear, ChExtrapLinear, 0, -10, FLT_MAX},
+      {"linear extrapolation after the keys is held",
+       {{0, -3e38}, {10, 3e38}}, ChInterpLinear, ChExtrapLinear, 0, 20, FLT_MAX},
   };
   for (const Case& c : cases) {
     ChannelStruct* ch = Make(c.keys, c.interp, c.extrap, c.ease);
