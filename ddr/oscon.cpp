@@ -97,6 +97,10 @@ int32_t OsconGetResolution(OsconStruct* o) {
     OsconError(o, OSCON_S_RESOLUTION_STATE, "OsconGetResolution: OSCON_read is(%d)", code);
     return OSCON_S_RESOLUTION_STATE;
   }
+  // The library copies pictures of the size it was last given: it gets this code's size, so
+  // that its copies, the geometry and the picture buffers sized by frame_byte agree, also when
+  // a transfer's opening reads a changed code again.
+  OSCON_set_rez_warm(code);
   o->x = Widths[code];
   o->y = Heights[code];
   o->z = 4;

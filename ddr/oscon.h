@@ -48,6 +48,8 @@ constexpr int32_t OsconFrameStore = 2, OsconDisplay2 = 1, OsconDisplay1 = 0;
 
 int32_t OsconOpen(OsconStruct* o, int32_t unused);
 int32_t OsconClose(OsconStruct* o);
+// Reads the provider's resolution code into the record; a code of 0-3 also sets the library's
+// copy size and fills the geometry and the copy window, any other leaves those as they were.
 int32_t OsconGetResolution(OsconStruct* o);
 int32_t OsconFrameRead(OsconStruct* o, int32_t slot, uint8_t* frame);
 int32_t OsconFrameWrite(OsconStruct* o, int32_t slot, const uint8_t* frame);

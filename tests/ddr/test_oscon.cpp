@@ -373,6 +373,58 @@ TEST_F(Oscon, ATransferAfterTheGeometryChangedUsesAWindowOfTheNewGeometry) {
   }
 }
 
+// The board's resolution changed after it was opened, and a partition switch makes the next
+// opening read it again: frames move as pictures of the new resolution, on the board and in the
+// library's copies alike. The new frame store is larger than every picture, which it centres.
+TEST_F(Oscon, AResolutionReadAgainAtAnOpeningIsTheSizeTheBoardCopies) {
+  struct Case {
+    long openCode, code;
+    int32_t x, y;  // the picture of the new code
+  } cases[] = {{2, 0, 640, 480}, {3, 0, 640, 480}, {2, 1, 720, 480}, {0, 3, 720, 576}, {1, 2, 768, 576}};
+  constexpr int16_t Width = 800, Height = 600;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.openCode) + " to " + std::to_string(c.code));
+    frameStore(1024, 768);
+    unlink(image_.c_str());
+    OsconSimBoard(image_, c.openCode);
+    ScsiFunctionStruct* r = nullptr;
+    ScsiOsconInit(name("box"), 1.0f, 0, FrameByteSize, &r);
+    ASSERT_NE(r, nullptr);
+    auto& s = *static_cast<ScsiOsconState*>(r->state);
+    keep(r, {s.device});
+    OsconSimBoard(image_, c.code);
+    frameStore(Width, Height);
+    const int32_t code = int32_t(c.code), x = c.x, y = c.y, bytes = x * 4 * y;
+    const int32_t sx = (Width - x) / 2, sy = (Height - y) / 2;
+    auto wrongPixels = [&](const std::vector<uint8_t>& picture, const std::vector<uint8_t>& frame) {
+      size_t wrong = 0;
+      for (int32_t row = 0; row < y; ++row)
+        for (int32_t col = 0; col < x; ++col) {
+          const uint8_t* p = picture.data() + (size_t(row) * x + col) * 4;
+          const uint8_t* f = frame.data() + (size_t(row + sy) * Width + size_t(col + sx)) * 3;
+          wrong += p[1] != f[0] || p[2] != f[1] || p[3] != f[2];
+        }
+      return wrong;
+    };
+
+    std::vector<uint8_t> frame = Pattern(4, bufferBytes());
+    ASSERT_EQ(r->op.OpenWrite(r, 2), 0);
+    EXPECT_EQ(s.board.frame_byte, bytes);
+    ASSERT_EQ(r->op.Write(r, 0, frame.data()), 0);
+    r->op.CloseWrite(r);
+    EXPECT_EQ(wrongPixels(slot(code, 2), frame), 0u) << "the saved frame as a picture of the new size";
+
+    const std::vector<uint8_t> picture = Pattern(5, size_t(bytes));
+    putSlot(code, 3, picture);
+    std::vector<uint8_t> back(bufferBytes());
+    ASSERT_EQ(r->op.OpenRead(r, 2), 0);
+    ASSERT_EQ(r->op.Read(r, 1, back.data()), 0);
+    r->op.CloseRead(r);
+    EXPECT_EQ(wrongPixels(picture, back), 0u) << "the loaded picture of the new size";
+    r->op.UnInit(r);
+  }
+}
+
 // The window is made again when a transfer opens. Frames of a geometry changed since then are
 // refused rather than copied past the buffer, and a board that no longer reports a known
 // resolution ends the transfer at its opening.
