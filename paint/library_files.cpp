@@ -489,11 +489,12 @@ void PaintSaveCutout(char* name) {
   PaintPaste* paste = p_getPasteByName(current);
   if (!paste) return;
   if (paste->kind == PaintPasteSequence && paste->start_frame <= paste->end_frame) {
-    // Members are held from the first frame on; the file keeps the frame's own number.
+    // Members are held from the first frame on, and the files are numbered from 0 as the
+    // sequence load reads them, whatever frame the sequence starts at.
     for (int32_t n = paste->start_frame; n <= paste->end_frame; ++n) {
       PaintPaste* frame = p_getPasteBySequenceName(paste->name, n - paste->start_frame);
       if (!frame) continue;
-      framePath(file, n, path);
+      framePath(file, n - paste->start_frame, path);
       writePasteFile(frame, path);
     }
     return;

@@ -338,16 +338,25 @@ TEST_F(CutSequences, ASequenceStartingPastZeroSavesEachFrameItsOwnPicture) {
   char out[] = "out";
   PaintSaveCutSequence(out);
   paintCurrentPaste = nullptr;
-  EXPECT_EQ(files(), (std::vector<std::string>{"out.3.sgi", "out.4.sgi", "out.5.sgi"}));
+  // Numbered from 0, as the sequence load reads them.
+  EXPECT_EQ(files(), (std::vector<std::string>{"out.0.sgi", "out.1.sgi", "out.2.sgi"}));
   for (int n = 3; n <= 5; ++n) {
     SCOPED_TRACE(n);
-    IMAGE* image = iopen(path("out." + std::to_string(n) + ".sgi").c_str(), "r");
+    IMAGE* image = iopen(path("out." + std::to_string(n - 3) + ".sgi").c_str(), "r");
     ASSERT_NE(image, nullptr);
     std::vector<uint16_t> row(4);
     ASSERT_EQ(getrow(image, row.data(), 0, 3), 0);  // the alpha channel holds byte 0
     EXPECT_EQ(row[0], n * 40);
     iclose(image);
   }
+  // The saved sequence loads back, its three frames in order.
+  p_deleteAllPaste();
+  char saved[] = "out.0";
+  PaintLoadCutSequence(saved);
+  PaintPaste* back = p_getPasteByName("out");
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->start_frame, 0);
+  EXPECT_EQ(back->end_frame, 2);
 }
 
 // A frame that is no picture, is cut short or has two channels abandons the sequence: the
