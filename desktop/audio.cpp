@@ -258,6 +258,10 @@ void setAudioParams(AudioParams* p, int32_t force) {
   // A channel count the player cannot play (a track's stored settings) is refused before
   // anything is taken: the settings in force stay good for the next clip.
   if (p->channels != 1 && p->channels != 2) Error(231, p->channels);
+  // So is an input rate outside the rate table: it sizes a frame's samples, and a damaged
+  // one leaves every play silent.
+  if (std::find(AudioRateParam, AudioRateParam + AudioRateCount, p->inputRate) == AudioRateParam + AudioRateCount)
+    Error(229, p->inputRate);
   AudioParams& a = audioParams;
   const AudioParams before = a;
   testAndSet(&a.channels, p->channels);

@@ -147,7 +147,10 @@ void AudioShuttleRatio(double ratio);
 void AudioShuttleStop();
 void AudioPlay(int32_t frame, int32_t a, int32_t b);
 void AudioStop();
-int32_t reSample(const int16_t* source, int16_t* destination, double ratio, int32_t* taken, int32_t count);
+// `available` is the source samples from the read position in the direction of travel: a
+// skip over whole blocks at a fast ratio takes no block past them.
+int32_t reSample(const int16_t* source, int16_t* destination, double ratio, int32_t* taken, int32_t count,
+                 int32_t available = INT32_MAX);
 // One port write of the resampled playback: `scratch` receives whole pairs, at most `chunk`
 // samples, read forwards from source + *position while 16 samples remain before `end`, or
 // backwards below it (ratio < 0) while 16 remain above 0; *position moves by 2 x *taken

@@ -160,27 +160,30 @@ void takeStartTimecode(const ClipRecord* clip) {
 
 // ---- Clip sound tracks ----------------------------------------------------------------
 int32_t AudioSetup(ClipRecord* clip, int32_t frame) {
-  AudioClipPtr = clip;
   MoClip* track = clip && clip->SoftClip ? getSoftAudioClip(clip->SoftClip) : nullptr;
   if (track) {
+    // The track's settings are applied first: a track they refuse leaves the menu on the
+    // clip it had, with that clip's slip, window, label and sync.
+    applyTrackParams(track);
+    AudioClipPtr = clip;
     AudioSlipNumeric.Value = int32_t(getSoftAudioSlip(clip->SoftClip));
     // A stored window comes from a file: take it into the field's bounds.
     AudioWindowNumeric.Value = NumericIntegerWithin(double(getSoftAudioWindow(clip->SoftClip)), AudioWindowNumeric);
     const char* label = getSoftAudioLabel(clip->SoftClip);
     std::snprintf(AudioLabel, sizeof AudioLabel, "%s", label ? label : "");
-    applyTrackParams(track);
     AudioSync = getSoftAudioSync(clip->SoftClip);
     AudioPlayFrameNumeric.Value = frame + 1;
     readTrack(track);
     AudioSetLength(AudioNumSamples);
     takeStartTimecode(clip);
   } else {
+    setAudioParams(&audioParams, 0);
+    AudioClipPtr = clip;
     AudioSlipNumeric.Value = 0;
     AudioWindowNumeric.Value = 30;
     AudioSync = 0;
     AudioLabel[0] = 0;
     if (AudioBuffer) std::memset(AudioBuffer, 0, size_t(AudioBufferSize));
-    setAudioParams(&audioParams, 0);
     AudioPlayFrameNumeric.Value = frame + 1;
     AudioNumSamples = 0;
     AudioSetLength((int64_t(clip ? clip->Frames : 0) + 1) * SamplesPerFrame);
@@ -189,8 +192,10 @@ int32_t AudioSetup(ClipRecord* clip, int32_t frame) {
   return AudioDevice != AudioDeviceNone && AudioNumSamples > 0 ? 1 : 0;
 }
 
+// The settings in force are the clip's only when its set-up took them: a clip whose track
+// was refused keeps its own.
 void AudioUpdateTrack(ClipRecord* clip) {
-  if (!clip || !clip->SoftClip) return;
+  if (!clip || !clip->SoftClip || clip != AudioClipPtr) return;
   MoClip* track = getSoftAudioClip(clip->SoftClip);
   if (!track) return;
   setSoftAudioLabel(clip->SoftClip, AudioLabel);

@@ -245,7 +245,8 @@ void asyncShuttleSproc(void*) {
     while (produced < AudioTmpSamples && position >= 16 && position < end - 16) {
       const double ratio = c.ratio.load(std::memory_order_acquire);
       const int16_t* from = ratio < 0 ? source + position - 16 : source + position;
-      const int32_t n = reSample(from, buffer + produced, ratio, &taken, AudioTmpSamples - produced);
+      const int32_t n = reSample(from, buffer + produced, ratio, &taken, AudioTmpSamples - produced,
+                                 ratio < 0 ? position : end - position);
       produced += n;
       position += 2 * taken;
       if (n == 0 && taken == 0) break;
@@ -276,7 +277,8 @@ int16_t AudioSincValue(const int32_t taps[8], double x) {
   return toSample(m + std::trunc(std::sin(M_PI * x) / M_PI * s));
 }
 
-int32_t reSample(const int16_t* source, int16_t* destination, double ratio, int32_t* taken, int32_t count) {
+int32_t reSample(const int16_t* source, int16_t* destination, double ratio, int32_t* taken, int32_t count,
+                 int32_t available) {
   if (!destination) {
     resampler = Resampler{};
     if (taken) *taken = 0;
@@ -316,6 +318,8 @@ int32_t reSample(const int16_t* source, int16_t* destination, double ratio, int3
     const double distance = resampler.position - double(resampler.pairsTaken);
     int32_t skip = 8;
     if (distance >= (ratio > 0 ? 17.0 : 16.0)) skip = int32_t((distance - 8.0) / 8.0) * 8;
+    // The block taken ends 2 x skip samples on: it stays inside the sound.
+    skip = std::max(8, std::min(skip, available / 16 * 8));
     const int32_t jump = skip - 8;
     resampler.pairsTaken += jump;
     const int16_t* from = source ? source + (ratio > 0 ? 2 * jump : -2 * jump) : nullptr;
@@ -338,7 +342,8 @@ int32_t AudioResampleFill(const int16_t* source, int16_t* scratch, double ratio,
   int32_t produced = 0;
   while (produced < want && (ratio > 0 ? *position < end - 16 : *position >= 16)) {
     const int16_t* from = ratio > 0 ? source + *position : source + *position - 16;
-    const int32_t n = reSample(from, scratch + produced, ratio, taken, want - produced);
+    const int32_t n = reSample(from, scratch + produced, ratio, taken, want - produced,
+                               ratio > 0 ? end - *position : *position);
     produced += n;
     *position += 2 * *taken;
     if (n == 0 && *taken == 0) break;

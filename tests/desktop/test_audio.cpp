@@ -84,19 +84,28 @@ TEST_F(AudioDevice_, SamplesPerFrameFollowTheInputRateChannelsAndVideoRate) {
     setAudioParams(&p, 0);
     EXPECT_EQ(SamplesPerFrame, c.perFrame) << c.video << " fps, " << c.rate << " Hz, " << c.channels;
   }
-  // A count the player cannot play is refused and taken nowhere: the settings in force, as
-  // the next clip without a track applies them, stay good.
-  AudioParams bad{};
-  resetAudioParams(&bad);
-  bad.channels = 3;
+  // A count the player cannot play, or an input rate outside the rate table (a damaged
+  // track's settings), is refused and taken nowhere: the settings in force, as the next clip
+  // without a track applies them, stay good.
+  struct Refused {
+    int32_t channels, inputRate, error;
+  } refused[] = {{3, 44100, 231}, {2, 0, 229}, {2, 7, 229}, {2, -5, 229}, {1, 96000, 229}};
   const int32_t perFrame = SamplesPerFrame;
-  EXPECT_EQ(AudioErrorOf([&] { setAudioParams(&bad, 0); }), 231);
-  AudioParams now{};
-  getAudioParams(&now);
-  EXPECT_EQ(now.channels, 2);
-  EXPECT_EQ(AudioErrorOf([&] { setAudioParams(&now, 0); }), 0);
-  EXPECT_EQ(SamplesPerFrame, perFrame);
-  EXPECT_EQ(AudioChannels, 1);
+  for (const Refused& r : refused) {
+    AudioParams bad{};
+    resetAudioParams(&bad);
+    bad.channels = r.channels;
+    bad.inputRate = r.inputRate;
+    EXPECT_EQ(AudioErrorOf([&] { setAudioParams(&bad, 0); }), r.error) << r.channels << ", " << r.inputRate << " Hz";
+    AudioParams now{};
+    getAudioParams(&now);
+    EXPECT_EQ(now.channels, 2) << r.channels << ", " << r.inputRate << " Hz";
+    EXPECT_EQ(now.inputRate, 44100) << r.channels << ", " << r.inputRate << " Hz";
+    EXPECT_EQ(SamplesPerFrame, perFrame) << r.channels << ", " << r.inputRate << " Hz";
+    EXPECT_EQ(AudioErrorOf([&] { setAudioParams(&now, 0); }), 0);
+    EXPECT_EQ(SamplesPerFrame, perFrame);
+    EXPECT_EQ(AudioChannels, 1);
+  }
 }
 
 TEST_F(AudioDevice_, LevelsBecomeAttenuationsAndGainsAndReadBack) {
@@ -465,6 +474,53 @@ TEST_F(AudioLongClips, AClipWithoutATrackPastA32BitSampleCountKeepsEveryFieldInR
     AudioClipPtr = nullptr;
     release(clip);
   }
+}
+
+// A track whose stored settings are refused leaves the menu on the clip it had, with that
+// clip's slip and label, and the player's close, whose viewed clip stays the refused one,
+// writes nothing into the refused track: its stored settings and sync flag are its own.
+TEST_F(AudioLongClips, ATrackRefusedForItsSettingsIsNeitherSelectedNorRewritten) {
+  start("AudioDevice Sgi, 1, 48000HZ", 25.0f);
+  const auto withTrack = [](const char* label, int32_t slip, int32_t channels, int32_t rate) {
+    ClipRecord* clip = newClip(10);
+    frameCoded(4);
+    AudioParams p{};
+    getAudioParams(&p);
+    MoClip* track = SoftARecordCreate(&p, label);
+    EXPECT_GT(SoftAudioWrite(track, AudioBuffer, AudioNumSamples), 0);
+    p.channels = channels;
+    p.inputRate = p.outputRate = rate;
+    setSoftAudioParams(track, &p);
+    setSoftAudioClip(clip->SoftClip, track, label, slip, 30);
+    return clip;
+  };
+  struct Case {
+    int32_t channels, rate, error;
+  } cases[] = {{3, 48000, 231}, {2, 96000, 229}};
+  ClipRecord* a = withTrack("A", 2, 2, 48000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.channels << " channels at " << c.rate << " Hz");
+    AudioSync = 0;
+    ASSERT_EQ(AudioSetup(a, 0), 1);
+    ClipRecord* b = withTrack("B", 5, c.channels, c.rate);
+    setSoftAudioSync(b->SoftClip, 0);
+    EXPECT_EQ(AudioErrorOf([&] { AudioSetup(b, 0); }), c.error);
+    EXPECT_EQ(AudioClipPtr, a);
+    EXPECT_EQ(AudioSlipNumeric.Value, 2);
+    EXPECT_STREQ(AudioLabel, "A");
+    AudioSync = 1;
+    AudioUpdateTrack(b);
+    AudioParams stored{};
+    getSoftAudioParams(getSoftAudioClip(b->SoftClip), &stored);
+    EXPECT_EQ(stored.channels, c.channels);
+    EXPECT_EQ(stored.outputRate, c.rate);
+    EXPECT_EQ(getSoftAudioSync(b->SoftClip), 0);
+    EXPECT_EQ(getSoftAudioSlip(b->SoftClip), 5);
+    EXPECT_STREQ(getSoftAudioLabel(b->SoftClip), "B");
+    release(b);
+  }
+  AudioClipPtr = nullptr;
+  release(a);
 }
 
 // ---- Leaving the menu with a new buffer ------------------------------------------------

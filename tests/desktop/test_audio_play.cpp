@@ -436,7 +436,7 @@ TEST(AudioResampler, FastRatiosSkipWholeBlocksAndKeepPace) {
 // The port writes of a resampled playback, driven pass by pass as its child does over a
 // whole sound: a mono track's frame (an odd chunk) is filled to its last whole pair, every
 // write but the last is a full one, and the run reaches the end of the sound within the
-// passes its length allows.
+// passes its length allows, reading nothing outside it at a fast shuttle's ratio.
 TEST(AudioResampler, PortWritesAreWholePairsAndARunReachesTheEndOfTheSound) {
   struct Case {
     int32_t chunk;
@@ -445,6 +445,7 @@ TEST(AudioResampler, PortWritesAreWholePairsAndARunReachesTheEndOfTheSound) {
       {459, 1.5}, {459, -1.5}, {1471, 0.75}, {1601, -0.75},  // mono at 44100 and 48000 Hz
       {1000, 1.5},                                           // stereo
       {1, 0.5},                                              // no whole pair to fill
+      {1000, 40.0}, {1000, -40.0}, {1000, 64.0}, {1000, -64.0},  // whole blocks skipped
   };
   std::vector<int16_t> source(40000);
   for (size_t i = 0; i < source.size(); ++i) source[i] = int16_t((i / 2) % 1000);
