@@ -586,6 +586,12 @@ VkStatus Archive::writeBack() {
     status.fail(STATUS_MEMORY, "NOT ENOUGH MEMORY.");
     return status;
   }
+  // An opening refuses contents past MaxContentsSize: such an update is refused before
+  // anything reaches the device, so the archive there stays readable.
+  if (contents.size() > MaxContentsSize) {
+    status.fail(STATUS_TOO_LONG, "TABLE OF CONTENTS TOO LONG FOR THE ARCHIVE.");
+    return status;
+  }
   header->contentsSize = uint32_t(contents.size());
   lastContents = std::max(lastContents, contents.size());
 
