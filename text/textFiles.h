@@ -29,15 +29,19 @@ uint32_t LibTextColourByte(float percent);
 int32_t LibTextSaveDoc(FILE* file, TxDoc* doc);
 // Reads one layer section from the file's current position into a new document of the table,
 // laid out. A section cut short (the file ends, or a value cannot be read) gives what was read;
-// complete, when given, then holds 0, and 1 when "EndLayer" was reached. Null when the file
-// holds no further word (or memory is short).
-TxDoc* LibTextLoadDoc(FILE* file, TxAtt* table, int32_t* complete = nullptr);
+// complete, when given, then holds 0, and 1 when "EndLayer" was reached. damaged, when given,
+// holds 1 when a channel group of the section (the layer's transform or a paragraph's) failed
+// its read, though the section may still have been read to its end. Null when the file holds
+// no further word (or memory is short).
+TxDoc* LibTextLoadDoc(FILE* file, TxAtt* table, int32_t* complete = nullptr,
+                      int32_t* damaged = nullptr);
 
 // ---- the older binary document ----
 
 // Reads a "TEXT PLAIN" document (version 0 ... 1.0) with, when the channel text file is given,
 // each channel group first read from it. Null when the file is rejected (a float of it that
-// is no finite number too); nothing is left.
+// is no finite number, or a group the channel file holds that fails its read, too); nothing
+// is left.
 TxDoc* TxReadF(FILE* file, FILE* channels, TxAtt* table);
 // Opens path and, when given, the channel path for reading; null when either cannot be opened.
 TxDoc* TxRead(const char* path, const char* channelPath, TxAtt* table);

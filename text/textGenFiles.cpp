@@ -68,10 +68,13 @@ int GenHandler(FILE* file, int index) {
     if (!ChGetString(file, word)) break;
     ChPushString(word);
     if (std::strcmp(word, "EndGen") == 0) break;
-    int32_t complete = 0;
-    TxDoc* doc = LibTextLoadDoc(file, theGen->att, &complete);
+    int32_t complete = 0, damaged = 0;
+    TxDoc* doc = LibTextLoadDoc(file, theGen->att, &complete, &damaged);
     if (!doc) break;
     TxgAddNewDoc(doc);
+    // A channel group that failed inside a section read to its end marks the block, with
+    // nothing to pass over.
+    if (damaged) blockDamaged = true;
     if (complete) continue;
     // A section cut short keeps what it held. At the end of the file the count no longer
     // holds; inside it the following sections are still read, and the block is marked.

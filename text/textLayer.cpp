@@ -163,6 +163,7 @@ struct Load {
   TxRuler* ruler = nullptr;
   int32_t hasOffset = 0;
   bool ended = false;      // "EndLayer" reached
+  bool damaged = false;    // a channel group of the section failed its read
 };
 Load load;
 
@@ -242,7 +243,7 @@ int ReadParagraph(FILE* file, TxDoc* doc) {
     if (!end) return -1;
     para = end->para;
   }
-  ChReadGroupAscii(file, para->group);
+  if (!ChReadGroupAscii(file, para->group)) load.damaged = true;
   if (ReadXfmKeywords(file, &para->xfm)) TxXfmSetOffset(&para->xfm, para->centre, 1);
   load.ruler = &para->ruler;
   ChTokenParseFile(file, LibTextKeywords, RulerHandler);
@@ -353,8 +354,9 @@ int32_t LibTextSaveDoc(FILE* file, TxDoc* doc) {
   return saved ? 1 : 0;
 }
 
-TxDoc* LibTextLoadDoc(FILE* file, TxAtt* table, int32_t* complete) {
+TxDoc* LibTextLoadDoc(FILE* file, TxAtt* table, int32_t* complete, int32_t* damaged) {
   if (complete) *complete = 0;
+  if (damaged) *damaged = 0;
   if (!file || !WordAhead(file)) return nullptr;
   TxRuler ruler{};
   TxRulerInit(&ruler);
@@ -364,13 +366,17 @@ TxDoc* LibTextLoadDoc(FILE* file, TxAtt* table, int32_t* complete) {
   const Load saved = load;
   load = Load{};
   load.doc = doc;
-  ChReadGroupAscii(file, doc->xfm.group);
+  // A failed channel group reads on to its end, so the section is still read to "EndLayer";
+  // the failure is given apart from that.
+  if (!ChReadGroupAscii(file, doc->xfm.group)) load.damaged = true;
   const int32_t centred = ReadXfmKeywords(file, &doc->xfm);
   ChTokenParseFile(file, LibTextKeywords, LayerHandler);
   const bool ended = load.ended;
+  const bool groupFailed = load.damaged;
   load = saved;
   if (centred) TxdDocSetCentred(doc, 1);
   TxDocPaginateAll(doc);
   if (complete) *complete = ended ? 1 : 0;
+  if (damaged) *damaged = groupFailed ? 1 : 0;
   return doc;
 }

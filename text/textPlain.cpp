@@ -84,8 +84,21 @@ void SetXfmValues(TxXfm* xfm, be::Reader& r) {
   ChSetValue(xfm->translationY, r.f32());
 }
 
+// The next channel group of the companion file into group. A file that ends before the group
+// (an empty one too) leaves it unanimated; a group that is there and fails its read rejects
+// the file, as a damaged block of the binary file does.
+bool ReadGroup(FILE* channels, ChannelStruct* group) {
+  if (!channels) return true;
+  int c;
+  do c = std::getc(channels);
+  while (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f');
+  if (c == EOF) return true;
+  std::ungetc(c, channels);
+  return ChReadGroupAscii(channels, group) != 0;
+}
+
 bool ReadXfm(FILE* file, FILE* channels, TxXfm* xfm) {
-  if (channels) ChReadGroupAscii(channels, xfm->group);
+  if (!ReadGroup(channels, xfm->group)) return false;
   uint8_t block[XfmBlockSize];
   if (!ReadBytes(file, block, sizeof block) || !FloatsFinite(block, 0, sizeof block)) return false;
   be::Reader r(block, sizeof block);
@@ -97,7 +110,7 @@ bool ReadXfm(FILE* file, FILE* channels, TxXfm* xfm) {
 }
 
 bool ReadRuler(FILE* file, FILE* channels, TxRuler* ruler) {
-  if (channels) ChReadGroupAscii(channels, ruler->group);
+  if (!ReadGroup(channels, ruler->group)) return false;
   uint8_t block[RulerBlockSize];
   // Every field after the justification is a float.
   if (!ReadBytes(file, block, sizeof block) || !FloatsFinite(block, 4, sizeof block)) return false;

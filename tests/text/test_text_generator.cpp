@@ -132,7 +132,14 @@ TEST_F(GenFiles, BlocksCutShortOrLyingAboutTheirCountKeepWhatTheyHold) {
 TEST_F(GenFiles, ADamagedValueInOneLayerLosesNoLayerAfterItButFailsTheBlock) {
   scope.Add("A");
   // Words of the block's ends inside a layer's text are no end of its section.
-  scope.Add("B EndLayer EndGen", "Fake", 12);
+  TxDoc* b = scope.Add("B EndLayer EndGen", "Fake", 12);
+  // One key on B's transform and two on its paragraph's: channel blocks of "Size 1" and
+  // "Size 2", the first of each in the file.
+  ChSetValue(b->xfm.rotation, 15.0f);
+  ChKey(b->xfm.rotation, 3.0f, 1);
+  ChSetValue(b->lastPara->xfm.rotation, 25.0f);
+  ChKey(b->lastPara->xfm.rotation, 4.0f, 1);
+  ChKey(b->lastPara->xfm.rotation, 6.0f, 1);
   scope.Add("C");
   FILE* f = std::tmpfile();
   ASSERT_EQ(TxgSave(f), 1);
@@ -151,6 +158,10 @@ TEST_F(GenFiles, ADamagedValueInOneLayerLosesNoLayerAfterItButFailsTheBlock) {
        "FontName " + std::string(2000, 'x') + "\nFontSize 12", "A-C"},
       {"a colour beyond the float range", "ColourFill 100 100 100 100 \nColourOut 100 0 0 100 \nColourDrop 0 0 0 49.8039 \n" + textB,
        "ColourFill 1e39 100 100 100 \nColourOut 100 0 0 100 \nColourDrop 0 0 0 49.8039 \n" + textB, "A-C"},
+      // A channel block announcing more keys than it holds fails its group, which reads on
+      // to its end: the section is read whole, yet the block is not.
+      {"a layer transform block short of its keys", "\tSize 1\n", "\tSize 2\n", "ABC"},
+      {"a paragraph block short of its keys", "\tSize 2\n", "\tSize 3\n", "ABC"},
   };
   for (const auto& c : cases) {
     std::string bad = good;

@@ -240,27 +240,55 @@ TEST(TextPlainFile, TheChannelFileGivesTheGroupsTheirKeys) {
   ChKey(model->xfm.rotation, 10, 1);
   ChSetValue(model->lastPara->ruler.leading, 3);
   ChKey(model->lastPara->ruler.leading, 4, 1);
-  FILE* channels = std::tmpfile();
-  ChSaveGroupAscii(channels, model->xfm.group);
-  std::fputs("TransformCenterX 0 End\n", channels);
-  ChSaveGroupAscii(channels, model->lastPara->xfm.group);
-  std::fputs("End\n", channels);
-  ChSaveGroupAscii(channels, model->lastPara->ruler.group);
-  std::fputs("End\n", channels);
-  std::rewind(channels);
+  FILE* saved = std::tmpfile();
+  ChSaveGroupAscii(saved, model->xfm.group);
+  std::fputs("TransformCenterX 0 End\n", saved);
+  ChSaveGroupAscii(saved, model->lastPara->xfm.group);
+  std::fputs("End\n", saved);
+  ChSaveGroupAscii(saved, model->lastPara->ruler.group);
+  std::fputs("End\n", saved);
+  std::rewind(saved);
+  std::string companion;
+  for (int c = std::fgetc(saved); c != EOF; c = std::fgetc(saved)) companion += char(c);
+  std::fclose(saved);
   TxDocKill(model);
 
   PlainFile p;
   p.Head(XfmValues{}, 0, 2);
   p.Chars("a");
   p.Paragraph(XfmValues{}, Justify_Left, 0, 0, 500);
-  TxDoc* doc = Read(p.w.take(), fx.att, channels);
-  std::fclose(channels);
-  ASSERT_NE(doc, nullptr);
-  EXPECT_EQ(doc->xfm.rotation->size, 2);
-  EXPECT_FLOAT_EQ(ChGetInterpolatedValue(doc->xfm.rotation, 10), 50);
-  EXPECT_EQ(doc->lastPara->ruler.leading->size, 1);
-  TxDocKill(doc);
+  const std::vector<uint8_t> bytes = p.w.take();
+  // A channel block announcing more keys than it holds fails its group: the file is
+  // rejected, as for a damaged value of the binary file.
+  struct {
+    const char* what;
+    std::string from, to;
+    bool read;
+  } cases[] = {
+      {"the whole file", "", "", true},
+      {"the document transform block short of its keys", "\tSize 2\n", "\tSize 3\n", false},
+      {"the ruler block short of its keys", "\tSize 1\n", "\tSize 2\n", false},
+  };
+  for (const auto& c : cases) {
+    std::string text = companion;
+    if (!c.from.empty()) {
+      const size_t at = text.find(c.from);
+      ASSERT_NE(at, std::string::npos) << c.what;
+      text.replace(at, c.from.size(), c.to);
+    }
+    FILE* channels = std::tmpfile();
+    std::fputs(text.c_str(), channels);
+    std::rewind(channels);
+    TxDoc* doc = Read(bytes, fx.att, channels);
+    std::fclose(channels);
+    EXPECT_EQ(doc != nullptr, c.read) << c.what;
+    if (doc) {
+      EXPECT_EQ(doc->xfm.rotation->size, 2);
+      EXPECT_FLOAT_EQ(ChGetInterpolatedValue(doc->xfm.rotation, 10), 50);
+      EXPECT_EQ(doc->lastPara->ruler.leading->size, 1);
+    }
+    TxDocKill(doc);
+  }
 }
 
 TEST(TextPlainFile, PathsThatCannotBeOpenedGiveNull) {
