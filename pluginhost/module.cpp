@@ -371,15 +371,10 @@ void playBackward() { play(-1); }
 
 void keyJump(bool next) {
   ChannelStruct* channel = BrivoChannelSlot >= 6 ? BrivoChannels[BrivoChannelSlot] : nullptr;
-  if (!channel) return;
-  const float frame = float(BrivoFrameNumeric.Value);
-  float target = frame;
-  for (int32_t k = 0; k < ChGetSize(channel); ++k) {
-    const float f = ChKeyGetFrame(ChGetKeyFromIndex(channel, k));
-    if (next && f > frame && (target == frame || f < target)) target = f;
-    if (!next && f < frame && (target == frame || f > target)) target = f;
-  }
-  BrivoFrameNumeric.Value = std::clamp(int32_t(target), BrivoFrameNumeric.Min, BrivoFrameNumeric.Max);
+  int32_t to = 0;
+  if (!ChStepToKey(channel, BrivoFrameNumeric.Value, next ? 1 : 0, BrivoFrameNumeric.Min, BrivoFrameNumeric.Max, &to))
+    return;
+  BrivoFrameNumeric.Value = to;
   BrivoAnimationChanged = 1;
   frameChanged();
 }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -240,7 +242,9 @@ const char* controlTitle(const BrivoControlEntry& e, int32_t item) {
   switch (e.Kind) {
     case BrivoKindPup: {
       auto* pup = static_cast<BrivoPupControl*>(e.Control);
-      return item >= 0 && item < pup->count ? pup->titles[item] : nullptr;
+      // The count is clamped to the record's titles only when a call ends; a redraw asked for
+      // within the call reads it as the plug-in left it.
+      return item >= 0 && item < std::min(pup->count, BRIVO_PUP_TITLES) ? pup->titles[item] : nullptr;
     }
     case BrivoKindInt: return static_cast<BrivoIntControl*>(e.Control)->title;
     case BrivoKindFloat: return static_cast<BrivoFloatControl*>(e.Control)->title;
@@ -630,6 +634,22 @@ void BrivoCheckControls() {
         break;
       }
       case BrivoKindString: static_cast<BrivoStringControl*>(e.Control)->value[BrivoTextMax] = 0; break;
+      // Numbers are held to what a setup read takes back: a size keeps any finite value (it
+      // follows the frame past its range), any other control its range; NaN becomes the minimum.
+      case BrivoKindInt: {
+        auto* c = static_cast<BrivoIntControl*>(e.Control);
+        if (!(e.Flags & (BRIVO_HORIZONTAL_SIZE | BRIVO_VERTICAL_SIZE)) && c->minimum <= c->maximum)
+          c->value = std::clamp(c->value, c->minimum, c->maximum);
+        break;
+      }
+      case BrivoKindFloat: {
+        auto* c = static_cast<BrivoFloatControl*>(e.Control);
+        if (std::isnan(c->value)) c->value = std::isnan(c->minimum) ? 0.0f : c->minimum;
+        if (!(e.Flags & (BRIVO_HORIZONTAL_SIZE | BRIVO_VERTICAL_SIZE)) && c->minimum <= c->maximum)
+          c->value = std::clamp(c->value, c->minimum, c->maximum);
+        c->value = std::clamp(c->value, -FLT_MAX, FLT_MAX);
+        break;
+      }
       default: break;
     }
   }

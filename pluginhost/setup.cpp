@@ -310,6 +310,9 @@ std::string BrivoPrepareSetupDirectory() {
 }
 
 void BrivoWriteSetup(const char* path, bool picture) {
+  // A plug-in saving from within its call has not had its records checked yet: what is written
+  // is what a load takes back.
+  BrivoCheckControls();
   const bool written = BrivoReplaceFile(path, BrivoFileMode, [](FILE* f) {
     ChSetIndentLevel(0);
     ChPutStringToken(f, "BrivoFileVersion", "1");

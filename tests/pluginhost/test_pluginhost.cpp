@@ -211,6 +211,18 @@ TEST_F(PluginHost, RecordsAreBroughtBackIntoRangeAfterEveryCall) {
   EXPECT_STREQ(title, "c");
   BrivoControlTitle(11, 3, title);
   EXPECT_STREQ(title, "");
+  // A redraw asked for within a call reads the count as the plug-in left it: a title past the
+  // record's twenty is none, whatever follows the record.
+  char a[] = "a", b[] = "b";
+  struct {
+    BrivoPupControl pup;
+    const char* after[5];
+  } grown = {{22, 25, nullptr, {a, b}}, {"past", "past", "past", "past", "past"}};
+  const BrivoControlEntry kept = BrivoControls[10];
+  BrivoControls[10] = {BrivoKindPup, &grown.pup, 0};
+  BrivoControlTitle(10, 22, title);
+  BrivoControls[10] = kept;
+  EXPECT_STREQ(title, "") << "item 22 of a pop-up grown to 25 within its call";
 }
 
 TEST_F(PluginHost, CallbacksRunOnlyInTheModule) {

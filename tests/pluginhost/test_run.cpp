@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cfloat>
 #include <csignal>
 #include <cstring>
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -1573,6 +1575,53 @@ TEST_F(PluginModule, AFloatSavedAtAnEndOfItsRangeLoadsBack) {
   gain->minimum = minimum, gain->maximum = maximum;
 }
 
+// What the plug-in leaves in its own records is saved as a load takes it back: a number held to
+// its range, a size to any finite value, NaN to the minimum. The records are held so after each
+// call, and a save made within a call writes them the same.
+TEST_F(PluginModule, ASetupSavedFromThePluginsOwnValuesLoadsBack) {
+  auto* blur = symbol<BrivoIntControl>("BrivoInt6");      // 0 .. 100
+  auto* mix = symbol<BrivoFloatControl>("BrivoFloat7");   // 0 .. 1, a width
+  auto* gain = symbol<BrivoFloatControl>("BrivoFloat40"); // 0 .. 2
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Values {
+    int32_t blur;
+    float mix, gain;
+  };
+  struct Case {
+    const char* what;
+    Values set, held, loaded;
+  } cases[] = {
+      {"an Int above its maximum", {150, 0.5f, 1}, {100, 0.5f, 1}, {100, 0.5f, 1}},
+      {"an Int below its minimum", {-5, 0.5f, 1}, {0, 0.5f, 1}, {0, 0.5f, 1}},
+      {"a Float above its maximum", {5, 0.5f, 3}, {5, 0.5f, 2}, {5, 0.5f, 2}},
+      {"a Float that is no number", {5, 0.5f, nan}, {5, 0.5f, 0}, {5, 0.5f, 0}},
+      {"a Float at minus infinity", {5, 0.5f, -inf}, {5, 0.5f, 0}, {5, 0.5f, 0}},
+      {"a size past its range", {5, 1.5f, 1}, {5, 1.5f, 1}, {5, 1.5f, 1}},
+      {"a size that is no number", {5, nan, 1}, {5, 0, 1}, {5, 0, 1}},
+      {"a size at infinity", {5, inf, 1}, {5, FLT_MAX, 1}, {5, 3.4e38f, 1}},
+  };
+  const std::string path = dir + "/own.Good";
+  for (const Case& c : cases)
+    for (const bool inCall : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.what << (inCall ? ", saved within the call" : ", saved after it"));
+      blur->value = c.set.blur, mix->value = c.set.mix, gain->value = c.set.gain;
+      if (!inCall) {
+        BrivoCheckControls();
+        EXPECT_EQ(blur->value, c.held.blur);
+        EXPECT_EQ(mix->value, c.held.mix);
+        EXPECT_EQ(gain->value, c.held.gain);
+      }
+      ASSERT_EQ(RaisedError([&] { BrivoWriteSetup(path.c_str(), false); }), 0);
+      blur->value = 7, mix->value = 0.25f, gain->value = 0.5f;
+      std::string text;
+      EXPECT_EQ(RaisedError([&] { BrivoReadSetup(path.c_str(), true); }, &text), 0) << text << fileBytes(path);
+      EXPECT_EQ(blur->value, c.loaded.blur);
+      EXPECT_EQ(mix->value, c.loaded.mix);
+      EXPECT_EQ(gain->value, c.loaded.gain);
+    }
+  blur->value = 5, mix->value = 0.5f, gain->value = 1.0f;
+}
+
 // A setup that cannot be opened changes nothing. The module's load tells the user; a
 // plug-in's own load (as it opens, before it saved any) says nothing.
 TEST_F(PluginModule, ASetupThatCannotBeOpenedIsToldOnlyForTheModulesLoad) {
@@ -1885,9 +1934,10 @@ TEST_F(PluginModule, ThePenHeldOnTheTimeLineShowsTheFrontAndTheReleaseRenders) {
   BrivoExit();
 }
 
-// First and Last render the frame they move to, as the step buttons do: the front input, the
-// controls and the picture all follow the frame field.
-TEST_F(PluginModule, FirstAndLastShowTheFrameTheyMoveTo) {
+// First, Last and the key steps render the frame they move to, as the step buttons do: the
+// front input, the controls and the picture all follow the frame field. A key step passes a key
+// between two frames and holds a key far past the int range within the time line.
+TEST_F(PluginModule, FirstLastAndTheKeyStepsShowTheFrameTheyMoveTo) {
   ClipRecord* a = inModule(10, 6);
   enterModule();
   auto* blur = symbol<BrivoIntControl>("BrivoInt6");
@@ -1896,16 +1946,26 @@ TEST_F(PluginModule, FirstAndLastShowTheFrameTheyMoveTo) {
   ChKey(channel(6), 1.0f, 1);
   ChSetValue(channel(6), 10.0f);
   ChKey(channel(6), 10.0f, 1);
+  // The key steps follow the current channel, the mix's.
+  for (const float key : {-3.0e9f, 7.5f, 3.0e9f}) {
+    ChSetValue(channel(7), 0.5f);
+    ChKey(channel(7), key, 1);
+  }
+  BrivoChannelSlot = 7;
+  BrivoFrameNumeric.Max = 10;  // the time line ends at the longest input, as the run sets it
   const int32_t* calls = symbol<int32_t>("TestCalls");
   struct Case {
     const char* what;
     void (*press)();
-    int32_t frame;
+    int32_t from, frame;
   };
-  for (const Case& k : {Case{"First", TimeLineFirst, 1}, Case{"Last", TimeLineLast, 10}}) {
-    BrivoFrameNumeric.Value = 6;
+  for (const Case& k : {Case{"First", TimeLineFirst, 6, 1}, Case{"Last", TimeLineLast, 6, 10},
+                        Case{"Next Key past a key between frames", TimeLineNextKey, 7, 8},
+                        Case{"Next Key to a key past the int range", TimeLineNextKey, 8, 10},
+                        Case{"Previous Key to a key below the int range", TimeLinePreviousKey, 7, 1}}) {
+    BrivoFrameNumeric.Value = k.from;
     BrivoRenderFrame();
-    ASSERT_EQ(blur->value, 6) << k.what;
+    ASSERT_EQ(blur->value, k.from) << k.what;
     const int32_t starts = calls[2];
     k.press();
     EXPECT_EQ(BrivoFrameNumeric.Value, k.frame) << k.what;
