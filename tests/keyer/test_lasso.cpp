@@ -413,12 +413,16 @@ TEST_F(LassoTest, AFileReadIntoAnEmptyLassoGivesTheSameLasso) {
   EXPECT_EQ(back->FeatherSize, 4);
   EXPECT_EQ(back->Visible, 1);
   EXPECT_EQ(back->Interp, 2);
-  ASSERT_EQ(back->NbKeys, 3);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(back->Keys[i].Time, poly->Keys[i].Time);
-    EXPECT_TRUE(samePoly(*back->Keys[i].Poly, *poly->Keys[i].Poly)) << i;
-  }
-  EXPECT_TRUE(samePoly(back->Poly, poly->Poly));
+  // The keys and shape read back are those saved.
+  const auto sameAsSaved = [&] {
+    ASSERT_EQ(back->NbKeys, 3);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(back->Keys[i].Time, poly->Keys[i].Time);
+      EXPECT_TRUE(samePoly(*back->Keys[i].Poly, *poly->Keys[i].Poly)) << i;
+    }
+    EXPECT_TRUE(samePoly(back->Poly, poly->Poly));
+  };
+  sameAsSaved();
   // Keys of a file add to those already there.
   ASSERT_EQ(LassoLoad(path.c_str()), 1);
   EXPECT_EQ(back->NbKeys, 6);
@@ -432,12 +436,7 @@ TEST_F(LassoTest, AFileReadIntoAnEmptyLassoGivesTheSameLasso) {
   LassoTake(&read);
   EXPECT_EQ(read, nullptr);
   EXPECT_EQ(back->Interp, 2);
-  ASSERT_EQ(back->NbKeys, 3);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(back->Keys[i].Time, poly->Keys[i].Time);
-    EXPECT_TRUE(samePoly(*back->Keys[i].Poly, *poly->Keys[i].Poly)) << i;
-  }
-  EXPECT_TRUE(samePoly(back->Poly, poly->Poly));
+  sameAsSaved();
   LassoDeallocate(&back);
 
   // A file that cannot be opened leaves the lasso alone.
