@@ -31,8 +31,9 @@ int32_t LibTextSaveDoc(FILE* file, TxDoc* doc);
 // laid out. A section cut short (the file ends, or a value cannot be read) gives what was read;
 // complete, when given, then holds 0, and 1 when "EndLayer" was reached. damaged, when given,
 // holds 1 when a channel group of the section (the layer's transform or a paragraph's) failed
-// its read, though the section may still have been read to its end. Null when the file holds
-// no further word (or memory is short).
+// its read, or a value of a transform's keywords or of a paragraph's ruler could not be read
+// (the rest of that transform or ruler, and after a paragraph's transform its ruler too, is
+// then passed over), though the section may still have been read to its end. Null when the file holds no further word (or memory is short).
 TxDoc* LibTextLoadDoc(FILE* file, TxAtt* table, int32_t* complete = nullptr,
                       int32_t* damaged = nullptr);
 

@@ -72,8 +72,8 @@ int GenHandler(FILE* file, int index) {
     TxDoc* doc = LibTextLoadDoc(file, theGen->att, &complete, &damaged);
     if (!doc) break;
     TxgAddNewDoc(doc);
-    // A channel group that failed inside a section read to its end marks the block, with
-    // nothing to pass over.
+    // A channel group or a transform or ruler value that failed inside a section read to its
+    // end marks the block, with nothing to pass over.
     if (damaged) blockDamaged = true;
     if (complete) continue;
     // A section cut short keeps what it held. At the end of the file the count no longer

@@ -163,7 +163,7 @@ struct Load {
   TxRuler* ruler = nullptr;
   int32_t hasOffset = 0;
   bool ended = false;      // "EndLayer" reached
-  bool damaged = false;    // a channel group of the section failed its read
+  bool damaged = false;    // a channel group or a transform or ruler value failed its read
 };
 Load load;
 
@@ -217,11 +217,12 @@ int RulerHandler(FILE* file, int index) {
   }
 }
 
-// The transform keywords up to "End"; gives "TransformHasOffset".
+// The transform keywords up to "End"; gives "TransformHasOffset". A value that cannot be read
+// ends them there and marks the section damaged; the layer's keywords read on from there.
 int32_t ReadXfmKeywords(FILE* file, TxXfm* xfm) {
   load.xfm = xfm;
   load.hasOffset = 0;
-  ChTokenParseFile(file, LibTextKeywords, XfmHandler);
+  if (!ChTokenParseFile(file, LibTextKeywords, XfmHandler)) load.damaged = true;
   load.xfm = nullptr;
   return load.hasOffset;
 }
@@ -246,7 +247,9 @@ int ReadParagraph(FILE* file, TxDoc* doc) {
   if (!ChReadGroupAscii(file, para->group)) load.damaged = true;
   if (ReadXfmKeywords(file, &para->xfm)) TxXfmSetOffset(&para->xfm, para->centre, 1);
   load.ruler = &para->ruler;
-  ChTokenParseFile(file, LibTextKeywords, RulerHandler);
+  // A ruler value that cannot be read ends the ruler there, keeping the values before it, and
+  // marks the section damaged.
+  if (!ChTokenParseFile(file, LibTextKeywords, RulerHandler)) load.damaged = true;
   load.ruler = nullptr;
   return 0;
 }
@@ -366,17 +369,18 @@ TxDoc* LibTextLoadDoc(FILE* file, TxAtt* table, int32_t* complete, int32_t* dama
   const Load saved = load;
   load = Load{};
   load.doc = doc;
-  // A failed channel group reads on to its end, so the section is still read to "EndLayer";
-  // the failure is given apart from that.
+  // A failed channel group reads on to its end, and a transform or ruler value that cannot be
+  // read ends only its own keywords, so the section is still read to "EndLayer"; the failure
+  // is given apart from that.
   if (!ChReadGroupAscii(file, doc->xfm.group)) load.damaged = true;
   const int32_t centred = ReadXfmKeywords(file, &doc->xfm);
   ChTokenParseFile(file, LibTextKeywords, LayerHandler);
   const bool ended = load.ended;
-  const bool groupFailed = load.damaged;
+  const bool valueFailed = load.damaged;
   load = saved;
   if (centred) TxdDocSetCentred(doc, 1);
   TxDocPaginateAll(doc);
   if (complete) *complete = ended ? 1 : 0;
-  if (damaged) *damaged = groupFailed ? 1 : 0;
+  if (damaged) *damaged = valueFailed ? 1 : 0;
   return doc;
 }

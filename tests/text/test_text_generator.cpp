@@ -162,6 +162,13 @@ TEST_F(GenFiles, ADamagedValueInOneLayerLosesNoLayerAfterItButFailsTheBlock) {
       // to its end: the section is read whole, yet the block is not.
       {"a layer transform block short of its keys", "\tSize 1\n", "\tSize 2\n", "ABC"},
       {"a paragraph block short of its keys", "\tSize 2\n", "\tSize 3\n", "ABC"},
+      // In A's section: a transform or ruler value that cannot be read ends those keywords,
+      // and the layer's keywords read on to its end.
+      {"a ruler margin beyond the float range", "LeftMargin 0\n", "LeftMargin 1e39\n", "ABC"},
+      {"an over-long paragraph transform value", "TransformHasOffset no\nEnd\n#",
+       "TransformHasOffset " + std::string(2000, 'n') + "\nEnd\n#", "ABC"},
+      {"an over-long layer transform value", "TransformHasOffset no\nEnd\n\n#",
+       "TransformHasOffset " + std::string(2000, 'n') + "\nEnd\n\n#", "ABC"},
   };
   for (const auto& c : cases) {
     std::string bad = good;
