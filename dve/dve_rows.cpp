@@ -81,10 +81,11 @@ void DveDispOffsetChange() {
 
 namespace {
 // Shared by the front and back modes: the lock frame follows the mode (a lock frame loaded
-// with a setup stays while the modes are applied), and a change reloads and re-prepares.
+// with a setup stays while the modes are applied; a setup without one locks at its own frame),
+// and a change reloads and re-prepares.
 void inputModeChange(int32_t mode, int32_t& lockFrame, int32_t& last, bool withShadow) {
   if (mode == 0 || mode == 1) lockFrame = -1;
-  else if (mode == 2 && !DveApplyingModes) lockFrame = DveFrameNumeric.Value;
+  else if (mode == 2 && (!DveApplyingModes || lockFrame == -1)) lockFrame = DveFrameNumeric.Value;
   if (mode == last && mode != 2) return;
   last = mode;
   DveInvalidate();

@@ -214,6 +214,8 @@ int32_t DveReadSettings(FILE* file) {
   // settings taken before the fault are put back, so that a refused file changes nothing.
   int32_t kept[std::size(Settings)];
   for (size_t i = 0; i < std::size(Settings); ++i) kept[i] = *Settings[i].value;
+  // A setup without lock lines locks at its own frame, not at the session's lock.
+  DveFrontLockFrame = DveBackLockFrame = -1;
   if (ChTokenParseFile(file, DveSetupKeywords, DveReadSetting) == 1) return 1;
   for (size_t i = 0; i < std::size(Settings); ++i) *Settings[i].value = kept[i];
   DveSetupWidth = DveSetupHeight = -1;
@@ -299,6 +301,8 @@ void DveLoadBinary(char* name) {
   DvePlayLock = s.playLock;
   DveBlendingMode = s.blendingMode;
   DveReadCompanions(path);
+  // The binary setup holds no lock frames: a locked input locks at the loaded frame.
+  DveFrontLockFrame = DveBackLockFrame = -1;
   afterLoad(path);
 }
 

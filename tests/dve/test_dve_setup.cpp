@@ -10,6 +10,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <sstream>
 #include <cstring>
 #include <string>
 
@@ -334,6 +335,40 @@ TEST_F(DveSetupTest, TheOldBinarySetupSetsItsSixteenFieldsAndRefusesWhatIsNotOne
     EXPECT_EQ(DveBlendingMode, stored.values[1]);
     EXPECT_EQ(DvePlayLock, 1);
     EXPECT_EQ(DveSmoothShade, 0);
+  }
+}
+
+// A setup that holds no lock frames (the binary one, a text one without the lock lines) locks
+// its locked inputs at its own frame, whatever the session had locked before.
+TEST_F(DveSetupTest, ASetupWithoutLockFramesLocksAtItsOwnFrame) {
+  std::string binary = binarySetup();
+  be::put32(reinterpret_cast<uint8_t*>(binary.data()) + 36, 2);  // back locked too
+  DveFramesNumeric.Value = 50, DveFrameNumeric.Value = 9;
+  DveFrontMode = DveBackMode = 2;
+  DveFrontLockFrame = DveBackLockFrame = 9;
+  ASSERT_EQ(call(DveSave, "text"), 0);
+  std::istringstream in(readFile(pathOf("text")));
+  std::string text;
+  for (std::string line; std::getline(in, line);)
+    if (line.find("LockFrame") == std::string::npos) text += line + "\n";
+  ASSERT_NE(text, readFile(pathOf("text")));
+  struct Case {
+    const char* name;
+    const std::string& bytes;
+    int32_t liveLock;  // -1: nothing locked
+  } cases[] = {{"binary", binary, -1}, {"binary", binary, 3}, {"text", text, -1}, {"text", text, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " over live lock " << c.liveLock);
+    DveFrameNumeric.Value = c.liveLock > 0 ? c.liveLock : 1;
+    DveFrontMode = DveBackMode = c.liveLock > 0 ? 2 : 1;
+    DveFrontLockFrame = DveBackLockFrame = c.liveLock;
+    writeFile(pathOf("loaded"), c.bytes);
+    ASSERT_EQ(call(DveLoad, "loaded"), 0);
+    EXPECT_EQ(DveFrameNumeric.Value, 9);
+    EXPECT_EQ(DveFrontMode, 2);
+    EXPECT_EQ(DveBackMode, 2);
+    EXPECT_EQ(DveFrontLockFrame, 9);
+    EXPECT_EQ(DveBackLockFrame, 9);
   }
 }
 
