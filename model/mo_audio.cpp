@@ -28,6 +28,25 @@ void frameToSamples(uint8_t* p, size_t bytes) {
   }
 }
 
+// Holds a caller's frame of 16-bit samples in store order for one write, and puts them back in
+// their own order however the write ends.
+class InStoreOrder {
+ public:
+  InStoreOrder(uint8_t* p, size_t bytes, bool swapped) : p_(p), bytes_(bytes), swapped_(swapped) {
+    if (swapped_) samplesToFrame(p_, bytes_);
+  }
+  ~InStoreOrder() {
+    if (swapped_) frameToSamples(p_, bytes_);
+  }
+  InStoreOrder(const InStoreOrder&) = delete;
+  InStoreOrder& operator=(const InStoreOrder&) = delete;
+
+ private:
+  uint8_t* p_;
+  size_t bytes_;
+  bool swapped_;
+};
+
 }  // namespace
 
 long getNumVideoFrames(long bytes) {
@@ -121,10 +140,10 @@ PbError MoASource::read(PoInput& in) {
 
 // The samples replace what the clip stored. When the store runs out of frames, the frames
 // taken so far go back and the clip keeps no samples: a frame number of -1 never reaches the
-// record.
+// record. A count the store cannot take is a failed write, told apart from an empty one.
 long MoASource::writeSamps(void* buffer, long samples) {
   int64_t bytes = int64_t(samples) * params.width;
-  if (bytes < 0 || bytes > INT32_MAX) return 0;
+  if (bytes < 0 || bytes > INT32_MAX) return -1;
   long frames = getNumVideoFrames(long(bytes));
   int32_t frameBytes = ClipFrameByteSize();
   // Each frame of samples is put in store order in place for its write and back after it: the
@@ -140,28 +159,33 @@ long MoASource::writeSamps(void* buffer, long samples) {
     if (ModelNeighbours.ClipAllocateFrames) ModelNeighbours.ClipAllocateFrames(rec, -rec->Frames);
     numSamps = 0;
   };
-  long i = 0;
+  // Frames of the record that hold a frame of the store, all given back on a failure.
+  long held = 0;
   try {
-    for (; i < frames; ++i) {
+    for (long i = 0; i < frames; ++i) {
       int32_t f = allocFreeFrame();
       if (f < 0) {
-        giveBack(i);
+        giveBack(held);
         return -1;
       }
       rec->Frame[i].No = f;
+      held = i + 1;
       uint8_t* from = static_cast<uint8_t*>(buffer) + size_t(i) * size_t(frameBytes);
-      if (swapped) samplesToFrame(from, size_t(frameBytes));
-      const int32_t written = WriteDataFrame(from, f);
-      if (swapped) frameToSamples(from, size_t(frameBytes));
+      int32_t written = 0;
+      {
+        InStoreOrder order(from, size_t(frameBytes), swapped);
+        written = WriteDataFrame(from, f);
+      }
       // A frame the store could not write would hold another sound: none is kept.
       if (written != 0) {
-        giveBack(i + 1);
+        giveBack(held);
         return -1;
       }
     }
   } catch (...) {
-    // The store's no-frame handler raises its error from inside allocFreeFrame.
-    giveBack(i);
+    // The store's no-frame handler raises its error from inside allocFreeFrame; the store's
+    // write may raise one too, after the frame it writes was taken.
+    giveBack(held);
     throw;
   }
   return long(bytes);

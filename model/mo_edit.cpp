@@ -184,6 +184,16 @@ PbError MoDissolve::read(PoInput& in) {
     in.corruptRecord("a dissolve's length");
     n = 0;
   }
+  // A damaged word is refused and the dissolve keeps its own value: the kernel does nothing
+  // for a type it does not know, which would store a stale picture as the rendered frame.
+  if (t < DISSOLVE_BLEND || t > DISSOLVE_DARKER) {
+    in.corruptRecord("a dissolve's type");
+    t = type;
+  }
+  if (m != RENDER_FRAMES && m != RENDER_FIELDS) {
+    in.corruptRecord("a dissolve's rendering mode");
+    m = renderMode;
+  }
   type = DissolveTypes(t);
   renderMode = RenderingModes(m);
   releaseFrames();

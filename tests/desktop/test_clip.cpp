@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <stdexcept>
 
 #include "clip_fixture.h"
 
@@ -313,6 +314,37 @@ TEST_F(ClipTest, AFullStoreLeavesTheCountsAsTheyWere) {
   EXPECT_EQ(b->getClipStructPtr(nullptr, nullptr)->Frames, 0);
   for (int32_t f = 0; f < Frames; ++f) EXPECT_EQ(map->getRef(f), before[size_t(f)]) << "frame " << f;
   delete b;
+
+  // So does a write the store raises its error from, and 16-bit samples are left in the
+  // writer's buffer in their own order.
+  p.width = 2;
+  std::vector<uint16_t> wide(3 * size_t(frameBytes) / 2);
+  for (size_t i = 0; i < wide.size(); ++i) wide[i] = uint16_t(0x0102 + i);
+  const std::vector<uint16_t> given = wide;
+  auto* c = static_cast<MoASource*>(SoftAFileCreate(&p, "song.aiff"));
+  ModelNeighbours.WriteDataFrame = [](const void*, int32_t) -> int32_t { throw std::runtime_error("store"); };
+  EXPECT_THROW(c->writeSamps(wide.data(), long(wide.size())), std::runtime_error);
+  ModelNeighbours.WriteDataFrame = wrote;
+  EXPECT_EQ(wide, given) << "the writer's samples";
+  EXPECT_EQ(c->getNumSamps(), 0);
+  EXPECT_EQ(c->getClipStructPtr(nullptr, nullptr)->Frames, 0);
+  for (int32_t f = 0; f < Frames; ++f) EXPECT_EQ(map->getRef(f), before[size_t(f)]) << "frame " << f;
+  delete c;
+
+  // A count whose bytes the store cannot take is a failed write, not an empty one.
+  struct Refused {
+    int32_t width;
+    long samples;
+  };
+  for (const Refused& k : {Refused{1, 1L << 32}, Refused{2, 1L << 31}, Refused{1, -1}}) {
+    SCOPED_TRACE(testing::Message() << k.width << " x " << k.samples);
+    p.width = k.width;
+    auto* d = static_cast<MoASource*>(SoftAFileCreate(&p, "song.aiff"));
+    EXPECT_EQ(d->writeSamps(samples.data(), k.samples), -1);
+    EXPECT_EQ(d->getNumSamps(), 0);
+    delete d;
+  }
+  for (int32_t f = 0; f < Frames; ++f) EXPECT_EQ(map->getRef(f), before[size_t(f)]) << "frame " << f;
 }
 
 int16_t toneAt(double amplitude, double frequency, long i, int rate) {

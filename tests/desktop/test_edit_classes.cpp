@@ -312,6 +312,55 @@ TEST_F(EditClassTest, ATimewarpReadsBackWithoutItsCurve) {
   in->unref();
 }
 
+// A dissolve's type and rendering mode words close its payload; a damaged one is refused and
+// the dissolve read keeps its own value.
+TEST_F(EditClassTest, ADissolvesDamagedTypeOrModeIsRefused) {
+  MoDissolve d(3, DISSOLVE_DARKER, RENDER_FIELDS, nullptr);
+  Bytes good = streamOf(&d);
+  // The length (3) follows the nested MoTransition record; the type (2) and mode (1) come after
+  // the setup name.
+  const size_t trxAt = find32(good, poMagicOf(ClassIdMoTransition));
+  ASSERT_LT(trxAt, good.size());
+  const size_t lengthAt = trxAt + (size_t(good[trxAt + 6]) << 8 | good[trxAt + 7]);
+  ASSERT_EQ(find32(good, 3, lengthAt), lengthAt);
+  const size_t typeAt = find32(good, 2, lengthAt + 4), modeAt = typeAt + 4;
+  ASSERT_EQ(find32(good, 1, modeAt), modeAt);
+  struct Damage {
+    const char* what;
+    size_t at;
+    uint32_t value;
+    bool refused;
+  };
+  for (const Damage& k : {Damage{"another type", typeAt, uint32_t(DISSOLVE_LIGHTER), false},
+                          Damage{"another mode", modeAt, uint32_t(RENDER_FRAMES), false},
+                          Damage{"unknown type", typeAt, 7, true}, Damage{"negative type", typeAt, 0xFFFFFFFF, true},
+                          Damage{"type past 16 bits", typeAt, 0x10001, true},
+                          Damage{"unknown mode", modeAt, 2, true}, Damage{"negative mode", modeAt, 0xFFFFFFFF, true}}) {
+    SCOPED_TRACE(k.what);
+    Bytes bad = good;
+    put32(bad, k.at, k.value);
+    testing::internal::CaptureStderr();
+    bool corrupt = false;
+    PoBase* got = readBack(bad, &corrupt);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(corrupt, k.refused);
+    auto* back = dynamic_cast<MoDissolve*>(got);
+    ASSERT_NE(back, nullptr);
+    DissolveInfoStruct info{};
+    back->getInfo(info);
+    EXPECT_TRUE(info.type >= DISSOLVE_BLEND && info.type <= DISSOLVE_DARKER) << int(info.type);
+    EXPECT_TRUE(info.renderMode == RENDER_FRAMES || info.renderMode == RENDER_FIELDS) << int(info.renderMode);
+    // The word left alone reads back as stored.
+    if (k.at == typeAt) {
+      EXPECT_EQ(info.renderMode, RENDER_FIELDS);
+    } else {
+      EXPECT_EQ(info.type, DISSOLVE_DARKER);
+    }
+    EXPECT_EQ(info.length, 3);
+    got->unref();
+  }
+}
+
 TEST_F(EditClassTest, FunctionInterfaceForwards) {
   MoVSource* a = source('A', 6);
   MoVSource* b = source('B', 6);
