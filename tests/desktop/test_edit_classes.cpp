@@ -38,6 +38,17 @@ void put32(Bytes& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
 }
 
+// The object read back from `good` with the word at `at` replaced by `value`, and whether the
+// stream was sound; the reader's complaint on standard error is kept out of the test's output.
+PoBase* readDamaged(const Bytes& good, size_t at, uint32_t value, bool* corrupt) {
+  Bytes bad = good;
+  put32(bad, at, value);
+  testing::internal::CaptureStderr();
+  PoBase* got = readBack(bad, corrupt);
+  testing::internal::GetCapturedStderr();
+  return got;
+}
+
 // The offset of the first occurrence of a record tag followed by the words that come next in
 // the payload, searched from `from`.
 size_t find32(const Bytes& b, uint32_t v, size_t from = 0) {
@@ -294,12 +305,8 @@ TEST_F(EditClassTest, ATimewarpReadsBackWithoutItsCurve) {
                           Damage{"mix not a number", mixAt, 0x7FC00000, true},
                           Damage{"infinite mix", mixAt, 0xFF800000, true}}) {
     SCOPED_TRACE(k.what);
-    Bytes bad = good;
-    put32(bad, k.at, k.value);
-    testing::internal::CaptureStderr();
     bool corrupt = false;
-    got = readBack(bad, &corrupt);
-    testing::internal::GetCapturedStderr();
+    got = readDamaged(good, k.at, k.value, &corrupt);
     EXPECT_EQ(corrupt, k.refused);
     back = dynamic_cast<MoVTW*>(got);
     ASSERT_NE(back, nullptr);
@@ -337,12 +344,8 @@ TEST_F(EditClassTest, ADissolvesDamagedTypeOrModeIsRefused) {
                           Damage{"type past 16 bits", typeAt, 0x10001, true},
                           Damage{"unknown mode", modeAt, 2, true}, Damage{"negative mode", modeAt, 0xFFFFFFFF, true}}) {
     SCOPED_TRACE(k.what);
-    Bytes bad = good;
-    put32(bad, k.at, k.value);
-    testing::internal::CaptureStderr();
     bool corrupt = false;
-    PoBase* got = readBack(bad, &corrupt);
-    testing::internal::GetCapturedStderr();
+    PoBase* got = readDamaged(good, k.at, k.value, &corrupt);
     EXPECT_EQ(corrupt, k.refused);
     auto* back = dynamic_cast<MoDissolve*>(got);
     ASSERT_NE(back, nullptr);
@@ -502,12 +505,8 @@ TEST_F(EditClassTest, AMontageReadsBackAndDamagedCountsAreRefused) {
                           Damage{"shots longer together than any montage", outAt, uint32_t(MaxStoredMontageLength) - 1},
                           Damage{"shot running past its source's end", outAt, 100, false}}) {
     SCOPED_TRACE(k.what);
-    Bytes bad = good;
-    put32(bad, k.at, k.value);
-    testing::internal::CaptureStderr();
     bool corrupt = false;
-    PoBase* got = readBack(bad, &corrupt);
-    testing::internal::GetCapturedStderr();
+    PoBase* got = readDamaged(good, k.at, k.value, &corrupt);
     EXPECT_EQ(corrupt, k.refused);
     if (auto* back = dynamic_cast<MoMontage*>(got)) {
       EXPECT_EQ(back->getTrxLength(1), k.refused ? 0 : 2);
