@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/error.h"
 #include "channels/channel.h"
 #include "dve/dve.h"
 #include "paint/brush_library.h"
@@ -346,8 +347,10 @@ TEST_F(GeometryFiles, NamesTheStrokeTextWouldCutShortAreNotSaved) {
       else PaintSaveGeometry(name);
     });
     EXPECT_EQ(error, 406);
-    EXPECT_EQ(said, "PAINT : " + path(c.file) + " was not saved: its " + c.word +
-                        " it's would not read back as written");
+    // The report is cut to the error buffer, which a long scratch path can reach.
+    const std::string whole =
+        "PAINT : " + path(c.file) + " was not saved: its " + c.word + " it's would not read back as written";
+    EXPECT_EQ(said, whole.substr(0, ErrorBufferSize - 1));
     EXPECT_EQ(files(), std::vector<std::string>{}) << "files were written";
     EXPECT_EQ(order(*c.list), "one two");
   }
