@@ -19,6 +19,7 @@
 #include "tests/dve/colour_capture.h"
 #include "tests/dve/composite_fixture.h"
 #include "tests/dve/text_files.h"
+#include "tests/support/error_text.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/test_tmp.h"
 #include "zevezazave/frameGeometry.h"
@@ -378,7 +379,7 @@ TEST_F(CompositeSetupTest, ACompanionThatDoesNotReadLeavesItsInputUncorrectedAnd
     CompMatteMode = 1;
     EXPECT_EQ(load(name.c_str()), 473);
     EXPECT_EQ(std::string(ERROR_Buffer),
-              "COMPOSITE : The correction setup " + file + " cannot be read, its input is left uncorrected");
+              error_text::Held("COMPOSITE : The correction setup " + file + " cannot be read, its input is left uncorrected"));
     EXPECT_EQ(CompMatteMode, 2) << "the rest of the setup is in";
     EXPECT_EQ(CompBackCorrection, nullptr);
     ASSERT_NE(CompMatteCorrection, nullptr);

@@ -14,6 +14,7 @@
 #include "tests/dve/colour_capture.h"
 #include "tests/dve/dve_fixture.h"
 #include "tests/dve/text_files.h"
+#include "tests/support/error_text.h"
 
 namespace {
 
@@ -312,7 +313,7 @@ TEST_F(DveCorrectTest, ASubSetupThatDoesNotReadLeavesItsInputUncorrectedAndIsRep
     DveDisposeCorrections();
     EXPECT_EQ(load(name.c_str()), 434);
     EXPECT_EQ(std::string(ERROR_Buffer),
-              "DVE : The correction setup " + file + " cannot be read, its input is left uncorrected");
+              error_text::Held("DVE : The correction setup " + file + " cannot be read, its input is left uncorrected"));
     EXPECT_EQ(errorOf(DveReportUnreadCorrection), 0) << "reported once";
     EXPECT_EQ(DveFrontCorrection, nullptr);
     ASSERT_NE(DveMatteCorrection, nullptr);

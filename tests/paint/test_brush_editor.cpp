@@ -27,6 +27,7 @@
 #include "shell/keyboard.h"
 #include "tests/paint/canvas_screen.h"
 #include "tests/paint/library_files_fixture.h"
+#include "tests/support/error_text.h"
 #include "tests/support/offscreen.h"
 
 namespace {
@@ -560,7 +561,7 @@ TEST_F(BrushEditorFiles, ALoadOfNoBrushFileIsAnErrorThatKeepsTheBrush) {
   }
   EXPECT_TRUE(raised);
   EXPECT_FALSE(fatal);
-  EXPECT_NE(std::string(ERROR_Buffer).find("nowhere.brush"), std::string::npos) << ERROR_Buffer;
+  EXPECT_TRUE(error_text::Names(ERROR_Buffer, path("nowhere.brush"))) << ERROR_Buffer;
   EXPECT_EQ(BrushesButton.icons[0].pixels, pixels);
   EXPECT_STREQ(BrushesButton.icons[0].name, "only");
   EXPECT_EQ(BrushesButton.icons[0].width, 8);

@@ -34,6 +34,7 @@
 #include "paint/paint.h"
 #include "tests/paint/keep.h"
 #include "tests/paint/stroke_settings_keep.h"
+#include "tests/support/error_text.h"
 #include "tests/support/run_program.h"
 #include "zevezazave/frameGeometry.h"
 
@@ -207,7 +208,7 @@ TEST_F(BrushFiles, ShortFilesAndNoMemoryEndTheProgram) {
       writeBytes(path, Bytes(whole.begin(), whole.begin() + long(c.bytes)));
       auto [number, fatal, text] = raised([&] { PaintBrushFileRead(path.c_str(), 0, fatalMode); });
       EXPECT_EQ(fatal, fatalMode);
-      EXPECT_NE(text.find(path.string()), std::string::npos) << text;
+      EXPECT_TRUE(error_text::Names(text, path.string())) << text;
       EXPECT_EQ(entries_[0].pixels, keptPixels);
       EXPECT_EQ(entries_[0].name, keptName);
       EXPECT_EQ(entries_[0].width, 2);
@@ -233,7 +234,7 @@ TEST_F(BrushFiles, AnUnwritableFileIsReportedWithoutEndingTheProgram) {
   auto [number, fatal, text] = raised([&] { PaintBrushFileWrite(path.c_str(), 0); });
   EXPECT_FALSE(fatal);
   EXPECT_EQ(number, ENOENT);
-  EXPECT_NE(text.find(path.string()), std::string::npos) << text;
+  EXPECT_TRUE(error_text::Names(text, path.string())) << text;
 }
 
 TEST_F(BrushFiles, LibrariesLoadInScanOrderAndEmptyDirectoriesAreFatal) {

@@ -22,6 +22,7 @@
 #include "shell/keyboard.h"
 #include "tests/paint/brushset_fixture.h"
 #include "tests/paint/picture_file.h"
+#include "tests/support/error_text.h"
 #include "tests/support/offscreen.h"
 
 namespace {
@@ -408,7 +409,7 @@ TEST_F(BrushSetFiles, ANameThatWouldNotReadBackIsRefusedAndNothingIsWritten) {
       const auto [number, text] = reported([&] { SaveSet(five); });
       EXPECT_EQ(number, 406);
       const std::string named = "PAINT : " + fivePath + " was not saved: its " + f.keyword + " " + r.name;
-      EXPECT_EQ(text, named + " would not read back as written");
+      EXPECT_EQ(text, error_text::Held(named + " would not read back as written"));
       EXPECT_EQ(fileText(fivePath), earlier);
       EXPECT_EQ(std::memcmp(sets, gPaintContext, sizeof sets), 0);
       setName(f.live, r.name);

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <string>
 
-#include "base/error.h"
 #include "channels/channel.h"
 #include "dve/dve.h"
 #include "paint/brush_library.h"
@@ -29,6 +28,7 @@
 #include "tests/paint/picture_file.h"
 #include "tests/paint/stroke_list_fixture.h"
 #include "tests/paint/stroke_settings_keep.h"
+#include "tests/support/error_text.h"
 #include "tests/support/file_size_limit.h"
 
 namespace {
@@ -298,8 +298,8 @@ TEST_F(GeometryFiles, PastesThatWouldShareAPictureFileAreNotSaved) {
     const auto [error, said] = reported([&] { PaintSaveGeometry(name); });
     if (c.refused) {
       EXPECT_EQ(error, 406);
-      EXPECT_EQ(said, "PAINT : " + path("g.geom") + " was not saved: its paste " + c.refused +
-                          " would not read back as written");
+      EXPECT_EQ(said, error_text::Held("PAINT : " + path("g.geom") + " was not saved: its paste " + c.refused +
+                                       " would not read back as written"));
       EXPECT_EQ(files(), std::vector<std::string>{}) << "files were written";
       EXPECT_EQ(lists(), " | one two");
       EXPECT_EQ(text(), before);
@@ -347,10 +347,8 @@ TEST_F(GeometryFiles, NamesTheStrokeTextWouldCutShortAreNotSaved) {
       else PaintSaveGeometry(name);
     });
     EXPECT_EQ(error, 406);
-    // The report is cut to the error buffer, which a long scratch path can reach.
-    const std::string whole =
-        "PAINT : " + path(c.file) + " was not saved: its " + c.word + " it's would not read back as written";
-    EXPECT_EQ(said, whole.substr(0, ErrorBufferSize - 1));
+    EXPECT_EQ(said, error_text::Held("PAINT : " + path(c.file) + " was not saved: its " + c.word +
+                                     " it's would not read back as written"));
     EXPECT_EQ(files(), std::vector<std::string>{}) << "files were written";
     EXPECT_EQ(order(*c.list), "one two");
   }
@@ -460,7 +458,7 @@ TEST_F(GeometryFiles, AFailedChannelsFileKeepsTheGeometryAndItsChannels) {
     failure = reported([&] { PaintSaveGeometry(name); });
   }
   EXPECT_EQ(failure.first, EFBIG);
-  EXPECT_NE(failure.second.find(path("g.dve")), std::string::npos) << failure.second;
+  EXPECT_TRUE(error_text::Names(failure.second, path("g.dve"))) << failure.second;
   EXPECT_TRUE(fileBytes(path("g.geom")) == geometry) << "the geometry was replaced";
   EXPECT_TRUE(fileBytes(path("g.dve")) == channels) << "the channels were replaced";
   EXPECT_EQ(files(), (std::vector<std::string>{"g.dve", "g.geom", "h.dve", "h.geom"}));
@@ -475,7 +473,7 @@ TEST_F(GeometryFiles, AFailingPastePictureLeavesBothListsAsTheyWere) {
   pasteStroke(&paintCutPasteStrokes, "cut", "p1");
   fs::create_directories(path("g.p1.sgi"));  // a directory where the picture goes
   char name[] = "g";
-  EXPECT_NE(reported([&] { PaintSaveGeometry(name); }).second.find(path("g.p1.sgi")), std::string::npos);
+  EXPECT_TRUE(error_text::Names(reported([&] { PaintSaveGeometry(name); }).second, path("g.p1.sgi")));
   EXPECT_EQ(lists(), "line | cut");
   EXPECT_EQ(paintStrokes, nullptr);
 
@@ -486,7 +484,7 @@ TEST_F(GeometryFiles, AFailingPastePictureLeavesBothListsAsTheyWere) {
   appendNew(&paintGeometryStrokes, "before");
   paste("old", 3);
   const std::string kept = text();
-  EXPECT_NE(reported([&] { PaintLoadGeometry(name); }).second.find(path("g.p1.sgi")), std::string::npos);
+  EXPECT_TRUE(error_text::Names(reported([&] { PaintLoadGeometry(name); }).second, path("g.p1.sgi")));
   EXPECT_EQ(lists(), "before | ");
   EXPECT_EQ(text(), kept);
   EXPECT_EQ(paintStrokes, nullptr);

@@ -18,6 +18,7 @@
 #include "shell/graphics.h"
 #include "tests/paint/paste_fixture.h"
 #include "tests/paint/picture_file.h"
+#include "tests/support/error_text.h"
 #include "tests/support/run_program.h"
 #include "zevezazave/frameGeometry.h"
 
@@ -216,7 +217,7 @@ TEST_F(PasteImage, DamagedFilesLeaveNoPaste) {
     writeBytes(path, c.file);
     const auto [number, text] = reported([&] { p_readPasteImage("d", path.c_str(), nullptr, 0); });
     EXPECT_NE(number, -1);
-    EXPECT_NE(text.find(path), std::string::npos) << text;
+    EXPECT_TRUE(error_text::Names(text, path)) << text;
     EXPECT_EQ(names(paintPasteList), "before");
     EXPECT_EQ(paintCurrentPaste, before);
     PaintPaste* seq = p_addPaste(0, 0, 0, 0, 4, PaintPasteSequence, "s");

@@ -14,6 +14,7 @@
 #include "tests/paint/library_files_fixture.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/paint/picture_file.h"
+#include "tests/support/error_text.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ TEST_F(LibraryFiles, RefusedPicturesLeaveTheCanvasAndMask) {
     } else {
       EXPECT_NE(text.find("UNIX"), std::string::npos) << text;
     }
-    EXPECT_NE(text.find(path(std::string(c.name) + ".sgi")), std::string::npos) << text;
+    EXPECT_TRUE(error_text::Names(text, path(std::string(c.name) + ".sgi"))) << text;
     EXPECT_EQ(dest_, canvas);
     EXPECT_EQ(mask_, mask);
     EXPECT_EQ(CanvasModified, 0);
@@ -380,7 +381,7 @@ TEST_F(CutSequences, AFrameThatCannotBeReadLeavesThePastesAsTheyWere) {
     char name[] = "seq.2";
     const auto [number, text] = reported([&] { PaintLoadCutSequence(name); });
     EXPECT_NE(number, -1);
-    EXPECT_NE(text.find(path("seq.1.sgi")), std::string::npos) << text;
+    EXPECT_TRUE(error_text::Names(text, path("seq.1.sgi"))) << text;
     EXPECT_EQ(paintPasteList, before);
     EXPECT_EQ(before->next, nullptr) << "no sequence left";
     EXPECT_EQ(paintCurrentPaste, before);

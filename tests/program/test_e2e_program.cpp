@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 #include "tests/program/program_run.h"
+#include "tests/support/error_text.h"
 #include "tests/support/png.h"
 
 namespace fs = std::filesystem;
@@ -256,7 +257,7 @@ TEST_F(Program, AFailedDesktopSaveOnTheWayOutIsShownAndTheProgramGoesOn) {
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.err.find("terminate called"), std::string::npos) << run.err;
     const std::string log = Log();
-    const std::string error = "CANNOT OPEN " + blocked.string() + ".";
+    const std::string error = error_text::Held("CANNOT OPEN " + blocked.string() + ".");
     const size_t first = log.find(error);
     ASSERT_NE(first, std::string::npos) << log;
     const size_t pick = log.find("\t[Debug]\tDebug(ON)\n", first);

@@ -20,6 +20,7 @@
 #include "stab_fixture.h"
 #include "stabilizer/stabInternal.h"
 #include "stabilizer/stabMenus.h"
+#include "tests/support/error_text.h"
 
 namespace {
 
@@ -180,8 +181,8 @@ TEST_F(StabAscii, ImportRefusesAFrameNoKeyHolds) {
       keys.push_back(ChKeyGetFrame(ChGetKeyFromIndex(tracker(0).shiftX, i)));
     if (c.keys.empty()) {
       EXPECT_EQ(error, 621);
-      EXPECT_EQ(std::string(ERROR_Buffer), std::string("STABILIZER : No key can hold frame ") + c.frame + " of " +
-                                               full + ", the lines before it are kept");
+      EXPECT_EQ(std::string(ERROR_Buffer), error_text::Held(std::string("STABILIZER : No key can hold frame ") +
+                                                            c.frame + " of " + full + ", the lines before it are kept"));
       EXPECT_EQ(keys, (std::vector<float>{1, 3}));
     } else {
       EXPECT_EQ(error, 0);
@@ -252,7 +253,7 @@ TEST_F(StabAscii, LibraryImportOfNoTrackFileKeepsTheKeys) {
       }
       c.text ? std::remove(full) : rmdir(full);
       EXPECT_EQ(error, c.error);
-      EXPECT_EQ(std::string(ERROR_Buffer), error ? c.report : "");
+      EXPECT_EQ(std::string(ERROR_Buffer), error ? error_text::Held(c.report) : "");
       std::vector<float> keys;
       for (int32_t i = 0; i < ChGetSize(tracker(0).shiftX); ++i)
         keys.push_back(ChKeyGetFrame(ChGetKeyFromIndex(tracker(0).shiftX, i)));
