@@ -34,7 +34,10 @@ enum { KeyName, KeyHeight, KeyWidth, KeyOff, KeyPup, KeyInt, KeyFloat, KeyColor,
 
 bool keyed(int32_t slot) { return slot >= 6 && BrivoChannels[slot] && ChGetSize(BrivoChannels[slot]) > 0; }
 
+// False when a channel could not be written: the channel writer leaves an empty block for a
+// channel holding a number no reader takes, and every slot is still written so the file reads.
 bool writeSlots(FILE* f) {
+  bool written = true;
   for (int32_t slot = 0; slot < BRIVO_CONTROL_SLOTS; ++slot) {
     const BrivoControlEntry& e = BrivoControls[slot];
     switch (e.Kind) {
@@ -57,10 +60,10 @@ bool writeSlots(FILE* f) {
     }
     if ((e.Kind == BrivoKindInt || e.Kind == BrivoKindFloat) && keyed(slot)) {
       std::fprintf(f, "BRIVO_CHANNEL  %i \n", int(slot));
-      ChSaveOneAscii(f, BrivoChannels[slot]);
+      written = ChSaveOneAscii(f, BrivoChannels[slot]) != 0 && written;
     }
   }
-  return true;
+  return written;
 }
 
 // The channels the body gave an entry.
@@ -313,7 +316,9 @@ void BrivoWriteSetup(const char* path, bool picture) {
   // A plug-in saving from within its call has not had its records checked yet: what is written
   // is what a load takes back.
   BrivoCheckControls();
-  const bool written = BrivoReplaceFile(path, BrivoFileMode, [](FILE* f) {
+  // A setup whose animation could not all be written leaves the old file in place.
+  bool refused = false;
+  const bool written = BrivoReplaceFile(path, BrivoFileMode, [&refused](FILE* f) {
     ChSetIndentLevel(0);
     ChPutStringToken(f, "BrivoFileVersion", "1");
     const std::time_t now = std::time(nullptr);
@@ -325,11 +330,15 @@ void BrivoWriteSetup(const char* path, bool picture) {
     std::fprintf(f, "Name %s \n", BrivoSlotNames[BrivoCurrentSlot]);
     std::fprintf(f, "frameHeight %i \n", int(FrameHeight));
     std::fprintf(f, "frameWidth %i \n", int(FrameWidth));
-    writeSlots(f);
+    refused = !writeSlots(f);
     std::fputs("End\n", f);
-    return true;
+    return !refused;
   });
-  if (!written) ErrorUnix("%s", path);
+  if (!written) {
+    // A refused channel leaves the stream sound, so errno names no fault of its own.
+    if (refused) errno = EINVAL;
+    ErrorUnix("%s", path);
+  }
   if (picture && BrivoShownBuffer) LibrarySaveProxy(path, BrivoShownBuffer);
 }
 

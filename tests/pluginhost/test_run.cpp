@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cfloat>
 #include <csignal>
 #include <cstring>
@@ -1689,6 +1690,37 @@ TEST_F(PluginModule, SetupsRoundTripChannelsAndScaleSizesWithTheirKeys) {
     ASSERT_EQ(ChGetSize(channel(7)), 1);
     EXPECT_NEAR(ChKeyGetValue(ChGetKeyFromIndex(channel(7), 0)), c.value, 1e-4);
   }
+}
+
+// A key holding a number no reader takes cannot be written: the save fails and the setup saved
+// before, with its animation, stays as it was.
+TEST_F(PluginModule, ASetupWhoseChannelCannotBeWrittenKeepsTheOldFile) {
+  const std::string path = dir + "/kept.Good";
+  struct Case {
+    const char* what;
+    void (*spoil)(ChKeyStruct* key);
+  } cases[] = {
+      {"a key value that is no number", [](ChKeyStruct* key) { key->value = std::numeric_limits<float>::quiet_NaN(); }},
+      {"a key frame at infinity", [](ChKeyStruct* key) { key->frame = std::numeric_limits<float>::infinity(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BrivoResetChannels(0);
+    ChSetValue(channel(6), 40.0f);
+    ChKey(channel(6), 3.0f, 1);
+    ChSetValue(channel(6), 60.0f);
+    ChKey(channel(6), 9.0f, 1);
+    ASSERT_EQ(RaisedError([&] { BrivoWriteSetup(path.c_str(), false); }), 0);
+    const std::string saved = fileBytes(path);
+    c.spoil(ChGetKeyFromIndex(channel(6), 1));
+    EXPECT_EQ(RaisedError([&] { BrivoWriteSetup(path.c_str(), false); }), EINVAL);
+    EXPECT_EQ(fileBytes(path), saved);
+    EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+    BrivoResetChannels(0);
+    ASSERT_EQ(RaisedError([&] { BrivoReadSetup(path.c_str(), true); }), 0);
+    EXPECT_EQ(ChGetSize(channel(6)), 2) << "the animation saved before is kept";
+  }
+  BrivoResetChannels(0);
 }
 
 // A plug-in of the test's directory opened in place of the open one, on slot 1 (the fixture's
