@@ -150,6 +150,13 @@ int32_t MeshDeletePatch(MeshPatch** reference) {
       return -1;
     }
   }
+  // The undo record's block is taken before anything changes, so that a deletion short of
+  // memory is refused whole rather than done with nothing left to reverse it.
+  const MeshReserveScope reserve(1, 0, 0);
+  if (!reserve.Ok()) {
+    MeshDiagnostic("Not enough memory for the mesh");
+    return -1;
+  }
   for (MeshEdge* edge : patch->edge) {
     if (edge == nullptr) continue;
     bool shared = false;

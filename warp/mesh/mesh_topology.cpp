@@ -35,14 +35,6 @@ void SetUnitSquare(MeshPatch* patch) {
   MeshSetPatchParameters(patch, Corners[0], Corners[1], Corners[2], Corners[3]);
 }
 
-// A key list brought to n keys: keys of the value appended, or the last ones dropped.
-void KeysToCount(MeshKey** list, int32_t n, const float value[3]) {
-  int32_t have = MeshKeyCount(*list);
-  for (; have < n; ++have)
-    if (!MeshKeyInsert(list, value, have)) return;
-  for (; have > n; --have) MeshKeyDelete(list, value, have - 1);
-}
-
 void GiveKeys(MeshKey** list, int32_t n, const float value[3]) {
   if (!MeshKeyReserve(n)) {
     MeshDiagnostic("Not enough memory for the keys of a new element");
@@ -251,8 +243,8 @@ void MeshSetUpSpline(MeshSpline* spline, MeshVertex* bgn, MeshVertex* end, int32
   if (mesh->NumGlobalVertexKeys != mesh->NumGlobalTangentKeys) {
     MeshDiagnostic("Global vertex and tangent key counts differ: the new tangents take the vertex count");
     const int32_t n = MeshKeyCount(bgn->KeyList);
-    KeysToCount(&tb->KeyList, n, tb->Point);
-    KeysToCount(&te->KeyList, n, te->Point);
+    MeshKeysToCount(&tb->KeyList, n, tb->Point);
+    MeshKeysToCount(&te->KeyList, n, te->Point);
   }
   MeshKey *kb = bgn->KeyList, *ktb = tb->KeyList, *kte = te->KeyList, *ke = end->KeyList;
   for (; kb != nullptr && ktb != nullptr && kte != nullptr && ke != nullptr;
@@ -265,6 +257,13 @@ void MeshSetUpSpline(MeshSpline* spline, MeshVertex* bgn, MeshVertex* end, int32
     for (MeshKey* k : {kb, ktb, kte, ke}) MeshKeyHandles(k);
   }
   spline->Fnew = 0;
+}
+
+void MeshKeysToCount(MeshKey** list, int32_t n, const float value[3]) {
+  int32_t have = MeshKeyCount(*list);
+  for (; have < n; ++have)
+    if (!MeshKeyInsert(list, value, have)) return;
+  for (; have > n; --have) MeshKeyDelete(list, value, have - 1);
 }
 
 void MeshSetUpTangent(MeshTangent* tangent, MeshVertex* bgn, MeshVertex* end, int32_t atEnd,

@@ -52,6 +52,8 @@ void MeshSetUpSpline(MeshSpline* spline, MeshVertex* bgn, MeshVertex* end, int32
                      MeshMesh* mesh);
 void MeshSetUpTangent(MeshTangent* tangent, MeshVertex* bgn, MeshVertex* end, int32_t atEnd,
                       int32_t direction, MeshTangent* opposite);
+// A key list brought to n keys: keys of the value appended, or the last ones dropped.
+void MeshKeysToCount(MeshKey** list, int32_t n, const float value[3]);
 void MeshPlaceVertex(MeshVertex* vertex, const float point[3]);
 void MeshAutoTangent(MeshTangent* tangent);
 

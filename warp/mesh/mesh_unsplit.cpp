@@ -150,7 +150,15 @@ MeshSpline* MeshJoinSplines(MeshSpline* former, MeshSpline* s1, MeshSpline* s2) 
       fprintf(stderr, "Spline must be in deleted list if any thing\n");
   }
   if (joined != nullptr) {
+    const bool retired = Retired(joined);
     MeshReinstateSpline(joined);
+    // A spline taken back from the deleted list missed the global keys added or deleted while
+    // it lay there: its handles are brought to the mesh's count, as every live handle carries
+    // one key per global key (the join's reserve holds their keys). A restore's exchange has
+    // already given them their backed-up lists.
+    if (former == nullptr && retired && MeshGetUndoMode() != MESH_UNDO_REVERSING)
+      for (MeshTangent* t : {joined->BgnTangent, joined->EndTangent})
+        if (t != nullptr) MeshKeysToCount(&t->KeyList, mesh->NumGlobalTangentKeys, t->Point);
   } else {
     joined = MeshFindOrMakeSpline(mesh, x, y);
     if (joined == nullptr) return nullptr;

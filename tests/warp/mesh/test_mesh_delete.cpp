@@ -1,5 +1,6 @@
 // Retirement and deletion: patches with shared and unshared sides, locked rings, refused
-// vertices and meshes, mesh deletion out of a ring, and the backup copies of keys.
+// vertices and meshes, deletion short of memory, mesh deletion out of a ring, and the backup
+// copies of keys.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -101,6 +102,55 @@ TEST_F(MeshDeleteTest, DeletionCases) {
          EXPECT_EQ(records(ring[1]), before[1]);
          EXPECT_EQ(records(ring[2]), before[2]);
          EXPECT_EQ(RingFault(a), "");
+       }},
+      {"a deletion short of memory is refused whole; the first with its memory can be restored",
+       [] {
+         MeshMesh* ring = Ring(3);
+         Quilt(ring, 2, 2);
+         ASSERT_EQ(BackupRing(ring), 0);
+         const auto backedUp = LiveState(ring);
+         MeshPatch* p = Nth<MeshPatch>(ring, MESH_PATCH, 2);
+         int32_t failures = 0;
+         for (int32_t n = 1;; ++n) {
+           SCOPED_TRACE(n);
+           const std::vector<float> before = Snapshot(ring);
+           MeshPatch* reference = p;
+           MeshFailAllocation(n);
+           int32_t result = 0;
+           const std::string said = Reported([&] { result = MeshDeletePatch(&reference); });
+           MeshFailAllocation(0);
+           if (result == 0) break;
+           ++failures;
+           ASSERT_EQ(result, -1);
+           EXPECT_NE(said.find("Not enough memory for the mesh"), std::string::npos) << said;
+           EXPECT_EQ(reference, p);
+           ASSERT_EQ(Snapshot(ring), before);
+           ASSERT_EQ(ring->UndoCount, 0);
+           ASSERT_LT(n, 100);
+         }
+         EXPECT_GT(failures, 0);
+         EXPECT_EQ(p->index, -1);
+         EXPECT_EQ(ring->UndoCount, 1);
+         RestoreRing(ring);
+         EXPECT_GT(p->index, 0);
+         EXPECT_EQ(StateDifference(LiveState(ring), backedUp), "");
+         EXPECT_EQ(RingFault(ring), "");
+       }},
+      {"a restore short of memory for the redo of a tile keeps the tile",
+       [] {
+         MeshMesh* ring = Ring(3);
+         Quilt(ring, 2, 2);
+         ASSERT_EQ(BackupRing(ring), 0);
+         MeshPatch* tile = MeshTilePatch(ring, Nth<MeshPatch>(ring, MESH_PATCH, 2), VR);
+         ASSERT_NE(tile, nullptr);
+         ASSERT_EQ(ring->UndoCount, 1);
+         MeshFailAllocation(1);  // the restore's first allocation: the undoing deletion's
+         const std::string said = Reported([&] { RestoreRing(ring); });
+         MeshFailAllocation(0);
+         EXPECT_NE(said.find("Error: can not undo create patch"), std::string::npos) << said;
+         EXPECT_GT(tile->index, 0);
+         EXPECT_EQ(ring->UndoCount + ring->RedoCount, 0);
+         EXPECT_EQ(RingFault(ring), "");
        }},
       {"a grid vertex is refused and kept",
        [] {

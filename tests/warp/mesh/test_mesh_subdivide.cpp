@@ -341,6 +341,55 @@ TEST_F(MeshSubdivideTest, RemovingASplitRestoresCountsAndCurves) {
   EXPECT_EQ(Curves(mesh), curves);
 }
 
+// Global keys added or deleted between a split and its removal: the spline the removal takes
+// back from the deleted list missed them, and its handles are brought to the mesh's count.
+TEST_F(MeshSubdivideTest, RemovingASplitAfterGlobalKeysChangedKeepsEveryKeyCount) {
+  const auto globally = [](MeshMesh* m, void (*change)(MeshMesh*, int32_t, int32_t)) {
+    change(m, MESH_VERTEX, 0);
+    change(m, MESH_TANGENT, 0);
+  };
+  struct Case {
+    const char* name;
+    int32_t keysBefore;  // global keys before the split
+    void (*change)(MeshMesh*, int32_t, int32_t);
+    int32_t changes;  // of each kind, between the split and its removal
+    bool patchSplit;
+  };
+  const Case cases[] = {
+      {"spline split, two keys added", 0, MeshInsertKeyBeforeGlobal, 2, false},
+      {"spline split, a key deleted", 2, MeshDeleteKeyGlobal, 1, false},
+      {"patch split, two keys added", 0, MeshInsertKeyBeforeGlobal, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeshMesh* mesh = Ring(1);
+    Quilt(mesh, 2, 2);
+    for (int32_t k = 0; k < c.keysBefore; ++k) globally(mesh, MeshInsertKeyBeforeGlobal);
+    MeshPatch* p = Nth<MeshPatch>(mesh, MESH_PATCH, 2);
+    MeshSpline* side = SideSplines(p, VR).front();  // an outer side, split by both
+    if (c.patchSplit)
+      ASSERT_EQ(SplitAcross(p, 0.5f, 0.4f), 0);
+    else
+      ASSERT_EQ(MeshSubdivideSpline(side, At(side, 0.4f).data()), 0);
+    for (int32_t k = 0; k < c.changes; ++k) globally(mesh, c.change);
+    if (c.patchSplit) {
+      MeshSpline* divider = Interior(mesh).front();
+      ASSERT_EQ(MeshDeleteSpline(&divider), 0);
+    } else {
+      ASSERT_EQ(MeshRemoveSplineSplit(Nth<MeshVertex>(mesh, MESH_VERTEX, Count(mesh, MESH_VERTEX))), 0);
+    }
+    EXPECT_SOUND(mesh);
+    ASSERT_GT(side->index, 0);  // the side taken back
+    for (MeshElement* e = mesh->vertices.Head; e != nullptr; e = e->next)
+      EXPECT_EQ(MeshKeyCount(static_cast<MeshVertex*>(e)->KeyList), mesh->NumGlobalVertexKeys)
+          << "vertex " << e->index;
+    for (MeshElement* e = mesh->tangents.Head; e != nullptr; e = e->next)
+      EXPECT_EQ(MeshKeyCount(static_cast<MeshTangent*>(e)->KeyList), mesh->NumGlobalTangentKeys)
+          << "tangent " << e->index;
+    FreeAllMeshes();
+  }
+}
+
 TEST_F(MeshSubdivideTest, VerticesWithSplinesAcrossAreRefused) {
   MeshMesh* mesh = Ring(1);
   Quilt(mesh, 1, 1);
