@@ -148,18 +148,14 @@ void loadSetup(int32_t index, char* name) {
   LibraryMakePath(ColourDirectory, ColourExtension, name, path);
   CursorChange(0);
   Correction* record = p_correctRecord(index);
-  // Read into a record of its own, so that a file that cannot be read leaves the setup, its
-  // name included, as it was.
-  Correction* read = CorrAllocate(slots[index].recordName);
-  const int32_t ok = record && read && ColourIndirectLoadSetup(path, read);
-  if (ok) {
-    CorrCopyAllValues(read, record);
-    copyName(slots[index].name, Library_File);
-  } else {
+  // Whole or not at all: a file that cannot be read leaves the setup, its name included, as it
+  // was, and a setup taken keeps the layer, frame and levels channels the record's edit shows.
+  const int32_t ok = record && ColourIndirectLoadSetupWhole(path, record);
+  if (!ok) {
     MessageDisplay(PaintMessageCorrectReadFailed, Library_File);
+    return;
   }
-  CorrDispose(&read);
-  if (!ok) return;
+  copyName(slots[index].name, Library_File);
   p_correctOneBuffer(PaintFrameNumeric.Value, 1, index);
   redrawCanvas();
 }

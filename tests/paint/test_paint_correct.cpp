@@ -1,7 +1,8 @@
 // Paint colour correction with the real colour module and a setup file that inverts red: the
 // buffers each setup applies to, the clip modes, a failed correction, grey masks, the library
-// callbacks with a setup that cannot be read, a film frame against ImageMagick, the parked
-// pictures an edit lends the colour menu, and an edit left on another frame.
+// callbacks with a setup taken and with one that cannot be read, a film frame against
+// ImageMagick, the parked pictures an edit lends the colour menu, and an edit left on another
+// frame.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -258,6 +259,27 @@ TEST_F(PaintCorrect, ATintedMaskEndsGrey) {
     }
   }
   EXPECT_EQ(get(PaintUndoMaskSave), picture(4, true));
+}
+
+TEST_F(PaintCorrect, ALoadedSetupKeepsTheLayerAndLevelsChannelTheEditShows) {
+  // Each buffer's record left on a layer and levels channel of its own before its load.
+  const struct {
+    int32_t index, layer, channel;
+  } cases[] = {{PaintCorrectDestIndex, 2, 3},  {PaintCorrectFrontIndex, 1, 2},
+               {PaintCorrectBackIndex, 3, 1},  {PaintCorrectMaskIndex, 2, 1},
+               {PaintCorrectSaveIndex, 1, 3},  {PaintCorrectMaskSaveIndex, 3, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    Correction* record = p_correctRecord(c.index);
+    ASSERT_NE(record, nullptr);
+    CorrSetCurrentLayer(record, c.layer);
+    CorrSetHistCurrentChannel(record, c.layer, c.channel);
+    load(c.index, "invert-red");
+    ASSERT_STREQ(p_correctName(c.index), "invert-red");
+    EXPECT_FLOAT_EQ(CorrGetHistMaxOutput(record, 0, 1), 0.0f) << "the setup was taken";
+    EXPECT_EQ(CorrGetCurrentLayer(record), c.layer);
+    EXPECT_EQ(CorrGetHistCurrentChannel(record, c.layer), c.channel);
+  }
 }
 
 TEST_F(PaintCorrect, ASetupThatCannotBeReadKeepsTheOldName) {
