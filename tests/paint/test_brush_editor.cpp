@@ -500,7 +500,7 @@ TEST_F(BrushEditorFiles, SaveWritesTheBrushTheCurveOrBoth) {
     EXPECT_EQ(exists(name + ".brush"), c.brush);
     EXPECT_EQ(exists(name + ".dve"), c.curve);
     const std::string message = MessageBuffer;
-    EXPECT_NE(message.find(name + c.last), std::string::npos) << message;
+    EXPECT_TRUE(error_text::Names(message, path(name + c.last), MessageBufferSize)) << message;
   }
   // The brush file holds the editor image as the 128 x 128 brush; the proxy is beside it.
   const library_files_test::Bytes file = library_files_test::fileBytes(path("b0.brush"));

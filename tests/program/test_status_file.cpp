@@ -16,6 +16,7 @@
 #include "shell/pointer.h"
 #include "shell/status.h"
 #include "frames/frames.h"
+#include "tests/support/error_text.h"
 
 namespace fs = std::filesystem;
 
@@ -71,7 +72,7 @@ TEST_F(StatusFile, LinkInItsPlaceIsNotFollowed) {
     StatusSave();
     ADD_FAILURE() << "no error";
   } catch (const ErrorUnwind&) {
-    EXPECT_NE(std::string(ERROR_Buffer).find(".status"), std::string::npos) << ERROR_Buffer;
+    EXPECT_TRUE(error_text::Names(ERROR_Buffer, (dir_ / ".status").string())) << ERROR_Buffer;
   }
   std::ifstream in(victim);
   std::string text;
