@@ -194,6 +194,9 @@ ClipRecord* VtrCaptureDdr(int32_t h, int32_t m, int32_t s, int32_t f, int32_t co
   recorderFrame() = rangeMin;
 
   ClipRecord* clip = VtrCaptureNewClip(count);
+  // The clip starts at the capture's first frame (the record in, from the deck menu); stamped
+  // now, so that the frames an interrupted edit keeps carry it too.
+  SetTimeCode(clip, h, m, s, f, VtrFCM);
   VtrCaptureStartWriter(clip, "Input Clip Kelmarin");
   ddr(n.DdrLoopOff);
   VtrDdrNap(10);
@@ -262,8 +265,6 @@ ClipRecord* VtrCaptureDdr(int32_t h, int32_t m, int32_t s, int32_t f, int32_t co
     return nullptr;
   }
 
-  // The clip starts at the capture's first frame (the record in, from the deck menu).
-  SetTimeCode(clip, h, m, s, f, VtrFCM);
   ReelCenterClip(DestinationReel, DestinationClip, 0);
   InputClipSprocExit.store(1);
   VtrCaptureJoinWriter();

@@ -309,6 +309,9 @@ TEST_F(DdrCaptureTest, AWriterThatFailsStopsTheEditAndTheClipKeepsWhatItWrote) {
       ASSERT_EQ(Reel[DestinationReel].ClipCount, clips + 1);
       EXPECT_EQ(positions(lastClip(DestinationReel)), run(OneHour, c.failsAt));
       EXPECT_EQ(getNbFreeFrames(), free - c.failsAt);
+      // The kept frames start at the record in.
+      char tc[32] = {};
+      EXPECT_STREQ(softGetTimecode(lastClip(DestinationReel)->SoftClip, 0, 0, tc, nullptr), "01:00:00:00");
     } else {
       EXPECT_EQ(error, 0);
       EXPECT_EQ(VtrCaptureStatus, 1);
