@@ -140,8 +140,24 @@ void ComputeCoefficients(ChannelStruct* channel) {
     float dx2 = static_cast<float>(dx * dx);
     k0.c = m0;
     k0.b = static_cast<float>(3.0 * dv / (dx * dx) - (2.0 * m0 + m1) / dx);
-    k0.a = static_cast<float>(static_cast<double>((m0 + m1) / dx2) - 2.0 * dv / (dx * dx * dx));
+    // Slopes whose sum or quotient goes beyond the float range have the term formed in double.
+    const float slopes = (m0 + m1) / dx2;
+    const double slopeTerm = std::isfinite(slopes) ? slopes : (static_cast<double>(m0) + m1) / (dx * dx);
+    k0.a = static_cast<float>(slopeTerm - 2.0 * dv / (dx * dx * dx));
   }
+}
+
+// The segment from k0 to k1 formed and evaluated in double, t frames after k0, for a value that
+// the single-precision coefficients took beyond the float range: finite keys and slopes give a
+// finite result here, held to the float range as a straight line's is.
+float HermiteHeldToFloatRange(const ChKeyStruct& k0, const ChKeyStruct& k1, double t) {
+  const double dx = static_cast<double>(k1.frame) - k0.frame;
+  const double dv = static_cast<double>(k1.value) - k0.value;
+  const double m0 = k0.rightSlope;
+  const double m1 = k1.breakSlope ? k1.leftSlope : k1.rightSlope;
+  const double b = 3.0 * dv / (dx * dx) - (2.0 * m0 + m1) / dx;
+  const double a = (m0 + m1) / (dx * dx) - 2.0 * dv / (dx * dx * dx);
+  return HeldToFloatRange(k0.value + t * (m0 + t * (b + t * a)));
 }
 
 }  // namespace
@@ -255,7 +271,9 @@ float Interpolate(ChannelStruct* channel, float frame) {
     }
     default: {
       float t = frame - k0.frame;
-      return k0.d + t * (k0.c + t * (k0.b + t * k0.a));
+      const float v = k0.d + t * (k0.c + t * (k0.b + t * k0.a));
+      if (std::isfinite(v)) return v;
+      return chinternal::HermiteHeldToFloatRange(k0, k1, static_cast<double>(frame) - k0.frame);
     }
   }
 }

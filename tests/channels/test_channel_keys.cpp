@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -203,6 +204,14 @@ TEST(ChannelEvaluation, DocumentedValues) {
        {{0, 3e38}, {10, -3e38}}, ChInterpLinear, ChExtrapLinear, 0, -10, FLT_MAX},
       {"linear extrapolation after the keys is held",
        {{0, -3e38}, {10, 3e38}}, ChInterpLinear, ChExtrapLinear, 0, 20, FLT_MAX},
+      // Hand slopes whose cubic goes beyond the float range in single precision.
+      {"hermite steep slopes between equal values",
+       {{0, 0, 3e38, 0, false, false}, {2, 0, 3e38, 0, false, false}}, ChInterpHermite, ChExtrapConstant, 0, 1, 0},
+      {"hermite steep broken slope arriving",
+       {{0, 0, 3e38, 0, false, false}, {2, 0, 0, 3e38, false, false, true}}, ChInterpHermite, ChExtrapConstant, 0, 1, 0},
+      {"hermite beyond the float range is held",
+       {{0, 0, 3e38, 0, false, false}, {100, 0, 3e38, 0, false, false}}, ChInterpHermite, ChExtrapConstant, 0, 21,
+       FLT_MAX},
   };
   for (const Case& c : cases) {
     ChannelStruct* ch = Make(c.keys, c.interp, c.extrap, c.ease);
@@ -244,6 +253,37 @@ TEST(ChannelEvaluation, KeysOnOneFrameStayFinite) {
       }
       ChDispose(&ch);
     }
+  }
+}
+
+// Hermite segments between finite keys and hand slopes whose coefficients or values are beyond
+// the float range follow the curve across the segment, held to the float range.
+TEST(ChannelEvaluation, SteepHermiteSegmentsFollowTheCurveHeldToTheFloatRange) {
+  struct Case {
+    const char* name;
+    std::vector<K> keys;
+  } cases[] = {
+      {"steep slopes between equal values", {{0, 0, 3e38, 0, false, false}, {2, 0, 3e38, 0, false, false}}},
+      {"opposite steep slopes", {{0, 0, 3e38, 0, false, false}, {2, 0, -3e38, 0, false, false}}},
+      {"long steep segment", {{0, 0, 3e38, 0, false, false}, {100, 0, -3e38, 0, false, false}}},
+      {"values at both ends of the float range", {{0, -3e38, 0, 0, false, false}, {1, 3e38, 0, 0, false, false}}},
+      {"frames across the float range", {{-3e38, 0, 3e38, 0, false, false}, {3e38, 0, 3e38, 0, false, false}}},
+  };
+  for (const Case& c : cases) {
+    ChannelStruct* ch = Make(c.keys, ChInterpHermite, ChExtrapConstant, 0);
+    Reference ref(c.keys, ChInterpHermite, ChExtrapConstant, false);
+    const K& k0 = ref.k[0];
+    const K& k1 = ref.k[1];
+    double w = k1.frame - k0.frame;
+    double scale = std::max({1.0, std::fabs(k0.value), std::fabs(k1.value), std::fabs(k0.right) * w,
+                             std::fabs(k1.right) * w});
+    for (int i = 1; i < 64; ++i) {
+      float f = static_cast<float>(k0.frame + w * i / 64);
+      double expected = std::clamp(ref(f), -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX));
+      float got = ChGetInterpolatedValue(ch, f);
+      EXPECT_NEAR(got, expected, 1e-5 * scale) << c.name << " at " << f;
+    }
+    ChDispose(&ch);
   }
 }
 
