@@ -230,10 +230,18 @@ void split(const VKVolumeHeader& L, int c) {
   confirm(860, entryName(old));
   if (isCurrent(c)) reelsEmpty();
   keepIdentitiesBeforeMoving();
+  // The table is changed and written with no shell hook or file work between its steps: a clip
+  // tool may attach while the halves' clips are emptied, and a step it refuses after the moves
+  // would leave two entries on the same blocks and none for the new half. Both halves are
+  // emptied once the header holds them.
   for (int k = into; k >= c + 2; --k) move(k - 1, k);
-  rewrite(c, old.type, old, entryName(old).c_str(), size1, old.firstlbn, 0, 1);
-  rewrite(c + 1, old.type, old, newName.c_str(), size2, old.firstlbn + size1, 0, 1);
+  recountAtNextOpening(c);
+  recountAtNextOpening(c + 1);
+  rewrite(c, old.type, old, entryName(old).c_str(), size1, old.firstlbn, 0, 0);
+  rewrite(c + 1, old.type, old, newName.c_str(), size2, old.firstlbn + size1, 0, 0);
   WriteVolumeHeader();
+  InitalisePartition(c);
+  InitalisePartition(c + 1);
   if (isCurrent(c)) {
     QuitOnExit = 1;
     ReadVolumeHeader(c);

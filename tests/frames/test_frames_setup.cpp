@@ -1236,10 +1236,18 @@ struct LateSlave {
   static inline int attachAt = 0, pressAt = 0;
   static inline int in = -1, out = -1;
   static inline pid_t pid = -1;
+  static inline int resets = 0;
   static int32_t confirm() {
     ++Asked;
     if (Asked == pressAt) ReProcess = 1;
     if (Asked != attachAt) return 1;
+    return attach();
+  }
+  // The shell's desktop reset: the tool attaches at the reset given.
+  static void reset(const char*) {
+    if (++resets == attachAt) attach();
+  }
+  static int32_t attach() {
     int toSlave[2], fromSlave[2];
     if (pipe(toSlave) != 0 || pipe(fromSlave) != 0) return 0;
     const std::string arena = SharedArena::ArenaDirectory();
@@ -1341,6 +1349,64 @@ TEST_F(Setup, ASlaveAttachingWhileTheOperatorIsAskedIsRefusedBeforeActing) {
   apply(1, 1);
   EXPECT_STREQ(live().partitions[2].name, "B");
   checkTable();
+}
+
+// A clip tool that attaches while a split empties the clips of its halves (the shell's resets
+// take time) finds the table already whole: both halves in place, the entries above moved up
+// once, the header written, and both halves emptied.
+TEST_F(Setup, ASlaveAttachingWhileASplitEmptiesItsHalvesFindsTheTableWhole) {
+  make(1, "Other", 40, H + 100 * kFrame);
+  make(2, "Third", 40, H + 140 * kFrame);
+  CreatePartitionDir(1, 1);
+  CreatePartitionDir(2, 1);
+  LateSlave::device = device;
+  ShellNeighbours.clipMgtResetDesktop = LateSlave::reset;
+  struct Restore {
+    ~Restore() {
+      LateSlave::leave();
+      LateSlave::attachAt = 0;
+      ShellNeighbours.clipMgtResetDesktop = nullptr;
+    }
+  } restore;
+  const struct {
+    const char* what;
+    int32_t partition;
+    int attachAt;  // the desktop reset the tool attaches at
+    const char* name;
+    const char* names[5];  // the entries after the split
+  } cases[] = {
+      {"while the first half is emptied", 1, 1, "New", {"Main", "Other", "New", "Third", ""}},
+      {"while the second half is emptied", 3, 2, "Newer", {"Main", "Other", "New", "Third", "Newer"}},
+  };
+  for (const auto& c : cases) {
+    const VKPartitionTable old = live().partitions[c.partition];
+    SetupVolumeHeader = live();
+    CurrentPartition = c.partition;
+    SetupPartitionAction = 1;
+    SetupMenuSC();
+    std::snprintf(SetupPartitionSplitNameString, SetupNameSize, "%s", c.name);
+    PartitionSplitNumeric.Value = 50;
+    // A directory left under the new half's name is emptied too: its reset is the second.
+    ASSERT_EQ(mkdir(clipDir(c.name).c_str(), 0755), 0);
+    LateSlave::resets = 0;
+    LateSlave::attachAt = c.attachAt;
+    EXPECT_EQ(errorOf([] { SetupPartitionApply(); }), 0) << c.what;
+    EXPECT_EQ(LateSlave::resets, 2) << c.what << ": both halves are emptied";
+    EXPECT_EQ(IsVolumeSoleMaster(), 0) << c.what;
+    const VKVolumeHeader h = live();
+    for (int k = 0; k < 5; ++k) {
+      if (*c.names[k]) {
+        EXPECT_STREQ(h.partitions[k].name, c.names[k]) << c.what << ", entry " << k;
+      } else {
+        EXPECT_EQ(h.partitions[k].type, -1) << c.what << ", entry " << k;
+      }
+    }
+    EXPECT_EQ(h.partitions[c.partition].firstlbn, old.firstlbn) << c.what;
+    EXPECT_EQ(uint64_t(h.partitions[c.partition].nblks) + h.partitions[c.partition + 1].nblks, old.nblks) << c.what;
+    checkTable();
+    LateSlave::leave();
+    ASSERT_EQ(IsVolumeSoleMaster(), 1) << c.what;
+  }
 }
 
 // Runs a set-up action and gives its error; `reopened` tells whether it opened the partition
