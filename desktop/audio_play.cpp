@@ -94,12 +94,17 @@ struct PortWriter {
 };
 
 // Pairs of `from` in reverse pair order into `to`, each pair keeping its left, right order.
+// An odd count (a mono track's frame) has a lone sample: the pairs are counted down from the
+// chunk's end and the first sample, the earliest in time, goes out last, so all n samples
+// written come from the chunk.
 void reversePairs(const int16_t* from, int16_t* to, int32_t n) {
   const int32_t pairs = n / 2;
+  const int32_t odd = n % 2;
   for (int32_t i = 0; i < pairs; ++i) {
-    to[2 * i] = from[2 * (pairs - 1 - i)];
-    to[2 * i + 1] = from[2 * (pairs - 1 - i) + 1];
+    to[2 * i] = from[odd + 2 * (pairs - 1 - i)];
+    to[2 * i + 1] = from[odd + 2 * (pairs - 1 - i) + 1];
   }
+  if (odd) to[n - 1] = from[0];
 }
 
 // Silence counts of the resampled runs, kept to whole pairs so the channels stay in order.

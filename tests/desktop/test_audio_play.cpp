@@ -96,6 +96,42 @@ TEST_F(AudioPlayback, BackwardsPlaysPairsInReverseKeepingLeftAndRight) {
   }
 }
 
+// A mono track's frame is often an odd number of samples, so each backwards chunk holds a
+// lone sample besides its pairs. Every sample before the start frame is heard once and
+// nothing else (the scratch buffer's old contents never), each at most one place from where
+// a reversal of the whole sound puts it.
+TEST_F(AudioPlayback, BackwardsAMonoTrackOfOddFramesPlaysEverySampleOnce) {
+  struct Case {
+    int32_t rate;
+    float fps;
+    int32_t chunk;
+  } cases[] = {{48000, 29.97f, 1601}, {44100, 29.97f, 1471}, {22050, 29.97f, 735}, {44100, 24.0f, 1837}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz at " << c.fps << " fps");
+    videoRate = c.fps;
+    AudioParams p{};
+    getAudioParams(&p);
+    p.channels = 1;
+    p.inputRate = p.outputRate = c.rate;
+    setAudioParams(&p, 0);
+    ASSERT_EQ(SamplesPerFrame, c.chunk);
+    const int32_t heard = 3 * c.chunk;  // two whole chunks and the rest
+    for (int32_t i = 0; i < 4 * c.chunk; ++i) AudioBuffer[i] = int16_t(i + 1);
+    AudioNumSamples = 4 * c.chunk;
+    AudioSlipNumeric.Value = 0;
+    std::fill(std::begin(AudioTmpBuffer), std::end(AudioTmpBuffer), int16_t(-7));
+    resetStepped();
+    const std::vector<int16_t> out = play(4, 5, -1.0);
+    ASSERT_EQ(out.size(), size_t(heard));
+    std::vector<int16_t> sorted = out;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<int16_t> want(heard);
+    std::iota(want.begin(), want.end(), int16_t(1));
+    EXPECT_EQ(sorted, want) << "every sample before frame 4 once, none from elsewhere";
+    for (int32_t k = 0; k < heard; ++k) ASSERT_LE(std::abs(out[k] - (heard - k)), 1) << "sample " << k;
+  }
+}
+
 // The player's frames count from 0, the sound's from 1, and a backwards child plays what
 // lies before its first frame: a play loop from player frame c hears frame c's own sound
 // first in both directions.
