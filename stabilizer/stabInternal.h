@@ -9,10 +9,13 @@ inline StabTrackerStruct* stTrackerOf(StabStruct* ctx, int32_t tracker) {
   return &ctx->trackers[tracker];
 }
 
-// The transform side that holds a search box and a reference of these half sizes.
+// The transform side that holds a search box and a reference of these half sizes, worked in 64
+// bits since a half size may be anywhere in the int range. A side no power of two in an int
+// holds gives 0, which fits no lent area; negative half sizes give 0 as well.
 inline int32_t stTransformSize(int32_t searchHalf, int32_t refHalf) {
-  return lmax(int32_t(stabilizer::ceil2(unsigned(2 * searchHalf + 1))),
-              int32_t(stabilizer::ceil2(unsigned(2 * refHalf + 1))));
+  const int64_t n = 2 * int64_t(lmax(searchHalf, refHalf)) + 1;
+  if (n < 1 || n > (int64_t(1) << 30)) return 0;
+  return int32_t(stabilizer::ceil2(unsigned(n)));
 }
 
 // The lent FFT area as the tracker's transform, null when there is none or the transform the

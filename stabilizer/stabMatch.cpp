@@ -246,11 +246,12 @@ int32_t stCrossCorrelateWith(StabCorrelation correlate, void* data, StabStruct* 
   stLoadWindow(area, N, M, frame, width, window, *statistics);
   stLoadPatch(area, N, M, patch, rw, rh, t->refStatistics);
   correlate(area, N, M, data);
-  // A window of one colour loads as zeros, so its correlation is zero everywhere and has no
-  // peak; the surface holds only rounding noise from the shared transform, which must not be
-  // taken for one.
+  // A window of one colour loads as zeros, and so does a window or patch one pixel wide or high
+  // (its weight is 0): the correlation is zero everywhere and has no peak; the surface holds only
+  // rounding noise from the shared transform, which must not be taken for one.
   const ColourStatistics& s = *statistics;
   if (s[1] == 0.0f && s[3] == 0.0f && s[5] == 0.0f) return 0;
+  if (window.x1 <= window.x0 || window.y1 <= window.y0 || rw < 1 || rh < 1) return 0;
   int32_t ix = 0, iy = 0;
   const float* peak = stabCoarseMatch(ctx, tracker, area, *statistics, &ix, &iy, N, M);
   if (!peak) return 0;

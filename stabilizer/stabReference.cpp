@@ -80,9 +80,11 @@ void stCopyPatch(const uint8_t* frame, int32_t width, int32_t height, int32_t x0
 void stGrabReference(StabStruct* ctx, int32_t tracker, int32_t frame, float x, float y, int32_t rw, int32_t rh) {
   StabTrackerStruct* t = stTrackerOf(ctx, tracker);
   if (!t || rw < 0 || rh < 0) return;
-  // The patch must fit the tracker's share of the lent patch area.
-  const uint64_t bytes = uint64_t(2 * rw + 1) * uint64_t(2 * rh + 1) * 3;
-  if (!t->patchBuffer || !ctx->image[1].buffer || bytes > ctx->patchBufferSize / uint32_t(ctx->nbTrackers)) {
+  // The patch must fit the tracker's share of the lent patch area. It is counted in 64 bits, since
+  // a half size may be anywhere in the int range: its pixels always fit there (their three bytes
+  // each need not), so they are compared with the pixels the share holds.
+  const uint64_t pixels = (2 * uint64_t(rw) + 1) * (2 * uint64_t(rh) + 1), bytes = pixels * 3;
+  if (!t->patchBuffer || !ctx->image[1].buffer || pixels > ctx->patchBufferSize / uint32_t(ctx->nbTrackers) / 3) {
     t->cachedRefFrame = -1;
     return;
   }

@@ -1,6 +1,7 @@
 // The match of a reference in a frame: patches found where they were cut (at the centre, at
-// the corners, in a frame smaller than the window), the correlation surface against a direct
-// sum, the acceptance test and its rejection record, and the peak rules.
+// the corners, in a frame smaller than the window), no peak where the window or patch loads as
+// zeros, the correlation surface against a direct sum, the acceptance test and its rejection
+// record, and the peak rules.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -180,6 +181,38 @@ TEST_F(StabMatch, FlatFrameHasNoPeakWithAnySearchBox) {
     stabClose(ctx);
     ctx = nullptr;
   }
+}
+
+// A window or patch one pixel wide or high has weight 0 and loads as zeros, however textured the
+// frame is there: its surface holds no peak, so nothing is found and nothing is recorded.
+TEST_F(StabMatch, OnePixelWindowOrPatchHasNoPeak) {
+  open(64, 48);
+  image = stab_test::texture(64, 48, 5);
+  lend();
+  reference(30, 20, 4, 4);
+  StabTrackerStruct& t = ctx->trackers[0];
+  struct Case {
+    const char* name;
+    int width, height, cx, cy, rw, rh;
+  } cases[] = {
+      {"frame one column wide", 1, 48, 0, 20, 4, 4},
+      {"frame one row high", 64, 1, 30, 0, 4, 4},
+      {"patch one column wide", 64, 48, 30, 20, 0, 4},
+      {"patch one row high", 64, 48, 30, 20, 4, 0},
+  };
+  for (const Case& c : cases)
+    for (int tolerance : {100, 0}) {
+      SCOPED_TRACE(std::string(c.name) + " tolerance " + std::to_string(tolerance));
+      const std::vector<uint8_t> frame = stab_test::texture(c.width, c.height, 9);
+      ctx->tolerance = float(tolerance);
+      t.rejectedFrame = -1;
+      float x = -1, y = -1;
+      EXPECT_EQ(stabCrossCorrelate(ctx, 0, frame.data(), c.cx, c.cy, c.width, c.height, t.patchBuffer, c.rw, c.rh,
+                                   fft.data(), t.fftWidth, t.fftHeight, &statistics, &x, &y, 2),
+                0)
+          << "found at " << x << ", " << y;
+      EXPECT_EQ(t.rejectedFrame, -1);
+    }
 }
 
 // A centre at the ends of the int range (a saturated prediction) searches the window at the

@@ -1,14 +1,16 @@
 // Reference capture: the reversed patch with black outside the frame, the transform sizes, the
-// rounded centre and its sub-pixel rest, the governing reference key, and the expected values
-// read from the spectrum's sum against those of the inverse transform.
+// patch share's limit, the rounded centre and its sub-pixel rest, the governing reference key,
+// and the expected values read from the spectrum's sum against those of the inverse transform.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "stabilizer/spectrum.h"
+#include "stabilizer/stabInternal.h"
 #include "tests/stabilizer/stab_fixture.h"
 
 namespace {
@@ -80,9 +82,46 @@ TEST_F(StabContext, GrabSetsCentreOffsetAndTransformSize) {
                 want.data());
     EXPECT_EQ(std::memcmp(t.patchBuffer, want.data(), want.size()), 0);
   }
-  // A patch beyond the tracker's share of the patch area is not taken.
-  stGrabReference(ctx, 1, 7, 30, 20, 60, 60);
-  EXPECT_EQ(ctx->trackers[1].cachedRefFrame, -1);
+}
+
+// A patch beyond the tracker's share of the patch area (101 x 101 pixels here) is not taken,
+// however near the int limit its half sizes are.
+TEST_F(StabContext, GrabRefusesAPatchBeyondTheTrackersShare) {
+  open(64, 48);
+  image = stab_test::texture(64, 48, 5);
+  lend();
+  const int32_t big = std::numeric_limits<int32_t>::max();
+  struct Case {
+    int32_t rw, rh;
+    bool taken;
+  } cases[] = {
+      {50, 50, true}, {51, 50, false}, {60, 60, false}, {big, big, false}, {big, 0, false}, {0, big, false},
+      {1 << 30, 1 << 30, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rw) + " x " + std::to_string(c.rh));
+    StabTrackerStruct& t = ctx->trackers[1];
+    t.cachedRefFrame = -1;
+    stGrabReference(ctx, 1, 7, 0, 0, c.rw, c.rh);
+    EXPECT_EQ(t.cachedRefFrame, c.taken ? 7 : -1);
+    if (c.taken) {
+      EXPECT_EQ(t.refHalfWidth, c.rw);
+    }
+  }
+}
+
+// The transform side is the power of two that holds both boxes; a box no int power of two
+// holds gets side 0, which no lent area takes.
+TEST(StabTransformSize, SideHoldsTheSearchBoxAndTheReference) {
+  const int32_t big = std::numeric_limits<int32_t>::max();
+  struct Case {
+    int32_t searchHalf, refHalf, side;
+  } cases[] = {
+      {15, 10, 32}, {16, 10, 64}, {4, 40, 128}, {0, 0, 1}, {-1, 10, 32}, {-5, -1, 0},
+      {(1 << 29) - 1, 4, 1 << 30}, {1 << 29, 4, 0}, {4, 1 << 30, 0}, {big, 10, 0}, {10, big, 0}, {big, big, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(stTransformSize(c.searchHalf, c.refHalf), c.side) << c.searchHalf << ", " << c.refHalf;
 }
 
 TEST_F(StabContext, GoverningReferenceFrameIsTheKeyThatApplies) {
