@@ -187,6 +187,8 @@ void BrivoLoadInputs(int32_t index) {
     const int32_t j = std::clamp(index, 0, clip->Frames - 1);
     const int32_t no = clip->Frame[j].No;
     if (no == BrivoCurrentFrame[c]) continue;
+    // A read that fails part way leaves the buffer holding no frame.
+    BrivoCurrentFrame[c] = -1;
     ReadFrame(no, FrameBuffers[c]);
     BrivoCurrentFrame[c] = no;
     BrivoInputsReloaded = 1;

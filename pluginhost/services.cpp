@@ -75,6 +75,19 @@ void checkBuffer(const char* service, const char* argument, const void* buffer) 
   refuse(service, argument);
 }
 
+// A buffer a service writes into holds no input frame any more: the next input load reads the
+// frame of an input whose buffer it is again.
+void forgetInputFrame(const void* buffer) {
+  for (uint32_t i = 0; BrivoCurrentFrame && FrameBuffers && i < BrivoMaxClips; ++i)
+    if (FrameBuffers[i] == buffer) BrivoCurrentFrame[i] = -1;
+}
+
+// A buffer a service writes into: checked as any other, and no longer taken for an input frame.
+void checkDestination(const char* service, const char* argument, void* buffer) {
+  checkBuffer(service, argument, buffer);
+  forgetInputFrame(buffer);
+}
+
 void checkPixelSize(const char* service, const char* argument, int32_t size) {
   if (size != 24 && size != 32) refuse(service, argument);
 }
@@ -195,7 +208,12 @@ int32_t brivoGetFrame(int32_t clip, int32_t index, void* buffer) {
   for (uint32_t i = 0; buffer && FrameBuffers && i < BrivoMaxClips; ++i) frameBuffer |= FrameBuffers[i] == buffer;
   if (!frameBuffer) brivoError("Invalid Destination Buffer in <brivoGetFrame>");
   const ClipRecord* c = BrivoClipPtrs[clip];
-  ReadFrame(c->Frame[std::min(index, c->Frames - 1)].No, buffer);
+  const int32_t no = c->Frame[std::min(index, c->Frames - 1)].No;
+  // The buffer holds frame `no` once it is read, and no known frame if the read fails.
+  forgetInputFrame(buffer);
+  ReadFrame(no, buffer);
+  for (uint32_t i = 0; BrivoCurrentFrame && i < BrivoMaxClips; ++i)
+    if (FrameBuffers[i] == buffer) BrivoCurrentFrame[i] = no;
   return 0;
 }
 
@@ -254,32 +272,32 @@ void brivoHLStoRGB(int32_t h, int32_t l, int32_t s, int32_t* r, int32_t* g, int3
 
 void brivoToYUV(const void* source, void* destination) {
   checkBuffer("brivoToYUV", "source", source);
-  checkBuffer("brivoToYUV", "destination", destination);
+  checkDestination("brivoToYUV", "destination", destination);
   IP_RGB_to_YUV_Buffer(source, destination);
 }
 void brivoFromYUV(const void* source, void* destination) {
   checkBuffer("brivoFromYUV", "source", source);
-  checkBuffer("brivoFromYUV", "destination", destination);
+  checkDestination("brivoFromYUV", "destination", destination);
   IP_YUV_to_RGB_Buffer(source, destination, 24);
 }
 void BrivoToHLS(const void* source, void* destination) {
   checkBuffer("BrivoToHLS", "source", source);
-  checkBuffer("BrivoToHLS", "destination", destination);
+  checkDestination("BrivoToHLS", "destination", destination);
   IP_RGB_to_HLS_Buffer(source, destination);
 }
 void BrivoFromHLS(const void* source, void* destination, int32_t shift) {
   checkBuffer("BrivoFromHLS", "source", source);
-  checkBuffer("BrivoFromHLS", "destination", destination);
+  checkDestination("BrivoFromHLS", "destination", destination);
   IP_HLS_to_RGB_Buffer(source, destination, shift);
 }
 void brivoMonochrome(const void* source, void* destination) {
   checkBuffer("brivoMonochrome", "source", source);
-  checkBuffer("brivoMonochrome", "destination", destination);
+  checkDestination("brivoMonochrome", "destination", destination);
   IP_Monochrome_Buffer(source, destination);
 }
 void brivoNegative(const void* source, void* destination) {
   checkBuffer("brivoNegative", "source", source);
-  checkBuffer("brivoNegative", "destination", destination);
+  checkDestination("brivoNegative", "destination", destination);
   IP_Negative_Buffer(source, destination);
 }
 
@@ -287,7 +305,7 @@ void brivoComposite(const void* front, const void* back, const void* matte, void
   checkBuffer("brivoComposite", "front", front);
   checkBuffer("brivoComposite", "back", back);
   checkBuffer("brivoComposite", "matte", matte);
-  checkBuffer("brivoComposite", "result", result);
+  checkDestination("brivoComposite", "result", result);
   if (!BlendingTables) {
     IP_AllocBlendingTables();
     IP_MatteComputeTable(1.0f, 1.0f, 0, 0);
@@ -303,7 +321,7 @@ void brivoBlur(const void* source, void* destination, int32_t sizeX, int32_t siz
   static constexpr BlurMode modes[10] = {{1, 24}, {2, 24}, {4, 24}, {8, 32}, {7, 24},
                                          {7, 32}, {15, 32}, {1, 32}, {2, 32}, {4, 32}};
   checkBuffer("brivoBlur", "source", source);
-  checkBuffer("brivoBlur", "destination", destination);
+  checkDestination("brivoBlur", "destination", destination);
   if (sizeX < 0 || sizeX > FrameWidth) refuse("brivoBlur", "size x");
   if (sizeY < 0 || sizeY > FrameHeight) refuse("brivoBlur", "size y");
   if (mode < 0 || mode > 9) return;
@@ -313,7 +331,7 @@ void brivoBlur(const void* source, void* destination, int32_t sizeX, int32_t siz
 
 void brivoResizeBuffer(const void* source, int32_t sourceSize, void* destination, int32_t destinationSize) {
   checkBuffer("brivoResizeBuffer", "source", source);
-  checkBuffer("brivoResizeBuffer", "destination", destination);
+  checkDestination("brivoResizeBuffer", "destination", destination);
   checkPixelSize("brivoResizeBuffer", "source pixel size", sourceSize);
   checkPixelSize("brivoResizeBuffer", "destination pixel size", destinationSize);
   IP_PixSizeChange_Buffer(source, destination, int16_t(sourceSize), int16_t(destinationSize));
@@ -321,14 +339,14 @@ void brivoResizeBuffer(const void* source, int32_t sourceSize, void* destination
 
 void brivoCopyBuffer(const void* source, void* destination) {
   checkBuffer("brivoCopyBuffer", "source", source);
-  checkBuffer("brivoCopyBuffer", "destination", destination);
+  checkDestination("brivoCopyBuffer", "destination", destination);
   std::memmove(destination, source, size_t(uint32_t(FrameByteSize)));
 }
 
 void brivoCopyChannel(const void* source, int32_t sourceChannel, int32_t sourceSize, void* destination,
                       int32_t destinationChannel, int32_t destinationSize) {
   checkBuffer("brivoCopyChannel", "source", source);
-  checkBuffer("brivoCopyChannel", "destination", destination);
+  checkDestination("brivoCopyChannel", "destination", destination);
   checkPixelSize("brivoCopyChannel", "source pixel size", sourceSize);
   checkPixelSize("brivoCopyChannel", "destination pixel size", destinationSize);
   const auto mask = [](int32_t channel) { return int16_t(channel >= 0 && channel <= 3 ? 1 << channel : 1); };

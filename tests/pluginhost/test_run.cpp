@@ -595,6 +595,50 @@ TEST_F(PluginRun, InputsAreReadOnlyWhenTheirFrameChanges) {
   }
 }
 
+// What a service writes into an input's buffer is not that input's frame: the next load reads
+// the frame again (a short input held at its last frame, a render of the same frame again). A
+// frame brivoGetFrame read is the frame the buffer holds; a work buffer is no input's.
+TEST_F(PluginRun, AnInputBufferAServiceWroteIntoIsReadAgain) {
+  clips(2);
+  ClipRecord* a = source(1, 3);
+  ClipRecord* b = source(2, 3);
+  BrivoCallClips();
+  BrivoResetInputs();
+  BrivoClipPtrs[0] = a;
+  BrivoClipPtrs[1] = b;
+  uint8_t** f = FrameBuffers;
+  std::vector<uint8_t> frame1(pool[0].size());
+  ::ReadFrame(a->Frame[1].No, frame1.data());
+  const struct {
+    const char* name;
+    std::function<void()> service;  // at input frame 1; buffer 2 is a work buffer of grey
+    bool reloaded;
+  } cases[] = {
+      {"brivoGetFrame of another frame", [&] { brivoGetFrame(0, 0, f[0]); }, true},
+      {"brivoGetFrame of the other input", [&] { brivoGetFrame(1, 1, f[0]); }, true},
+      {"brivoGetFrame of the frame it holds", [&] { brivoGetFrame(0, 1, f[0]); }, false},
+      {"brivoCopyBuffer", [&] { brivoCopyBuffer(f[2], f[0]); }, true},
+      {"brivoCopyChannel", [&] { brivoCopyChannel(f[2], 0, 24, f[0], 0, 24); }, true},
+      {"brivoNegative", [&] { brivoNegative(f[2], f[0]); }, true},
+      {"brivoToYUV", [&] { brivoToYUV(f[2], f[0]); }, true},
+      {"brivoResizeBuffer", [&] { brivoResizeBuffer(f[2], 24, f[0], 32); }, true},
+      {"brivoBlur", [&] { brivoBlur(f[2], f[0], 1, 1, 4); }, true},
+      {"brivoComposite", [&] { brivoComposite(f[2], f[2], f[2], f[0]); }, true},
+      {"brivoCopyBuffer into a work buffer", [&] { brivoCopyBuffer(f[2], f[3]); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::fill(pool[2].begin(), pool[2].end(), uint8_t(0x5A));
+    BrivoLoadInputs(0);
+    BrivoLoadInputs(1);
+    c.service();
+    BrivoLoadInputs(1);
+    EXPECT_EQ(BrivoInputsReloaded, c.reloaded ? 1 : 0);
+    EXPECT_EQ(std::memcmp(f[0], frame1.data(), size_t(FrameByteSize)), 0)
+        << "buffer 0 starts " << be::get32(f[0]) << " where input 0's frame 1 is " << a->Frame[1].No;
+  }
+}
+
 TEST_F(PluginRun, TheModuleRendersTheCurrentFrameWithoutWriting) {
   ClipRecord* a = inModule(5, 3);
   outputs(1);
