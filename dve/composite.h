@@ -311,7 +311,7 @@ void CompSave(char* name);
 void CompLoad(char* name);
 void CompRemove(char* name);
 void CompSaveSettings(FILE* file);
-void CompSaveChannels(FILE* file);
+bool CompSaveChannels(FILE* file);
 int32_t CompLoadSettings(FILE* file);
 int32_t CompSetupKeyword(FILE* file, int index);
 int32_t CompLoadChannels(FILE* file);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -155,7 +156,9 @@ void CompSaveSettings(FILE* file) {
   lone(file, "End");
 }
 
-void CompSaveChannels(FILE* file) {
+// False when a channel could not be written: the channel writer leaves an empty block for a
+// channel holding a number no reader takes, and the rest of the tree is still written.
+bool CompSaveChannels(FILE* file) {
   ChSetIndentLevel(0);
   ChSetIndentOffset(0);
   ChPutCR(file);
@@ -166,7 +169,7 @@ void CompSaveChannels(FILE* file) {
   ChPutCR(file);
   for (const char* w : {"#", "# animation channels", "#"}) lone(file, w);
   ChWriteHeader(file);
-  ChSaveGroupAscii(file, CeGetChannel(CompEditor));
+  return ChSaveGroupAscii(file, CeGetChannel(CompEditor)) != 0;
 }
 
 void CompSave(char* name) {
@@ -176,7 +179,13 @@ void CompSave(char* name) {
   MessageDisplay(MessageCompSaving, path);
   FILE* file = LibraryCreateStream(path);
   CompSaveSettings(file);
-  CompSaveChannels(file);
+  // A setup whose channels could not all be written leaves the old file in place. The stream
+  // is sound then, so errno names no fault of its own.
+  if (!CompSaveChannels(file)) {
+    LibraryAbandonFile(file);
+    errno = EINVAL;
+    ErrorUnix("%s", path);
+  }
   LibraryCloseStream(file, path);
   LibrarySetPermissions(path);
   // The old corrections go once the setup is written: a setup that cannot be written keeps them.

@@ -398,7 +398,7 @@ void DveRawSave(char* name);
 void DveRawLoad(char* name);
 void DveRawRemove(char* name);
 void DveWriteSettings(FILE* file);
-void DveWriteAnimation(FILE* file);
+bool DveWriteAnimation(FILE* file);
 int32_t DveReadSettings(FILE* file);
 int32_t DveReadSetting(FILE* file, int index);
 void DveReadAnimation(FILE* file);

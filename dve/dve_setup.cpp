@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -144,7 +145,9 @@ void DveWriteSettings(FILE* file) {
   ChSetIndentOffset(0);
 }
 
-void DveWriteAnimation(FILE* file) {
+// False when a channel could not be written: the channel writer leaves an empty block for a
+// channel holding a number no reader takes, and the rest of the tree is still written.
+bool DveWriteAnimation(FILE* file) {
   ChSetIndentLevel(0);
   ChSetIndentOffset(0);
   ChPutCR(file);
@@ -154,7 +157,7 @@ void DveWriteAnimation(FILE* file) {
   ChPutCR(file);
   for (const char* w : {"#", "# animation channels", "#"}) ChPutString(file, w);
   ChWriteHeader(file);
-  ChSaveGroupAscii(file, CeGetChannel(DveEditor));
+  return ChSaveGroupAscii(file, CeGetChannel(DveEditor)) != 0;
 }
 
 void DveSave(char* name) {
@@ -164,7 +167,13 @@ void DveSave(char* name) {
   MessageDisplay(MessageDveSaving, path);
   FILE* file = LibraryCreateStream(path);
   DveWriteSettings(file);
-  DveWriteAnimation(file);
+  // A setup whose animation could not all be written leaves the old file in place. The stream
+  // is sound then, so errno names no fault of its own.
+  if (!DveWriteAnimation(file)) {
+    LibraryAbandonFile(file);
+    errno = EINVAL;
+    ErrorUnix("%s", path);
+  }
   LibraryCloseStream(file, path);
   LibrarySetPermissions(path);
   // The old corrections go once the setup is written: a setup that cannot be written keeps them.
