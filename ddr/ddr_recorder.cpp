@@ -20,6 +20,7 @@
 #include "base/message.h"
 #include "shell/menu_draw.h"
 #include "vtr/video.h"
+#include "vtr/vtrvlan.h"
 
 namespace {
 
@@ -64,22 +65,45 @@ int32_t framesOf(DdrFunctionStruct* d, int32_t* count) {
   return d && d->Frames ? d->Frames(d, count) : 0;
 }
 
-// The capacity (argument 6), window start (8) and window length (9) of a "Ddr" line, when
-// given, lie within DdrMostFrames either side of 0; otherwise the line is refused whole,
-// with a message, before anything of it is taken.
+// The speed (argument 5) of a "Ddr" line, when given, is at most DdrMostSpeed (one of 0 or
+// below is not taken), and its capacity (6), window start (8) and window length (9) lie within
+// DdrMostFrames either side of 0; otherwise (a value that is no number included) the line is
+// refused whole, with a message, before anything of it is taken.
 bool countsInRange() {
+  const float speed = EvalFloat[5];
+  if (present(argument(5)) && !(speed <= float(DdrMostSpeed))) {
+    std::fprintf(stderr, "DDR        : %s on %s: speed %g is above %d, line ignored\n", argument(1), argument(2),
+                 double(speed), DdrMostSpeed);
+    return false;
+  }
   static const struct {
     int n;
     const char* what;
-  } counts[] = {{6, "frames"}, {8, "window start"}, {9, "window length"}};
+    int32_t most;
+  } counts[] = {{6, "frames", DdrMostFrames}, {8, "window start", DdrMostFrames}, {9, "window length", DdrMostFrames}};
   for (const auto& c : counts) {
     const float v = EvalFloat[c.n];
-    if (!present(argument(c.n)) || (v >= -float(DdrMostFrames) && v <= float(DdrMostFrames))) continue;
+    if (!present(argument(c.n)) || (v >= -float(c.most) && v <= float(c.most))) continue;
     std::fprintf(stderr, "DDR        : %s on %s: %s %g is outside %d to %d, line ignored\n", argument(1), argument(2),
-                 c.what, double(v), -DdrMostFrames, DdrMostFrames);
+                 c.what, double(v), -c.most, c.most);
     return false;
   }
   return true;
+}
+
+// A V-LAN recorder whose opening was refused keeps neither its controller line nor its
+// handle and record: the entry holds its empty record again, as one whose line cannot be
+// opened does, and the way stays free for the next recorder.
+void dropRefusedVlan(DdrStruct& e) {
+  DdrFunctionStruct* empty = DdrEmptyRecord(int32_t(&e - Ddr));
+  DdrFunctionStruct* d = e.device;
+  if (d && d != empty && d->UnInit == DdrVlanUnInit) {
+    DdrVlanUnInit(d);
+    VtrVlanHandleFree(d->vlan);
+    std::free(const_cast<char*>(d->name));
+    std::free(d);
+  }
+  e.device = empty;
 }
 
 bool portBusy(const DdrStruct& e) { return e.port && *e.port && DeviceCheckBusy(e.port); }
@@ -224,7 +248,10 @@ void DdrOpenPort(DdrStruct* e) {
   if (!p.init) return;
   if (DdrMenu == 0) {
     const int32_t r = p.init(e->port ? e->port : "", e->version, VideoStandard, &e->device, e->baudRate);
-    if (r != 0 && e->protocol == DDR_VLAN) Error(r);
+    if (r != 0 && e->protocol == DDR_VLAN) {
+      dropRefusedVlan(*e);
+      Error(r);
+    }
     DdrMenu = 1;
   }
   if (e->device) e->device->vlanNode = e->protocol == DDR_VLAN ? e->vlanNode : -1;

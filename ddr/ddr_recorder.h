@@ -78,6 +78,9 @@ constexpr int DdrMaxConfigured = 10;
 // The largest capacity, window start and window length a "Ddr" line may give, of either
 // sign: far beyond any recorder, and small enough that the window's sums stay within int.
 constexpr int32_t DdrMostFrames = 1 << 28;
+// The largest recorder speed a "Ddr" line may give: the video dump pauses speed x 4 ticks a
+// frame, so this is 40 seconds a frame, far slower than any recorder needs.
+constexpr int32_t DdrMostSpeed = 1000;
 constexpr int DdrMaxEntries = DdrMaxConfigured + 1;
 
 // Protocol indices.

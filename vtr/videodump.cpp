@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -281,13 +282,23 @@ void RecordClipSproc(void*) {
   end.exit();
 }
 
+// The pause of a recorder speed: the whole part of speed x 4 ticks, held to what a long can
+// count (no pause for a speed that is no number), so that no speed makes the conversion fail.
+long speedTicks(float speed) {
+  const double ticks = double(speed) * 4.0;
+  if (std::isnan(ticks)) return 0;
+  if (ticks >= double(LONG_MAX)) return LONG_MAX;
+  if (ticks <= double(LONG_MIN)) return LONG_MIN;
+  return long(ticks);
+}
+
 // Shows frame i (the slot's) on the screen, the dump window and the board; false when the
 // board refused it.
 bool showOutFrame(DumpOutContext* c, VideoDumpSlot& slot, int32_t i) {
   if (i > 0) {
     MessageDisplay(c->message, c->count, i + 1);
     VideoDumpNap(6);
-    VideoDumpNap(long(c->speed * 4));
+    VideoDumpNap(speedTicks(c->speed));
   }
   frontbuffer(0);
   backbuffer(1);

@@ -114,29 +114,37 @@ TEST_F(DdrTest, TheEleventhLineAndAnUnknownProtocolAreFatal) {
   EXPECT_EQ(DdrTotal, 0);
 }
 
-// A capacity or window that the window's int arithmetic cannot hold refuses the line with a
-// message naming the value; the largest accepted ones start without overflow.
-TEST_F(DdrTest, ACapacityOrWindowOutOfRangeRefusesTheLine) {
+// A speed whose per-frame pause in the video dump no long can count, or a capacity or window
+// that the window's int arithmetic cannot hold, refuses the line with a message naming the
+// value; the largest accepted ones are taken, and start without overflow. A speed of 0 or
+// below is not taken, however far below.
+TEST_F(DdrTest, ASpeedCapacityOrWindowOutOfRangeRefusesTheLine) {
   const std::string most = std::to_string(DdrMostFrames);
+  const std::string fastest = std::to_string(DdrMostSpeed);
   struct Case {
-    std::string arguments;  // 6 to 9
+    std::string arguments;  // 5 to 9
     const char* refused;    // the value named, or null: accepted
+    float speed;            // DdrSpeed afterwards
   };
   const Case cases[] = {
-      {"3000000000", "frames 3e+09"},
-      {"-3000000000", "frames -3e+09"},
-      {"2000000000, , 2000000000, 100", "frames 2e+09"},
-      {"300, , 2000000000, 100", "window start 2e+09"},
-      {"300, , -3000000000", "window start -3e+09"},
-      {"300, , 10, 3000000000", "window length 3e+09"},
-      {"300, , 10, -3000000000", "window length -3e+09"},
-      {most + ", , " + most + ", " + most, nullptr},
-      {"-" + most + ", , -" + most + ", -" + most, nullptr},
+      {"1e10, 300", "speed 1e+10", 1.0f},
+      {"1e30, 300", "speed 1e+30", 1.0f},
+      {"1e39, 300", "speed 3.40282e+38", 1.0f},
+      {"-1e10", nullptr, 1.0f},  // at or below 0: accepted, not taken
+      {"0, 3000000000", "frames 3e+09", 1.0f},
+      {"0, -3000000000", "frames -3e+09", 1.0f},
+      {"0, 2000000000, , 2000000000, 100", "frames 2e+09", 1.0f},
+      {"0, 300, , 2000000000, 100", "window start 2e+09", 1.0f},
+      {"0, 300, , -3000000000", "window start -3e+09", 1.0f},
+      {"0, 300, , 10, 3000000000", "window length 3e+09", 1.0f},
+      {"0, 300, , 10, -3000000000", "window length -3e+09", 1.0f},
+      {fastest + ", " + most + ", , " + most + ", " + most, nullptr, float(DdrMostSpeed)},
+      {"-" + fastest + ", -" + most + ", , -" + most + ", -" + most, nullptr, 1.0f},
   };
   for (const Case& c : cases) {
     TearDown();
     SetUp();
-    const std::string line = "Ddr ACCOM, hostA, 0, 1, 0, " + c.arguments;
+    const std::string line = "Ddr ACCOM, hostA, 0, 1, " + c.arguments;
     testing::internal::CaptureStderr();
     Configure({line});
     const std::string complaint = testing::internal::GetCapturedStderr();
@@ -148,6 +156,7 @@ TEST_F(DdrTest, ACapacityOrWindowOutOfRangeRefusesTheLine) {
       EXPECT_EQ(DdrTotal, 1) << line;
       EXPECT_EQ(complaint, "") << line;
     }
+    EXPECT_EQ(DdrSpeed, c.speed) << line;
     // Start-up, the selection and a start (on the logging record): no overflow.
     ErrorOf(DdrInit);
     if (c.refused) {
@@ -158,7 +167,7 @@ TEST_F(DdrTest, ACapacityOrWindowOutOfRangeRefusesTheLine) {
     *Ddr[0].device = logged_;
     ErrorOf(DdrSelect);
     ErrorOf(DdrStart);
-    if (Ddr[0].frames >= 30) {
+    if (Ddr[0].frames == DdrMostFrames) {
       EXPECT_EQ(Ddr[0].windowLength, DdrMostFrames) << line;
       EXPECT_EQ(Ddr[0].windowEnd, DdrMostFrames - 1) << line;
       EXPECT_EQ(Ddr[0].loopOut, DdrMostFrames) << line;

@@ -330,10 +330,30 @@ TEST(DdrVlanInit, AControllerThatCannotBeOpenedGivesVlanErrorsNumber) {
 
 }  // namespace
 
+#include <dirent.h>
+
+#include <climits>
+
 #include "ddr/ddr.h"
+#include "tests/ddr/a60_sim.h"
 #include "tests/ddr/ddr_fixture.h"
 
 namespace {
+
+// The descriptors of this process open on a device.
+int OpenOn(const std::string& device) {
+  DIR* folder = opendir("/proc/self/fd");
+  if (!folder) return -1;
+  int n = 0;
+  while (const dirent* entry = readdir(folder)) {
+    char target[PATH_MAX];
+    const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+    const ssize_t k = readlink(link.c_str(), target, sizeof target - 1);
+    if (k > 0 && std::string(target, size_t(k)) == device) ++n;
+  }
+  closedir(folder);
+  return n;
+}
 
 // Through the recorder table: the "VLAN" line opens the controller at start-up and gives the
 // record its node; the front end's calls reach the node.
@@ -390,6 +410,28 @@ TEST_F(DdrVlanFrontTest, AControllerThatCannotBeOpenedIsReported) {
   EXPECT_NE(ERROR_Number, 0);
   EXPECT_STRNE(MessageBuffer, "");
   EXPECT_EQ(DdrMenu, 0);
+}
+
+// A controller that opens but refuses (its video standard is not the workstation's) keeps
+// neither its line nor a record: the entry holds its empty record, as a refused A60's does,
+// and the next recorder is the one opened.
+TEST_F(DdrVlanFrontTest, AControllerThatRefusesKeepsNoLineAndLetsTheNextOpen) {
+  SimVlanController sim(306, 'N');  // 525 lines; the workstation runs 625
+  SimA60 a60;
+  Configure({"Ddr VLAN, " + sim.path() + ", 0, 1, 0, 600, , , , , , , , , 3", "Ddr A60, " + a60.path() + ", 0, 1, 0, 300"});
+  const int before = OpenOn(sim.path());
+  EXPECT_EQ(ddr_test::ErrorOf(DdrInit), 0);
+  EXPECT_EQ(OpenOn(sim.path()), before) << "the refused controller's line is still open";
+  EXPECT_EQ(Ddr[0].device, DdrEmptyRecord(0));
+  EXPECT_EQ(Ddr[0].device->Stop, nullptr);
+  ASSERT_NE(Ddr[1].device, DdrEmptyRecord(1));
+  EXPECT_GT(Ddr[1].device->descriptor, 0);  // the A60's line
+  EXPECT_EQ(DdrMenu, 1);
+  // The refused recorder's transport calls nothing and says nothing.
+  sim.clearLines();
+  EXPECT_EQ(DdrGoTo(50), 0);
+  sim.settle();
+  EXPECT_TRUE(sim.lines().empty());
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cmath>
@@ -313,14 +315,16 @@ TEST_F(Dump, ClipOutAndBackStaysWithinTwoLevels) {
   EXPECT_EQ(ProcessChildren(), 0);
 }
 
-// Every frame after the first waits 6 ticks plus 4 x DdrSpeed; the recorder then loops over the
-// frames shown.
+// Every frame after the first waits 6 ticks plus the whole part of 4 x DdrSpeed, held to the
+// longest pause a long counts; the recorder then loops over the frames shown.
 TEST_F(Dump, OutPacesFramesAndLoopsTheRecorderOverThem) {
   const struct {
     int32_t frames;
     float speed;
     long extra;
-  } cases[] = {{3, 1.0f, 4}, {4, 2.0f, 8}, {1, 1.0f, 4}};
+  } cases[] = {{3, 1.0f, 4},          {4, 2.0f, 8},           {1, 1.0f, 4},
+               {2, 0.3f, 1},          {2, 1e30f, LONG_MAX},   {2, FLT_MAX, LONG_MAX},
+               {2, HUGE_VALF, LONG_MAX}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.frames << " frames at speed " << c.speed);
     ClipRecord* clip = sourceClip(c.frames);
