@@ -107,6 +107,16 @@ bool valueTitle(MenuItemRecord* item, char* out) {
   }
 }
 
+// Draws a text row's title formatted whole, however long the text (a full path can be): the
+// cut to the item's room comes when the name is drawn, so a row cut from the left keeps the
+// end of its text. A title's field widths stay below MenuTitleSize, so the result fits.
+void drawTextTitle(const MenuItemRecord* item, const char* text) {
+  if (!text) text = "";
+  std::vector<char> title(strlen(MenuCurrentTitle(item)) + strlen(text) + MenuTitleSize);
+  MenuFormatTitleText(title.data(), title.size(), item, text);
+  MenuDrawItemTitle(title.data());
+}
+
 // An item drawn without a title still gives its display function its own rectangle as the
 // canvas, not the one of the item drawn before it.
 void setItemCanvas(const MenuItemRecord* item) {
@@ -140,15 +150,11 @@ void drawItem(MenuItemRecord* item, Walk walk, bool restore = true) {
         MenuDrawItemTitle(MenuCurrentTitle(item));
         break;
       case MENU_TEXT:
-        MenuFormatTitleText(title, sizeof title, item, static_cast<const char*>(row->Data));
-        MenuDrawItemTitle(title);
+        drawTextTitle(item, static_cast<const char*>(row->Data));
         break;
-      case MENU_STRING: {
-        const char* text = row->Data ? *static_cast<char* const*>(row->Data) : nullptr;
-        MenuFormatTitleText(title, sizeof title, item, text);
-        MenuDrawItemTitle(title);
+      case MENU_STRING:
+        drawTextTitle(item, row->Data ? *static_cast<char* const*>(row->Data) : nullptr);
         break;
-      }
       case MENU_MASK:
       case MENU_TOGGLE:
       case MENU_INT:
@@ -308,9 +314,11 @@ void MenuDrawItem(uint8_t button, int16_t icon, int16_t x, int16_t y, int16_t wi
         if (!title || !*title) break;
         const int16_t ox = dx >= 0 ? dx : int16_t(width + dx);
         const int16_t oy = dy >= 0 ? dy : int16_t(height + dy);
-        char text[MenuTitleSize + 4];
-        MenuTruncateTitle(text, sizeof text, title, width - titleX - ox, MenuCurrentFont, bits);
-        MenuPrintAt(MenuCurrentFont, x + titleX + ox, y + titleY + oy, "%s", text);
+        // Room for the whole title and the "..." of a left cut, whatever the title's length.
+        std::vector<char> text(strlen(title) + 4);
+        MenuTruncateTitle(text.data(), int(text.size()), title, width - titleX - ox,
+                          MenuCurrentFont, bits);
+        MenuPrintAt(MenuCurrentFont, x + titleX + ox, y + titleY + oy, "%s", text.data());
         break;
       }
       case SHAPE_NAMEAT:

@@ -1,8 +1,10 @@
 // Button shapes drawn into the back buffer: coordinates from the near and the far edges of
-// the item, the item's own colour, and the canvas the shape leaves for display functions.
+// the item, the item's own colour, and the canvas the shape leaves for display functions; the
+// titles text rows draw.
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "platform/bytes/pixel.h"
@@ -219,6 +221,96 @@ TEST_F(UntitledItem, DisplayFunctionGetsItsOwnRectangleOnEveryRedraw) {
     ASSERT_EQ(CanvasSeen.size(), 1u);
     EXPECT_EQ(CanvasSeen[0], (Canvas{20, 30, 119, 79}));
   }
+}
+
+// A text or string row shows its title formatted with the row's text, cut to the item's room
+// only when drawn: a row that loses its start keeps the end of a path of any length (the file
+// name), and a row wide enough shows the whole of it. Without a font a character is 8 pixels,
+// so a 390-pixel row with its title 8 pixels in holds 47 characters.
+std::vector<std::string> Printed;
+void NotePrinted(int32_t, int32_t, const char* text, int32_t) { Printed.emplace_back(text); }
+
+TEST(TextRowTitle, IsFormattedWholeThenCutToTheRoom) {
+  prefposition(0, 639, 0, 479);
+  irisgl::setScreenSize(640, 480);
+  const int32_t gid = winopen("textrow");
+  RGBmode();
+  doublebuffer();
+  gconfig();
+  GraphicsMaxX = 639;
+  GraphicsMaxY = 479;
+  GraphicsInitFlag = 1;
+  GraphicsScreen();
+  GraphicsKnownState();
+  // A button that only prints its name, through the alternate text hook.
+  std::vector<int16_t> shape = {SHAPE_AFONTNO, 1, SHAPE_NAME, SHAPE_END};
+  MenuButtons[8] = MenuButtonEntry{"Named", shape.data(), int32_t(shape.size())};
+  const MenuAltTextFunction previousPrint = SetAltStrPrtFunc(NotePrinted);
+  const fmfonthandle previousFont = MenuCurrentFont;
+  MenuCurrentFont = nullptr;
+  MenuList[1] = MenuListEntry{10, 0, "M", nullptr, 0, 0, nullptr, 0};
+  const int16_t menus = FlexMenuListCount;
+  FlexMenuListCount = 2;
+  MenuCurrent = 1;
+
+  enum Shown { Whole, Tail, Head };  // Tail: "..." and the last 44 characters; Head: the first 47
+  const struct {
+    uint32_t kind;
+    const char* title;
+    const char* prefix;  // what the title puts before the text
+    size_t folder;       // characters of the folder name
+    int16_t width;
+    uint32_t bits;
+    Shown shown;
+  } cases[] = {
+      {MENU_STRING, "Import %s", "Import ", 20, 390, ITEM_TRUNCATE_LEFT, Whole},
+      {MENU_STRING, "Import %s", "Import ", 120, 390, ITEM_TRUNCATE_LEFT, Tail},
+      {MENU_STRING, "Import %s", "Import ", 300, 390, ITEM_TRUNCATE_LEFT, Tail},
+      {MENU_STRING, "File %s", "File ", 300, 390, ITEM_TRUNCATE_LEFT, Tail},
+      {MENU_STRING, "", "", 300, 390, ITEM_TRUNCATE_LEFT, Tail},
+      {MENU_TEXT, "Remove %s", "Remove ", 300, 390, ITEM_TRUNCATE_LEFT, Tail},
+      {MENU_STRING, "Import %s", "Import ", 300, 390, 0, Head},
+      {MENU_STRING, "Import %s", "Import ", 300, 3000, ITEM_TRUNCATE_LEFT, Whole},
+  };
+  for (const auto& c : cases) {
+    std::string path = "/" + std::string(c.folder, 'd') + "/picture_0001.sgi";
+    char* text = path.data();
+    void* data = c.kind == MENU_TEXT ? static_cast<void*>(text) : static_cast<void*>(&text);
+    MenuFunctionRecord row = {"Path", c.kind,  ATTR_TITLE, data,    nullptr,
+                              nullptr, 0,      nullptr,    nullptr, nullptr};
+    MenuFunctionRecord end = MENU_TABLE_END;
+    const char* titles[] = {c.title};
+    MenuItems[10] = MenuItemRecord{};
+    MenuItems[11] = MenuItemRecord{};
+    MenuItemRecord& item = MenuItems[10];
+    item.Function = &row;
+    item.Titles = titles;
+    item.TitleCount = 1;
+    item.TitleX = 8;
+    item.ScreenX = 40, item.ScreenY = 40, item.Width = c.width, item.Height = 34;
+    item.InActiveButton = item.ActiveButton = 8;
+    item.Bits = c.bits;
+    MenuItems[11].Function = &end;
+    Printed.clear();
+    MenuUpdateItem(&item, 1);
+    const std::string whole = c.prefix + path;
+    const std::string expected = c.shown == Whole  ? whole
+                                 : c.shown == Tail ? "..." + whole.substr(whole.size() - 44)
+                                                   : whole.substr(0, 47);
+    EXPECT_EQ(Printed.size(), 1u) << c.title << " with a folder of " << c.folder;
+    if (Printed.size() == 1u)
+      EXPECT_EQ(Printed[0], expected) << "\"" << c.title << "\" with a folder of " << c.folder
+          << " characters in " << c.width << " pixels";
+  }
+  MenuItems[10] = MenuItemRecord{};
+  MenuItems[11] = MenuItemRecord{};
+  MenuCurrent = 0;
+  FlexMenuListCount = menus;
+  MenuButtons[8] = MenuButtonEntry{};
+  MenuCurrentFont = previousFont;
+  SetAltStrPrtFunc(previousPrint);
+  GraphicsInitFlag = 0;
+  winclose(gid);
 }
 
 }  // namespace
