@@ -115,6 +115,32 @@ void Include(float v, float* minimum, float* maximum) {
   if (v > *maximum) *maximum = v;
 }
 
+// The values of a segment's cubic at its end t = w and where its derivative 3a t^2 + 2b t + c
+// vanishes strictly inside (0, w); at(t) evaluates the cubic. Returns how many were stored.
+template <typename T, typename At>
+int SegmentValues(T a, T b, T c, T w, At at, float values[3]) {
+  int n = 0;
+  values[n++] = at(w);
+  if (!(w > 0)) return n;
+  double a3 = 3.0 * a, b2 = 2.0 * b;
+  double roots[2];
+  int count = 0;
+  if (a3 != 0) {
+    double disc = b2 * b2 - 4.0 * a3 * c;
+    if (disc >= 0) {
+      double s = std::sqrt(disc);
+      roots[count++] = (-b2 - s) / (2.0 * a3);
+      roots[count++] = (-b2 + s) / (2.0 * a3);
+    }
+  } else if (b2 != 0) {
+    roots[count++] = -c / b2;
+  }
+  for (int r = 0; r < count; ++r) {
+    if (roots[r] > 0 && roots[r] < w) values[n++] = at(static_cast<T>(roots[r]));
+  }
+  return n;
+}
+
 int32_t ValueRangeLeaf(ChannelStruct* leaf, float* minimum, float* maximum) {
   const int32_t n = leaf->size;
   if (n == 1) {
@@ -132,25 +158,20 @@ int32_t ValueRangeLeaf(ChannelStruct* leaf, float* minimum, float* maximum) {
     float w = leaf->keys[i + 1].frame - k.frame;
     auto at = [&](float t) { return k.d + t * (k.c + t * (k.b + t * k.a)); };
     Include(k.d, minimum, maximum);
-    Include(at(w), minimum, maximum);
-    if (!(w > 0)) continue;
-    // Extremes where the derivative 3a t^2 + 2b t + c vanishes inside the segment.
-    double a3 = 3.0 * k.a, b2 = 2.0 * k.b, c = k.c;
-    double roots[2];
-    int count = 0;
-    if (a3 != 0) {
-      double disc = b2 * b2 - 4.0 * a3 * c;
-      if (disc >= 0) {
-        double s = std::sqrt(disc);
-        roots[count++] = (-b2 - s) / (2.0 * a3);
-        roots[count++] = (-b2 + s) / (2.0 * a3);
-      }
-    } else if (b2 != 0) {
-      roots[count++] = -c / b2;
+    float values[3];
+    int count = SegmentValues(k.a, k.b, k.c, w, at, values);
+    bool finite = std::isfinite(k.a) && std::isfinite(k.b) && std::isfinite(k.c);
+    for (int j = 0; j < count; ++j) finite = finite && std::isfinite(values[j]);
+    if (!finite) {
+      // Steep slopes take the single-precision terms beyond the float range: the segment is
+      // worked in double and its values held to the float range, as evaluation does.
+      const chinternal::HermiteCubic s = chinternal::HermiteInDouble(k, leaf->keys[i + 1]);
+      auto exact = [&](double t) {
+        return chinternal::HeldToFloatRange(s.d + t * (s.c + t * (s.b + t * s.a)));
+      };
+      count = SegmentValues(s.a, s.b, s.c, s.width, exact, values);
     }
-    for (int r = 0; r < count; ++r) {
-      if (roots[r] > 0 && roots[r] < w) Include(at(static_cast<float>(roots[r])), minimum, maximum);
-    }
+    for (int j = 0; j < count; ++j) Include(values[j], minimum, maximum);
   }
   float lo, hi;
   if (ChGetValueClipping(leaf, &lo, &hi)) {

@@ -30,6 +30,17 @@ void AdoptKeys(ChannelStruct* channel, ChKeyStruct* keys, int32_t count);
 float ClipValue(ChannelStruct* channel, float value);
 float ClipFrame(ChannelStruct* channel, float frame);
 
+// A result computed again in double after float arithmetic took it beyond the float range:
+// held to the float range; a result infinite in double too is left as it is.
+float HeldToFloatRange(double exact);
+
+// The cubic of the hermite segment from k0 to k1 formed in double from the keys and slopes:
+// value = d + c t + b t^2 + a t^3, t frames after k0, over width frames.
+struct HermiteCubic {
+  double a, b, c, d, width;
+};
+HermiteCubic HermiteInDouble(const ChKeyStruct& k0, const ChKeyStruct& k1);
+
 // Brings the automatic slopes and the segment coefficients up to date when the channel is
 // dirty (hermite only) and clears `dirty`.
 void RefreshCoefficients(ChannelStruct* channel);

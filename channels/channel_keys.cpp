@@ -78,16 +78,26 @@ float ClipFrame(ChannelStruct* channel, float frame) {
   return frame;
 }
 
-namespace {
-
-// A straight-line result that float arithmetic took beyond the float range, computed again
-// in double: held to the float range, so that finite keys never give an infinite value. A
-// result that is infinite in double too (an infinite frame or key) is left as it is.
+// A result that float arithmetic took beyond the float range, computed again in double: held
+// to the float range, so that finite keys never give an infinite value. A result that is
+// infinite in double too (an infinite frame or key) is left as it is.
 float HeldToFloatRange(double exact) {
   if (std::isfinite(exact) && exact > FLT_MAX) return FLT_MAX;
   if (std::isfinite(exact) && exact < -FLT_MAX) return -FLT_MAX;
   return static_cast<float>(exact);
 }
+
+HermiteCubic HermiteInDouble(const ChKeyStruct& k0, const ChKeyStruct& k1) {
+  const double dx = static_cast<double>(k1.frame) - k0.frame;
+  const double dv = static_cast<double>(k1.value) - k0.value;
+  const double m0 = k0.rightSlope;
+  const double m1 = k1.breakSlope ? k1.leftSlope : k1.rightSlope;
+  const double b = 3.0 * dv / (dx * dx) - (2.0 * m0 + m1) / dx;
+  const double a = (m0 + m1) / (dx * dx) - 2.0 * dv / (dx * dx * dx);
+  return {a, b, m0, static_cast<double>(k0.value), dx};
+}
+
+namespace {
 
 // A slope over a zero-width run of keys (equal frames from files or direct setting) is
 // taken as flat instead of infinite.
@@ -151,13 +161,8 @@ void ComputeCoefficients(ChannelStruct* channel) {
 // the single-precision coefficients took beyond the float range: finite keys and slopes give a
 // finite result here, held to the float range as a straight line's is.
 float HermiteHeldToFloatRange(const ChKeyStruct& k0, const ChKeyStruct& k1, double t) {
-  const double dx = static_cast<double>(k1.frame) - k0.frame;
-  const double dv = static_cast<double>(k1.value) - k0.value;
-  const double m0 = k0.rightSlope;
-  const double m1 = k1.breakSlope ? k1.leftSlope : k1.rightSlope;
-  const double b = 3.0 * dv / (dx * dx) - (2.0 * m0 + m1) / dx;
-  const double a = (m0 + m1) / (dx * dx) - 2.0 * dv / (dx * dx * dx);
-  return HeldToFloatRange(k0.value + t * (m0 + t * (b + t * a)));
+  const HermiteCubic s = HermiteInDouble(k0, k1);
+  return HeldToFloatRange(s.d + t * (s.c + t * (s.b + t * s.a)));
 }
 
 }  // namespace
@@ -409,18 +414,33 @@ void ChKeySetFrameLock(ChKeyStruct* key, int32_t on) { if (key) key->frameLock =
 void ChKeySetValueLock(ChKeyStruct* key, int32_t on) { if (key) key->valueLock = on; }
 void ChKeySetDeleteLock(ChKeyStruct* key, int32_t on) { if (key) key->deleteLock = on; }
 
+namespace {
+
+// Rise over run from (f0, v0) to (f1, v1), the run taken as 0.1 frame when below it. A point
+// far from the key in value takes the float quotient beyond the float range: it is formed again
+// in double and held to the range, as an automatic slope is. A point that is not a finite
+// number gives no slope, and the slope kept stays.
+float SlopeThroughPoint(float f0, float v0, float f1, float v1, float kept) {
+  float dx = f1 - f0;
+  if (dx < 0.1f) dx = 0.1f;
+  const float slope = (v1 - v0) / dx;
+  if (std::isfinite(slope)) return slope;
+  double exactDx = static_cast<double>(f1) - f0;
+  if (exactDx < 0.1f) exactDx = 0.1f;
+  const double exact = (static_cast<double>(v1) - v0) / exactDx;
+  return std::isfinite(exact) ? chinternal::HeldToFloatRange(exact) : kept;
+}
+
+}  // namespace
+
 void ChKeySetRightVelFromPoint(ChKeyStruct* key, float frame, float value) {
   if (!key) return;
-  float dx = frame - key->frame;
-  if (dx < 0.1f) dx = 0.1f;
-  key->rightSlope = (value - key->value) / dx;
+  key->rightSlope = SlopeThroughPoint(key->frame, key->value, frame, value, key->rightSlope);
 }
 
 void ChKeySetLeftVelFromPoint(ChKeyStruct* key, float frame, float value) {
   if (!key) return;
-  float dx = key->frame - frame;
-  if (dx < 0.1f) dx = 0.1f;
-  key->leftSlope = (key->value - value) / dx;
+  key->leftSlope = SlopeThroughPoint(frame, value, key->frame, key->value, key->leftSlope);
 }
 
 float ChGetCurrentValue(ChannelStruct* channel) {

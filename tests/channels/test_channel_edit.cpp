@@ -384,6 +384,54 @@ TEST(ChannelRanges, NextPreviousFrameAndValueRanges) {
   ChDispose(&group);
 }
 
+// Hermite segments with hand slopes steep enough that the single-precision coefficients leave
+// the float range: the range is that of the curve as it evaluates, held to the float range.
+TEST(ChannelRanges, SteepHermiteSegmentsGiveTheRangeOfTheCurve) {
+  struct Key {
+    float frame, value, slope;
+  };
+  // Slopes m over two frames between equal values: m t (1 - t)(2 - t) / 2, peaking at m / (3 sqrt 3).
+  const float peak = static_cast<float>(3e38 / (3 * std::sqrt(3.0)));
+  struct Case {
+    const char* name;
+    Key k0, k1;
+    float lo, hi;
+  } cases[] = {
+      {"steep slopes between equal values", {0, 0, 3e38f}, {2, 0, 3e38f}, -peak, peak},
+      {"long steep segment", {0, 0, 3e38f}, {100, 0, 3e38f}, -FLT_MAX, FLT_MAX},
+      {"values at both ends of the float range", {0, -3e38f, 0}, {1, 3e38f, 0}, -3e38f, 3e38f},
+      {"opposite steep slopes", {0, 0, 3e38f}, {2, 0, -3e38f}, 0, 1.5e38f},
+  };
+  for (const Case& c : cases) {
+    ChannelStruct* ch = ChAllocate("steep");
+    ASSERT_EQ(ChKeyAllocate(ch, 2), 1);
+    const Key* keys[2] = {&c.k0, &c.k1};
+    for (int i = 0; i < 2; ++i) {
+      ChKeyStruct& k = ch->keys[i];
+      k.frame = keys[i]->frame;
+      k.value = keys[i]->value;
+      k.rightSlope = k.leftSlope = keys[i]->slope;
+      k.rightAutomaticSlope = k.leftAutomaticSlope = 0;
+    }
+    ch->interpType = ChInterpHermite;
+    ch->dirty = 1;
+    float lo = 0, hi = 0;
+    ASSERT_EQ(ChValueRange(ch, &lo, &hi, 0, 0), 1) << c.name;
+    EXPECT_NEAR(lo, c.lo, 1e-5 * std::fabs(c.lo)) << c.name << ": range " << lo << " .. " << hi;
+    EXPECT_NEAR(hi, c.hi, 1e-5 * std::fabs(c.hi)) << c.name << ": range " << lo << " .. " << hi;
+    float seenLo = FLT_MAX, seenHi = -FLT_MAX;
+    for (int i = 1; i < 64; ++i) {
+      const float v = ChGetInterpolatedValue(ch, c.k0.frame + (c.k1.frame - c.k0.frame) * i / 64.0f);
+      seenLo = std::min(seenLo, v);
+      seenHi = std::max(seenHi, v);
+    }
+    EXPECT_TRUE(lo <= seenLo && hi >= seenHi)
+        << c.name << ": the curve reaches " << seenLo << " .. " << seenHi << ", the range is " << lo << " .. "
+        << hi;
+    ChDispose(&ch);
+  }
+}
+
 TEST(ChannelRanges, StepToKeyLandsOnAWholeFrameWithinTheRange) {
   // Frames 1..30. 0 for "does not move": no key that way, or the frame would not change.
   struct Case {

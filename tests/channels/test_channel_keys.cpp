@@ -485,4 +485,37 @@ TEST(ChannelKeys, LookupAllocationAndCopies) {
   ChDispose(&none);
 }
 
+// A tangent handle taken through a point close to the key in frames and far from it in value:
+// the slope is held to the float range, so the segment still evaluates; a point that is not a
+// number leaves the slope as it was.
+TEST(ChannelKeys, HandlePointsFarInValueGiveSlopesHeldToTheFloatRange) {
+  struct Case {
+    const char* name;
+    bool right;
+    float keyValue, frame, value;
+    float slope;
+  } cases[] = {
+      {"right handle 0.05 frame after the key", true, 0, 0.05f, 4e37f, FLT_MAX},
+      {"left handle 0.05 frame before the key", false, 0, -0.05f, 4e37f, -FLT_MAX},
+      {"right handle from one end of the float range to the other", true, -3e38f, 1, 3e38f, FLT_MAX},
+      {"right handle within the range", true, 2, 0.05f, 3, 10},
+      {"right handle at no number", true, 0, 1, NAN, 1},
+      {"left handle at no number", false, 0, -1, NAN, 1},
+  };
+  for (const Case& c : cases) {
+    // The handle's key sits between two others, so both its slopes shape a segment.
+    ChannelStruct* ch = Make({{-10, 0, 1, 1, false, false, true}, {0, c.keyValue, 1, 1, false, false, true},
+                              {10, 0, 1, 1, false, false, true}},
+                             ChInterpHermite, ChExtrapConstant, 0);
+    ChKeyStruct* k = &ch->keys[1];
+    if (c.right) ChKeySetRightVelFromPoint(k, c.frame, c.value);
+    else ChKeySetLeftVelFromPoint(k, c.frame, c.value);
+    EXPECT_EQ(c.right ? k->rightSlope : k->leftSlope, c.slope) << c.name;
+    ch->dirty = 1;
+    const float v = ChGetInterpolatedValue(ch, c.right ? 5 : -5);
+    EXPECT_TRUE(std::isfinite(v)) << c.name << ": value " << v;
+    ChDispose(&ch);
+  }
+}
+
 }  // namespace
