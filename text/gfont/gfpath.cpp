@@ -124,17 +124,14 @@ GfVertex* CutOwnLoops(GfPath* p, GfVertex* a, GfVertex* b, Walk& w) {
   return b;
 }
 
-// The edge of the chain from `from` on that a->b crosses nearest to a, with the crossing. A
-// crossing at `made`, the vertex of the exchange just done, is that exchange's crossing on
-// the second walk.
+// The edge of the chain from `from` on that a->b crosses nearest to a, with the crossing.
 GfVertex* NearestCrossing(const Walk& w, const GfVertex* a, const GfVertex* b, GfVertex* from,
-                          const GfVertex* made, float* x, float* y) {
+                          float* x, float* y) {
   GfVertex* nearest = nullptr;
   double best = 0;
   for (GfVertex* c = from; c && c->next; c = c->next) {
     float cx = 0, cy = 0;
     if (NewCrossing(w, a, b, c, c->next, &cx, &cy) != 1) continue;
-    if (w.nearSame && made && cx == made->x && cy == made->y) continue;
     const double dx = double(cx) - a->x, dy = double(cy) - a->y;
     const double distance = dx * dx + dy * dy;
     if (!nearest || distance < best) {
@@ -148,17 +145,17 @@ GfVertex* NearestCrossing(const Walk& w, const GfVertex* a, const GfVertex* b, G
 }
 
 // Edge a->b against every edge of the paths after p; crossing contours exchange their tails.
-// An edge that crosses a path more than once exchanges at the crossing nearest its start
-// first: exchanging at a farther one would leave the nearer crossing edge in the new tail of
-// a's own path, and the next exchange would then close a chain on itself. Every exchange
-// takes one of the walk's budget; none is made once it is spent.
+// An edge that crosses a path more than once exchanges at the crossing nearest its start:
+// exchanging at a farther one would leave the nearer crossing edge in the new tail of a's
+// own path. Once an exchange is made, the chain from d on is a's own path, so the search of
+// that path ends there: a crossing or touching found in it is the path meeting itself (left
+// to CutOwnLoops), and exchanging with it would close that chain into a ring no path holds,
+// its points lost from the outline and never freed. Every exchange takes one of the walk's
+// budget; none is made once it is spent.
 GfVertex* ExchangeTails(GfPath* p, GfVertex* a, GfVertex* b, Walk& w) {
   for (GfPath* r = p->next; r && w.budget > 0; r = r->next) {
     float x = 0, y = 0;
-    const GfVertex* made = nullptr;
-    for (GfVertex* from = r->first; w.budget > 0;) {
-      GfVertex* c = NearestCrossing(w, a, b, from, made, &x, &y);
-      if (!c) break;
+    if (GfVertex* c = NearestCrossing(w, a, b, r->first, &x, &y)) {
       --w.budget;
       GfVertex* d = c->next;
       GfVertex* mine = Mark(x, y);
@@ -169,10 +166,8 @@ GfVertex* ExchangeTails(GfPath* p, GfVertex* a, GfVertex* b, Walk& w) {
       theirs->next = b;
       r->keep = 0;
       b = mine;
-      made = mine;
-      from = d;
     }
-    for (GfVertex* c = r->first; c && c->next && w.budget > 0;) {
+    for (GfVertex* c = r->first; c && c->next && w.budget > 0; c = c->next) {
       GfVertex* d = c->next;
       if (LineIntersect(a, b, c, d, &x, &y) == 21 && !b->mark && !d->mark) {
         --w.budget;
@@ -180,8 +175,8 @@ GfVertex* ExchangeTails(GfPath* p, GfVertex* a, GfVertex* b, Walk& w) {
         c->next = b;
         r->keep = 0;
         b = d;
+        break;
       }
-      c = d;
     }
   }
   return b;

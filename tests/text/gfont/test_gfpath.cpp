@@ -10,6 +10,10 @@
 #include <random>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "tests/text/gfont/outline_fixtures.h"
 
 namespace {
@@ -83,6 +87,14 @@ TEST(PathFind, TheShapesOfOverlappingSelfCrossingAndTouchingContours) {
       {"contours apart stay apart",
        {{{0, 0}, {1, 0}, {1, 1}, {0, 0}}, {{5, 5}, {6, 5}, {6, 6}, {5, 5}}},
        {{{0, 0}, {1, 0}, {1, 1}, {0, 0}}, {{5, 5}, {6, 5}, {6, 6}, {5, 5}}}},
+      // Contours that meet the loop cut off from them more than once at one point: once tails
+      // are exchanged with that loop, its rest is the contour's own and must stay in it.
+      {"running back along its own edge keeps the far end of the spike",
+       {{{3, 5}, {0, 1}, {3, 1}, {1, 1}, {2, 0}, {3, 4}, {3, 5}}},
+       {{{3, 5}, {0, 1}, {1, 1}, {2, 0}, {2.25f, 1}, {3, 1}, {2.25f, 1}, {3, 4}, {3, 5}}}},
+      {"a zero-area spike and a crossing lobe",
+       {{{0, 2}, {4, 4}, {2, 2}, {4, 4}, {2, 1}, {4, 3}, {1, 4}, {0, 2}}},
+       {{{0, 2}, {2.8f, 3.4f}, {1, 4}, {0, 2}}}},
   };
   for (const Case& k : cases) {
     GfPath* list = PathList(k.in);
@@ -90,7 +102,25 @@ TEST(PathFind, TheShapesOfOverlappingSelfCrossingAndTouchingContours) {
     EXPECT_EQ(Points(list), k.out) << k.name;
     for (const GfPath* p = list; p; p = p->next) EXPECT_EQ(p->keep, 1) << k.name;
     freePath(list);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << k.name << ": vertices left in no path";
+#endif
   }
+}
+
+// An edge that ends on a point another contour passes through twice exchanges tails at the
+// first pass; the second pass is then in the edge's own path and must not be exchanged with,
+// or the chain between the two passes closes into a ring that no path holds.
+TEST(PathFind, TouchingAContourThatPassesTwiceThroughThePointLeavesEveryVertexInAPath) {
+  GfPath* list = PathList({{{2, 2}, {2, 0}, {1, 2}, {2, 2}},
+                           {{0, 2}, {2, 3}, {1, 2}, {3, 1}, {0, 2}, {1, 2}, {0, 2}}});
+  PathFind(list);
+  const std::vector<Poly> out = Points(list);
+  freePath(list);
+  EXPECT_EQ(out.size(), 1u);
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "vertices left in no path";
+#endif
 }
 
 TEST(PathFind, PointsMadeAtCrossingsAreMarked) {
