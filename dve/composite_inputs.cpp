@@ -285,6 +285,8 @@ struct Processing {
 }  // namespace
 
 void CompProcess() {
+  // A run needs the module entered: before its clips are first picked it has no buffers.
+  if (!CompActive || !CompResultBuffer) return;
   PointerWaitOff();
   Processing processing;
   CompWriteResult(nullptr, 1, 0, 0);

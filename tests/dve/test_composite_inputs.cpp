@@ -364,6 +364,21 @@ TEST_F(CompositeProcessTest, ProcessingFromFrameFiftyWritesTheRestIntoANewClip) 
   EXPECT_EQ(CompResultIsValid(), 1);
 }
 
+// A first pick cancelled leaves the menu up with the module not entered and no buffers bound:
+// Process then makes no clip and writes nothing.
+TEST_F(CompositeProcessTest, ProcessBeforeTheModuleIsEnteredDoesNothing) {
+  EXPECT_THROW(CompSelect(), ErrorUnwind);
+  ASSERT_EQ(CompActive, 0);
+  CompFramesNumeric.Value = 3;
+  CompFrameNumeric.Value = 1;
+  const auto destination = DestinationClipPtr;
+  CompProcess();
+  EXPECT_EQ(DestinationClipPtr, destination) << "no result clip is made";
+  EXPECT_TRUE(written.empty()) << written.size() << " frames written";
+  EXPECT_TRUE(ddr.empty()) << ddr.size() << " recorder calls";
+  EXPECT_EQ(CompProcessing, 0);
+}
+
 TEST_F(CompositeProcessTest, FieldRenderingEvaluatesEachFrameAndHalfAFrameLater) {
   enterWith(6, 6, 6);
   ChannelStruct* x = channel("object/translate/x");

@@ -115,6 +115,9 @@ TEST_F(CompositeModuleTest, TheMenuTableNamesItsRowsInOrderAndBindsTheTellingRow
   EXPECT_EQ(CompositeMenuFunctions[18].Action.Reason, CompFrameChanged);
   EXPECT_EQ(CompositeMenuFunctions[47].Action.Plain, CompInvalidate);
   EXPECT_EQ(CompositeMenuFunctions[63].Action.Plain, CompInvalidate);
+  // Toggling a path shows or hides it at once.
+  EXPECT_EQ(CompositeMenuFunctions[65].SecondAction.Function, CompRedisplay);
+  EXPECT_EQ(CompositeMenuFunctions[66].SecondAction.Function, CompRedisplay);
   EXPECT_EQ(CompositeMenuFunctions[67].Action.Plain, LibraryFileInit);
   // The library records share the module's name buffer and directory.
   for (const LibraryDescriptor* d : {&CompLibraryLoad, &CompLibrarySave, &CompLibraryRemove}) {
