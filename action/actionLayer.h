@@ -159,6 +159,7 @@ void ActionLayerResetForRead(ActionLayerList* list);
 void ActionLayerUpdateLongEffects(int32_t on);
 
 // ---- the layer block of the setup files ----
+// 0 when a layer channel could not be written (its block is left empty).
 int32_t ActionLayerSave(FILE* file);
 int32_t ActionLayerRead(FILE* file);
 int32_t ActionLayerSkipRead(FILE* file);

@@ -184,9 +184,12 @@ bool OldPath(const char* setupName, char (&path)[ActionLayerPathSize]) {
 
 }  // namespace
 
+// 0 when a channel could not be written: the channel writer leaves an empty block for a
+// channel holding a number no reader takes, and every layer is still written.
 int32_t ActionLayerSave(FILE* file) {
   ActionLayerList* list = ActionLayers;
   if (!file || !list) return 1;
+  int32_t written = 1;
   ChSetIndentLevel(0);
   ChSetIndentOffset(0);
   ChPutCR(file);
@@ -221,7 +224,7 @@ int32_t ActionLayerSave(FILE* file) {
       ChPutBooleanToken(file, Keywords[KwCropMode], layer.CropMode);
       ChPutString(file, Keywords[KwAnimation]);
       ChSetIndentOffset(2);
-      ChSaveGroupAscii(file, layer.channel);
+      if (!ChSaveGroupAscii(file, layer.channel)) written = 0;
       ChSetIndentOffset(0);
       ChSetIndentLevel(1);
     }
@@ -231,7 +234,7 @@ int32_t ActionLayerSave(FILE* file) {
   ChPutString(file, Keywords[KwLayerEnd]);
   ChSetIndentLevel(0);
   ChSetIndentOffset(0);
-  return 1;
+  return written;
 }
 
 int32_t ActionLayerRead(FILE* file) { return ReadBlock(file); }

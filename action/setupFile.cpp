@@ -454,15 +454,18 @@ int32_t ActionSaveNodes(FILE* file) {
 
 int32_t ActionReadNodes(FILE* file, int32_t interactive) { return ReadScene(file, ActionEditor, interactive); }
 
-void ActionSaveCamera(FILE* file) {
+// False when a channel could not be written: the channel writer leaves an empty block for a
+// channel holding a number no reader takes, and the rest of the group is still written.
+bool ActionSaveCamera(FILE* file) {
   ChSetIndentLevel(0);
   ChSetIndentOffset(0);
   ChPutCR(file);
   for (const char* line : {"#", "# camera channels", "#"}) ChPutString(file, line);
   ChWriteHeader(file);
-  ChSaveGroupAscii(file, CoEditorCameraGetChannel(ActionEditor));
+  const bool written = ChSaveGroupAscii(file, CoEditorCameraGetChannel(ActionEditor)) != 0;
   ChSetIndentLevel(0);
   ChSetIndentOffset(0);
+  return written;
 }
 
 int32_t ActionReadCamera(FILE* file) {
@@ -485,14 +488,22 @@ void ActionSaveAll(const char* name, int32_t ask) {
   if (!file) ErrorUnix("%s", path);
   ActionSaveSettings(file);
   const bool scene = ActionSaveNodes(file) != 0;
-  ActionLayerSave(file);
-  ActionSaveCamera(file);
+  const bool layers = ActionLayerSave(file) != 0;
+  const bool camera = ActionSaveCamera(file);
   const std::string temporary = Temporary(path);
   // A setup without its scene would read back as damaged: the old one stays.
   if (!scene) {
     Finish(file);
     unlink(temporary.c_str());
     Error(ErrorSceneUnwritable, path);
+  }
+  // Nor one whose channels could not all be written. The stream is sound then, so errno names
+  // no fault of its own.
+  if (!layers || !camera) {
+    Finish(file);
+    unlink(temporary.c_str());
+    errno = EINVAL;
+    ErrorUnix("%s", path);
   }
   if (!Finish(file) || std::rename(temporary.c_str(), path) != 0) {
     const int e = errno;

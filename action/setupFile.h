@@ -40,7 +40,8 @@ int32_t ActionReadSettings(FILE* file);
 // 0 when a node of the scene has a name that would not read back: its records are left out.
 int32_t ActionSaveNodes(FILE* file);
 int32_t ActionReadNodes(FILE* file, int32_t interactive);
-void ActionSaveCamera(FILE* file);
+// False when a camera channel could not be written (its block is left empty).
+bool ActionSaveCamera(FILE* file);
 int32_t ActionReadCamera(FILE* file);
 
 // Adapts a loaded setup to the current frame geometry: nodes, camera and layers are scaled

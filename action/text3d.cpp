@@ -1,6 +1,7 @@
 #include "action/text3d.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -104,7 +105,10 @@ void BevelExpose(ChannelEditorStruct* editor, int32_t show, int32_t) {
 
 // ---- the atext file ----
 
-void ActionTextWrite(FILE* file) {
+// False when the bevel curve could not be written: the channel writer leaves an empty block for
+// a channel holding a number no reader takes.
+bool ActionTextWrite(FILE* file) {
+  bool written = true;
   ChSetIndentLevel(0);
   ChPutStringToken(file, "Module", "ActionText");
   ChPutStringToken(file, "Program", "zelko");
@@ -118,10 +122,11 @@ void ActionTextWrite(FILE* file) {
   ChPutIntToken(file, "Depth", ActionTextDepthNumeric.Value);
   ChPutEscapedStringToken(file, "Font", ActionTextFontName);
   ChPutString(file, "Bevel");
-  if (ChannelStruct* channel = ActionTextBevelChannel()) ChSaveOneAscii(file, channel);
+  if (ChannelStruct* channel = ActionTextBevelChannel()) written = ChSaveOneAscii(file, channel) != 0;
   // The channel block leaves its own indentation behind.
   ChSetIndentLevel(0);
   ChPutString(file, "End");
+  return written;
 }
 
 int32_t ActionTextRead(FILE* file) {
@@ -135,7 +140,13 @@ void ActionTextSaveFile(const char* name) {
   if (!LibraryCheckOverwrite(path)) return;
   MessageDisplay(MessageSaving, path);
   FILE* file = LibraryCreateStream(path);
-  ActionTextWrite(file);
+  // A text whose bevel curve could not be written leaves the old file in place. The stream is
+  // sound then, so errno names no fault of its own.
+  if (!ActionTextWrite(file)) {
+    LibraryAbandonFile(file);
+    errno = EINVAL;
+    ErrorUnix("%s", path);
+  }
   LibraryCloseStream(file, path);
   LibrarySetPermissions(path);
   ActionSaveProxy(path);

@@ -31,9 +31,10 @@ extern ChannelEditorStruct* ActionTextBevelEditor;
 // Names new polyhedra lists "poly%d"; every maker of polyhedra lists in the scene shares it.
 extern int16_t ActionPolyhedraCounter;
 
-// The "atext" file on an open file; non-zero when it began "Module ActionText" and its
-// keyword loop ended at "End".
-void ActionTextWrite(FILE* file);
+// The "atext" file on an open file: the writer is false when the bevel curve could not be
+// written; the reader non-zero when it began "Module ActionText" and its keyword loop ended at
+// "End".
+bool ActionTextWrite(FILE* file);
 int32_t ActionTextRead(FILE* file);
 // The library operations on the text files.
 void ActionTextSaveFile(const char* name);

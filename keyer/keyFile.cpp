@@ -65,12 +65,18 @@ bool fits(const char* path) {
 }
 
 // Writes a text file made without following a link, its owner and mode set on the open
-// descriptor; 1 when every byte reached the file.
+// descriptor; 1 when every byte reached the file. A body that could not all be written
+// (`write` false) leaves the old file in place; the stream is sound then, so errno names no
+// fault of its own.
 template <class Write>
 int32_t writeText(const char* path, Write write) {
   FILE* f = LibraryCreateFile(path);
   if (!f) return 0;
-  write(f);
+  if (!write(f)) {
+    LibraryAbandonFile(f);
+    errno = EINVAL;
+    return 0;
+  }
   return LibraryCloseFile(f) ? 1 : 0;
 }
 
@@ -81,7 +87,10 @@ void putSpace(FILE* f, const char* name, const KeySpaceState& s, const char* con
   ChPutBooleanToken(f, flags[2], s.flag3);
 }
 
-void writeBody(FILE* f, KeyStruct* k) {
+// False when a channel could not be written: the channel writer leaves an empty block for a
+// channel holding a number no reader takes, and the rest of the body is still written.
+bool writeBody(FILE* f, KeyStruct* k) {
+  bool written = true;
   ChSetIndentOffset(0);
   ChPutIntToken(f, "KeyRange", k->keyRange);
   ChPutBooleanToken(f, "KeyInFilter", k->keyInFilter);
@@ -114,19 +123,20 @@ void writeBody(FILE* f, KeyStruct* k) {
   ChPutBooleanToken(f, "InvertOn", k->invertOn);
   ChPutBooleanToken(f, "CCFrontOn", k->correctFront);
   ChPutBooleanToken(f, "CurvesOn", k->curvesOn);
-  ChSaveGroupAscii(f, k->suppressCurves.group);
+  written = ChSaveGroupAscii(f, k->suppressCurves.group) != 0 && written;
   ChPutIntToken(f, "CurvesSupp", k->curvesSupp);
   ChPutBooleanToken(f, "MaskOn", k->maskOn);
   ChPutIntToken(f, "MaskMode", k->maskMode);
   ChPutIntToken(f, "FrameWidth", FrameWidth);
   ChPutIntToken(f, "FrameHeight", FrameHeight);
   ChPutString(f, "Animation");
-  ChSaveGroupAscii(f, k->channels.root);
+  written = ChSaveGroupAscii(f, k->channels.root) != 0 && written;
   ChPutString(f, "MatteCurves");
-  ChSaveGroupAscii(f, k->matteCurves.group);
+  written = ChSaveGroupAscii(f, k->matteCurves.group) != 0 && written;
   ChSetIndentOffset(0);
   ChSetIndentLevel(0);
   ChPutString(f, "End");
+  return written;
 }
 
 // The instance being read and the frame size its file was saved at.
@@ -275,7 +285,7 @@ int32_t KeySaveSetup(KeyStruct* k, const char* path) {
     // The date text ends in its own newline; one more empty line closes the header.
     ChPutStringToken(f, "CreationDate", date);
     ChPutCR(f);
-    writeBody(f, k);
+    return writeBody(f, k);
   });
   if (!written) return 0;
   if (!ColourIndirectSaveSetup(KeyFrontCompanion(path).c_str(), k->frontCorrection)) return 0;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -129,7 +130,9 @@ void stPutColour(FILE* file, const char* keyword, const uint8_t colour[3]) {
   ChDecrIndentLevel();
 }
 
-void stSaveSetup(StabStruct* ctx, FILE* file) {
+// False when a channel could not be written: the channel writer leaves an empty block for a
+// channel holding a number no reader takes, and the rest of the setup is still written.
+bool stSaveSetup(StabStruct* ctx, FILE* file) {
   ChSetIndentLevel(0);
   ChPutStringToken(file, "StabilizerFileVersion", "4.0");
   const time_t now = std::time(nullptr);
@@ -161,8 +164,9 @@ void stSaveSetup(StabStruct* ctx, FILE* file) {
     ChDecrIndentLevel();
   }
   ChPutString(file, "Anim");
-  ChSaveGroupAscii(file, ctx->channels);
+  const bool written = ChSaveGroupAscii(file, ctx->channels) != 0;
   ChPutString(file, "End");
+  return written;
 }
 
 int32_t stGetColour(FILE* file, uint8_t colour[3]) {
@@ -314,7 +318,13 @@ void stLibrarySave(char* path) {
   if (!LibraryCheckOverwrite(name)) return;
   MessageDisplay(MessageSetupSaving, name);
   FILE* file = LibraryCreateStream(name);
-  stSaveSetup(ctx, file);
+  // A setup whose animation could not all be written leaves the old file in place. The stream
+  // is sound then, so errno names no fault of its own.
+  if (!stSaveSetup(ctx, file)) {
+    LibraryAbandonFile(file);
+    errno = EINVAL;
+    ErrorUnix("%s", name);
+  }
   LibraryCloseStream(file, name);
   LibrarySetPermissions(name);
   if (ctx->image[1].buffer) LibrarySaveProxy(name, ctx->image[1].buffer);

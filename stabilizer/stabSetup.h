@@ -17,7 +17,8 @@ extern LibraryDescriptor libraryLoad, librarySave, libraryRemove;
 extern const char* const StabilizerKeywords[];     // version 4, null-ended
 extern const char* const StabilizerOldKeywords[];  // before version 4, null-ended
 
-void stSaveSetup(StabStruct* ctx, FILE* file);
+// False when a channel could not be written (its block is left empty).
+bool stSaveSetup(StabStruct* ctx, FILE* file);
 void stPutColour(FILE* file, const char* keyword, const uint8_t colour[3]);
 // 1 when the setup was read to "End" (then rescaled when setups follow the frame size).
 int32_t stabLoadASCII(StabStruct* ctx, FILE* file);

@@ -6,6 +6,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "action/actionLayerSetups.h"
@@ -198,6 +202,44 @@ TEST_F(SetupFile, ASaveThatCannotBeWrittenKeepsTheOldSetup) {
   EXPECT_EQ(ErrorOf([] { ActionSaveAll("shot", 0); }), 463);
   EXPECT_EQ(ReadText(Path("shot")), "old");
   EXPECT_FALSE(Exists(Path("shot") + ".new"));
+}
+
+// A channel holding a number no reader takes cannot be written, whether it is a layer's or the
+// camera's: the save is the system's error and the setup saved before, with that channel's
+// keys, stays as it was.
+TEST_F(SetupFile, ASetupWhoseChannelCannotBeWrittenKeepsTheOldFile) {
+  struct Case {
+    const char* what;
+    ChannelStruct* (*leaf)();
+  } cases[] = {
+      {"a layer channel", [] { return ActionLayers->Layers[0].cropLeaf[1]; }},
+      {"a camera channel", [] { return CameraLeaf("interest", 1); }},
+  };
+  auto names = [this] {
+    std::vector<std::string> all;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) all.push_back(entry.path().filename());
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  Distinct();  // layer 0 present
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChannelStruct* leaf = c.leaf();
+    ChSetValue(leaf, 5.0f);
+    ChKey(leaf, 1.0f, 1);
+    ChSetValue(leaf, 9.0f);
+    ChKey(leaf, 6.0f, 1);
+    ActionSaveAll("kept", 0);
+    const std::string saved = ReadText(Path("kept"));
+    const std::vector<std::string> files = names();
+    ChGetKeyFromIndex(leaf, 1)->value = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(ErrorOf([] { ActionSaveAll("kept", 0); }), EINVAL);
+    EXPECT_EQ(ReadText(Path("kept")), saved);
+    EXPECT_EQ(names(), files) << "nothing is left beside the setup";
+    ASSERT_EQ(ActionLoadAll("kept", 0), 1);
+    EXPECT_EQ(ChGetSize(c.leaf()), 2) << "the keys saved before are kept";
+    EXPECT_FLOAT_EQ(ChGetInterpolatedValue(c.leaf(), 6.0f), 9.0f);
+  }
 }
 
 // The layer files beside a setup: a save that cannot write one of them keeps the previous

@@ -2,9 +2,14 @@
 // a load that can be undone on the bevel curve.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "action/text3d.h"
 #include "channels/channel.h"
@@ -59,6 +64,40 @@ TEST_F(TextLibrary, ASavedTextLoadsBackAndItsCurveCanBeUndone) {
 
   EXPECT_NE(ErrorOf([] { ActionLoadLibrary(const_cast<char*>("missing")); }), 0);
   EXPECT_STREQ(ActionTextString, "Logo");
+}
+
+// A bevel key holding a number no reader takes cannot be written: the save is the system's
+// error and the text saved before, with its curve, stays as it was.
+TEST_F(TextLibrary, ATextWhoseCurveCannotBeWrittenKeepsTheOldFile) {
+  std::snprintf(ActionTextString, ActionTextStringSize, "Logo");
+  ChSetValue(Curve(), 2.0f);
+  ChKey(Curve(), 50.0f, 1);
+  const std::string file = dir + "/kept.atext";
+  std::remove(file.c_str());
+  auto names = [this] {
+    std::vector<std::string> all;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) all.push_back(entry.path().filename());
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  ASSERT_EQ(ErrorOf([] { ActionSaveLibrary(const_cast<char*>("kept")); }), 0);
+  const std::string saved = ReadText(file);
+  const std::vector<std::string> files = names();
+  const int32_t keys = ChGetSize(Curve());
+  ChKeyStruct* key = nullptr;
+  for (int32_t i = 0; i < keys; ++i)
+    if (ChGetKeyFromIndex(Curve(), i)->frame == 50.0f) key = ChGetKeyFromIndex(Curve(), i);
+  ASSERT_NE(key, nullptr);
+  key->value = std::numeric_limits<float>::quiet_NaN();
+  irisgl::detail::pushEvent(LEFTALTKEY, 1);  // Alt: overwritten without asking
+  EXPECT_EQ(ErrorOf([] { ActionSaveLibrary(const_cast<char*>("kept")); }), EINVAL);
+  irisgl::detail::pushEvent(LEFTALTKEY, 0);
+  EXPECT_EQ(ReadText(file), saved);
+  EXPECT_EQ(names(), files) << "nothing is left beside the text";
+  ActionTextBevelResetCurve(Curve());
+  ActionLoadLibrary(const_cast<char*>("kept"));
+  EXPECT_EQ(ChGetSize(Curve()), keys) << "the curve saved before is kept";
+  EXPECT_FLOAT_EQ(ChGetInterpolatedValue(Curve(), 50.0f), 2.0f);
 }
 
 // A text file cut short by the disk is the system's error, and a link planted at the name is

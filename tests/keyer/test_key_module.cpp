@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "channels/channel.h"
 #include "colour/corr.h"
@@ -1192,6 +1194,54 @@ TEST_F(KeyFiles, AFailedCompanionKeepsTheSetupAndBothCompanions) {
     for (int i = 0; i < 3; i++) EXPECT_TRUE(ReadFileText(path(names[i])) == old[i]) << names[i] << " was replaced";
     EXPECT_EQ(size_t(std::distance(fs::directory_iterator(dir), fs::directory_iterator())), 6u)
         << "nothing is left beside the setup";
+  }
+}
+
+// A channel holding a number no reader takes cannot be written, in any of the setup's three
+// groups: the save fails and the setup saved before, with both companions and that channel's
+// keys, stays as it was.
+TEST_F(KeyFiles, ASetupWhoseChannelCannotBeWrittenKeepsTheOldFiles) {
+  const char* const names[] = {"a.key", "a.key.Front.correct", "a.key.Mask"};
+  KeyCurrent = k;
+  struct Case {
+    const char* what;
+    ChannelStruct* (*leaf)(KeyStruct* k);
+  } cases[] = {
+      {"a suppression curve", [](KeyStruct* k) { return k->suppressCurves.curve[1]; }},
+      {"an animation channel", [](KeyStruct* k) { return k->channels.erodeWidth; }},
+      {"a matte curve", [](KeyStruct* k) { return k->matteCurves.curve[0]; }},
+  };
+  auto namesIn = [](const fs::path& folder) {
+    std::vector<std::string> all;
+    for (const auto& entry : fs::directory_iterator(folder)) all.push_back(entry.path().filename());
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChannelStruct* leaf = c.leaf(k);
+    ChKey(leaf, 4, 1);
+    ChKey(leaf, 9, 1);
+    const int32_t keys = ChGetSize(leaf);
+    const float frame = ChGetKeyFromIndex(leaf, 0)->frame, value = ChGetKeyFromIndex(leaf, 0)->value;
+    ASSERT_EQ(KeySaveSetup(k, path("a.key").c_str()), 1);
+    std::string old[3];
+    for (int i = 0; i < 3; i++) old[i] = ReadFileText(path(names[i]));
+    const std::vector<std::string> files = namesIn(dir);
+    ChGetKeyFromIndex(leaf, 0)->value = std::numeric_limits<float>::quiet_NaN();
+    errno = 0;
+    EXPECT_EQ(KeySaveSetup(k, path("a.key").c_str()), 0);
+    EXPECT_EQ(errno, EINVAL);
+    for (int i = 0; i < 3; i++) EXPECT_TRUE(ReadFileText(path(names[i])) == old[i]) << names[i] << " was replaced";
+    EXPECT_EQ(namesIn(dir), files) << "nothing is left beside the setup";
+    ChGetKeyFromIndex(leaf, 0)->value = value;
+    KeyStruct* back = KeyOpen();
+    ASSERT_EQ(KeyLoadSetup(back, path("a.key").c_str()), 1);
+    ChannelStruct* read = c.leaf(back);
+    EXPECT_EQ(ChGetSize(read), keys) << "the keys saved before are kept";
+    EXPECT_FLOAT_EQ(ChGetInterpolatedValue(read, frame), value);
+    KeyClose(&back);
+    KeyCurrent = k;
   }
 }
 

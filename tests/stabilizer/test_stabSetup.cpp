@@ -11,14 +11,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "channels/chIO.h"
 #include "desktop/desktop.h"
+#include "platform/irisgl/device.h"
+#include "platform/irisgl/internal.h"
 #include "base/error.h"
 #include "stabilizer/stabAscii.h"
 #include "stabilizer/stabCommands.h"
@@ -42,6 +47,12 @@ FILE* reading(const std::string& text) {
   std::fputs(text.c_str(), f);
   std::rewind(f);
   return f;
+}
+std::string ReadFileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 // The lines of a setup, the CreationDate line emptied: it holds the time of the save.
 std::vector<std::string> withoutDate(const std::string& text) {
@@ -178,6 +189,51 @@ TEST_F(StabSetup, AFileCutShortByTheDiskIsAnError) {
   StabilizerCurrent = nullptr;
   StabilizerPage = page;
   StabilizerDirectory[0] = StabilizerAsciiDirectory[0] = 0;
+}
+
+// A key holding a number no reader takes cannot be written: the save is the system's error and
+// the setup saved before, with its keys, stays as it was.
+TEST_F(StabSetup, ASetupWhoseChannelCannotBeWrittenKeepsTheOldFile) {
+  fill();
+  StabilizerCurrent = ctx;
+  const std::string folder = std::string(ZELKO_TEST_TMP) + "/kept-setups";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::snprintf(StabilizerDirectory, sizeof StabilizerDirectory, "%s", folder.c_str());
+  const std::string path = folder + "/kept.stabilizer";
+  auto names = [&] {
+    std::set<std::string> all;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) all.insert(entry.path().filename());
+    return all;
+  };
+  auto save = [] {
+    char name[] = "kept";
+    try {
+      stLibrarySave(name);
+    } catch (const ErrorUnwind& e) {
+      return int32_t(e.number);
+    }
+    return int32_t(0);
+  };
+  // Alt held: overwritten without asking.
+  struct AltHeld {
+    AltHeld() { irisgl::detail::pushEvent(LEFTALTKEY, 1); }
+    ~AltHeld() { irisgl::detail::pushEvent(LEFTALTKEY, 0); }
+  } alt;
+  ChannelStruct* leaf = ctx->trackers[1].shiftX;
+  keyAt(leaf, 9, 3.0f);
+  ASSERT_EQ(save(), 0);
+  const std::string saved = ReadFileText(path);
+  const std::set<std::string> files = names();
+  ChGetKeyFromIndex(leaf, 0)->value = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(save(), EINVAL);
+  EXPECT_EQ(ReadFileText(path), saved);
+  EXPECT_EQ(names(), files) << "nothing is left beside the setup";
+  ASSERT_EQ(load(saved), 1);
+  EXPECT_EQ(ChGetSize(ctx->trackers[1].shiftX), 2) << "the keys saved before are kept";
+  EXPECT_FLOAT_EQ(ChGetInterpolatedValue(ctx->trackers[1].shiftX, 4), 1.5f);
+  StabilizerCurrent = nullptr;
+  StabilizerDirectory[0] = 0;
 }
 
 TEST_F(StabSetup, EveryColourByteSurvivesARoundTrip) {
