@@ -154,7 +154,9 @@ void RescaleCrop(Correction* c) {
   }
 }
 
-void WriteCorrection(FILE* f, Correction* c) {
+// False when a channel could not be written: the channel writer leaves an empty block for a
+// channel holding a number no reader takes, and the rest of the file is still written.
+bool WriteCorrection(FILE* f, Correction* c) {
   ChSetIndentOffset(0);
   ChSetIndentLevel(0);
   ChPutStringToken(f, "CorrectionFileVersion", "1.0");
@@ -184,15 +186,17 @@ void WriteCorrection(FILE* f, Correction* c) {
   for (int i = 0; i < 3; ++i) ChPutIntToken(f, RewireKeywords[i], c->rewire[i]);
 
   ChannelStruct* const blocks[5] = {c->curve[0], c->curve[1], c->curve[2], c->curve[3], c->root};
+  bool written = true;
   for (int i = 0; i < 5; ++i) {
     ChSetIndentLevel(0);
     ChPutString(f, i < 4 ? CurveKeywords[i] : "Animation");
     ChSetIndentOffset(1);
-    ChSaveGroupAscii(f, blocks[i]);
+    written = ChSaveGroupAscii(f, blocks[i]) != 0 && written;
     ChSetIndentOffset(0);
   }
   ChSetIndentLevel(0);
   ChPutString(f, "End");
+  return written;
 }
 
 }  // namespace
@@ -201,7 +205,13 @@ int32_t CorrSaveFile(const char* path, Correction* c) {
   if (!c || !path) return 0;
   FILE* f = LibraryCreateFile(path);
   if (!f) return 0;
-  WriteCorrection(f, c);
+  // A record whose channels could not all be written leaves the old file in place. The stream
+  // is sound then, so errno names no fault of its own.
+  if (!WriteCorrection(f, c)) {
+    LibraryAbandonFile(f);
+    errno = EINVAL;
+    return 0;
+  }
   // A full disk must not pass for a saved file.
   return LibraryCloseFile(f) ? 1 : 0;
 }

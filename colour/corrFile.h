@@ -9,7 +9,8 @@ extern long (*CorrClock)();
 
 // Writes the record to path, created afresh without following a link and owned by the real
 // user; nonzero once the whole file is written, 0 for a null record or a file that cannot be
-// created or written (errno tells why).
+// created or written (errno tells why: EINVAL for a channel holding a number no reader takes),
+// the file there before then kept as it was.
 int32_t CorrSaveFile(const char* path, Correction* c);
 // Reads path into the record (reset first); 1 when read up to "End". 0 when it cannot be
 // opened or is no correction file (the record untouched), or when it ends or fails before

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -89,16 +90,19 @@ int32_t readHeader(FILE* f, const char* keyword) {
   return 1;
 }
 
-void animation(FILE* f, ChannelStruct* curve) {
+// False when the curve could not be written: the channel writer leaves an empty block for a
+// channel holding a number no reader takes, and the body is still written to its end.
+bool animation(FILE* f, ChannelStruct* curve) {
   ChPutString(f, "Animation");
   ChSetIndentOffset(1);
-  if (curve) ChSaveGroupAscii(f, curve);
+  const bool written = !curve || ChSaveGroupAscii(f, curve) != 0;
   ChSetIndentOffset(0);
   ChSetIndentLevel(0);
   ChPutString(f, "End");
+  return written;
 }
 
-void dissolveBody(FILE* f, const DissolveValues& v) {
+bool dissolveBody(FILE* f, const DissolveValues& v) {
   ChSetIndentOffset(0);
   ChSetIndentLevel(0);
   ChPutIntToken(f, "Field", *v.field);
@@ -106,7 +110,16 @@ void dissolveBody(FILE* f, const DissolveValues& v) {
   ChPutFloatToken(f, "Value", *v.value);
   ChPutIntToken(f, "Rate", *v.rate);
   ChPutIntToken(f, "TotalFrames", *v.totalFrames);
-  animation(f, v.curve);
+  return animation(f, v.curve);
+}
+
+bool mixBody(FILE* f) {
+  ChSetIndentOffset(0);
+  ChSetIndentLevel(0);
+  ChPutIntToken(f, "Field", MixInfo.fieldMode);
+  ChPutIntToken(f, "Operator", MixOperation);
+  ChPutIntToken(f, "TotalFrames", ModuleFramesNumeric.Value);
+  return animation(f, MixChannel);
 }
 
 int32_t totalFrames(FILE* f, int32_t* into, bool frameMaximum) {
@@ -151,7 +164,14 @@ int32_t readDissolveBody(FILE* f, const DissolveValues& v) {
                   [&](FILE* file, int i) { return dissolveToken(file, i, v); });
 }
 
-void finish(FILE* f, const char* path) {
+// A setup whose curve could not be written leaves the old file in place. The stream is sound
+// then, so errno names no fault of its own.
+void finish(FILE* f, const char* path, bool written) {
+  if (!written) {
+    LibraryAbandonFile(f);
+    errno = EINVAL;
+    ErrorUnix("%s", path);
+  }
   LibraryCloseStream(f, path);
   LibrarySetPermissions(path);
 }
@@ -180,14 +200,7 @@ void saveProxy(const char* path, ModuleInfoStruct* info) {
 
 void MixSaveHeader(FILE* f) { header(f, "MixFileVersion", "1.0"); }
 
-void MixSaveSetup(FILE* f) {
-  ChSetIndentOffset(0);
-  ChSetIndentLevel(0);
-  ChPutIntToken(f, "Field", MixInfo.fieldMode);
-  ChPutIntToken(f, "Operator", MixOperation);
-  ChPutIntToken(f, "TotalFrames", ModuleFramesNumeric.Value);
-  animation(f, MixChannel);
-}
+void MixSaveSetup(FILE* f) { mixBody(f); }
 
 int32_t MixReadHeader(FILE* f) { return readHeader(f, "MixFileVersion"); }
 
@@ -213,8 +226,7 @@ void MixSaveFromLibrary(char* name) {
   FILE* f = LibraryCreateStream(path);
   std::snprintf(MixName, sizeof MixName, "%s", name ? name : "");
   MixSaveHeader(f);
-  MixSaveSetup(f);
-  finish(f, path);
+  finish(f, path, mixBody(f));
   if (ModuleInfo == &MixInfo) {
     frontbuffer(0);
     backbuffer(1);
@@ -261,8 +273,7 @@ void DissolveSaveFromLibrary(char* name) {
   if (!LibraryCheckOverwrite(path)) return;
   FILE* f = LibraryCreateStream(path);
   DissolveSaveHeader(f);
-  DissolveSaveSetup(f);
-  finish(f, path);
+  finish(f, path, dissolveBody(f, editorValues()));
   saveProxy(path, &DissolveInfo);
 }
 
@@ -280,8 +291,7 @@ const char* DissolveSave(const char* name, const char* fallback, int silent) {
   std::snprintf(SavedName, sizeof SavedName, "%s", use);
   FILE* f = LibraryCreateStream(path);
   DissolveSaveHeader(f);
-  DissolveSaveSetup(f);
-  finish(f, path);
+  finish(f, path, dissolveBody(f, editorValues()));
   saveProxy(path, &DissolveInfo);
   return SavedName;
 }
@@ -326,8 +336,7 @@ const char* DissolveSaveTransition(const char* name, DissolveTypes type, Renderi
   DissolveValues own = {SavedName, &operation, &field, &value, &n, &n, false, curve};
   FILE* f = LibraryCreateStream(path);
   DissolveSaveHeader(f);
-  dissolveBody(f, own);
-  finish(f, path);
+  finish(f, path, dissolveBody(f, own));
   return SavedName;
 }
 

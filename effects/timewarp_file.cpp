@@ -2,6 +2,7 @@
 // mode, the number of animated frames, the trail switch and the channel tree up to "End".
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -28,7 +29,9 @@ char SavedName[TimewarpPathSize];
 const char* const BodyKeywords[] = {"Fields", "Frames", "Trail", "Animation", "End", nullptr};
 enum { KeyFields, KeyFrames, KeyTrail, KeyAnimation, KeyEnd };
 
-void writeSetup(FILE* f) {
+// False when a channel could not be written: the channel writer leaves an empty block for a
+// channel holding a number no reader takes, and the rest of the tree is still written.
+bool writeSetup(FILE* f) {
   ChSetIndentOffset(0);
   ChSetIndentLevel(0);
   ChPutStringToken(f, "TimewarpFileVersion", "1.0");
@@ -43,10 +46,11 @@ void writeSetup(FILE* f) {
   ChPutBooleanToken(f, "Trail", TimewarpTrailMode);
   ChPutString(f, "Animation");
   ChSetIndentOffset(1);
-  ChSaveGroupAscii(f, TimewarpChannels[0]);
+  const bool written = ChSaveGroupAscii(f, TimewarpChannels[0]) != 0;
   ChSetIndentOffset(0);
   ChSetIndentLevel(0);
   ChPutString(f, "End");
+  return written;
 }
 
 // 1 once "End" is read; 0 when a value cannot be read or the file ends first.
@@ -93,7 +97,13 @@ int readBody(FILE* f) {
 // Writes the file at path and its proxy picture.
 void writeFile(const char* path) {
   FILE* f = LibraryCreateStream(path);
-  writeSetup(f);
+  // A setup whose curves could not all be written leaves the old file in place. The stream is
+  // sound then, so errno names no fault of its own.
+  if (!writeSetup(f)) {
+    LibraryAbandonFile(f);
+    errno = EINVAL;
+    ErrorUnix("%s", path);
+  }
   LibraryCloseStream(f, path);
   LibrarySetPermissions(path);
   TimewarpRenderCurrent();

@@ -209,7 +209,9 @@ bool Finish(FILE* f) {
   return std::fclose(f) == 0 && good;
 }
 
-void WriteSetup(FILE* f, MorfRecord* r) {
+// False when a channel could not be written: the channel writer leaves an empty block for a
+// channel holding a number no reader takes, and the rest of the setup is still written.
+bool WriteSetup(FILE* f, MorfRecord* r) {
   ChSetIndentLevel(0);
   ChSetIndentOffset(0);
   ChPutStringToken(f, "MorfFileVersion", "1.0");
@@ -232,9 +234,10 @@ void WriteSetup(FILE* f, MorfRecord* r) {
   ChPutIntToken(f, Word(KwFrameHeight), FrameHeight);
   ChPutIntToken(f, Word(KwFrames), MorfFramesNumeric.Value);
   ChPutString(f, Word(KwAnim));
-  ChSaveGroupAscii(f, r->Anim.Root);
+  const bool written = ChSaveGroupAscii(f, r->Anim.Root) != 0;
   ChSetIndentLevel(0);
   ChPutString(f, Word(KwMorfEnd));
+  return written;
 }
 
 // ---- Reading ----
@@ -396,9 +399,16 @@ int32_t MorfSaveSetup(MorfRecord* r, const char* path) {
       good = false;
       break;
     }
-    if (k == 0) WriteSetup(files[k], r);
+    bool written = true;
+    if (k == 0) written = WriteSetup(files[k], r);
     else MeshSaveMesh(r->Meshes[k - 1], files[k]);
     good = Finish(files[k]);
+    // A setup whose channels could not all be written replaces no file. The stream is sound
+    // then, so errno names no fault of its own.
+    if (good && !written) {
+      errno = EINVAL;
+      good = false;
+    }
   }
   int reason = good ? 0 : errno;
   // The new files replace the earlier ones, the meshes first and the setup last, each earlier

@@ -5,11 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -289,6 +293,50 @@ TEST_F(CorrectionFile, NamesAreOneWordKeptWhole) {
   EXPECT_EQ(result, 0);
   EXPECT_STREQ(empty->name, "before");
   EXPECT_EQ(empty->negative, 0);
+}
+
+// A channel holding a number no reader takes cannot be written, in any of the file's five
+// channel blocks: the save fails, and the file saved before, with its keys, stays as it was.
+TEST_F(CorrectionFile, ARecordWhoseChannelCannotBeWrittenKeepsTheOldFile) {
+  const auto names = [] {
+    std::set<std::string> in;
+    for (const auto& entry : std::filesystem::directory_iterator(ZELKO_TEST_TMP)) in.insert(entry.path().filename());
+    return in;
+  };
+  struct Case {
+    const char* what;
+    ChannelStruct* (*leaf)(Correction* c);
+  } cases[] = {
+      {"the luminance curve", [](Correction* c) { return c->curve[0]; }},
+      {"the red curve", [](Correction* c) { return c->curve[1]; }},
+      {"the green curve", [](Correction* c) { return c->curve[2]; }},
+      {"the blue curve", [](Correction* c) { return c->curve[3]; }},
+      {"the animation", [](Correction* c) { return c->layer[0].offset; }},
+  };
+  const std::string path = TmpPath("kept.correct");
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Record c(CorrAllocate("kept"));
+    ChannelStruct* leaf = k.leaf(c.get());
+    ChSetValue(leaf, 90);
+    ChKey(leaf, 64, 1);
+    ChSetValue(leaf, 120);
+    ChKey(leaf, 96, 1);
+    ASSERT_NE(CorrSaveFile(path.c_str(), c.get()), 0);
+    ChannelStruct* want = ChCopy(leaf);
+    const std::string saved = ReadFile(path);
+    const std::set<std::string> before = names();
+    ChGetKeyFromIndex(leaf, 1)->value = std::numeric_limits<float>::quiet_NaN();
+    errno = 0;
+    EXPECT_EQ(CorrSaveFile(path.c_str(), c.get()), 0);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(ReadFile(path), saved);
+    EXPECT_EQ(names(), before) << "nothing left beside the file";
+    Record back(CorrAllocate("other"));
+    ASSERT_EQ(CorrReadFile(path.c_str(), back.get()), 1);
+    EXPECT_TRUE(ChCompareChannels(k.leaf(back.get()), want)) << "the keys saved before are kept";
+    ChDispose(&want);
+  }
 }
 
 TEST_F(CorrectionFile, SavingFollowsNoLinkAndReportsFailure) {

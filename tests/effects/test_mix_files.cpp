@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -162,6 +164,62 @@ TEST_F(SetupFiles, ASetupCutShortByTheDiskIsAnError) {
       error = errorOf(c.save, "cut");
     }
     EXPECT_EQ(error, EFBIG);
+  }
+}
+
+// A curve holding a number no reader takes cannot be written: each save is an error, and the
+// setup saved before, with its keys, stays as it was.
+TEST_F(SetupFiles, ASetupWhoseCurveCannotBeWrittenKeepsTheOldFile) {
+  const auto names = [] {
+    std::set<std::string> in;
+    for (const auto& entry : std::filesystem::directory_iterator(ZELKO_TEST_TMP)) in.insert(entry.path().filename());
+    return in;
+  };
+  struct Case {
+    const char* what;
+    void (*save)(char*);
+    const char* extension;
+    ChannelStruct* curve;
+    ChannelStruct* (*load)(char*);
+  } cases[] = {
+      {"mix from the library", MixSaveFromLibrary, "mix", MixChannel,
+       [](char* name) {
+         MixResetAll();
+         MixLoadFromLibrary(name);
+         return MixChannel;
+       }},
+      {"dissolve from the library", DissolveSaveFromLibrary, "dissolve", DissolveChannels,
+       [](char* name) { return DissolveLoadChannel(name, 0); }},
+      {"dissolve for a clip", [](char* name) { DissolveSave(name, "", 1); }, "dissolve", DissolveChannels,
+       [](char* name) { return DissolveLoadChannel(name, 0); }},
+      {"a transition's own curve",
+       [](char* name) { DissolveSaveTransition(name, DISSOLVE_BLEND, RENDER_FRAMES, 8, DissolveChannels); }, "dissolve",
+       DissolveChannels, [](char* name) { return DissolveLoadTransition(name, 0); }},
+  };
+  // Alt held: overwritten without asking.
+  struct AltHeld {
+    AltHeld() { irisgl::detail::pushEvent(LEFTALTKEY, 1); }
+    ~AltHeld() { irisgl::detail::pushEvent(LEFTALTKEY, 0); }
+  } alt;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MixResetAll();
+    DissolveResetAll();
+    mixState();
+    dissolveState();
+    ASSERT_EQ(errorOf(c.save, "kept"), 0);
+    ChannelStruct* want = ChCopy(c.curve);
+    const std::string saved = readFile(path("kept", c.extension));
+    const std::set<std::string> before = names();
+    ChGetKeyFromIndex(c.curve, 1)->value = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(errorOf(c.save, "kept"), EINVAL);
+    EXPECT_EQ(readFile(path("kept", c.extension)), saved);
+    EXPECT_EQ(names(), before) << "nothing left beside the setup";
+    std::string name = "kept";
+    ChannelStruct* back = c.load(name.data());
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(ChCompareChannels(back, want)) << "the keys saved before are kept";
+    ChDispose(&want);
   }
 }
 

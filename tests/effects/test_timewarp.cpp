@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <limits>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -84,6 +87,57 @@ TEST_F(TimewarpFixture, ASetupCutShortByTheDiskIsAnError) {
     }
   }
   EXPECT_EQ(error, EFBIG);
+}
+
+// A curve holding a number no reader takes cannot be written: the save is an error, and the
+// setup saved before, with its keys, stays as it was.
+TEST_F(TimewarpFixture, ASetupWhoseCurveCannotBeWrittenKeepsTheOldFile) {
+  const std::string path = std::string(TimewarpDirectory) + "/kept." + TimewarpExtension;
+  const auto names = [] {
+    std::set<std::string> in;
+    for (const auto& entry : std::filesystem::directory_iterator(TimewarpDirectory)) in.insert(entry.path().filename());
+    return in;
+  };
+  const auto bytes = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  struct Case {
+    const char* what;
+    void (*spoil)(ChKeyStruct* key);
+  } cases[] = {
+      {"a key value that is no number", [](ChKeyStruct* key) { key->value = std::numeric_limits<float>::quiet_NaN(); }},
+      {"a key frame at infinity", [](ChKeyStruct* key) { key->frame = std::numeric_limits<float>::infinity(); }},
+  };
+  ChannelStruct* timing = TimewarpChannels[1];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TimewarpResetChannels();
+    ChSetValue(timing, 7.0f);
+    ChKey(timing, 3.0f, 1);
+    ChSetValue(timing, 12.0f);
+    ChKey(timing, 9.0f, 1);
+    ASSERT_STREQ(TimewarpSave("kept", "", 1), "kept");
+    ChannelStruct* want = ChCopy(TimewarpChannels[0]);
+    const std::string saved = bytes(path);
+    const std::set<std::string> before = names();
+    c.spoil(ChGetKeyFromIndex(timing, ChGetSize(timing) - 1));
+    int32_t error = 0;
+    try {
+      TimewarpSave("kept", "", 1);
+    } catch (const ErrorUnwind& e) {
+      error = e.number;
+    }
+    EXPECT_EQ(error, EINVAL);
+    EXPECT_EQ(bytes(path), saved);
+    EXPECT_EQ(names(), before) << "nothing left beside the setup";
+    TimewarpResetChannels();
+    ASSERT_EQ(TimewarpLoadChannel("kept", 0), TimewarpChannels[0]);
+    EXPECT_TRUE(ChCompareChannels(TimewarpChannels[0], want)) << "the keys saved before are kept";
+    ChDispose(&want);
+  }
 }
 
 TEST_F(TimewarpFixture, SetupFilesKeepTheCurvesAndSettings) {
