@@ -30,8 +30,9 @@ int32_t BrivoInitialise(BrivoInfoStruct info) {
 int32_t BrivoClips(void) { return 1; }
 
 int32_t BrivoProcessStart(BrivoInfoStruct info) {
-  /* A new first frame starts a new gathering; the last frame offered again adds to it. */
-  if (info.CurrentFrame == 0 && LastFrame != 0) Gathered = 0;
+  /* Only the next frame of a run, or the last frame offered again, adds to the gathering; any
+   * other frame is a new run's or render's first, and what a stopped run left is dropped. */
+  if (LastFrame < 0 || (info.CurrentFrame != LastFrame && info.CurrentFrame != LastFrame + 1)) Gathered = 0;
   LastFrame = info.CurrentFrame;
   if (Gathered + 2 >= info.BufferCount) {
     char text[120];

@@ -168,6 +168,47 @@ TEST_F(Brivos, CompressStaysInsideTheBuffers) {
   EXPECT_NE(text.find("Num frames 10 needs 12 frame buffers"), std::string::npos) << text;
 }
 
+// A module run stopped before its output (a press at the last frame's repeat) leaves frames
+// gathered; the viewer's next render, from whatever frame, averages only its own frames and
+// takes as many input frames as Num frames.
+TEST_F(Brivos, CompressRenderAfterAStoppedRunGathersOnlyItsOwnFrames) {
+  const std::vector<Picture> in = patterns(8);
+  struct Case {
+    const char* name;
+    std::vector<int32_t> stopped;  // input frames the stopped run had gathered
+    int32_t shown;                 // input frame the viewer renders next
+  } cases[] = {
+      {"back to frame 0", {1, 2}, 0},
+      {"back to a frame past 0", {5, 6}, 2},
+      {"one frame back", {5}, 4},
+      {"forward past the next frame", {1, 2}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load("brivoCompress");
+    symbol<BrivoIntControl>("BrivoInt6")->value = 3;
+    choose({clip(1, in)}, true);
+    BrivoInfoStruct info = callInfo();
+    for (int32_t i : c.stopped) {
+      info.CurrentFrame = i;
+      BrivoLoadInputs(i);
+      ASSERT_EQ(BrivoCallProcessStart(&info), 0) << "frame " << i;
+    }
+    BrivoFrameNumeric.Value = c.shown + 1;
+    BrivoStartPending = 1;
+    BrivoRenderCurrent();
+    EXPECT_EQ(BrivoStartCalls, 3) << "input frames the render took";
+    ASSERT_EQ(BrivoShownBuffer, FrameBuffers[1]);
+    Picture expected(size_t(FramePageSize), 0);
+    for (size_t k = 0; k < bytes(); ++k)
+      expected[k] = uint8_t(float(in[c.shown][k] + in[c.shown + 1][k] + in[c.shown + 2][k]) / 3.0f);
+    const auto* shown = static_cast<const uint8_t*>(BrivoShownBuffer);
+    EXPECT_LE(worst(Picture(shown, shown + FramePageSize), expected), 0);
+    for (int16_t r = 0; r < ReelCount; ++r)
+      while (Reel[r].ClipCount) ClipDelete(r, int16_t(Reel[r].ClipCount - 1));
+  }
+}
+
 // Wipe and Compress load their setup as they open: the first time, before either saved one,
 // they open without a word.
 TEST_F(Brivos, AFirstOpenBeforeAnySetupSaysNothing) {
