@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/program/program_run.h"
+#include "tests/support/error_text.h"
 #include "tests/support/png.h"
 #include "tests/support/run_program.h"
 
@@ -157,9 +158,12 @@ TEST_F(ImageMenu, TheFileListPagesPastItsElevenRows) {
   const Outcome run = Start({}, script);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string log = Log();
-  const size_t twelfth = log.find("pic_12.sgi");
+  // The pick of the twelfth file: the empty file cannot be read, and the report names it.
+  const size_t twelfth = log.find(error_text::Held("IMAGE : Cannot open " + (images() / "pic_12.sgi").string()));
   ASSERT_NE(twelfth, std::string::npos) << log;
-  EXPECT_NE(log.find("pic_02.sgi", twelfth), std::string::npos) << log;
+  EXPECT_NE(log.find(error_text::Held("IMAGE : Cannot open " + (images() / "pic_02.sgi").string()), twelfth),
+            std::string::npos)
+      << log;
 }
 
 // A file that cannot be read is named at the end of the message: the box spans the page as
