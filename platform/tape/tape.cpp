@@ -32,9 +32,13 @@ void dropAside(const std::string& path) {
 }
 
 // Writes `text` to the temporary of `path`; false with errno set, and no temporary left,
-// when it cannot.
+// when it cannot. Whatever is left at the temporary's fixed name (a pipe, a link, an old
+// temporary) is removed first and the temporary made anew, so only a new regular file is
+// written and renamed into place.
 bool writeAside(const std::string& path, const std::string& text) {
-  const int fd = open(asidePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const std::string aside = asidePath(path);
+  if (unlink(aside.c_str()) != 0 && errno != ENOENT) return false;
+  const int fd = open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   const bool ok = write(fd, text.data(), text.size()) == ssize_t(text.size());
   if (close(fd) != 0 || !ok) {

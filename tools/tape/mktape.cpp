@@ -37,6 +37,11 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(s.capacity));
     for (uint32_t m : s.marks) std::printf(" %u", m);
     std::printf("\n");
+    // A state that did not all get out (a full disk, a closed pipe) is a failure, not a show.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      std::fprintf(stderr, "zelko-mktape: standard output: %s\n", std::strerror(errno));
+      return 1;
+    }
     return 0;
   }
   if (argc < 2 || argc > 4 || argv[1][0] == '-') return usage();

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -156,6 +158,97 @@ TEST_F(SimTapeTest, ACreateThatFailsLeavesTheTapeAsItWasAndNoTemporary) {
   EXPECT_EQ(s.end, 0u);
   EXPECT_TRUE(s.marks.empty());
   EXPECT_EQ(text(image), "");
+}
+
+TEST_F(SimTapeTest, LeftoversAtTheTemporaryNamesAreReplacedByNewFiles) {
+  const std::string other = image + ".other";
+  // A file's bytes.
+  const auto text = [](const std::string& path) {
+    std::string out;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    char b[256];
+    for (ssize_t n; fd >= 0 && (n = read(fd, b, sizeof b)) > 0;) out.append(b, size_t(n));
+    if (fd >= 0) close(fd);
+    return out;
+  };
+  enum Kind { Pipe, HardLink, SymLink };
+  const struct {
+    const char* what;
+    Kind kind;
+  } kinds[] = {{"a pipe", Pipe}, {"a hard link to another file", HardLink}, {"a symbolic link to another file", SymLink}};
+  for (const char* aside : {".tape.tmp", ".marks.tmp"}) {
+    for (const auto& k : kinds) {
+      // The leftover is met by a create, and by a write on an open tape, which saves the state.
+      for (const bool create : {true, false}) {
+        SCOPED_TRACE(std::string(k.what) + " at " + aside + (create ? ", a create" : ", a write"));
+        ASSERT_EQ(TapeSimCreate(image.c_str(), 0), 0);
+        const int td = create ? -1 : openFixed(16);
+        const std::string left = image + aside;
+        const int o = open(other.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_EQ(write(o, "kept\n", 5), 5);
+        ASSERT_EQ(close(o), 0);
+        int holder = -1;  // holds the pipe open at both ends, so that nothing waits on it
+        if (k.kind == Pipe) {
+          ASSERT_EQ(mkfifo(left.c_str(), 0600), 0);
+          holder = open(left.c_str(), O_RDWR | O_NONBLOCK);
+          ASSERT_GE(holder, 0);
+        } else if (k.kind == HardLink) {
+          ASSERT_EQ(link(other.c_str(), left.c_str()), 0);
+        } else {
+          ASSERT_EQ(symlink(other.c_str(), left.c_str()), 0);
+        }
+        if (create) {
+          EXPECT_EQ(TapeSimCreate(image.c_str(), 0), 0);
+        } else {
+          EXPECT_EQ(TapeWrite(td, block(4).data(), 16), 16);
+          EXPECT_EQ(TapeClose(td), 0);
+        }
+        if (holder >= 0) close(holder);
+        EXPECT_EQ(text(other), "kept\n") << "written through the leftover";
+        // Only regular files are read back: a pipe would be waited on.
+        bool regular = true;
+        for (const char* name : {".tape", ".marks"}) {
+          struct stat st {};
+          const bool is = lstat((image + name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+          EXPECT_TRUE(is) << name << " is not a regular file";
+          regular = regular && is;
+          if (!is) unlink((image + name).c_str());
+        }
+        if (regular) {
+          TapeSimState s;
+          EXPECT_TRUE(TapeSimRead(image.c_str(), s));
+          EXPECT_EQ(s.end, create ? 0u : 1u);
+        }
+        unlink(left.c_str());
+        unlink(other.c_str());
+      }
+    }
+  }
+}
+
+TEST_F(SimTapeTest, ShowingTheStateFailsWhenItsOutputCannotTakeIt) {
+  // zelko-mktape -s succeeds only when its standard output takes the whole state.
+  const std::string tool = std::string(ZELKO_BINARY_DIR) + "/tools/tape/zelko-mktape";
+  const struct {
+    const char* output;
+    int status;
+  } rows[] = {{"/dev/null", 0}, {"/dev/full", 1}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.output);
+    posix_spawn_file_actions_t files;
+    ASSERT_EQ(posix_spawn_file_actions_init(&files), 0);
+    posix_spawn_file_actions_addopen(&files, 1, row.output, O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    const char* argv[] = {tool.c_str(), "-s", image.c_str(), nullptr};
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, tool.c_str(), &files, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&files);
+    ASSERT_EQ(spawned, 0) << tool;
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), row.status);
+  }
 }
 
 TEST_F(SimTapeTest, FixedBlocksRefuseOtherSizesAndTheDriveMaximum) {
