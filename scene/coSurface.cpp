@@ -1,5 +1,6 @@
 #include "scene/coSurface.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -289,6 +290,12 @@ bool ReadShapes(FILE* file, CoSurface* s) {
     float frame = 0.0f;
     if (!ChGetIntToken(file, "Shape", &number) || number != i) return false;
     if (!ChGetFloatToken(file, "Frame", &frame)) return false;
+    // The stored shapes stay ascending by frame, as adding a shape assumes: a frame that is no
+    // finite number, or not after the last stored shape's, cannot be placed among them.
+    const int32_t stored = ShapeCount(s);
+    if (!std::isfinite(frame) || (stored > 0 && !(frame > ShapeAt(s, stored - 1)->frame))) {
+      return false;
+    }
     if (!ChGetIntToken(file, "LockedIndex", &keyIndex)) return false;
     // Points that are not written (a bilinear net's border, a bicubic net's inside) start
     // from the current net so that a shape never holds undefined numbers.

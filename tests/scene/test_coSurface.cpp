@@ -327,22 +327,36 @@ TEST_F(SurfaceKind, BlockReadsBackPerType) {
 }
 
 TEST_F(SurfaceKind, BlockWordsOfOldFilesAndFaults) {
+  // One stored shape of a bilinear surface, keyed at the given frame word.
+  const auto shape = [](int32_t number, const char* frame) {
+    return "Shape " + std::to_string(number) + " Frame " + frame + " LockedIndex " +
+           std::to_string(number) + " Point 0 0 0 Point 1 0 0 Point 0 1 0 Point 1 1 0 ";
+  };
   struct Case {
-    const char* text;
+    std::string text;
     int32_t result;
     int32_t layer;
+    int32_t shapes;  // stored shapes once the block is read; a refused block keeps those before
   } cases[] = {
-      {"Layer 0 DisplacementLayer 0 }", 1, -1},
-      {"AmbientOn yes Layer 5 }", 1, 4},
-      {"Shape 3 Frame 2 LockedIndex 9 Layer 2 }", 1, 1},  // outside Shapes: ignored
-      {"Unknown words 12 Layer 3 }", 1, 2},
-      {"Layer 32769 }", 0, -1},
-      {"Layer -4 }", 0, -1},
-      {"Layer 2 ShadingMode UNKNOWN }", 0, 1},
-      {"Layer 2 Shapes 1 Shape 1 Frame 0 LockedIndex 0 }", 0, 1},
-      {"Layer 2 Shapes -1 }", 0, 1},
-      {"Layer 2 Shapes 1 Shape 0 Frame 0 LockedIndex 0 Point 1 2 3 }", 0, 1},
-      {"Layer 2", 0, 1},  // no end of block
+      {"Layer 0 DisplacementLayer 0 }", 1, -1, 0},
+      {"AmbientOn yes Layer 5 }", 1, 4, 0},
+      {"Shape 3 Frame 2 LockedIndex 9 Layer 2 }", 1, 1, 0},  // outside Shapes: ignored
+      {"Unknown words 12 Layer 3 }", 1, 2, 0},
+      {"Layer 32769 }", 0, -1, 0},
+      {"Layer -4 }", 0, -1, 0},
+      {"Layer 2 ShadingMode UNKNOWN }", 0, 1, 0},
+      {"Layer 2 Shapes 1 Shape 1 Frame 0 LockedIndex 0 }", 0, 1, 0},
+      {"Layer 2 Shapes -1 }", 0, 1, 0},
+      {"Layer 2 Shapes 1 Shape 0 Frame 0 LockedIndex 0 Point 1 2 3 }", 0, 1, 0},
+      {"Layer 2", 0, 1, 0},  // no end of block
+      // Shape frames must be finite and ascending, or a shape keyed later has no place.
+      {"Layer 2 Shapes 2 " + shape(0, "1") + shape(1, "30") + "}", 1, 1, 2},
+      {"Layer 2 Shapes 2 " + shape(0, "1") + shape(1, "nan") + "}", 0, 1, 1},
+      {"Layer 2 Shapes 1 " + shape(0, "inf") + "}", 0, 1, 0},
+      {"Layer 2 Shapes 2 " + shape(0, "1") + shape(1, "0.5") + "}", 0, 1, 1},
+      {"Layer 2 Shapes 2 " + shape(0, "1") + shape(1, "1") + "}", 0, 1, 1},
+      // A second list goes after the shapes already stored.
+      {"Layer 2 Shapes 1 " + shape(0, "5") + "Shapes 1 " + shape(0, "2") + "}", 0, 1, 1},
   };
   for (const Case& c : cases) {
     CoSurface* s = Make(CO_SURFACE_BILINEAR);
@@ -350,7 +364,7 @@ TEST_F(SurfaceKind, BlockWordsOfOldFilesAndFaults) {
     EXPECT_EQ(CoNodeRead(node, f), c.result) << c.text;
     std::fclose(f);
     EXPECT_EQ(s->layer, c.layer) << c.text;
-    EXPECT_EQ(Shapes(s), 0) << c.text;
+    EXPECT_EQ(Shapes(s), c.shapes) << c.text;
     EXPECT_EQ(s->displacementLayer, -1) << c.text;
   }
 }
