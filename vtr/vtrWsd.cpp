@@ -7,6 +7,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -93,9 +94,16 @@ int32_t vtrWsdOpen(VtrFunctionStruct* d) {
     errno = e;
     ErrorUnix("%s", "");
   }
-  const timeval wait{vtrWsdReplyWait / 1000, suseconds_t(vtrWsdReplyWait % 1000) * 1000};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+  // A zero wait would be no limit at all to the socket, so the wait is at least 1 ms.
+  const int32_t ms = std::max<int32_t>(vtrWsdReplyWait, 1);
+  const timeval wait{ms / 1000, suseconds_t(ms % 1000) * 1000};
+  if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) != 0 ||
+      setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait) != 0) {
+    int e = errno;
+    close(fd);
+    errno = e;
+    ErrorUnix("%s", "");
+  }
   d->fd = fd;
   // The remote-login greeting: the same name as local and remote user, then the terminal.
   char greeting[2 * vtrWsdUserSize + 16];
@@ -127,6 +135,19 @@ int32_t vtrWsdOpen(VtrFunctionStruct* d) {
 // has closed is an error: the line was not taken.
 void sendLine(VtrFunctionStruct* d, const char* line) {
   if (d->fd < 0) vtrWsdOpen(d);
+  // What an earlier reply left waiting (more than one read took, or its end coming late, or
+  // text after the greeting's answer) is dropped first, so that the read below waits for
+  // this line's own reply and cannot take stale text for it. A session the recorder has
+  // closed meanwhile fails here, before the line is sent.
+  for (;;) {
+    ssize_t r = recv(d->fd, reply, sizeof reply, MSG_DONTWAIT);
+    if (r > 0 || (r < 0 && errno == EINTR)) continue;
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    int e = r < 0 ? errno : ECONNRESET;
+    disconnect(d);
+    errno = e;
+    ErrorUnix("%s", "");
+  }
   if (!sendAll(d->fd, line, std::strlen(line))) {
     int e = errno;
     disconnect(d);

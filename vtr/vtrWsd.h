@@ -17,7 +17,7 @@ constexpr int vtrWsdUserSize = 33;    // 32 characters and the terminating zero
 extern char vtrWsdUser[vtrWsdUserSize];
 // How long a line's sending or its reply may take, in milliseconds, before the recorder
 // counts as gone: a recorder that takes the connection and never answers would hold the
-// program for ever.
+// program for ever. A value below 1 counts as 1.
 extern int32_t vtrWsdReplyWait;
 // Handler of the "VtrWsdUser" configuration line; a name that is empty, too long or not
 // printable stops the program with error 215.
