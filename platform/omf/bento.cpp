@@ -243,7 +243,7 @@ uint32_t Container::name(const std::string& n, bool type) {
   if (const uint32_t id = findName(n, type)) return id;
   if (!writable_) return 0;
   const uint32_t id = newObject();
-  if (!setValue(id, type ? PropGlobalTypeName : PropGlobalPropName, TypeASCII, n.c_str(), n.size() + 1))
+  if (!id || !setValue(id, type ? PropGlobalTypeName : PropGlobalPropName, TypeASCII, n.c_str(), n.size() + 1))
     return 0;
   (type ? typeNames_ : propNames_)[n] = id;
   return id;
@@ -287,6 +287,14 @@ bool Container::readAll(const Value& v, std::vector<uint8_t>& out, size_t limit)
 }
 
 uint32_t Container::newObject() {
+  // Ids count up from the first user id and skip those the file already holds. The top of the
+  // 32-bit range is the last: the seed then wraps to 0 and stays there, so no id is handed out
+  // twice and none of the container's own (0, the table) ever is.
+  while (seed_ != 0 && objects_.count(seed_)) ++seed_;
+  if (seed_ == 0) {
+    errno = EOVERFLOW;
+    return 0;
+  }
   const uint32_t id = seed_++;
   objects_[id].id = id;
   return id;

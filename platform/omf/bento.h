@@ -102,6 +102,7 @@ class Container {
   // The whole value, when it is at most `limit` bytes.
   bool readAll(const Value& v, std::vector<uint8_t>& out, size_t limit) const;
 
+  // A new object's id; 0 (errno set) once the file's ids have run out.
   uint32_t newObject();
   // Replaces the property's values with one value of `type` holding `bytes`.
   bool setValue(uint32_t object, uint32_t property, uint32_t type, const void* bytes, size_t n);

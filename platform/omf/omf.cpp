@@ -61,6 +61,7 @@ struct omfFile {
   int32_t frame = 1;  // 1-based, of the media being read
   bool haveOutput = false;
   Media output;  // the media being written
+  bool additionFailed = false;  // the file's object ids ran out: closing keeps what it held
   omfjpeg::Tables tables;
 };
 
@@ -354,7 +355,7 @@ omfHdl_t omfCreateFile(const char* path) {
   if (ok) {
     f->head = f->c.newObject();
     const uint8_t version[2] = {2, 0};
-    ok = p.set(f->head, PClass, TClassID, "HEAD", 4) && p.set16(f->head, PByteOrder, 0x4D4D) &&
+    ok = f->head != 0 && p.set(f->head, PClass, TClassID, "HEAD", 4) && p.set16(f->head, PByteOrder, 0x4D4D) &&
          p.set(f->head, PVersion, TVersion, version, 2) && WriteHeadList(*f);
   }
   if (!ok) {
@@ -374,8 +375,9 @@ int32_t omfCloseFile(omfHdl_t file) {
   std::string error;
   if (file->writing && (!FinishOutput(*file) || !WriteHeadList(*file)))
     result = Fail(OMF_ERR_WRITE, std::strerror(errno ? errno : EIO));
-  // A file opened for adding media keeps what it held when the new media cannot be completed.
-  if (!file->c.close(error, result != 0) && result == 0) result = Fail(OMF_ERR_WRITE, error);
+  // A file opened for adding media keeps what it held when the new media cannot be given ids
+  // or completed.
+  if (!file->c.close(error, result != 0 || file->additionFailed) && result == 0) result = Fail(OMF_ERR_WRITE, error);
   delete file;
   return result;
 }
@@ -477,6 +479,10 @@ int32_t omfSetMediaDesc(omfMediaHdl_t* media, omfHdl_t file, int32_t kind, const
   Props p{file->c};
   m.data = file->c.newObject();
   m.descriptor = file->c.newObject();
+  if (!m.data || !m.descriptor) {
+    file->additionFailed = true;
+    return Fail(OMF_ERR_WRITE, std::strerror(errno ? errno : EIO));
+  }
   const uint32_t d = m.descriptor;
   // A whole rate is stored over 1, any other in thousandths.
   const double rate = desc->sampleRate;

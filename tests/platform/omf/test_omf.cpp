@@ -1,6 +1,7 @@
 // The OMF interchange layer on its own: media written and read back raw and JPEG, media
-// added to an existing file, the descriptor's checks, the JPEG tables' checks, every
-// truncation of a small file, and a container value that survives a failed rewrite.
+// added to an existing file (also where its object ids run out), the descriptor's checks, the
+// JPEG tables' checks, every truncation of a small file, and a container value that survives a
+// failed rewrite.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -182,6 +183,69 @@ TEST(OMFLayer, ModifyAddsMediaAndKeepsTheFirst) {
   ASSERT_EQ(omfReadSamples(f, 1, c.data(), int32_t(c.size()), &read), 0);
   EXPECT_EQ(c, p);
   omfCloseFile(f);
+}
+
+// Object ids are 32-bit and come from the file: adding media to a file whose ids reach the top
+// of the range either fits below it or is refused, and a refused addition leaves the file as it
+// was, never with an object 0 or a new media merged into an object the file holds.
+TEST(OMFLayer, AddingMediaNeverWrapsOrReusesAnObjectId) {
+  const uint32_t keep = 0x20000;  // a property of the objects put into the file
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> ids;  // objects put into a one-media file
+    bool adds;
+  };
+  const Case cases[] = {
+      {"two ids left", {0xFFFFFFFDu}, true},
+      {"one id left", {0xFFFFFFFEu}, false},
+      {"the next but one is taken", {0xFFFFFFFDu, 0xFFFFFFFFu}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = Scratch("high-ids.omf");
+    Write(path, 4, 2, 1, false, "first");
+    {
+      bento::Container b;
+      std::string error;
+      ASSERT_TRUE(b.read(open(path.c_str(), O_RDWR | O_CLOEXEC), error)) << error;
+      b.allowWriting();
+      for (uint32_t id : c.ids) ASSERT_TRUE(b.setValue(id, keep, bento::TypeUInt32, "keep", 4));
+      ASSERT_TRUE(b.close(error)) << error;
+    }
+    const Bytes before = ReadBytes(path);
+    omfHdl_t f = omfModifyFile(path.c_str());
+    ASSERT_TRUE(f != nullptr) << omfGetErrorString(omfGetErrorCode());
+    const omfMediaDesc d = Desc(4, 2, omfLayoutFullFrame, 0, "second");
+    const Bytes p = Picture(4, 2, 1);
+    if (c.adds) {
+      ASSERT_EQ(omfSetMediaDesc(nullptr, f, omfKindVideo, &d, 0), 0);
+      ASSERT_EQ(omfWriteSamples(f, 1, p.data(), int32_t(p.size())), 0);
+      EXPECT_EQ(omfCloseFile(f), 0);
+    } else {
+      EXPECT_EQ(omfSetMediaDesc(nullptr, f, omfKindVideo, &d, 0), OMF_ERR_WRITE);
+      EXPECT_EQ(omfCloseFile(f), OMF_ERR_WRITE);
+      EXPECT_TRUE(ReadBytes(path) == before) << "the file changed";
+    }
+    f = omfOpenFile(path.c_str());
+    EXPECT_TRUE(f != nullptr) << omfGetErrorString(omfGetErrorCode());
+    if (!f) continue;
+    EXPECT_EQ(omfGetNumMediaObjects(f), c.adds ? 2 : 1);
+    omfMediaDesc got;
+    int32_t kind = 0;
+    for (int32_t n = 1; n <= omfGetNumMediaObjects(f); ++n)
+      EXPECT_EQ(omfGetNthMediaDesc(f, n, &kind, &got), 0) << n << ": " << omfGetErrorString(omfGetErrorCode());
+    omfCloseFile(f);
+    // The objects put in hold their one property still.
+    bento::Container b;
+    std::string error;
+    ASSERT_TRUE(b.read(open(path.c_str(), O_RDONLY | O_CLOEXEC), error)) << error;
+    for (uint32_t id : c.ids) {
+      const bento::Object* o = b.object(id);
+      ASSERT_TRUE(o != nullptr) << std::hex << id;
+      EXPECT_EQ(o->properties.size(), 1u) << std::hex << id;
+    }
+    b.close(error);
+  }
 }
 
 TEST(OMFLayer, AFailedRewriteKeepsTheValueBefore) {
