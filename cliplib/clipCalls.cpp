@@ -18,6 +18,7 @@
 #include "zevezazave/frameStore.h"
 #include "zevezazave/fsDevice.h"
 #include "zevezazave/partitionManager.h"
+#include "zevezazave/volumeManager.h"
 #include "zevezazave/volumeHeader.h"
 
 namespace {
@@ -156,21 +157,37 @@ bool attach(OpenClip& s, const std::string& directory) {
   return s.partition >= 0 && select(s);
 }
 
-// Gives back the references this opening holds that no clip file took.
-void dropTaken(OpenClip& s) {
-  if (std::find(s.taken.begin(), s.taken.end(), 1) == s.taken.end() || !select(s)) return;
-  for (size_t i = 0; i < s.frames.size(); ++i)
-    if (s.taken[i]) decFrameRef(s.frames[i]);
+// Gives back the references this opening holds that no clip file took; false when they
+// cannot be given back. A clip of the process's own volume whose partition is no longer the
+// open one gives them back on its partition's map in the arena, reached through a manager of
+// its own, so that the process's open partition stays as it is.
+bool dropTaken(OpenClip& s) {
+  if (std::find(s.taken.begin(), s.taken.end(), 1) == s.taken.end()) return true;
+  if (select(s)) {
+    for (size_t i = 0; i < s.frames.size(); ++i)
+      if (s.taken[i]) decFrameRef(s.frames[i]);
+  } else {
+    VolumeManager* volume = s.onCallsVolume ? nullptr : getCurrentVolumeManager();
+    const int index = volume && !volume->IsError() && volume->GetVolumeHeader() ? partitionOf(s.directory) : -1;
+    PartitionManager* own = index >= 0 ? volume->OpenPartition(index) : nullptr;
+    if (!own) return false;
+    for (size_t i = 0; i < s.frames.size(); ++i)
+      if (s.taken[i]) own->getFrameRefMapSA()->decRef(s.frames[i]);
+    delete own;
+  }
   std::fill(s.taken.begin(), s.taken.end(), 0);
+  return true;
 }
 
-// Gives back the references the opening still holds and lets go of its volume.
-void release(OpenClip* s) {
-  if (!s) return;
-  dropTaken(*s);
+// Gives back the references the opening still holds and lets go of its volume; false when
+// the references cannot be given back.
+bool release(OpenClip* s) {
+  if (!s) return true;
+  const bool dropped = dropTaken(*s);
   if (s->onCallsVolume && --calls.clips == 0) closeCallsVolume();
   deleteVideoSegInfo(s->info);
   delete s;
+  return dropped;
 }
 
 // Busy (1) while another live process holds the volume lock, as the main program does while
@@ -316,6 +333,6 @@ int ClipClose(ClipDescriptor* clip) {
       result = -1;  // no file holds the frames: the release gives them back
   }
   std::memset(clip->priv, 0, sizeof clip->priv);
-  release(s);
+  if (!release(s)) result = -1;
   return result;
 }

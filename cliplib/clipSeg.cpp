@@ -338,6 +338,11 @@ int writeClipFile(const VideoSegInfo* info) {
 
 int readClipFile(const char* fileName, VideoSegInfo*& info) {
   info = nullptr;
+  // The record's library path is the file name up to its first at sign: one that does not
+  // fit the record is refused, as the clip path split refuses it, rather than cut to another.
+  const char* at = fileName ? std::strchr(fileName, '@') : nullptr;
+  if (fileName && (at ? size_t(at - fileName) : std::strlen(fileName)) >= size_t(VideoSegPathSize))
+    return CLIPLIBMGT_SEG_PATH;
   // Only a regular file of the directory itself: a symbolic link would lead the reader out
   // of the clip directory, and a named pipe would hold it forever.
   const int fd = fileName ? open(fileName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK) : -1;
@@ -397,7 +402,6 @@ int readClipFile(const char* fileName, VideoSegInfo*& info) {
     return CLIPLIBMGT_MEMORY;
   }
   for (int32_t i = 0; i < n; ++i) frames[i] = int32_t(be::get32(table.data() + 4 * i));
-  const char* at = std::strchr(fileName, '@');
   std::snprintf(record->libraryPath, sizeof record->libraryPath, "%.*s",
                 int(at ? at - fileName : int(std::strlen(fileName))), fileName);
   // A name field without its NUL is cut at its last byte.

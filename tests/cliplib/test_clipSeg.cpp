@@ -203,6 +203,32 @@ TEST_F(ClipSegTest, DamagedClipSegmentFilesGiveTheirCodes) {
   EXPECT_EQ(std::string(info->name), std::string(1023, 'n'));
   EXPECT_EQ(std::string(info->libraryPath), plain);
   deleteVideoSegInfo(info);
+
+  // A library path (the file name up to its first at sign) of 1,023 characters is the
+  // record's whole; one of 1,024 does not fit and is refused rather than cut. The folders
+  // that make it that long are made here, whatever the length of the fixture's own path.
+  std::string deep = clips;
+  while (size_t(VideoSegPathSize) - deep.size() > 250) {
+    deep += "/" + std::string(200, 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0) << deep.size();
+  }
+  ASSERT_GT(size_t(VideoSegPathSize) - deep.size(), 20u);
+  for (const size_t length : {size_t(VideoSegPathSize) - 1, size_t(VideoSegPathSize)}) {
+    const std::string library = deep + "/" + std::string(length - deep.size() - 9, 'L') + ".library";
+    ASSERT_EQ(library.size(), length);
+    const std::string path = library + "@x@1.clipseg";
+    handMade(path, ClipSegMagic, "x", 1, {12});
+    const bool fits = length < size_t(VideoSegPathSize);
+    EXPECT_EQ(readClipFile(path.c_str(), info), fits ? 0 : 4) << length;
+    if (fits) {
+      ASSERT_NE(info, nullptr) << length;
+      EXPECT_EQ(std::string(info->libraryPath), library) << length;
+    } else {
+      EXPECT_EQ(info, nullptr) << length;
+    }
+    deleteVideoSegInfo(info);
+    info = nullptr;
+  }
 }
 
 // A clip name with "/" steers no file out of the library's directory; a record without a

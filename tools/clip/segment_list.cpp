@@ -1,5 +1,7 @@
 // segment-list: prints the clips of every clip library of a partition's clip directory.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "cliplib/clipSeg.h"
 
@@ -15,5 +17,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("\n");
+  // The listing is the tool's whole answer: one that standard output did not take fails.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "%s: Cannot write the listing: %s\n", argv[0], std::strerror(errno));
+    return 1;
+  }
   return 0;
 }

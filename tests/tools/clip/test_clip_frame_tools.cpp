@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -109,6 +111,21 @@ TEST_F(ClipFrameToolsTest, UsageLinesAndStatuses) {
     EXPECT_EQ(r.err, c.err) << what;
   }
   EXPECT_TRUE(segmentFrames("dest").empty()) << "start > stop and the failures wrote no clip";
+}
+
+// segment-list whose standard output cannot take the listing (a full disk) fails with the
+// reason on standard error, for a partition without clips as for one with a clip.
+TEST_F(ClipFrameToolsTest, SegmentListFailsWhenItsListingCannotBeWritten) {
+  const std::string empty = dir.path + "/empty";
+  mkdir(empty.c_str(), 0700);
+  const std::string err = dir.path + "/err";
+  for (const std::string& partition : {empty, clips}) {
+    const int st = system((std::string(SEGMENT_LIST) + " " + quoted(partition) + " >/dev/full 2>" + quoted(err)).c_str());
+    ASSERT_TRUE(WIFEXITED(st)) << partition;
+    EXPECT_EQ(WEXITSTATUS(st), 1) << partition;
+    EXPECT_EQ(contents(err), std::string(SEGMENT_LIST) + ": Cannot write the listing: " + std::strerror(ENOSPC) + "\n")
+        << partition;
+  }
 }
 
 // Frame n goes to frame n: a middle frame replaces the destination's own, frames past the

@@ -316,4 +316,39 @@ TEST_F(ClipPartitionsTest, ClipsOfTwoPartitionsOpenAtOnce) {
   EXPECT_EQ(referenced(mainCounts), 7);
 }
 
+// A clip of the process's own partition closed after the process closed that partition or
+// opened another: the references the opening took, and those of the frames it wrote, go back
+// on its partition's map, which is left as before the opening; a clip whose written frames no
+// clip segment file could take reports the close as failed.
+TEST_F(ClipPartitionsTest, AClipClosedAwayFromItsPartitionGivesItsFramesBack) {
+  const struct {
+    const char* name;
+    const char* mode;
+    bool writes;  // a frame appended while the partition is open
+    int leaveTo;  // the partition the process opens before the close; -1: none
+    int closed;   // ClipClose's result
+  } cases[] = {
+      {"read, the partition closed", "r", false, -1, 0},
+      {"read, the other partition opened", "r", false, 1, 0},
+      {"written, the partition closed", "w", true, -1, -1},
+      {"written, the other partition opened", "w", true, 1, -1},
+  };
+  for (const auto& c : cases) {
+    const std::vector<int32_t> before = counts();
+    HeldClip clip;
+    ASSERT_EQ(clip.openAs(lib + "@shot", c.mode), 0) << c.name;
+    if (c.writes) {
+      ASSERT_EQ(clip.write(4, picture(7)), 0) << c.name;
+    }
+    ASSERT_NE(counts(), before) << c.name << ": the opening holds the clip's frames";
+    if (c.leaveTo < 0) {
+      ASSERT_EQ(ClosePartition(), 0) << c.name;
+    } else {
+      ASSERT_EQ(OpenPartition(c.leaveTo), 0) << c.name;
+    }
+    EXPECT_EQ(clip.close(), c.closed) << c.name;
+    takeVolume(0);
+    EXPECT_EQ(counts(), before) << c.name << ": the clip's references stay taken";
+  }
+}
 }  // namespace
