@@ -135,19 +135,6 @@ int32_t vtrWsdOpen(VtrFunctionStruct* d) {
 // has closed is an error: the line was not taken.
 void sendLine(VtrFunctionStruct* d, const char* line) {
   if (d->fd < 0) vtrWsdOpen(d);
-  // What an earlier reply left waiting (more than one read took, or its end coming late, or
-  // text after the greeting's answer) is dropped first, so that the read below waits for
-  // this line's own reply and cannot take stale text for it. A session the recorder has
-  // closed meanwhile fails here, before the line is sent.
-  for (;;) {
-    ssize_t r = recv(d->fd, reply, sizeof reply, MSG_DONTWAIT);
-    if (r > 0 || (r < 0 && errno == EINTR)) continue;
-    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    int e = r < 0 ? errno : ECONNRESET;
-    disconnect(d);
-    errno = e;
-    ErrorUnix("%s", "");
-  }
   if (!sendAll(d->fd, line, std::strlen(line))) {
     int e = errno;
     disconnect(d);

@@ -2,7 +2,6 @@
 #include "vtr/vtrWsd.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -163,49 +162,6 @@ TEST_F(WsdTest, ABypassTheRecorderNeverTookIsSentAgain) {
   EXPECT_EQ(waitLines(recorder_, 1), (std::vector<std::string>{"edit bypass"}));
   EXPECT_EQ(d_->TapeEE(d_, 0), 0);
   EXPECT_EQ(waitLines(recorder_, 2), (std::vector<std::string>{"edit bypass", "edit bypass"}));
-}
-
-// Text an earlier reply left in the socket (a banner after the greeting's answer, an answer
-// longer than the reply buffer, the end of an answer that came late) answers no later line:
-// a line the recorder then drops is still an error, and the bypass is sent again.
-TEST_F(WsdTest, TextLeftFromAnEarlierReplyAnswersNoLaterLine) {
-  struct Case {
-    const char* name;
-    std::string greeting;  // the answer to the greeting
-    std::string answer;    // the answer to a first line; none is sent when empty
-    std::string rest;      // the end of that answer, which comes once the line has returned
-  };
-  const std::string zero(1, '\0');
-  const Case cases[] = {
-      {"a banner after the greeting's answer", zero + std::string(98, 'b') + "\r\n", "", ""},
-      {"an answer of 200 bytes", zero, std::string(198, 'o') + "\r\n", ""},
-      {"an answer whose end comes late", zero, "o", "k\r\n"},
-  };
-  d_->TapeEE(d_, 0);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    recorder_.answerGreeting(c.greeting);
-    ASSERT_EQ(d_->Open(d_), 0);
-    if (!c.answer.empty()) {
-      recorder_.answerNext(c.answer, c.rest);
-      ASSERT_EQ(d_->Stop(d_), 0);
-    }
-    if (!c.rest.empty()) {
-      recorder_.sendRest();
-      pollfd p{d_->fd, POLLIN, 0};
-      ASSERT_EQ(poll(&p, 1, -1), 1) << "the end of the answer is in the socket";
-    }
-    recorder_.answerGreeting(zero);
-    recorder_.dropAfter(1);
-    EXPECT_TRUE(Raises([&] { d_->TapeEE(d_, 1); })) << "a dropped line counts as taken";
-    EXPECT_EQ(d_->fd, -1);
-    d_->Close(d_);  // a session still open on the dropped connection would fail the next line
-    recorder_.clear();
-    EXPECT_EQ(d_->TapeEE(d_, 1), 0);
-    EXPECT_EQ(waitLines(recorder_, 1), (std::vector<std::string>{"edit bypass"}));
-    EXPECT_EQ(d_->TapeEE(d_, 0), 0);
-    d_->Close(d_);
-  }
 }
 
 // The reply wait is never left endless, nor zero, by a value below 1 ms.

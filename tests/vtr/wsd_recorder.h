@@ -1,8 +1,8 @@
 // A simulated network disk recorder on the remote-login port of a loopback address of its
-// own (127.43.x.y from the process id). It keeps the greeting of each connection, logs every
-// line, answers each with "ok" (or a text the test gives), and can drop a connection after a
-// number of lines without answering the last. A watcher (a simulated recorder behind the
-// login) sees each line before it is answered.
+// own (127.43.x.y from the process id). It
+// keeps the greeting of each connection, logs every line, answers each with "ok", and can
+// drop a connection after a number of lines without answering the last. A watcher (a
+// simulated recorder behind the login) sees each line before it is answered.
 #pragma once
 
 #include <arpa/inet.h>
@@ -17,7 +17,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "tests/support/loopback.h"
@@ -75,20 +74,6 @@ class SimWsdRecorder {
   void dropAfter(int lines) { dropAfter_ = lines; }
   // Lines are taken and never answered.
   void silence(bool on) { silent_ = on; }
-  // The greetings of the connections that follow are answered with `text`.
-  void answerGreeting(std::string text) {
-    std::lock_guard<std::mutex> g(m_);
-    greetingAnswer_ = std::move(text);
-  }
-  // The next line is answered with `text` instead of "ok"; `rest` follows once sendRest() is
-  // called.
-  void answerNext(std::string text, std::string rest = "") {
-    std::lock_guard<std::mutex> g(m_);
-    restDue_ = false;
-    nextAnswer_ = std::move(text);
-    nextRest_ = std::move(rest);
-  }
-  void sendRest() { restDue_ = true; }
   void watch(std::function<void(const std::string&)> watcher) {
     std::lock_guard<std::mutex> g(m_);
     watcher_ = std::move(watcher);
@@ -122,24 +107,19 @@ class SimWsdRecorder {
 
   void serve(int fd) {
     bool closed = false;
-    std::string greeting, answer;
+    std::string greeting;
     while (greeting.empty() && !closed && !stop_) greeting = readBurst(fd, 50, &closed);
     {
       std::lock_guard<std::mutex> g(m_);
       greetings_.push_back(greeting);
-      answer = greetingAnswer_;
     }
-    if (write(fd, answer.data(), answer.size()) != ssize_t(answer.size())) return;
+    if (write(fd, "", 1) != 1) return;
     if (dropGreeting_.exchange(false)) {
       droppingGreeting_ = true;
       return;
     }
-    std::string pending, rest;
+    std::string pending;
     while (!closed && !stop_) {
-      if (!rest.empty() && restDue_.exchange(false)) {
-        if (write(fd, rest.data(), rest.size()) != ssize_t(rest.size())) return;
-        rest.clear();
-      }
       pending += readBurst(fd, 20, &closed);
       size_t end;
       while ((end = pending.find('\n')) != std::string::npos) {
@@ -154,15 +134,7 @@ class SimWsdRecorder {
         if (watcher) watcher(line);
         if (dropAfter_ > 0 && --dropAfter_ == 0) return;
         if (silent_) continue;
-        answer = "ok\r\n";
-        {
-          std::lock_guard<std::mutex> g(m_);
-          if (!nextAnswer_.empty()) {
-            answer = std::exchange(nextAnswer_, {});
-            rest = std::exchange(nextRest_, {});
-          }
-        }
-        if (write(fd, answer.data(), answer.size()) != ssize_t(answer.size())) return;
+        if (write(fd, "ok\r\n", 4) != 4) return;
         if (line == "logout") return;
       }
     }
@@ -192,11 +164,8 @@ class SimWsdRecorder {
   std::atomic<bool> silent_{false};
   std::atomic<bool> dropGreeting_{false};
   std::atomic<bool> greetingDropped_{false};
-  std::atomic<bool> restDue_{false};
   bool droppingGreeting_ = false;  // the recorder thread's own
   std::mutex m_;
   std::vector<std::string> greetings_, lines_;
   std::function<void(const std::string&)> watcher_;
-  std::string greetingAnswer_ = std::string(1, '\0');
-  std::string nextAnswer_, nextRest_;
 };
