@@ -17,6 +17,7 @@
 #include "keyer/keyInstance.h"
 #include "tests/action/setupFile_fixture.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/unwritable_channel.h"
 
 namespace {
 
@@ -215,12 +216,6 @@ TEST_F(SetupFile, ASetupWhoseChannelCannotBeWrittenKeepsTheOldFile) {
       {"a layer channel", [] { return ActionLayers->Layers[0].cropLeaf[1]; }},
       {"a camera channel", [] { return CameraLeaf("interest", 1); }},
   };
-  auto names = [this] {
-    std::vector<std::string> all;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) all.push_back(entry.path().filename());
-    std::sort(all.begin(), all.end());
-    return all;
-  };
   Distinct();  // layer 0 present
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -231,11 +226,11 @@ TEST_F(SetupFile, ASetupWhoseChannelCannotBeWrittenKeepsTheOldFile) {
     ChKey(leaf, 6.0f, 1);
     ActionSaveAll("kept", 0);
     const std::string saved = ReadText(Path("kept"));
-    const std::vector<std::string> files = names();
-    ChGetKeyFromIndex(leaf, 1)->value = std::numeric_limits<float>::quiet_NaN();
+    const std::set<std::string> files = namesIn(dir);
+    spoilKeyValue(ChGetKeyFromIndex(leaf, 1));
     EXPECT_EQ(ErrorOf([] { ActionSaveAll("kept", 0); }), EINVAL);
     EXPECT_EQ(ReadText(Path("kept")), saved);
-    EXPECT_EQ(names(), files) << "nothing is left beside the setup";
+    EXPECT_EQ(namesIn(dir), files) << "nothing is left beside the setup";
     ASSERT_EQ(ActionLoadAll("kept", 0), 1);
     EXPECT_EQ(ChGetSize(c.leaf()), 2) << "the keys saved before are kept";
     EXPECT_FLOAT_EQ(ChGetInterpolatedValue(c.leaf(), 6.0f), 9.0f);

@@ -18,6 +18,7 @@
 #include "tests/action/setupFile_fixture.h"
 #include "tests/action/text3d_fixture.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/unwritable_channel.h"
 
 namespace {
 
@@ -74,26 +75,21 @@ TEST_F(TextLibrary, ATextWhoseCurveCannotBeWrittenKeepsTheOldFile) {
   ChKey(Curve(), 50.0f, 1);
   const std::string file = dir + "/kept.atext";
   std::remove(file.c_str());
-  auto names = [this] {
-    std::vector<std::string> all;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) all.push_back(entry.path().filename());
-    std::sort(all.begin(), all.end());
-    return all;
-  };
   ASSERT_EQ(ErrorOf([] { ActionSaveLibrary(const_cast<char*>("kept")); }), 0);
   const std::string saved = ReadText(file);
-  const std::vector<std::string> files = names();
+  const std::set<std::string> files = namesIn(dir);
   const int32_t keys = ChGetSize(Curve());
   ChKeyStruct* key = nullptr;
   for (int32_t i = 0; i < keys; ++i)
     if (ChGetKeyFromIndex(Curve(), i)->frame == 50.0f) key = ChGetKeyFromIndex(Curve(), i);
   ASSERT_NE(key, nullptr);
-  key->value = std::numeric_limits<float>::quiet_NaN();
-  irisgl::detail::pushEvent(LEFTALTKEY, 1);  // Alt: overwritten without asking
-  EXPECT_EQ(ErrorOf([] { ActionSaveLibrary(const_cast<char*>("kept")); }), EINVAL);
-  irisgl::detail::pushEvent(LEFTALTKEY, 0);
+  spoilKeyValue(key);
+  {
+    const AltHeld alt;  // overwritten without asking
+    EXPECT_EQ(ErrorOf([] { ActionSaveLibrary(const_cast<char*>("kept")); }), EINVAL);
+  }
   EXPECT_EQ(ReadText(file), saved);
-  EXPECT_EQ(names(), files) << "nothing is left beside the text";
+  EXPECT_EQ(namesIn(dir), files) << "nothing is left beside the text";
   ActionTextBevelResetCurve(Curve());
   ActionLoadLibrary(const_cast<char*>("kept"));
   EXPECT_EQ(ChGetSize(Curve()), keys) << "the curve saved before is kept";

@@ -19,6 +19,7 @@
 
 #include "channels/channel.h"
 #include "colour/corrFile.h"
+#include "tests/support/unwritable_channel.h"
 
 namespace {
 
@@ -298,11 +299,6 @@ TEST_F(CorrectionFile, NamesAreOneWordKeptWhole) {
 // A channel holding a number no reader takes cannot be written, in any of the file's five
 // channel blocks: the save fails, and the file saved before, with its keys, stays as it was.
 TEST_F(CorrectionFile, ARecordWhoseChannelCannotBeWrittenKeepsTheOldFile) {
-  const auto names = [] {
-    std::set<std::string> in;
-    for (const auto& entry : std::filesystem::directory_iterator(ZELKO_TEST_TMP)) in.insert(entry.path().filename());
-    return in;
-  };
   struct Case {
     const char* what;
     ChannelStruct* (*leaf)(Correction* c);
@@ -325,13 +321,13 @@ TEST_F(CorrectionFile, ARecordWhoseChannelCannotBeWrittenKeepsTheOldFile) {
     ASSERT_NE(CorrSaveFile(path.c_str(), c.get()), 0);
     ChannelStruct* want = ChCopy(leaf);
     const std::string saved = ReadFile(path);
-    const std::set<std::string> before = names();
-    ChGetKeyFromIndex(leaf, 1)->value = std::numeric_limits<float>::quiet_NaN();
+    const std::set<std::string> before = namesIn(ZELKO_TEST_TMP);
+    spoilKeyValue(ChGetKeyFromIndex(leaf, 1));
     errno = 0;
     EXPECT_EQ(CorrSaveFile(path.c_str(), c.get()), 0);
     EXPECT_EQ(errno, EINVAL);
     EXPECT_EQ(ReadFile(path), saved);
-    EXPECT_EQ(names(), before) << "nothing left beside the file";
+    EXPECT_EQ(namesIn(ZELKO_TEST_TMP), before) << "nothing left beside the file";
     Record back(CorrAllocate("other"));
     ASSERT_EQ(CorrReadFile(path.c_str(), back.get()), 1);
     EXPECT_TRUE(ChCompareChannels(k.leaf(back.get()), want)) << "the keys saved before are kept";

@@ -168,30 +168,7 @@ TEST_F(CompositeSetupTest, ASetupCutShortByTheDiskIsAnError) {
 // A channel holding a number no reader takes cannot be written: the save is an error, and the
 // setup saved before, with that channel's keys, stays as it was.
 TEST_F(CompositeSetupTest, ASetupWhoseChannelCannotBeWrittenKeepsTheOldFile) {
-  ChannelStruct* leaf = channel("camera/translate/x");
-  ChSetInterpType(leaf, ChInterpHermite);
-  // Alt held: overwritten without asking.
-  struct AltHeld {
-    AltHeld() { irisgl::detail::pushEvent(LEFTALTKEY, 1); }
-    ~AltHeld() { irisgl::detail::pushEvent(LEFTALTKEY, 0); }
-  } alt;
-  for (const UnwritableChannel& c : kUnwritableChannels) {
-    SCOPED_TRACE(c.what);
-    for (const auto& [frame, v] : {std::pair{1.0f, 15.0f}, {6.0f, -20.0f}}) {
-      ChSetValue(leaf, v);
-      ChKey(leaf, frame, 1);
-    }
-    ASSERT_EQ(save("kept"), 0);
-    const std::string saved = readFile(pathOf("kept"));
-    const std::set<std::string> names = namesIn(dir.path);
-    c.spoil(leaf);
-    EXPECT_EQ(save("kept"), EINVAL);
-    EXPECT_EQ(readFile(pathOf("kept")), saved);
-    EXPECT_EQ(namesIn(dir.path), names) << "nothing left beside the setup";
-    ASSERT_EQ(load("kept"), 0);
-    EXPECT_EQ(ChGetSize(leaf), 2) << "the keys saved before are kept";
-    EXPECT_FLOAT_EQ(ChGetInterpolatedValue(leaf, 6), -20.0f);
-  }
+  expectUnwritableChannelKeepsTheOldFile(channel("camera/translate/x"), dir.path, pathOf("kept"), save, load);
 }
 
 TEST_F(CompositeSetupTest, TextReaderErrorsAndBooleans) {

@@ -1,15 +1,20 @@
-// Whole-file reads and writes for the setup-file tests, a setup's text without its dates, a
-// folder's names, and the channels a setup cannot hold.
+// Whole-file reads and writes for the setup-file tests, a setup's text without its dates, and the
+// check that a setup whose channel cannot be written keeps the old file.
 #pragma once
 
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <limits>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "channels/channel.h"
+#include "tests/support/unwritable_channel.h"
 
 inline const std::string kDveData = std::string(ZELKO_SOURCE_DIR) + "/tests/dve/data/";
 
@@ -34,25 +39,30 @@ inline std::string undated(const std::string& text) {
   return out;
 }
 
-// The names in a folder.
-inline std::set<std::string> namesIn(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
-  return names;
+// Keys `leaf` (made hermite) at two frames, saves it as "kept" into `file`, spoils it each way
+// of kUnwritableChannels and checks the save is refused, `file` and its `folder` stay as they
+// were, and the load gives back the keys saved before.
+inline void expectUnwritableChannelKeepsTheOldFile(ChannelStruct* leaf, const std::string& folder,
+                                                   const std::string& file,
+                                                   const std::function<int32_t(const char*)>& save,
+                                                   const std::function<int32_t(const char*)>& load) {
+  ChSetInterpType(leaf, ChInterpHermite);
+  const AltHeld alt;
+  for (const UnwritableChannel& c : kUnwritableChannels) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [frame, v] : {std::pair{1.0f, 15.0f}, {6.0f, -20.0f}}) {
+      ChSetValue(leaf, v);
+      ChKey(leaf, frame, 1);
+    }
+    ASSERT_EQ(save("kept"), 0);
+    const std::string saved = readFile(file);
+    const std::set<std::string> names = namesIn(folder);
+    c.spoil(leaf);
+    EXPECT_EQ(save("kept"), EINVAL);
+    EXPECT_EQ(readFile(file), saved);
+    EXPECT_EQ(namesIn(folder), names) << "nothing left beside the setup";
+    ASSERT_EQ(load("kept"), 0);
+    EXPECT_EQ(ChGetSize(leaf), 2) << "the keys saved before are kept";
+    EXPECT_FLOAT_EQ(ChGetInterpolatedValue(leaf, 6), -20.0f);
+  }
 }
-
-// Ways to put by hand, into a hermite leaf holding two keys, a number no setup reader takes.
-struct UnwritableChannel {
-  const char* what;
-  void (*spoil)(ChannelStruct* leaf);
-};
-inline const UnwritableChannel kUnwritableChannels[] = {
-    {"a key value that is no number",
-     [](ChannelStruct* leaf) { ChGetKeyFromIndex(leaf, 1)->value = std::numeric_limits<float>::quiet_NaN(); }},
-    {"a key frame at infinity",
-     [](ChannelStruct* leaf) { ChGetKeyFromIndex(leaf, 1)->frame = std::numeric_limits<float>::infinity(); }},
-    {"a slope at infinity",
-     [](ChannelStruct* leaf) { ChGetKeyFromIndex(leaf, 0)->rightSlope = -std::numeric_limits<float>::infinity(); }},
-    {"a current value that is no number",
-     [](ChannelStruct* leaf) { leaf->value = std::numeric_limits<float>::quiet_NaN(); }},
-};

@@ -25,6 +25,7 @@
 #include "shell/library.h"
 #include "shell/menu.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/unwritable_channel.h"
 #include "zevezazave/frameGeometry.h"
 
 namespace {
@@ -170,11 +171,6 @@ TEST_F(SetupFiles, ASetupCutShortByTheDiskIsAnError) {
 // A curve holding a number no reader takes cannot be written: each save is an error, and the
 // setup saved before, with its keys, stays as it was.
 TEST_F(SetupFiles, ASetupWhoseCurveCannotBeWrittenKeepsTheOldFile) {
-  const auto names = [] {
-    std::set<std::string> in;
-    for (const auto& entry : std::filesystem::directory_iterator(ZELKO_TEST_TMP)) in.insert(entry.path().filename());
-    return in;
-  };
   struct Case {
     const char* what;
     void (*save)(char*);
@@ -196,11 +192,7 @@ TEST_F(SetupFiles, ASetupWhoseCurveCannotBeWrittenKeepsTheOldFile) {
        [](char* name) { DissolveSaveTransition(name, DISSOLVE_BLEND, RENDER_FRAMES, 8, DissolveChannels); }, "dissolve",
        DissolveChannels, [](char* name) { return DissolveLoadTransition(name, 0); }},
   };
-  // Alt held: overwritten without asking.
-  struct AltHeld {
-    AltHeld() { irisgl::detail::pushEvent(LEFTALTKEY, 1); }
-    ~AltHeld() { irisgl::detail::pushEvent(LEFTALTKEY, 0); }
-  } alt;
+  const AltHeld alt;  // overwritten without asking
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MixResetAll();
@@ -210,11 +202,11 @@ TEST_F(SetupFiles, ASetupWhoseCurveCannotBeWrittenKeepsTheOldFile) {
     ASSERT_EQ(errorOf(c.save, "kept"), 0);
     ChannelStruct* want = ChCopy(c.curve);
     const std::string saved = readFile(path("kept", c.extension));
-    const std::set<std::string> before = names();
-    ChGetKeyFromIndex(c.curve, 1)->value = std::numeric_limits<float>::quiet_NaN();
+    const std::set<std::string> before = namesIn(ZELKO_TEST_TMP);
+    spoilKeyValue(ChGetKeyFromIndex(c.curve, 1));
     EXPECT_EQ(errorOf(c.save, "kept"), EINVAL);
     EXPECT_EQ(readFile(path("kept", c.extension)), saved);
-    EXPECT_EQ(names(), before) << "nothing left beside the setup";
+    EXPECT_EQ(namesIn(ZELKO_TEST_TMP), before) << "nothing left beside the setup";
     std::string name = "kept";
     ChannelStruct* back = c.load(name.data());
     ASSERT_NE(back, nullptr);

@@ -16,6 +16,7 @@
 #include "model/po_stream.h"
 #include "tests/desktop/edit_fixture.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/unwritable_channel.h"
 
 namespace {
 
@@ -93,26 +94,14 @@ TEST_F(TimewarpFixture, ASetupCutShortByTheDiskIsAnError) {
 // setup saved before, with its keys, stays as it was.
 TEST_F(TimewarpFixture, ASetupWhoseCurveCannotBeWrittenKeepsTheOldFile) {
   const std::string path = std::string(TimewarpDirectory) + "/kept." + TimewarpExtension;
-  const auto names = [] {
-    std::set<std::string> in;
-    for (const auto& entry : std::filesystem::directory_iterator(TimewarpDirectory)) in.insert(entry.path().filename());
-    return in;
-  };
   const auto bytes = [](const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
   };
-  struct Case {
-    const char* what;
-    void (*spoil)(ChKeyStruct* key);
-  } cases[] = {
-      {"a key value that is no number", [](ChKeyStruct* key) { key->value = std::numeric_limits<float>::quiet_NaN(); }},
-      {"a key frame at infinity", [](ChKeyStruct* key) { key->frame = std::numeric_limits<float>::infinity(); }},
-  };
   ChannelStruct* timing = TimewarpChannels[1];
-  for (const Case& c : cases) {
+  for (const UnwritableKey& c : kUnwritableKeys) {
     SCOPED_TRACE(c.what);
     TimewarpResetChannels();
     ChSetValue(timing, 7.0f);
@@ -122,7 +111,7 @@ TEST_F(TimewarpFixture, ASetupWhoseCurveCannotBeWrittenKeepsTheOldFile) {
     ASSERT_STREQ(TimewarpSave("kept", "", 1), "kept");
     ChannelStruct* want = ChCopy(TimewarpChannels[0]);
     const std::string saved = bytes(path);
-    const std::set<std::string> before = names();
+    const std::set<std::string> before = namesIn(TimewarpDirectory);
     c.spoil(ChGetKeyFromIndex(timing, ChGetSize(timing) - 1));
     int32_t error = 0;
     try {
@@ -132,7 +121,7 @@ TEST_F(TimewarpFixture, ASetupWhoseCurveCannotBeWrittenKeepsTheOldFile) {
     }
     EXPECT_EQ(error, EINVAL);
     EXPECT_EQ(bytes(path), saved);
-    EXPECT_EQ(names(), before) << "nothing left beside the setup";
+    EXPECT_EQ(namesIn(TimewarpDirectory), before) << "nothing left beside the setup";
     TimewarpResetChannels();
     ASSERT_EQ(TimewarpLoadChannel("kept", 0), TimewarpChannels[0]);
     EXPECT_TRUE(ChCompareChannels(TimewarpChannels[0], want)) << "the keys saved before are kept";

@@ -39,6 +39,7 @@
 #include "tests/effects/module_fixture.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/run_program.h"
+#include "tests/support/unwritable_channel.h"
 
 namespace {
 
@@ -1211,12 +1212,6 @@ TEST_F(KeyFiles, ASetupWhoseChannelCannotBeWrittenKeepsTheOldFiles) {
       {"an animation channel", [](KeyStruct* k) { return k->channels.erodeWidth; }},
       {"a matte curve", [](KeyStruct* k) { return k->matteCurves.curve[0]; }},
   };
-  auto namesIn = [](const fs::path& folder) {
-    std::vector<std::string> all;
-    for (const auto& entry : fs::directory_iterator(folder)) all.push_back(entry.path().filename());
-    std::sort(all.begin(), all.end());
-    return all;
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ChannelStruct* leaf = c.leaf(k);
@@ -1227,8 +1222,8 @@ TEST_F(KeyFiles, ASetupWhoseChannelCannotBeWrittenKeepsTheOldFiles) {
     ASSERT_EQ(KeySaveSetup(k, path("a.key").c_str()), 1);
     std::string old[3];
     for (int i = 0; i < 3; i++) old[i] = ReadFileText(path(names[i]));
-    const std::vector<std::string> files = namesIn(dir);
-    ChGetKeyFromIndex(leaf, 0)->value = std::numeric_limits<float>::quiet_NaN();
+    const std::set<std::string> files = namesIn(dir);
+    spoilKeyValue(ChGetKeyFromIndex(leaf, 0));
     errno = 0;
     EXPECT_EQ(KeySaveSetup(k, path("a.key").c_str()), 0);
     EXPECT_EQ(errno, EINVAL);

@@ -48,6 +48,7 @@
 #include "tests/effects/module_fixture.h"
 #include "tests/pluginhost/plugin_files.h"
 #include "tests/support/replay_pointer.h"
+#include "tests/support/unwritable_channel.h"
 #include "zevezazave/frameRefMap.h"
 
 namespace fs = std::filesystem;
@@ -1740,14 +1741,7 @@ TEST_F(PluginModule, SetupsRoundTripChannelsAndScaleSizesWithTheirKeys) {
 // before, with its animation, stays as it was.
 TEST_F(PluginModule, ASetupWhoseChannelCannotBeWrittenKeepsTheOldFile) {
   const std::string path = dir + "/kept.Good";
-  struct Case {
-    const char* what;
-    void (*spoil)(ChKeyStruct* key);
-  } cases[] = {
-      {"a key value that is no number", [](ChKeyStruct* key) { key->value = std::numeric_limits<float>::quiet_NaN(); }},
-      {"a key frame at infinity", [](ChKeyStruct* key) { key->frame = std::numeric_limits<float>::infinity(); }},
-  };
-  for (const Case& c : cases) {
+  for (const UnwritableKey& c : kUnwritableKeys) {
     SCOPED_TRACE(c.what);
     BrivoResetChannels(0);
     ChSetValue(channel(6), 40.0f);

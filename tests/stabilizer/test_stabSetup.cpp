@@ -31,6 +31,7 @@
 #include "stabilizer/stabilizer.h"
 #include "tests/stabilizer/clip_fixture.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/unwritable_channel.h"
 
 namespace {
 
@@ -201,11 +202,6 @@ TEST_F(StabSetup, ASetupWhoseChannelCannotBeWrittenKeepsTheOldFile) {
   std::filesystem::create_directories(folder);
   std::snprintf(StabilizerDirectory, sizeof StabilizerDirectory, "%s", folder.c_str());
   const std::string path = folder + "/kept.stabilizer";
-  auto names = [&] {
-    std::set<std::string> all;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) all.insert(entry.path().filename());
-    return all;
-  };
   auto save = [] {
     char name[] = "kept";
     try {
@@ -215,20 +211,16 @@ TEST_F(StabSetup, ASetupWhoseChannelCannotBeWrittenKeepsTheOldFile) {
     }
     return int32_t(0);
   };
-  // Alt held: overwritten without asking.
-  struct AltHeld {
-    AltHeld() { irisgl::detail::pushEvent(LEFTALTKEY, 1); }
-    ~AltHeld() { irisgl::detail::pushEvent(LEFTALTKEY, 0); }
-  } alt;
+  const AltHeld alt;  // overwritten without asking
   ChannelStruct* leaf = ctx->trackers[1].shiftX;
   keyAt(leaf, 9, 3.0f);
   ASSERT_EQ(save(), 0);
   const std::string saved = ReadFileText(path);
-  const std::set<std::string> files = names();
-  ChGetKeyFromIndex(leaf, 0)->value = std::numeric_limits<float>::quiet_NaN();
+  const std::set<std::string> files = namesIn(folder);
+  spoilKeyValue(ChGetKeyFromIndex(leaf, 0));
   EXPECT_EQ(save(), EINVAL);
   EXPECT_EQ(ReadFileText(path), saved);
-  EXPECT_EQ(names(), files) << "nothing is left beside the setup";
+  EXPECT_EQ(namesIn(folder), files) << "nothing is left beside the setup";
   ASSERT_EQ(load(saved), 1);
   EXPECT_EQ(ChGetSize(ctx->trackers[1].shiftX), 2) << "the keys saved before are kept";
   EXPECT_FLOAT_EQ(ChGetInterpolatedValue(ctx->trackers[1].shiftX, 4), 1.5f);

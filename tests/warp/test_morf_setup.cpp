@@ -35,6 +35,7 @@
 #include "warp/morf_setup.h"
 #include "warp/morf_texture.h"
 #include "warp/warp.h"
+#include "tests/support/unwritable_channel.h"
 
 namespace {
 
@@ -498,24 +499,18 @@ TEST_F(MorfSetup, AFailedSaveKeepsTheEarlierSetup) {
 // files saved before, with the channels' keys, stay as they were.
 TEST_F(MorfSetup, ASetupWhoseChannelCannotBeWrittenKeepsTheEarlierSetup) {
   const std::string path = Path("kept");
-  const auto names = [this] {
-    std::vector<std::string> in;
-    for (const auto& e : fs::directory_iterator(dir)) in.push_back(e.path().filename().string());
-    std::sort(in.begin(), in.end());
-    return in;
-  };
   ChannelStruct* leaf = R()->Anim.Mesh[0].TranslateX;
   ASSERT_EQ(MorfSaveSetup(R(), path.c_str()), 1);
   ChannelStruct* want = ChCopy(leaf);
   std::vector<std::string> before;
   for (int k = -1; k < MorfMeshCount; ++k) before.push_back(Slurp(k < 0 ? path : Mesh(path, k)));
-  const std::vector<std::string> listed = names();
-  ChGetKeyFromIndex(leaf, 1)->value = std::numeric_limits<float>::quiet_NaN();
+  const std::set<std::string> listed = namesIn(dir);
+  spoilKeyValue(ChGetKeyFromIndex(leaf, 1));
   errno = 0;
   EXPECT_EQ(MorfSaveSetup(R(), path.c_str()), 0);
   EXPECT_EQ(errno, EINVAL);
   for (int k = -1; k < MorfMeshCount; ++k) EXPECT_EQ(Slurp(k < 0 ? path : Mesh(path, k)), before[size_t(k + 1)]) << k;
-  EXPECT_EQ(names(), listed) << "nothing left beside the setup";
+  EXPECT_EQ(namesIn(dir), listed) << "nothing left beside the setup";
   ChClear(leaf);
   ASSERT_EQ(Load(path), 1);
   EXPECT_TRUE(ChCompareChannels(leaf, want)) << "the keys saved before are kept";
