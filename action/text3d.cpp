@@ -1,7 +1,6 @@
 #include "action/text3d.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -140,11 +139,9 @@ void ActionTextSaveFile(const char* name) {
   if (!LibraryCheckOverwrite(path)) return;
   MessageDisplay(MessageSaving, path);
   FILE* file = LibraryCreateStream(path);
-  // A text whose bevel curve could not be written leaves the old file in place. The stream is
-  // sound then, so errno names no fault of its own.
+  // A text whose bevel curve could not be written leaves the old file in place.
   if (!ActionTextWrite(file)) {
-    LibraryAbandonFile(file);
-    errno = EINVAL;
+    LibraryAbandonRefused(file);
     ErrorUnix("%s", path);
   }
   LibraryCloseStream(file, path);

@@ -366,6 +366,11 @@ void LibraryAbandonFile(FILE* file) {
   errno = e;
 }
 
+void LibraryAbandonRefused(FILE* file) {
+  LibraryAbandonFile(file);
+  errno = EINVAL;
+}
+
 FILE* LibraryCreateStream(const char* path) {
   FILE* file = LibraryCreateFile(path);
   if (!file) ErrorUnix("%s", path);

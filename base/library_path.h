@@ -128,6 +128,10 @@ FILE* LibraryCreateStream(const char* path);
 // part way); any other stream is simply closed.
 void LibraryAbandonFile(FILE* file);
 
+// The same for a save whose contents were refused while the stream itself stayed sound (a
+// channel holding a number no reader takes): errno is set to EINVAL, to name that reason.
+void LibraryAbandonRefused(FILE* file);
+
 // Closes a stream that was written; false, with errno set, when anything written did not
 // reach the file (a full disk, a file size limit) or the close failed.
 bool LibraryCloseFile(FILE* file);

@@ -205,11 +205,9 @@ int32_t CorrSaveFile(const char* path, Correction* c) {
   if (!c || !path) return 0;
   FILE* f = LibraryCreateFile(path);
   if (!f) return 0;
-  // A record whose channels could not all be written leaves the old file in place. The stream
-  // is sound then, so errno names no fault of its own.
+  // A record whose channels could not all be written leaves the old file in place.
   if (!WriteCorrection(f, c)) {
-    LibraryAbandonFile(f);
-    errno = EINVAL;
+    LibraryAbandonRefused(f);
     return 0;
   }
   // A full disk must not pass for a saved file.

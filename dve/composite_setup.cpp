@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -179,11 +178,9 @@ void CompSave(char* name) {
   MessageDisplay(MessageCompSaving, path);
   FILE* file = LibraryCreateStream(path);
   CompSaveSettings(file);
-  // A setup whose channels could not all be written leaves the old file in place. The stream
-  // is sound then, so errno names no fault of its own.
+  // A setup whose channels could not all be written leaves the old file in place.
   if (!CompSaveChannels(file)) {
-    LibraryAbandonFile(file);
-    errno = EINVAL;
+    LibraryAbandonRefused(file);
     ErrorUnix("%s", path);
   }
   LibraryCloseStream(file, path);

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -167,11 +166,9 @@ void DveSave(char* name) {
   MessageDisplay(MessageDveSaving, path);
   FILE* file = LibraryCreateStream(path);
   DveWriteSettings(file);
-  // A setup whose animation could not all be written leaves the old file in place. The stream
-  // is sound then, so errno names no fault of its own.
+  // A setup whose animation could not all be written leaves the old file in place.
   if (!DveWriteAnimation(file)) {
-    LibraryAbandonFile(file);
-    errno = EINVAL;
+    LibraryAbandonRefused(file);
     ErrorUnix("%s", path);
   }
   LibraryCloseStream(file, path);

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -164,12 +163,10 @@ int32_t readDissolveBody(FILE* f, const DissolveValues& v) {
                   [&](FILE* file, int i) { return dissolveToken(file, i, v); });
 }
 
-// A setup whose curve could not be written leaves the old file in place. The stream is sound
-// then, so errno names no fault of its own.
+// A setup whose curve could not be written leaves the old file in place.
 void finish(FILE* f, const char* path, bool written) {
   if (!written) {
-    LibraryAbandonFile(f);
-    errno = EINVAL;
+    LibraryAbandonRefused(f);
     ErrorUnix("%s", path);
   }
   LibraryCloseStream(f, path);

@@ -2,7 +2,6 @@
 // mode, the number of animated frames, the trail switch and the channel tree up to "End".
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -97,11 +96,9 @@ int readBody(FILE* f) {
 // Writes the file at path and its proxy picture.
 void writeFile(const char* path) {
   FILE* f = LibraryCreateStream(path);
-  // A setup whose curves could not all be written leaves the old file in place. The stream is
-  // sound then, so errno names no fault of its own.
+  // A setup whose curves could not all be written leaves the old file in place.
   if (!writeSetup(f)) {
-    LibraryAbandonFile(f);
-    errno = EINVAL;
+    LibraryAbandonRefused(f);
     ErrorUnix("%s", path);
   }
   LibraryCloseStream(f, path);

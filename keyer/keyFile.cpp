@@ -66,15 +66,13 @@ bool fits(const char* path) {
 
 // Writes a text file made without following a link, its owner and mode set on the open
 // descriptor; 1 when every byte reached the file. A body that could not all be written
-// (`write` false) leaves the old file in place; the stream is sound then, so errno names no
-// fault of its own.
+// (`write` false) leaves the old file in place.
 template <class Write>
 int32_t writeText(const char* path, Write write) {
   FILE* f = LibraryCreateFile(path);
   if (!f) return 0;
   if (!write(f)) {
-    LibraryAbandonFile(f);
-    errno = EINVAL;
+    LibraryAbandonRefused(f);
     return 0;
   }
   return LibraryCloseFile(f) ? 1 : 0;

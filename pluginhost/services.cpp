@@ -75,12 +75,16 @@ void checkBuffer(const char* service, const char* argument, const void* buffer) 
   refuse(service, argument);
 }
 
+// Records `frame` (-1: none known) as the frame an input's buffer holds, for every input
+// whose buffer `buffer` is.
+void holdsInputFrame(const void* buffer, int32_t frame) {
+  for (uint32_t i = 0; BrivoCurrentFrame && FrameBuffers && i < BrivoMaxClips; ++i)
+    if (FrameBuffers[i] == buffer) BrivoCurrentFrame[i] = frame;
+}
+
 // A buffer a service writes into holds no input frame any more: the next input load reads the
 // frame of an input whose buffer it is again.
-void forgetInputFrame(const void* buffer) {
-  for (uint32_t i = 0; BrivoCurrentFrame && FrameBuffers && i < BrivoMaxClips; ++i)
-    if (FrameBuffers[i] == buffer) BrivoCurrentFrame[i] = -1;
-}
+void forgetInputFrame(const void* buffer) { holdsInputFrame(buffer, -1); }
 
 // A buffer a service writes into: checked as any other, and no longer taken for an input frame.
 void checkDestination(const char* service, const char* argument, void* buffer) {
@@ -212,8 +216,7 @@ int32_t brivoGetFrame(int32_t clip, int32_t index, void* buffer) {
   // The buffer holds frame `no` once it is read, and no known frame if the read fails.
   forgetInputFrame(buffer);
   ReadFrame(no, buffer);
-  for (uint32_t i = 0; BrivoCurrentFrame && i < BrivoMaxClips; ++i)
-    if (FrameBuffers[i] == buffer) BrivoCurrentFrame[i] = no;
+  holdsInputFrame(buffer, no);
   return 0;
 }
 

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -318,11 +317,9 @@ void stLibrarySave(char* path) {
   if (!LibraryCheckOverwrite(name)) return;
   MessageDisplay(MessageSetupSaving, name);
   FILE* file = LibraryCreateStream(name);
-  // A setup whose animation could not all be written leaves the old file in place. The stream
-  // is sound then, so errno names no fault of its own.
+  // A setup whose animation could not all be written leaves the old file in place.
   if (!stSaveSetup(ctx, file)) {
-    LibraryAbandonFile(file);
-    errno = EINVAL;
+    LibraryAbandonRefused(file);
     ErrorUnix("%s", name);
   }
   LibraryCloseStream(file, name);

@@ -262,10 +262,7 @@ TEST_F(CompositeSetupTest, ASetupWithoutLockFramesLocksAtItsOwnFrame) {
   CompSetFrontMode();
   CompSetBackMode();
   ASSERT_EQ(save("text"), 0);
-  std::istringstream in(readFile(pathOf("text")));
-  std::string text;
-  for (std::string line; std::getline(in, line);)
-    if (line.find("LockFrame") == std::string::npos) text += line + "\n";
+  const std::string text = withoutLinesHolding(readFile(pathOf("text")), "LockFrame");
   struct Case {
     const char* name;
     const std::string& bytes;

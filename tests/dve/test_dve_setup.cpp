@@ -347,10 +347,7 @@ TEST_F(DveSetupTest, ASetupWithoutLockFramesLocksAtItsOwnFrame) {
   DveFrontMode = DveBackMode = 2;
   DveFrontLockFrame = DveBackLockFrame = 9;
   ASSERT_EQ(call(DveSave, "text"), 0);
-  std::istringstream in(readFile(pathOf("text")));
-  std::string text;
-  for (std::string line; std::getline(in, line);)
-    if (line.find("LockFrame") == std::string::npos) text += line + "\n";
+  const std::string text = withoutLinesHolding(readFile(pathOf("text")), "LockFrame");
   ASSERT_NE(text, readFile(pathOf("text")));
   struct Case {
     const char* name;

@@ -25,6 +25,16 @@ inline std::string readFile(const std::string& path) {
   return s.str();
 }
 
+// `text` without its lines that hold `word` (a setup's text as a writer without those lines
+// would have made it).
+inline std::string withoutLinesHolding(const std::string& text, const std::string& word) {
+  std::istringstream in(text);
+  std::string kept;
+  for (std::string line; std::getline(in, line);)
+    if (line.find(word) == std::string::npos) kept += line + "\n";
+  return kept;
+}
+
 inline void writeFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
