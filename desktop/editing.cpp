@@ -323,6 +323,7 @@ void EditingDoCut() {
   MoClip* clip = softOf(rec);
   if (!clip) return;
   if (rec->Lock != 0) Error(30);
+  refuseBusy(rec);
   if (FrontFrame >= rec->Frames - 1) Error(27, "CAN'T CUT");
   const int16_t reel = FrontReel, position = FrontClip;
   MoClip* head = nullptr;
@@ -781,13 +782,21 @@ void EditingDoMove() {
       // moves the destination clip index there.
       const int16_t reel = FrontReel, position = FrontClip, to = DestinationReel, after = DestinationClip;
       const int32_t frame = FrontFrame;
-      if (MoClip* one = softExtract(front, frame, frame)) {
+      MoClip* one = softExtract(front, frame, frame);
+      if (one) {
         place(one, COMPUTE_LAYOUT, to, after);
         softCenter(one, 0);
       }
       short r = reel, p = position;
       softGetCoordinates(front, &r, &p);
-      EditingRemoveFrame(front, r, p, frame);
+      // A removal the front reel refuses (full) takes the placed frame back off the
+      // destination: the desktop is its only holder, so both reels stay as they were.
+      try {
+        EditingRemoveFrame(front, r, p, frame);
+      } catch (...) {
+        if (one) SoftClipRemoveFromDesktop(one);
+        throw;
+      }
       SoftClipRemoveFromDesktop(front);
       break;
     }

@@ -131,7 +131,7 @@ TEST_F(ClipReferenceTest, ADeleteRefusedByAFullHiddenReelKeepsTheClipsCount) {
 
 // An edit that puts the parts of a clip in its place, refused because the reel cannot take
 // them: the reel keeps the clip as it was and the parts made for the edit go, so clearing the
-// reel afterwards frees every frame.
+// reel afterwards frees every frame. A frame move leaves no copy on its destination (reel 2).
 TEST_F(ClipReferenceTest, AnEditRefusedByAFullReelLeavesTheReelAndItsFramesAsTheyWere) {
   struct Case {
     const char* what;
@@ -145,6 +145,9 @@ TEST_F(ClipReferenceTest, AnEditRefusedByAFullReelLeavesTheReelAndItsFramesAsThe
       {"delete the first frame", [] { DeleteMode = 1, EditingDoDelete(); }, 0, 0},
       {"delete the last frame", [] { DeleteMode = 1, EditingDoDelete(); }, 3, 0},
       {"delete a middle frame", [] { DeleteMode = 1, EditingDoDelete(); }, 1, 0},
+      {"move the first frame", [] { MoveMode = 1, EditingDoMove(); }, 0, 0},
+      {"move the last frame", [] { MoveMode = 1, EditingDoMove(); }, 3, 0},
+      {"move a middle frame", [] { MoveMode = 1, EditingDoMove(); }, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -153,12 +156,14 @@ TEST_F(ClipReferenceTest, AnEditRefusedByAFullReelLeavesTheReelAndItsFramesAsThe
     const int refs = s->nrefs();
     const int16_t hidden = Reel[ReelHidden].ClipCount;
     while (Reel[3].ClipCount < ReelClipLimit - c.room) ReelDoAllocateClip(3, 0, -1);
-    const int16_t count = Reel[3].ClipCount;
+    const int16_t count = Reel[3].ClipCount, destination = Reel[2].ClipCount;
     FrontReel = 3, FrontClip = 0, FrontFrame = c.frame;
     FrontClipPtr = s->getClipStructPtr(nullptr, nullptr);
+    DestinationReel = 2, DestinationClip = -1;
     EXPECT_EQ(ErrorOf(c.edit), 322);
-    DeleteMode = 0;
+    DeleteMode = 0, MoveMode = 2;
     EXPECT_EQ(Reel[3].ClipCount, count);
+    EXPECT_EQ(Reel[2].ClipCount, destination) << "no part is left on the destination";
     EXPECT_EQ(Clip[3][0]->SoftClip, s);
     EXPECT_EQ(frames(s), "S0 S1 S2 S3");
     int withFrames = 0;

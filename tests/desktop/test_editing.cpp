@@ -434,6 +434,7 @@ TEST_F(EditingTest, EditsThatTakeABusyClipOffTheDesktopAreRefused) {
     int16_t busyReel, busyClip;
     std::function<void()> act;
   } cases[] = {
+      {"cut", 0, 0, [&] { front(0, 0, 1), EditingDoCut(); }},
       {"move frame 0", 0, 0, [&] { MoveMode = 1, front(0, 0, 0), toReel2(), EditingDoMove(); }},
       {"move the last frame", 0, 0, [&] { MoveMode = 1, front(0, 0, 4), toReel2(), EditingDoMove(); }},
       {"move a middle frame", 0, 0, [&] { MoveMode = 1, front(0, 0, 2), toReel2(), EditingDoMove(); }},
