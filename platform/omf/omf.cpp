@@ -61,7 +61,7 @@ struct omfFile {
   int32_t frame = 1;  // 1-based, of the media being read
   bool haveOutput = false;
   Media output;  // the media being written
-  bool additionFailed = false;  // the file's object ids ran out: closing keeps what it held
+  bool additionFailed = false;  // a media could not be added whole: closing keeps what the file held
   omfjpeg::Tables tables;
 };
 
@@ -375,7 +375,7 @@ int32_t omfCloseFile(omfHdl_t file) {
   std::string error;
   if (file->writing && (!FinishOutput(*file) || !WriteHeadList(*file)))
     result = Fail(OMF_ERR_WRITE, std::strerror(errno ? errno : EIO));
-  // A file opened for adding media keeps what it held when the new media cannot be given ids
+  // A file opened for adding media keeps what it held when a new media cannot be written whole
   // or completed.
   if (!file->c.close(error, result != 0 || file->additionFailed) && result == 0) result = Fail(OMF_ERR_WRITE, error);
   delete file;
@@ -469,7 +469,13 @@ int32_t omfSetMediaDesc(omfMediaHdl_t* media, omfHdl_t file, int32_t kind, const
       desc->bitsPerPixel != 24 || (desc->compression != omfCompressionNone && desc->compression != omfCompressionJPEG) ||
       !(desc->sampleRate >= 0 && desc->sampleRate < 1e6))
     return Fail(OMF_ERR_DESC, "the media descriptor cannot be written");
-  if (!FinishOutput(*file)) return Fail(OMF_ERR_WRITE, std::strerror(errno ? errno : EIO));
+  // From here on a failure leaves a media half written (a name the file lacks takes an object
+  // id too, and the ids may run out), so the addition is given up and closing keeps what the
+  // file held.
+  if (!FinishOutput(*file)) {
+    file->additionFailed = true;
+    return Fail(OMF_ERR_WRITE, std::strerror(errno ? errno : EIO));
+  }
   Media& m = file->output;
   m = Media{};
   m.desc = *desc;
@@ -499,7 +505,10 @@ int32_t omfSetMediaDesc(omfMediaHdl_t* media, omfHdl_t file, int32_t kind, const
       p.setText(d, PCompression, m.jpeg ? "JPEG" : "") && p.set32(d, PAVR, TInt32, desc->avrCode) &&
       p.set(d, PRate, TRational, r, 8) && p.set32(d, PLength, "omfi:Length32", 0) &&
       p.setText(d, PName, desc->name ? desc->name : "") && p.setText(d, PFileName, desc->fileName ? desc->fileName : "");
-  if (!ok) return Fail(OMF_ERR_WRITE, std::strerror(errno ? errno : EIO));
+  if (!ok) {
+    file->additionFailed = true;
+    return Fail(OMF_ERR_WRITE, std::strerror(errno ? errno : EIO));
+  }
   file->mediaData.push_back(m.data);
   file->haveOutput = true;
   if (media) *media = int32_t(file->mediaData.size());

@@ -187,23 +187,39 @@ TEST(OMFLayer, ModifyAddsMediaAndKeepsTheFirst) {
 
 // Object ids are 32-bit and come from the file: adding media to a file whose ids reach the top
 // of the range either fits below it or is refused, and a refused addition leaves the file as it
-// was, never with an object 0 or a new media merged into an object the file holds.
+// was, never with an object 0 or a new media merged into an object the file holds. A property
+// or type name the file does not hold yet takes an id as well, on adding a media or on
+// completing it.
 TEST(OMFLayer, AddingMediaNeverWrapsOrReusesAnObjectId) {
   const uint32_t keep = 0x20000;  // a property of the objects put into the file
   struct Case {
     const char* what;
-    std::vector<uint32_t> ids;  // objects put into a one-media file
-    bool adds;
+    bool held;                  // the file holds one raw media, else none
+    std::vector<uint32_t> ids;  // objects put into the file
+    std::vector<bool> jpeg;     // the media added, raw or JPEG, in order
+    size_t declared;            // how many of them are declared; the next, if any, is refused
+    bool adds;                  // the close keeps them all, else the file as it was
   };
   const Case cases[] = {
-      {"two ids left", {0xFFFFFFFDu}, true},
-      {"one id left", {0xFFFFFFFEu}, false},
-      {"the next but one is taken", {0xFFFFFFFDu, 0xFFFFFFFFu}, false},
+      {"two ids left", true, {0xFFFFFFFDu}, {false}, 1, true},
+      {"one id left", true, {0xFFFFFFFEu}, {false}, 0, false},
+      {"the next but one is taken", true, {0xFFFFFFFDu, 0xFFFFFFFFu}, {false}, 0, false},
+      {"two ids left and no id for the descriptor's name", false, {0xFFFFFFFDu}, {false}, 0, false},
+      {"two ids left and no id for the frame index's name on close", true, {0xFFFFFFFDu}, {true}, 1, false},
+      {"two ids left and no id for the frame index's name on the next media", true, {0xFFFFFFFDu}, {true, false}, 1,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path path = Scratch("high-ids.omf");
-    Write(path, 4, 2, 1, false, "first");
+    if (c.held) {
+      Write(path, 4, 2, 1, false, "first");
+    } else {
+      fs::remove(path);
+      omfHdl_t f = omfCreateFile(path.c_str());
+      ASSERT_TRUE(f != nullptr) << omfGetErrorString(omfGetErrorCode());
+      ASSERT_EQ(omfCloseFile(f), 0);
+    }
     {
       bento::Container b;
       std::string error;
@@ -215,21 +231,26 @@ TEST(OMFLayer, AddingMediaNeverWrapsOrReusesAnObjectId) {
     const Bytes before = ReadBytes(path);
     omfHdl_t f = omfModifyFile(path.c_str());
     ASSERT_TRUE(f != nullptr) << omfGetErrorString(omfGetErrorCode());
-    const omfMediaDesc d = Desc(4, 2, omfLayoutFullFrame, 0, "second");
+    omfSoftwareCodec(f, 1);
+    SetTables(f);
     const Bytes p = Picture(4, 2, 1);
-    if (c.adds) {
-      ASSERT_EQ(omfSetMediaDesc(nullptr, f, omfKindVideo, &d, 0), 0);
-      ASSERT_EQ(omfWriteSamples(f, 1, p.data(), int32_t(p.size())), 0);
-      EXPECT_EQ(omfCloseFile(f), 0);
-    } else {
-      EXPECT_EQ(omfSetMediaDesc(nullptr, f, omfKindVideo, &d, 0), OMF_ERR_WRITE);
-      EXPECT_EQ(omfCloseFile(f), OMF_ERR_WRITE);
+    for (size_t i = 0; i < c.jpeg.size(); ++i) {
+      const omfMediaDesc d = Desc(4, 2, omfLayoutFullFrame, c.jpeg[i] ? omfCompressionJPEG : 0, "second");
+      if (i < c.declared) {
+        ASSERT_EQ(omfSetMediaDesc(nullptr, f, omfKindVideo, &d, 0), 0) << i;
+        ASSERT_EQ(omfWriteSamples(f, 1, p.data(), int32_t(p.size())), 0) << i;
+      } else {
+        EXPECT_EQ(omfSetMediaDesc(nullptr, f, omfKindVideo, &d, 0), OMF_ERR_WRITE) << i;
+      }
+    }
+    EXPECT_EQ(omfCloseFile(f), c.adds ? 0 : OMF_ERR_WRITE);
+    if (!c.adds) {
       EXPECT_TRUE(ReadBytes(path) == before) << "the file changed";
     }
     f = omfOpenFile(path.c_str());
     EXPECT_TRUE(f != nullptr) << omfGetErrorString(omfGetErrorCode());
     if (!f) continue;
-    EXPECT_EQ(omfGetNumMediaObjects(f), c.adds ? 2 : 1);
+    EXPECT_EQ(omfGetNumMediaObjects(f), int32_t((c.held ? 1 : 0) + (c.adds ? c.declared : 0)));
     omfMediaDesc got;
     int32_t kind = 0;
     for (int32_t n = 1; n <= omfGetNumMediaObjects(f); ++n)
