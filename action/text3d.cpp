@@ -188,9 +188,12 @@ gePHedron** ActionTextBuild(int32_t* count) {
   const int32_t kept = ActionTextBevelSample(ActionTextBevelChannel(), ActionTextBevelSamples, profile);
   // A file's size is kept as it stands, and built as the Size row's largest when beyond it: a
   // size far beyond made caps of thousands of points that the polygon decomposition took hours
-  // over.
+  // over. A file's slant is kept as it stands too, and built within the Italic row's range: a
+  // slant of 90 (or -90, 270, ...) shears the outlines to infinite or enormous points.
   const int32_t size = std::min(ActionTextSizeNumeric.Value, ActionTextSizeNumeric.Max),
-                kern = ActionTextKerningNumeric.Value, italic = ActionTextItalicNumeric.Value,
+                kern = ActionTextKerningNumeric.Value,
+                italic = std::clamp(ActionTextItalicNumeric.Value, ActionTextItalicNumeric.Min,
+                                    ActionTextItalicNumeric.Max),
                 depth = ActionTextDepthNumeric.Value;
   // A flat profile gives a plain extrusion, whatever its constant offset.
   const bool flat = kept < 2 || (kept == 2 && std::abs(profile[3] - profile[1]) < 0.0001f);

@@ -220,7 +220,11 @@ TEST_F(ActionText3D, ValuesOutsideTheRowsRangesBuildWithoutHarm) {
   } cases[] = {
       {"size 3", 3, 0, 0, 10},      {"size 0", 0, 0, 0, 10},          {"negative size", -50, 0, 0, 10},
       {"slant 89", 50, 0, 89, 10},  {"negative depth", 50, 0, 0, -20}, {"huge kerning", 50, 100000, 0, 10},
+      {"slant 90", 50, 0, 90, 10},  {"slant -90", 50, 0, -90, 10},     {"slant 270", 50, 0, 270, 10},
   };
+  // Lettering of size 50 spans a few hundred units at most, a huge kerning a few thousand; a
+  // slant near a right angle sheared points out to 1e16 and beyond.
+  const float sane = 1e6f;
   SetCurve({{0, 0}, {50, 3}, {100, 0}});
   for (const Case& c : cases) {
     SetText("OI", c.size, c.depth);
@@ -233,6 +237,8 @@ TEST_F(ActionText3D, ValuesOutsideTheRowsRangesBuildWithoutHarm) {
       for (int32_t v = 0; v < solids[i]->numVertices; ++v) {
         const MathVector& p = solids[i]->vertices[v];
         ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << c.name;
+        ASSERT_TRUE(std::abs(p.x) < sane && std::abs(p.y) < sane && std::abs(p.z) < sane)
+            << c.name << ": point " << p.x << ", " << p.y << ", " << p.z;
       }
     if (solids) Dispose(solids, count);
   }
