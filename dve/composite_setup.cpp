@@ -176,18 +176,24 @@ void CompSave(char* name) {
   setupPath(name, path);
   if (!LibraryCheckOverwrite(path)) return;
   MessageDisplay(MessageCompSaving, path);
-  FILE* file = LibraryCreateStream(path);
-  CompSaveSettings(file);
-  // A setup whose channels could not all be written leaves the old file in place.
-  if (!CompSaveChannels(file)) {
-    LibraryAbandonRefused(file);
-    ErrorUnix("%s", path);
+  {
+    // The setup and its correction companions replace their files together, once every one is
+    // whole: a save refused on the way keeps the setup and the companions saved before.
+    LibraryReplacementSet together;
+    FILE* file = LibraryCreateStream(path);
+    CompSaveSettings(file);
+    if (!CompSaveChannels(file)) {
+      LibraryAbandonRefused(file);
+      ErrorUnix("%s", path);
+    }
+    LibraryCloseStream(file, path);
+    CompSaveCorrections(path);
+    if (!together.commit()) ErrorUnix("%s", together.failed().c_str());
   }
-  LibraryCloseStream(file, path);
   LibrarySetPermissions(path);
-  // The old corrections go once the setup is written: a setup that cannot be written keeps them.
-  CompRemoveCorrections(path);
-  CompSaveCorrections(path);
+  // Only once the new files are in place does an input without a correction lose its old one.
+  const Correction* const corrections[3] = {*correctionOf(0), *correctionOf(1), *correctionOf(2)};
+  DveRemoveInputCorrections(path, corrections, correctionCompanion);
   if (!CompResultBuffer) return;
   if (!CompResultSaved) CompGrabViewer(CompResultBuffer);
   const void* source = CompResultBuffer;

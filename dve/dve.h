@@ -376,6 +376,12 @@ void DveLoadCorrections(const char* path);
 // setup is in place.
 void DveReportUnreadCorrection();
 void DveRemoveCorrections(const char* path);
+// The sub-setups beside the setup at `path` of the inputs whose correction is null, input i's
+// file named by `name`, removed; the others are left alone.
+void DveRemoveInputCorrections(const char* path, const Correction* const corrections[3],
+                               void (*name)(char* out, size_t size, const char* path, int32_t input));
+// The DVE's sub-setups beside `path` of the inputs that have no correction, removed.
+void DveRemoveUncorrected(const char* path);
 
 // ---- setup files ----
 constexpr int DveSetupKeywordCount = 48;

@@ -198,3 +198,18 @@ void DveRemoveCorrections(const char* path) {
     std::remove(name);
   }
 }
+
+void DveRemoveInputCorrections(const char* path, const Correction* const corrections[3],
+                               void (*name)(char* out, size_t size, const char* path, int32_t input)) {
+  char file[LibraryPathSize + 32];
+  for (int32_t i = 0; i < 3; ++i) {
+    if (corrections[i]) continue;
+    name(file, sizeof file, path, i);
+    std::remove(file);
+  }
+}
+
+void DveRemoveUncorrected(const char* path) {
+  const Correction* const corrections[3] = {*correctionOf(0), *correctionOf(1), *correctionOf(2)};
+  DveRemoveInputCorrections(path, corrections, subSetupPath);
+}

@@ -164,18 +164,23 @@ void DveSave(char* name) {
   setupPath(name, path);
   if (!LibraryCheckOverwrite(path)) return;
   MessageDisplay(MessageDveSaving, path);
-  FILE* file = LibraryCreateStream(path);
-  DveWriteSettings(file);
-  // A setup whose animation could not all be written leaves the old file in place.
-  if (!DveWriteAnimation(file)) {
-    LibraryAbandonRefused(file);
-    ErrorUnix("%s", path);
+  {
+    // The setup and its correction sub-setups replace their files together, once every one is
+    // whole: a save refused on the way keeps the setup and the sub-setups saved before.
+    LibraryReplacementSet together;
+    FILE* file = LibraryCreateStream(path);
+    DveWriteSettings(file);
+    if (!DveWriteAnimation(file)) {
+      LibraryAbandonRefused(file);
+      ErrorUnix("%s", path);
+    }
+    LibraryCloseStream(file, path);
+    DveSaveCorrections(path);
+    if (!together.commit()) ErrorUnix("%s", together.failed().c_str());
   }
-  LibraryCloseStream(file, path);
   LibrarySetPermissions(path);
-  // The old corrections go once the setup is written: a setup that cannot be written keeps them.
-  DveRemoveCorrections(path);
-  DveSaveCorrections(path);
+  // Only once the new files are in place does an input without a correction lose its old one.
+  DveRemoveUncorrected(path);
   if (!DveResultBuffer) return;
   // The proxy shows the setup as it is now: an out-of-date result is rendered first.
   const int32_t valid = DveResultValid;

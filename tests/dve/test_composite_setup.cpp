@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -165,10 +166,22 @@ TEST_F(CompositeSetupTest, ASetupCutShortByTheDiskIsAnError) {
   EXPECT_EQ(save("room"), 0);
 }
 
-// A channel holding a number no reader takes cannot be written: the save is an error, and the
-// setup saved before, with that channel's keys, stays as it was.
+// A channel holding a number no reader takes, in the setup or in an input's correction, cannot
+// be written: the save is an error, and the setup and the correction companions saved before,
+// with that channel's keys, stay as they were.
 TEST_F(CompositeSetupTest, ASetupWhoseChannelCannotBeWrittenKeepsTheOldFile) {
-  expectUnwritableChannelKeepsTheOldFile(channel("camera/translate/x"), dir.path, pathOf("kept"), save, load);
+  const struct {
+    const char* where;
+    std::function<ChannelStruct*()> leaf;
+  } cases[] = {
+      {"a channel of the setup", [] { return channel("camera/translate/x"); }},
+      {"a channel of the back's correction", [] { return firstLeaf(CorrGetChannel(CompCorrection(1))); }},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.where);
+    ASSERT_NE(CompCorrection(0), nullptr) << "a companion saved beside the setup";
+    expectUnwritableChannelKeepsTheOldFile(k.leaf, dir.path, pathOf("kept"), save, load);
+  }
 }
 
 TEST_F(CompositeSetupTest, TextReaderErrorsAndBooleans) {

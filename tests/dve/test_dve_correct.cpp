@@ -159,10 +159,12 @@ TEST_F(DveCorrectTest, AResetDisposesOnlyAnExistingCorrectionAndAnotherSaveDrops
   EXPECT_EQ(DveBackCorrection, nullptr);
   EXPECT_NE(DveMatteCorrection, nullptr);
 
-  // A sub-setup that cannot be written (a folder in its place) fails the save.
+  // A sub-setup that cannot be written (a folder in its place) fails the save, and the setup
+  // goes in place only with its sub-setups.
   std::filesystem::create_directories(subSetup("stuck", ".m.") + "/inside");
   EXPECT_NE(save("stuck"), 0);
-  EXPECT_TRUE(std::ifstream(dir.path + "/stuck.dve").good()) << "the setup itself is written";
+  EXPECT_FALSE(std::ifstream(dir.path + "/stuck.dve").good()) << "no setup without its sub-setups";
+  EXPECT_FALSE(std::ifstream(subSetup("stuck", ".b.")).good()) << "no sub-setup of a failed save";
   std::filesystem::remove_all(subSetup("stuck", ".m."));
 
   // Removing the setup takes its sub-setups along.

@@ -12,11 +12,13 @@
 #include <random>
 #include <sstream>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "channels/chPath_io.h"
 #include "channels/channel_io.h"
 #include "colour/colour.h"
+#include "colour/corr.h"
 #include "base/error.h"
 #include "desktop/desktop.h"
 #include "platform/bytes/bigendian.h"
@@ -542,12 +544,24 @@ TEST_F(DveSetupTest, ASetupCutShortByTheDiskIsAnError) {
   EXPECT_EQ(call(DveSave, "room"), 0);
 }
 
-// A channel holding a number no reader takes cannot be written: the save is an error, and the
-// setup saved before, with that channel's keys, stays as it was.
+// A channel holding a number no reader takes, in the setup or in an input's correction, cannot
+// be written: the save is an error, and the setup and the correction sub-setups saved before,
+// with that channel's keys, stay as they were.
 TEST_F(DveSetupTest, ASetupWhoseChannelCannotBeWrittenKeepsTheOldFile) {
-  expectUnwritableChannelKeepsTheOldFile(
-      channel("object/translate/x"), dir.path, pathOf("kept"), [](const char* name) { return call(DveSave, name); },
-      [](const char* name) { return call(DveLoad, name); });
+  const struct {
+    const char* where;
+    std::function<ChannelStruct*()> leaf;
+  } cases[] = {
+      {"a channel of the setup", [] { return channel("object/translate/x"); }},
+      {"a channel of the back's correction", [] { return firstLeaf(CorrGetChannel(DveCorrection(1))); }},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.where);
+    ASSERT_NE(DveCorrection(0), nullptr) << "a sub-setup saved beside the setup";
+    expectUnwritableChannelKeepsTheOldFile(
+        k.leaf, dir.path, pathOf("kept"), [](const char* name) { return call(DveSave, name); },
+        [](const char* name) { return call(DveLoad, name); });
+  }
 }
 
 TEST_F(DveSetupTest, SavingAnOutOfDateResultRendersTheProxyFirst) {

@@ -1,5 +1,6 @@
 // Whole-file reads and writes for the setup-file tests, a setup's text without its dates, and the
-// check that a setup whose channel cannot be written keeps the old file.
+// check that a setup whose channel, or whose correction's channel, cannot be written keeps the
+// old files.
 #pragma once
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -49,30 +51,58 @@ inline std::string undated(const std::string& text) {
   return out;
 }
 
-// Keys `leaf` (made hermite) at two frames, saves it as "kept" into `file`, spoils it each way
-// of kUnwritableChannels and checks the save is refused, `file` and its `folder` stay as they
-// were, and the load gives back the keys saved before.
-inline void expectUnwritableChannelKeepsTheOldFile(ChannelStruct* leaf, const std::string& folder,
-                                                   const std::string& file,
+// The first leaf under `root`, in the order the tree is walked.
+inline ChannelStruct* firstLeaf(ChannelStruct* root) {
+  int32_t depth = 0;
+  ChannelStruct* leaf = root;
+  while (leaf && ChIsGroup(leaf)) leaf = ChGetNext(root, leaf, &depth);
+  return leaf;
+}
+
+// The bytes of each file directly in `folder` whose name begins with `prefix`, by name.
+inline std::map<std::string, std::string> filesIn(const std::filesystem::path& folder, const std::string& prefix) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename();
+    if (entry.is_regular_file() && name.starts_with(prefix)) files[name] = readFile(entry.path());
+  }
+  return files;
+}
+
+// Keys the leaf `leafOf` gives (made hermite) at two frames, saves it as "kept" into `file`,
+// spoils it each way of kUnwritableChannels and checks the save is refused, every file in
+// `folder` (the setup and the correction files saved with it) stays as it was, and the load
+// gives back the keys saved before. `leafOf` is asked again after each load: a leaf of a
+// correction is made anew by the load.
+inline void expectUnwritableChannelKeepsTheOldFile(const std::function<ChannelStruct*()>& leafOf,
+                                                   const std::string& folder, const std::string& file,
                                                    const std::function<int32_t(const char*)>& save,
                                                    const std::function<int32_t(const char*)>& load) {
-  ChSetInterpType(leaf, ChInterpHermite);
   const AltHeld alt;
   for (const UnwritableChannel& c : kUnwritableChannels) {
     SCOPED_TRACE(c.what);
-    for (const auto& [frame, v] : {std::pair{1.0f, 15.0f}, {6.0f, -20.0f}}) {
+    ChannelStruct* leaf = leafOf();
+    ASSERT_NE(leaf, nullptr);
+    ChSetInterpType(leaf, ChInterpHermite);
+    for (const auto& [frame, v] : {std::pair{1.0f, 0.25f}, {6.0f, 0.75f}}) {
       ChSetValue(leaf, v);
       ChKey(leaf, frame, 1);
     }
     ASSERT_EQ(save("kept"), 0);
+    ASSERT_TRUE(std::filesystem::exists(file));
     const std::string saved = readFile(file);
     const std::set<std::string> names = namesIn(folder);
+    const std::string setup = std::filesystem::path(file).filename();
+    const std::map<std::string, std::string> files = filesIn(folder, setup);
     c.spoil(leaf);
     EXPECT_EQ(save("kept"), EINVAL);
     EXPECT_EQ(readFile(file), saved);
-    EXPECT_EQ(namesIn(folder), names) << "nothing left beside the setup";
+    EXPECT_EQ(namesIn(folder), names) << "nothing left beside the setup, nothing taken from it";
+    EXPECT_EQ(filesIn(folder, setup), files) << "the setup and every file saved with it are kept whole";
     ASSERT_EQ(load("kept"), 0);
+    leaf = leafOf();
+    ASSERT_NE(leaf, nullptr);
     EXPECT_EQ(ChGetSize(leaf), 2) << "the keys saved before are kept";
-    EXPECT_FLOAT_EQ(ChGetInterpolatedValue(leaf, 6), -20.0f);
+    EXPECT_FLOAT_EQ(ChGetInterpolatedValue(leaf, 6), 0.75f);
   }
 }
