@@ -125,6 +125,8 @@ int32_t clipFrame(const ClipStruct* clip) {
 void loadRole(const ClipStruct* clip, uint8_t* buffer, int32_t& loaded) {
   const int32_t no = clipFrame(clip);
   if (no < 0 || !buffer || no == loaded) return;
+  // A read that fails part-way leaves the buffer holding no known frame.
+  loaded = -1;
   ReadFrame(no, buffer);
   loaded = no;
 }
