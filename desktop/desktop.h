@@ -97,6 +97,9 @@ void ClipDelete(int16_t reel, int16_t index);
 void ReelClipSetBusy(const ClipStruct* clip, bool busy);
 bool ReelClipIsBusy(const ClipStruct* clip);
 void ReelCenterClip(int16_t reel, int16_t index, int32_t frame);
+// Moves the clip at `index` to the start of its reel, which no position of ClipDoMove names
+// on a reel that holds clips (a position places a clip after the clip there).
+ClipStruct* ClipMoveFirst(int16_t reel, int16_t index);
 void ReelCenterLastClip(int16_t reel);
 void ReelRemoveEmptyClips();
 void ReelErase(int16_t reel);

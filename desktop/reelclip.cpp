@@ -206,11 +206,12 @@ ClipFrame* ClipAllocateFrames(ClipStruct* clip, int32_t n) {
   return clip->Frame;
 }
 
-ClipStruct* ClipDoMove(int16_t sourceReel, int16_t sourceIndex, int16_t targetReel, int16_t position) {
-  if (!validPlace(sourceReel, sourceIndex) || !validReel(targetReel)) return nullptr;
+namespace {
+
+// Moves the record to index `at` of the target reel, counted before it leaves its place.
+ClipStruct* moveRecord(int16_t sourceReel, int16_t sourceIndex, int16_t targetReel, int16_t at) {
   ClipStruct* rec = Clip[sourceReel][sourceIndex];
   ReelRecord& t = Reel[targetReel];
-  int16_t at = t.ClipCount == 0 || position < 0 || position >= t.ClipCount ? t.ClipCount : int16_t(position + 1);
   if (sourceReel != targetReel) {
     growReel(targetReel, t.ClipCount + 1);
     shiftRoles(RoleBitsBackMatteView, targetReel, at, INT16_MAX - 1, 1);
@@ -231,6 +232,15 @@ ClipStruct* ClipDoMove(int16_t sourceReel, int16_t sourceIndex, int16_t targetRe
   Reel[sourceReel].Dirty = 1;
   t.Dirty = 1;
   return rec;
+}
+
+}  // namespace
+
+ClipStruct* ClipDoMove(int16_t sourceReel, int16_t sourceIndex, int16_t targetReel, int16_t position) {
+  if (!validPlace(sourceReel, sourceIndex) || !validReel(targetReel)) return nullptr;
+  const int16_t count = Reel[targetReel].ClipCount;
+  return moveRecord(sourceReel, sourceIndex, targetReel,
+                    count == 0 || position < 0 || position >= count ? count : int16_t(position + 1));
 }
 
 void ReelDoCenterClip(int16_t reel, int16_t index, int32_t frame) {
@@ -344,6 +354,11 @@ void ReelCenterClip(int16_t reel, int16_t index, int32_t frame) {
   ClipStruct* rec = Clip[reel][index];
   if (rec->SoftClip) softCenter(rec->SoftClip, frame);
   else ReelDoCenterClip(reel, index, frame);
+}
+
+ClipStruct* ClipMoveFirst(int16_t reel, int16_t index) {
+  if (!validPlace(reel, index)) return nullptr;
+  return moveRecord(reel, index, reel, 0);
 }
 
 void ReelCenterLastClip(int16_t reel) {

@@ -298,27 +298,45 @@ void SoftEditMenuUnInit() {
 }
 
 void SoftEditCommitMontage() {
-  disposeLists();
-  ClipStruct* const edited = SoftEditLoaded ? editedRecord() : nullptr;
-  rememberEdited(nullptr);
-  if (!SoftEditLoaded) return;
-  // The montage goes after the edited clip before that clip leaves, so that it ends up at the
-  // edited clip's index between the same neighbours. An edited clip gone from its reel takes
-  // no other clip with it.
+  if (!SoftEditLoaded) {
+    disposeLists();
+    rememberEdited(nullptr);
+    return;
+  }
+  // Nothing is torn down before the montage is placed: a leave refused (a full reel) leaves
+  // the soft edit whole, its offsets and its edited record kept for a retry.
+  ClipStruct* const edited = editedRecord();
   const int32_t frame = currentFrame();
+  int16_t reel = OriginalReel, index = OriginalClip;
   if (SoftEditMontage) {
-    softMove(SoftEditMontage, OriginalReel, OriginalClip);
-    // A clip a transfer still reads or writes stays, with the montage after it.
-    if (edited && !ReelClipIsBusy(edited)) {
+    // A clip a transfer still reads or writes stays, with the montage after it. An edited
+    // clip gone from its reel takes no other clip with it.
+    const bool replace = edited && !ReelClipIsBusy(edited);
+    const auto takeEditedOff = [edited] {
       if (edited->SoftClip) SoftClipRemoveFromDesktop(edited->SoftClip);
       else ClipDelete(OriginalReel, OriginalClip);
+    };
+    if (replace && Reel[OriginalReel].ClipCount >= ReelClipLimit) {
+      // A full reel has no room for the montage beside the edited clip: the clip leaves first
+      // and the montage takes its index, which the reel's array already holds.
+      takeEditedOff();
+      softMove(SoftEditMontage, OriginalReel, int16_t(OriginalClip > 0 ? OriginalClip - 1 : 0));
+      if (OriginalClip == 0 && Reel[OriginalReel].ClipCount > 1) ClipMoveFirst(OriginalReel, 1);
+    } else {
+      // The montage goes after the edited clip before that clip leaves, so that it ends up at
+      // the edited clip's index between the same neighbours.
+      softMove(SoftEditMontage, OriginalReel, OriginalClip);
+      if (replace) takeEditedOff();
     }
+    softGetCoordinates(SoftEditMontage, &reel, &index);
   }
+  disposeLists();
+  rememberEdited(nullptr);
   releaseClip(SoftEditMontage);
   releaseClip(SoftEditOriginalCopy);
   releaseClip(SoftEditBackup);
   SoftEditClip = nullptr;
-  ReelCenterClip(OriginalReel, OriginalClip, frame);
+  ReelCenterClip(reel, index, frame);
   ViewingKeyboardSet(nullptr, nullptr);
   ReelReDraw = 1;
   SoftEditMenuEnabled = 0;

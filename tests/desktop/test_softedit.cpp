@@ -372,7 +372,8 @@ TEST_F(SoftEditTest, AReversedTimewarpLoadsWithAllItsFrames) {
 }
 
 // A clip a transfer still reads or writes is not loaded; one that became busy while loaded
-// stays when the soft edit ends, with the working montage after it.
+// stays when the soft edit ends, with the working montage after it, on which the reel is left
+// centred.
 TEST_F(SoftEditTest, ABusyEditedClipStaysOnTheDesktop) {
   SoftEditCommitMontage();
   ClipStruct* rec = Clip[0][1];
@@ -393,6 +394,87 @@ TEST_F(SoftEditTest, ABusyEditedClipStaysOnTheDesktop) {
   EXPECT_EQ(Clip[0][1], rec);
   EXPECT_EQ(Clip[0][2]->SoftClip, montage);
   EXPECT_EQ(SoftEditLoaded, 0);
+  ReelFindCenterClip(0);
+  EXPECT_EQ(DestinationClip, 2);
+}
+
+// Empty records after the clips of reel 0 until it holds `count`; and their removal, before
+// the fixture takes the clips away.
+void fillReel(int16_t count) {
+  while (Reel[0].ClipCount < count) ReelDoAllocateClip(0, 0, -1);
+}
+void removeFillers() {
+  for (int16_t c = int16_t(Reel[0].ClipCount - 1); c >= 0; --c)
+    if (!Clip[0][c]->SoftClip) ClipDoDelete(0, c);
+}
+
+// The montage replaces the edited clip, so a reel filled to its limit takes it all the same:
+// it holds as many clips as before, the montage at the edited clip's index, centred on it.
+TEST_F(SoftEditTest, LeavingAFullReelPutsTheMontageInTheEditedClipsPlace) {
+  struct Case {
+    const char* what;
+    bool first;     // the clip before the edited one was taken away
+    int16_t spare;  // places the reel has left
+  } cases[] = {
+      {"between two clips, one place left", false, 1},
+      {"between two clips, no place left", false, 0},
+      {"first on its reel, no place left", true, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    if (&k != cases) {
+      TearDown();
+      SetUp();
+    }
+    if (k.first) SoftClipRemoveFromDesktop(before);
+    const int16_t at = k.first ? 0 : 1;
+    ASSERT_EQ(Clip[0][at]->SoftClip, edited);
+    fillReel(int16_t(ReelClipLimit - k.spare));
+    MoClip* montage = SoftEditMontage;
+    EXPECT_EQ(ErrorOf(SoftEditCommitMontage), 0);
+    EXPECT_EQ(SoftEditLoaded, 0);
+    EXPECT_EQ(Reel[0].ClipCount, ReelClipLimit - k.spare);
+    if (!k.first) {
+      EXPECT_EQ(Clip[0][0]->SoftClip, before);
+    }
+    EXPECT_EQ(Clip[0][at]->SoftClip, montage);
+    EXPECT_EQ(Clip[0][at + 1]->SoftClip, after);
+    ReelFindCenterClip(0);
+    EXPECT_EQ(DestinationClip, at);
+    removeFillers();
+  }
+}
+
+// A leave the full reel refuses (the edited clip busy, so staying beside the montage) leaves
+// the soft edit whole: a trimmed transition still shows its offset, and a retry once the
+// transfer has ended and the clip before has gone takes off the edited clip, not the clip
+// now at its former index.
+TEST_F(SoftEditTest, ALeaveAFullReelRefusedLeavesTheSoftEditWhole) {
+  goToTransition(1);
+  runField(SoftEditOutClipOffset, -3, SoftEditOutOffsetNC);
+  ASSERT_EQ(SoftEditOutClipOffsetOld, -3);
+  ClipStruct* rec = Clip[0][1];
+  MoClip* montage = SoftEditMontage;
+  fillReel(ReelClipLimit);
+  ReelClipSetBusy(rec, true);
+  const int32_t code = ErrorOf(SoftEditCommitMontage);
+  ReelClipSetBusy(rec, false);
+  EXPECT_EQ(code, 322);
+  EXPECT_EQ(SoftEditLoaded, 1);
+  EXPECT_EQ(SoftEditMontage, montage);
+  EXPECT_EQ(Reel[0].ClipCount, ReelClipLimit);
+  EXPECT_EQ(Clip[0][1], rec);
+  SoftEditPreviousTrx = -1;
+  goToTransition(1);
+  EXPECT_EQ(SoftEditOutClipOffset.Value, -3);
+
+  SoftClipRemoveFromDesktop(before);
+  EXPECT_EQ(ErrorOf(SoftEditCommitMontage), 0);
+  EXPECT_EQ(SoftEditLoaded, 0);
+  EXPECT_EQ(Reel[0].ClipCount, ReelClipLimit - 1);
+  EXPECT_EQ(Clip[0][0]->SoftClip, montage);
+  EXPECT_EQ(Clip[0][1]->SoftClip, after);
+  removeFillers();
 }
 
 // A store that runs out while a new working montage renders (error 113 after `budget`
