@@ -57,8 +57,11 @@ void PutKeyword(FILE* file, const char* keyword) { ChPutString(file, keyword); }
 
 // ---- polygon blocks ----
 
-const char* const PolygonKeywords[] = {"Pgn", "N", "Vi", "Ei", "Par", "Ni", "Uvi", "End", nullptr};
-enum PolygonKeyword { kPgn, kN, kVi, kEi, kPar, kNi, kUvi, kEnd };
+// Unknown words inside a polygon block are skipped, so the end of the polyhedron is a keyword
+// here too: a polygon read that meets it stops there instead of going on into the next block.
+const char* const PolygonKeywords[] = {"Pgn", "N",   "Vi",  "Ei",           "Par",
+                                       "Ni",  "Uvi", "End", "PolyhedronEnd", nullptr};
+enum PolygonKeyword { kPgn, kN, kVi, kEi, kPar, kNi, kUvi, kEnd, kEndOfPolyhedron };
 
 // Lists of the polygon block being read; the polygon is made from them at "End".
 struct PolygonReadState {
@@ -138,6 +141,9 @@ int PolygonHandler(FILE* file, int index) {
       s.result = p;
       return 1;
     }
+    case kEndOfPolyhedron:
+      // The polyhedron ended before this polygon: its polygon count is more than it holds.
+      return -1;
   }
   return 0;
 }

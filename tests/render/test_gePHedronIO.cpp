@@ -214,3 +214,25 @@ TEST(GePHedronTokens, BadBlocksGiveNull) {
   EXPECT_EQ(gePolygonRead(polygon.get()), nullptr);
   testing::internal::GetCapturedStderr();
 }
+
+// Two blocks in one stream, as a polyhedra list holds them: a first block that claims more
+// polygons than it holds is refused, and the next block reads whole after it.
+TEST(GePHedronTokens, PolygonCountPastItsBlockLeavesTheNextBlock) {
+  const auto claiming = [](int32_t polygons, const std::string& block) {
+    return "NumPolygons " + std::to_string(polygons) + block.substr(block.find('\n'));
+  };
+  const std::string next = claiming(2, TriangleBlock("Pgn N 3 Vi 0 2 1 Par 7 0 End Pgn N 3 Vi 1 2 0 Par 8 0 End"));
+  for (const int32_t claimed : {2, 3}) {
+    TextFile file(claiming(claimed, TriangleBlock()) + "Polyhedron\n" + next + "GeometryEnd\n");
+    gePHedron* first = gePHedronRead(file.get());
+    EXPECT_EQ(first, nullptr) << "claimed " << claimed << ": read as " << (first ? first->numPolygons : 0)
+                              << " polygons";
+    gePHedronDispose(first);
+    gePHedron* second = gePHedronRead(file.get());
+    std::vector<int32_t> materials;
+    for (int32_t i = 0; second && i < second->numPolygons; ++i) materials.push_back(second->polygons[i]->material);
+    EXPECT_NE(second, nullptr) << "claimed " << claimed;
+    EXPECT_EQ(materials, (std::vector<int32_t>{7, 8})) << "claimed " << claimed;
+    gePHedronDispose(second);
+  }
+}
