@@ -83,6 +83,16 @@ void storeSize(FilterStruct& filter, int32_t size) {
   if (FilterSizeValid(size)) filter.size = size;
 }
 
+// The next word of the file, left in it to be read: "" at the end of the file or for a word
+// longer than any keyword. A setup file is read from disk, so the reader can seek back.
+std::string peekWord(FILE* f) {
+  const long at = std::ftell(f);
+  char word[16];
+  const bool got = ChGetString(f, word);
+  std::fseek(f, at, SEEK_SET);
+  return got ? word : "";
+}
+
 int blockToken(FILE* f, int index) {
   FilterStruct& filter = FilterGroupPtr->filter[FilterLoadCurrent];
   switch (index) {
@@ -92,13 +102,26 @@ int blockToken(FILE* f, int index) {
     case KeyLum: return ChGetInt(f, &filter.lumBypass) ? 0 : -1;
     case KeyData:
       if (filter.type == FilterTypeMatrixFilter) {
-        int32_t size = 0;
-        if (ChGetIntToken(f, "Size", &size)) storeSize(filter, size);
-        float gain = 0;
-        if (ChGetFloatToken(f, "Gain", &gain)) filter.gain = gain;
+        // A block cut short (a file edited by hand) ends at the first block keyword met where
+        // "Size", "Gain" or a number is due: the keyword stays to be read, so that its
+        // "EndFilter" ends this block and the blocks after it fill the filters after it.
+        auto atKeyword = [f] { return ChTokenParse(BlockKeywords, peekWord(f).c_str()) >= 0; };
+        if (peekWord(f) == "Size") {
+          ChGetToken(f, "Size");
+          int32_t size = 0;
+          if (atKeyword()) return 0;
+          if (ChGetInt(f, &size)) storeSize(filter, size);
+        }
+        if (peekWord(f) == "Gain") {
+          ChGetToken(f, "Gain");
+          float gain = 0;
+          if (atKeyword()) return 0;
+          if (ChGetFloat(f, &gain)) filter.gain = gain;
+        }
         for (auto& row : filter.matrix)
           for (float& c : row) {
             float v = 0;
+            if (atKeyword()) return 0;
             if (ChGetFloat(f, &v)) c = v;
           }
       } else if (filter.type == FilterTypeProcessor) {

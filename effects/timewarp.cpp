@@ -394,12 +394,13 @@ int TimewarpDoProcess(ClipRecord* source, ClipRecord* destination, long length, 
     Rendering() { ++ClipRenders; }
     ~Rendering() { --ClipRenders; }
   } rendering;
-  // The module's speed mode, lengths, field mode, mix, curves and source come back however
-  // the render ends (a full frame store leaves through the error path): the rendered clip may
-  // go, and the module must not show or read it after.
+  // The module's speed mode, lengths, current frame, field mode, mix, curves and source come
+  // back however the render ends (a full frame store leaves through the error path): the
+  // rendered clip may go, and the module must not show or read it after.
   struct Kept {
     int32_t speed = TimewarpConstantSpeed, length = TimewarpLengthNumeric.Value, field = TimewarpFieldMode,
             frames = TimewarpFramesNumeric.Value, sourceLength = TimewarpSourceLength;
+    int32_t frame = TimewarpFrameNumeric.Value, frameMax = TimewarpFrameNumeric.Max;
     ClipFrame* sourceFrames = TimewarpSourceFrames;
     float mix = TimewarpMixNumeric.FloatValue;
     int32_t preWeight = TimewarpPreWeightNumeric.Value, postWeight = TimewarpPostWeightNumeric.Value;
@@ -420,6 +421,8 @@ int TimewarpDoProcess(ClipRecord* source, ClipRecord* destination, long length, 
       TimewarpPreTrailNumeric.FloatValue = preTrail;
       TimewarpPostTrailNumeric.FloatValue = postTrail;
       TimewarpFramesNumeric.Value = frames;
+      TimewarpFrameNumeric.Max = frameMax;
+      TimewarpFrameNumeric.Value = frame;
       if (tree) {
         ChCopyInnarsNoCB(tree, TimewarpChannels[0]);
         ChDispose(&tree);

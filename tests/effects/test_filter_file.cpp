@@ -265,6 +265,41 @@ TEST_F(FilterFileFixture, ReaderCases) {
          EXPECT_EQ(g.filter[1].sobelEdge, 2);
          EXPECT_EQ(g.filter[2].processor, 99);
        }},
+      {"a matrix filter of nine cells ends at its own EndFilter",
+       header("nine") + block("0", "Size 3\nGain 100\n0 0 0 0 2 0 0 0 0\n") + block("1", "Sobel 2\n") +
+           block("1", "Invert\n"),
+       [](const struct FilterGroup& g) {
+         EXPECT_EQ(g.filter[0].type, FilterTypeMatrixFilter);
+         EXPECT_EQ(g.filter[0].matrix[0][4], 2.0f);
+         EXPECT_EQ(g.filter[0].matrix[0][9], 0.0f);
+         EXPECT_EQ(g.filter[0].matrix[1][1], 9.0f);
+         EXPECT_EQ(g.filter[1].type, FilterTypeProcessor);
+         EXPECT_EQ(g.filter[1].processor, FilterSobel);
+         EXPECT_EQ(g.filter[1].sobelEdge, 2);
+         EXPECT_EQ(g.filter[2].processor, FilterInvert);
+         EXPECT_EQ(g.filter[3].processor, 99);
+       }},
+      {"a matrix filter without cells ends at its own EndFilter",
+       header("bare") + block("0", "Size 5\nGain 50\n") + block("1", "Sobel 2\n") + block("1", "Invert\n"),
+       [](const struct FilterGroup& g) {
+         EXPECT_EQ(g.filter[0].size, 5);
+         EXPECT_EQ(g.filter[0].gain, 50.0f);
+         EXPECT_EQ(g.filter[0].matrix[1][1], 9.0f);
+         EXPECT_EQ(g.filter[1].processor, FilterSobel);
+         EXPECT_EQ(g.filter[1].sobelEdge, 2);
+         EXPECT_EQ(g.filter[2].processor, FilterInvert);
+         EXPECT_EQ(g.filter[3].processor, 99);
+       }},
+      {"a matrix filter with no data at all ends at its own EndFilter",
+       header("empty") + block("0", "") + block("1", "Sobel 2\n") + block("1", "Invert\n"),
+       [](const struct FilterGroup& g) {
+         EXPECT_EQ(g.filter[0].type, FilterTypeMatrixFilter);
+         EXPECT_EQ(g.filter[0].matrix[1][1], 9.0f);
+         EXPECT_EQ(g.filter[1].processor, FilterSobel);
+         EXPECT_EQ(g.filter[1].sobelEdge, 2);
+         EXPECT_EQ(g.filter[2].processor, FilterInvert);
+         EXPECT_EQ(g.filter[3].processor, 99);
+       }},
       {"a processor keeps its matrix", header("keep") + block("1", "Median\n"),
        [](const struct FilterGroup& g) {
          EXPECT_EQ(g.filter[0].processor, FilterMedian);

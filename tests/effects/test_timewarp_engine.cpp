@@ -154,6 +154,36 @@ TEST_F(TimewarpEngine, AClipsRenderGivesTheModuleItsOwnSourceBack) {
   }
 }
 
+// A clip's render made while the animated page is open leaves the page's current frame and its
+// range as they were, whatever frames and length the clip's render counted.
+TEST_F(TimewarpEngine, AClipsRenderKeepsThePagesCurrentFrame) {
+  ClipRecord* src = pictures(1, 6);
+  struct Case {
+    const char* what;
+    bool curve;
+    long length;
+    float mix;
+  } const cases[] = {{"constant speed, shared", false, 6, 0.0f},
+                     {"constant speed, blended", false, 30, 2.0f},
+                     {"own curve, blended", true, 30, 2.0f},
+                     {"own curve, shorter", true, 3, 2.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    source(src);
+    TimewarpConstantSpeed = 0;
+    TimewarpFramesNumeric.Value = 10;
+    TimewarpResetChannels();
+    TimewarpSetupRender();
+    TimewarpFrameNumeric.Value = 4;
+    ChannelStruct* tree = c.curve ? ChCopy(TimewarpChannels[0]) : nullptr;
+    ASSERT_EQ(TimewarpDoProcess(src, result(int32_t(c.length)), c.length, c.mix, RENDER_FRAMES, tree, 0), 1);
+    if (tree) ChDispose(&tree);
+    EXPECT_EQ(TimewarpFramesNumeric.Value, 10);
+    EXPECT_EQ(TimewarpFrameNumeric.Max, 10);
+    EXPECT_EQ(TimewarpFrameNumeric.Value, 4);
+  }
+}
+
 // A clip's render is driven by its own curves, the weights typed without a key included: the
 // same clip renders the same frames whatever the editor's fields hold, and the editor's fields
 // are as they were after it.
