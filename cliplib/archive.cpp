@@ -704,7 +704,13 @@ VkStatus Archive::load(ArchiveSeg** segs, int n, ArchiveProgress progress) {
       if (*s->name.text()) progress("Loading video segment '%s' (%d/%d).", s->name.text(), i + 1, videos);
       else progress("Loading video segment (%d/%d).", i + 1, videos);
     }
-    int r = s->load();
+    int r;
+    try {
+      r = s->load();
+    } catch (...) {
+      giveUpVideos();
+      throw;
+    }
     if (r != 0) {
       // The segments before this one stay loaded, so their pictures are read now: a read left
       // queued would be written back over the archived pictures by the next save.

@@ -1,6 +1,7 @@
 #include "cliplib/archiveSeg.h"
 
 #include <ctime>
+#include <memory>
 #include <new>
 
 #include "cliplib/archive.h"
@@ -239,14 +240,14 @@ int VideoArchiveSeg::load() {
   if (!archive) return error = ERROR_NOT_ON_ARCHIVE;
   if (frames) return 0;
   if (!framesCanLoad(nbFrames, devData)) return deviceError(ArchivingDevice::ERROR_READ);
-  frames = new (std::nothrow) int32_t[size_t(nbFrames > 0 ? nbFrames : 1)];
-  if (!frames) return deviceError(ArchivingDevice::ERROR_MEMORY);
+  // The segment takes the array only once the read has succeeded: a read that fails or raises
+  // leaves the segment unloaded, so that the next load reads it again.
+  std::unique_ptr<int32_t[]> got(new (std::nothrow) int32_t[size_t(nbFrames > 0 ? nbFrames : 1)]);
+  if (!got) return deviceError(ArchivingDevice::ERROR_MEMORY);
   ArchivingDevice& device = archive->getDevice();
-  if (!seekTo(device, firstBlock) || device.readVideoSeg(frames, nbFrames, devData) == NO_BLOCK) {
-    delete[] frames;
-    frames = nullptr;
+  if (!seekTo(device, firstBlock) || device.readVideoSeg(got.get(), nbFrames, devData) == NO_BLOCK)
     return deviceError(ArchivingDevice::error);
-  }
+  frames = got.release();
   return 0;
 }
 
@@ -365,14 +366,14 @@ int AudioArchiveSeg::load() {
   if (!archive) return error = ERROR_NOT_ON_ARCHIVE;
   if (frames) return 0;
   if (!framesCanLoad(nbFrames, devData)) return deviceError(ArchivingDevice::ERROR_READ);
-  frames = new (std::nothrow) int32_t[size_t(nbFrames > 0 ? nbFrames : 1)];
-  if (!frames) return deviceError(ArchivingDevice::ERROR_MEMORY);
+  // The segment takes the array only once the read has succeeded: a read that fails or raises
+  // leaves the segment unloaded, so that the next load reads it again.
+  std::unique_ptr<int32_t[]> got(new (std::nothrow) int32_t[size_t(nbFrames > 0 ? nbFrames : 1)]);
+  if (!got) return deviceError(ArchivingDevice::ERROR_MEMORY);
   ArchivingDevice& device = archive->getDevice();
-  if (!seekTo(device, firstBlock) || device.readAudioSeg(frames, nbFrames, devData) == NO_BLOCK) {
-    delete[] frames;
-    frames = nullptr;
+  if (!seekTo(device, firstBlock) || device.readAudioSeg(got.get(), nbFrames, devData) == NO_BLOCK)
     return deviceError(ArchivingDevice::error);
-  }
+  frames = got.release();
   return 0;
 }
 

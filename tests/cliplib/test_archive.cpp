@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -652,6 +653,107 @@ TEST_F(ArchiveTest, FailedLoadsLeaveNoVideoSegmentLoaded) {
     v2->unload();
     d.resetSegCache();
   }
+  delete a;
+}
+
+// A device whose n-th picture or sound read from now raises, as a read that cannot get its
+// memory does.
+class RaisingReadDevice : public MemArchivingDevice {
+ public:
+  uint32_t readVideoSeg(int32_t* frames, int32_t n, const DeviceData* devData) override {
+    raiseIfDue();
+    return MemArchivingDevice::readVideoSeg(frames, n, devData);
+  }
+  uint32_t readAudioSeg(int32_t* frames, int32_t n, const DeviceData* devData) override {
+    raiseIfDue();
+    return MemArchivingDevice::readAudioSeg(frames, n, devData);
+  }
+  int raiseOn = 0;  // 0: no read raises
+
+ private:
+  void raiseIfDue() {
+    if (raiseOn > 0 && --raiseOn == 0) throw std::bad_alloc();
+  }
+};
+
+// The references on each of `frames`.
+std::vector<int32_t> refsOf(const std::vector<int32_t>& frames) {
+  std::vector<int32_t> r;
+  for (int32_t f : frames) r.push_back(getFrameRef(f));
+  return r;
+}
+
+// A read that raises leaves its segment unloaded: the next load reads the segment's frames,
+// and unloading them gives back only the references that load took.
+TEST_F(ArchiveTest, ARaisedReadLeavesTheSegmentUnloaded) {
+  RaisingReadDevice d;
+  Archive* a = formatted(d);
+  const std::vector<int32_t> fv = newFrames(3), fa = newFrames(2);
+  VideoArchiveSeg* v = videoSeg("v", fv);
+  AudioArchiveSeg* au = audioSeg("au", fa, 100);
+  ArchiveSeg* list[] = {v, au};
+  ASSERT_TRUE(a->add(list, 2, nullptr).success);
+  v->unload();
+  au->unload();
+  struct Case {
+    ArchiveSeg* seg;
+    int32_t*& frames;
+    const std::vector<int32_t>& expected;
+  };
+  const Case cases[] = {{v, v->frames, fv}, {au, au->frames, fa}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seg->name.text());
+    const std::vector<int32_t> before = refsOf(c.expected);
+    d.raiseOn = 1;
+    EXPECT_THROW(c.seg->load(), std::bad_alloc);
+    EXPECT_EQ(c.frames, nullptr);
+    ASSERT_EQ(c.seg->load(), 0);
+    ASSERT_NE(c.frames, nullptr);
+    EXPECT_EQ(std::vector<int32_t>(c.frames, c.frames + c.expected.size()), c.expected);
+    testing::internal::CaptureStderr();
+    c.seg->unload();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(refsOf(c.expected), before);
+  }
+  delete a;
+}
+
+// A video segment's read that raises while loading a list leaves nothing queued and no video
+// segment of the list loaded, as a raised grab does; the list then loads whole.
+TEST_F(ArchiveTest, ARaisedVideoReadInALoadLeavesNothingQueued) {
+  RaisingReadDevice d;
+  d.cacheMode = true;
+  Archive* a = formatted(d);
+  const std::vector<int32_t> f1 = newFrames(2), f2 = newFrames(3);
+  VideoArchiveSeg* v1 = videoSeg("v1", f1);
+  VideoArchiveSeg* v2 = videoSeg("v2", f2);
+  ArchiveSeg* list[] = {v1, v2};
+  ASSERT_TRUE(a->add(list, 2, nullptr).success);
+  v1->unload();
+  v2->unload();
+  const std::vector<int32_t> before1 = refsOf(f1), before2 = refsOf(f2);
+  d.grabbed.clear();
+  d.raiseOn = 2;
+  ArchiveSeg* loads[] = {v1, v2};
+  EXPECT_THROW(a->load(loads, 2, nullptr), std::bad_alloc);
+  EXPECT_EQ(d.getSegCacheCount(), 0);
+  EXPECT_TRUE(d.grabbed.empty());
+  EXPECT_EQ(v1->frames, nullptr);
+  EXPECT_EQ(v2->frames, nullptr);
+  EXPECT_EQ(refsOf(f1), before1);
+  EXPECT_EQ(refsOf(f2), before2);
+
+  EXPECT_TRUE(a->load(loads, 2, nullptr).success);
+  ASSERT_NE(v1->frames, nullptr);
+  ASSERT_NE(v2->frames, nullptr);
+  EXPECT_EQ(std::vector<int32_t>(v1->frames, v1->frames + 2), f1);
+  EXPECT_EQ(std::vector<int32_t>(v2->frames, v2->frames + 3), f2);
+  testing::internal::CaptureStderr();
+  v1->unload();
+  v2->unload();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(refsOf(f1), before1);
+  EXPECT_EQ(refsOf(f2), before2);
   delete a;
 }
 
