@@ -348,12 +348,18 @@ void LibrarySetPermissions(const char* path) {
 
 int16_t LibraryScanFiles(const char* directory, const char* extension, const char* filter) {
   const std::string dir = expandHome(directory);
+  // Only a browser whose own folder is refused or has gone is sent to the root; a module's
+  // scan of another folder leaves the open browser's directory alone.
+  const bool ownFolder = Library && Library->Directory && directory == Library->Directory;
+  // A folder whose path does not fit the scan's path buffers is refused before it is
+  // entered: cut short, the recorded folder would name another one.
+  if (dir.size() >= LibraryPathSize) {
+    if (ownFolder) std::strcpy(Library->Directory, "/");
+    Error(371, dir.c_str());
+  }
   if (chdir(dir.c_str()) != 0) {
     const int e = errno;
-    // Only a browser whose own folder has gone is sent to the root; a module's scan of
-    // another folder leaves the open browser's directory alone.
-    if (Library && Library->Directory && directory == Library->Directory)
-      std::strcpy(Library->Directory, "/");
+    if (ownFolder) std::strcpy(Library->Directory, "/");
     errno = e;
     ErrorUnix("%s", dir.c_str());
   }

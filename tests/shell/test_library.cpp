@@ -234,6 +234,97 @@ TEST(LibraryScan, AMissingFolderOfAnotherScanKeepsTheOpenDescriptor) {
   Library = nullptr;
 }
 
+// A folder whose path fills the scan's path buffers is listed and keeps its page; a longer
+// one is refused before it is entered, with the browser's own folder sent to the root, and
+// the last scan's folder, list and page are kept. The folders are nested under the test
+// folder to the given whole length, wherever that lies.
+TEST(LibraryScan, AFolderTooLongForThePathBuffersIsRefused) {
+  const std::string root = makeDir("long");
+  const auto nested = [&](const std::string& top, size_t length) {
+    std::string d = makeDir("long/" + top);
+    while (length - d.size() > 201) {
+      d += "/" + std::string(200, 'd');
+      mkdir(d.c_str(), 0755);
+    }
+    d += "/" + std::string(length - d.size() - 1, 'e');
+    mkdir(d.c_str(), 0755);
+    touch(d + "/brush.key");
+    return d;
+  };
+  const std::string before = makeDir("long/before");
+  touch(before + "/a.key");
+  touch(before + "/b.key");
+  char kept[LibraryPathSize];
+  std::snprintf(kept, sizeof kept, "%s", before.c_str());
+  char savedBase[BaseDirectorySize];
+  std::memcpy(savedBase, BaseDirectory, sizeof savedBase);
+  struct Case {
+    const char* what;
+    size_t length;
+    bool ownFolder;  // the open browser's "~" folder, else another scan's
+    int error;
+  } cases[] = {
+      {"fills the buffers", size_t(LibraryPathSize) - 1, false, 0},
+      {"one too long", size_t(LibraryPathSize), false, 371},
+      {"far too long", size_t(LibraryPathSize) + 300, false, 371},
+      {"far too long, the browser's own", size_t(LibraryPathSize) + 300, true, 371},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string d = nested("c" + std::to_string(n++), c.length);
+    ASSERT_EQ(d.size(), c.length) << c.what;
+    static char folder[4 * LibraryPathSize];
+    std::snprintf(folder, sizeof folder, "%s", d.c_str());
+    char dir[LibraryPathSize];
+    std::snprintf(dir, sizeof dir, "%s", kept);
+    if (c.ownFolder) {
+      // "~" stands for a leading part of the path; the rest fits the descriptor's buffer.
+      const size_t cut = d.rfind('/', size_t(LibraryPathSize) - 1);
+      std::snprintf(BaseDirectory, sizeof BaseDirectory, "%s", d.substr(0, cut).c_str());
+      std::snprintf(dir, sizeof dir, "~%s", d.substr(cut).c_str());
+    }
+    char name[LibraryPathSize] = "";
+    LibraryDescriptor request{{name, LibraryPathSize, 0, nullptr}, dir, "key"};
+    Library = nullptr;
+    LibraryScanFiles(before.c_str(), "key", "");
+    const std::vector<std::string> beforeListed = listed();
+    Page = 1;
+    MaxDisplayedFiles = 4;
+    Library = &request;
+    int error = 0;
+    try {
+      LibraryScanFiles(c.ownFolder ? dir : folder, "key", "");
+    } catch (const ErrorUnwind& e) {
+      error = e.number;
+    }
+    EXPECT_EQ(error, c.error) << c.what;
+    if (c.error) {
+      EXPECT_STREQ(dir, c.ownFolder ? "/" : kept) << c.what;
+      EXPECT_EQ(std::string(ScanDirPath), before) << c.what;
+      EXPECT_EQ(std::string(PreviousDirectory), before) << c.what;
+      EXPECT_EQ(std::string(CurrentDirectory), before) << c.what;
+      EXPECT_EQ(listed(), beforeListed) << c.what;
+      EXPECT_EQ(Page, 1) << c.what;
+    } else {
+      // A listed file's path built from the scan names that file, and a rescan keeps the page.
+      const LibraryEntry* e = LibraryFirstFile();
+      ASSERT_NE(e, nullptr) << c.what;
+      EXPECT_EQ(std::string(ScanDirPath) + "/" + e->Name, d + "/brush.key") << c.what;
+      EXPECT_EQ(Page, 0) << c.what;
+      Page = 1;
+      MaxDisplayedFiles = 4;
+      LibraryScanFiles(folder, "key", "");
+      EXPECT_EQ(Page, 1) << c.what;
+    }
+  }
+  std::memcpy(BaseDirectory, savedBase, sizeof savedBase);
+  Library = nullptr;
+  Page = 0;
+  MaxDisplayedFiles = -1;
+  chdir(ZELKO_TEST_TMP);
+  std::filesystem::remove_all(root);
+}
+
 TEST(LibraryPaging, PagesByTheCountedItems) {
   const std::string d = makeDir("pages");
   for (int i = 0; i < 25; ++i) touch(d + "/p" + std::to_string(100 + i) + ".key");
