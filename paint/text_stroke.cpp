@@ -9,6 +9,7 @@
 #include "paint/brush_outline.h"
 #include "paint/canvas.h"
 #include "paint/shape_passes.h"
+#include "paint/stroke_matrix.h"
 #include "paint/stroke_params.h"
 #include "paint/zoom.h"
 #include "platform/irisgl/gl.h"
@@ -115,8 +116,11 @@ PaintTextProvider paintTextProvider = {TextIndirectGetSegments, TextIndirectFree
                                        TextIndirectSetScreenSize, loadLibraryFont};
 
 TextSegments* p_getTextOutline(PaintStroke* s, int32_t fill) {
-  const int32_t key[4] = {int32_t(p_getTextSize(s)), int32_t(p_getTextKern(s)),
-                          int32_t(p_getTextItalize(s)), int32_t(p_getTextSubdivisionSize(s))};
+  // Whole numbers of the stroke's values, held to the int range: a channel file may scale a
+  // stroke's box far past any screen.
+  const int32_t key[4] = {p_truncateSaturated(p_getTextSize(s)), p_truncateSaturated(p_getTextKern(s)),
+                          p_truncateSaturated(p_getTextItalize(s)),
+                          p_truncateSaturated(p_getTextSubdivisionSize(s))};
   const bool same = std::memcmp(key, s->textOutlineKey, sizeof key) == 0;
   if (s->textOutline && (!same || !s->text_string[0] || (fill == 1 && !s->textOutline->fill))) {
     paintTextProvider.freeSegments(s->textOutline);

@@ -117,6 +117,18 @@ TEST_F(TextStroke, OutlineIsKeptWhileItFitsAndRemadeWhenAKeyOrTheFillChanges) {
   EXPECT_EQ(FakeText::screenSizes.back(), 60);
 }
 
+// A channel file may hold any finite scale (the y scale is not clipped): a box scaled far past
+// any screen keys its outline by a whole number of pixels, held to the int range.
+TEST_F(TextStroke, AHugeScaleKeysTheOutlineByAHeldWholeNumber) {
+  PaintStroke* s = stroke_.get();
+  for (float sy : {1e9f, 1e30f}) {
+    SCOPED_TRACE(sy);
+    ChSetValue(s->chSY, sy);
+    p_getTextOutline(s, 0);
+    EXPECT_GE(s->textOutlineKey[3], 1 << 30);
+  }
+}
+
 // Codes 2 begin, 3 end, 4 swap and 5 a vertex with its two floats; others are skipped, so a
 // skipped code first puts every float at an odd address.
 TEST_F(TextStroke, FillMeshIsReadFromItsByteStreamAtAnyAlignment) {
