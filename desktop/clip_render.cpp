@@ -16,7 +16,7 @@ struct {
 
 // Ends the render without its last progress line: an error replaces it.
 void endEarly(bool flushCache, ClipRenderCentre centre) {
-  progress.message = -1;
+  ClipRenderDropProgress();
   ClipRenderFinish(flushCache, centre);
 }
 
@@ -73,3 +73,5 @@ void ClipRenderInterrupt(bool flushCache, ClipRenderCentre centre) {
   endEarly(flushCache, centre);
   Error(5);
 }
+
+void ClipRenderDropProgress() { progress.message = -1; }

@@ -35,3 +35,7 @@ void ClipRenderFinish(bool flushCache, ClipRenderCentre centre);
 
 // Polls the pen; when pressed, ends the render as above and raises the interrupt error 5.
 void ClipRenderInterrupt(bool flushCache, ClipRenderCentre centre);
+
+// Drops the progress message of the render under way, so that no later finish shows it: for a
+// render that gives up its result, and for an operation that shows no progress of its own.
+void ClipRenderDropProgress();

@@ -203,6 +203,9 @@ void FormatDoDeal() {
   ClipStruct* front = FrontClipPtr;
   if (!front) return;
   const int32_t n = std::min(DealNumeric.Value, front->Frames);
+  // Deal shows no progress of its own. An empty Front clip starts no clip, and a start is what
+  // drops a line that an earlier render stopped by an error left behind.
+  ClipRenderDropProgress();
   for (int32_t d = 0; d < n; ++d) {
     ClipStruct* result = ClipRenderStart();
     for (int32_t i = d; i < front->Frames; i += n) ClipRenderReuse(result, &front->Frame[i]);

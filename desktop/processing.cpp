@@ -260,10 +260,12 @@ void ProcessingDoAverage() {
     passes();
   } else {
     // Until the last pass every frame of the tiled result holds only some of its tiles: any
-    // error (the interrupt, a full store) deletes the clip rather than keep partial pictures.
+    // error (the interrupt, a full store) deletes the clip rather than keep partial pictures,
+    // and drops the progress line that no finish will close.
     try {
       passes();
     } catch (const ErrorUnwind&) {
+      ClipRenderDropProgress();
       if (DestinationClip >= 0 && DestinationClip < Reel[DestinationReel].ClipCount &&
           Clip[DestinationReel][DestinationClip] == result)
         ClipDelete(DestinationReel, DestinationClip);

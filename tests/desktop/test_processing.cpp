@@ -221,7 +221,7 @@ TEST_F(Averages, AFullStoreKeepsOnlyWholeFrames) {
 
 // A render stopped by an error raised past the shared render steps (the store's handler, the
 // tiled interrupt) must not leave its progress line for the next render to show as done:
-// interleave shows no progress of its own.
+// interleave shows no progress of its own, nor does a deal of an empty clip, which starts none.
 TEST_F(Averages, AStoppedRenderLeavesNoProgressLine) {
   MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
   ClipStruct* f = clipOf(0, 4, [](int32_t i) { return grey(uint8_t(40 + 40 * i)); });
@@ -248,20 +248,27 @@ TEST_F(Averages, AStoppedRenderLeavesNoProgressLine) {
          ProcessingDoAverage();
        }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    usePath(c.path);
-    front(0, f);
-    destination(1);
-    EXPECT_EQ(RaisedError(c.render), c.error);
-    ReProcess = 0;
-    MessageClear();
-    front(0, f);
-    back(0, b);
-    destination(2);
-    FormatDoInterleave();
-    EXPECT_STREQ(MessageBuffer, "");
-  }
+  ClipStruct* empty = clipOf(0, 0, [](int32_t) { return grey(0); });
+  struct Next {
+    const char* name;
+    ClipStruct* front;
+    void (*render)();
+  } nexts[] = {{"interleave", f, FormatDoInterleave}, {"deal of an empty clip", empty, FormatDoDeal}};
+  for (const Case& c : cases)
+    for (const Next& next : nexts) {
+      SCOPED_TRACE(testing::Message() << c.name << ", then " << next.name);
+      usePath(c.path);
+      front(0, f);
+      destination(1);
+      EXPECT_EQ(RaisedError(c.render), c.error);
+      ReProcess = 0;
+      MessageClear();
+      front(0, next.front);
+      back(0, b);
+      destination(2);
+      next.render();
+      EXPECT_STREQ(MessageBuffer, "");
+    }
   expectReferencesMatchHolders();
 }
 
