@@ -85,7 +85,6 @@ int EDL::parse(const char* file) {
   // Whole lines of any length up to a generous bound are read, so that no field of a long
   // line is cut in two; a longer line is refused.
   constexpr size_t MaxLine = 65536;
-  char piece[4096];
   std::string line;
   bool tooLong = false;
   line_ = 0;
@@ -96,6 +95,8 @@ int EDL::parse(const char* file) {
       snprintf(what, sizeof what, "line longer than %zu characters, ignored", MaxLine);
       warn(what);
     } else {
+      // A stray 0 byte ends the line's text there; the line itself still ends at its newline.
+      line.erase(std::min(line.find('\0'), line.size()));
       // A line ended by CR LF keeps its line end as a plain LF.
       if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) line.erase(line.size() - 2, 1);
       line += '\n';
@@ -104,16 +105,16 @@ int EDL::parse(const char* file) {
     line.clear();
     tooLong = false;
   };
-  while (fgets(piece, sizeof piece, f)) {
-    size_t n = strlen(piece);
+  // Read byte by byte, so that the newline is found whatever bytes come before it.
+  for (int c; (c = getc(f)) != EOF;) {
     if (!tooLong) {
-      line.append(piece, n);
+      line += char(c);
       if (line.size() > MaxLine + 1) {
         tooLong = true;
         line.clear();
       }
     }
-    if (n > 0 && piece[n - 1] == '\n') finish();
+    if (c == '\n') finish();
   }
   if (!line.empty() || tooLong) finish();
   fclose(f);

@@ -231,6 +231,17 @@ TEST(EdlMalformed, LinesAreHandledAndNamed) {
   EXPECT_EQ(warnings[0], "EDL line 2: line longer than 65536 characters, ignored");
   ASSERT_NE(huge.edl.events->comments, nullptr);
   EXPECT_EQ(huge.edl.events->comments->text, "* kept\n");
+  // A stray 0 byte ends that line's text; the line after it is still an event of its own.
+  warnings.clear();
+  std::string stray = "001 A V C 01:00:00:00 01:00:01:00 01:00:00:00 01:00:01:00";
+  stray += '\0';
+  stray += "junk\n002 B V C 02:00:00:00 02:00:01:00 01:00:01:00 01:00:02:00\n";
+  Parsed nul(stray, "nul.edl");
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(nul.edl.eventCount, 2);
+  ASSERT_NE(nul.edl.events, nullptr);
+  char b[TimecodeTextSize];
+  EXPECT_STREQ(nul.edl.events->recordOut.to_string(b), "01:00:01:00");
   for (int mode = 0; mode < 4; ++mode) {
     p.edl.sortMode = mode;
     testing::internal::CaptureStdout();
