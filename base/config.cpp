@@ -101,9 +101,9 @@ void ConfigParse() {
   char line[ConfigLineSize];
   int number = 0;
   bool inComment = false;
-  while (fgets(line, sizeof line, file)) {
+  for (int got; (got = ResourceReadLine(line, sizeof line, file)) != 0;) {
     ++number;
-    if (!ResourceWholeLine(line, sizeof line, file)) ErrorFatal(ConfigErrorLineTooLong, number);
+    if (got < 0) ErrorFatal(ConfigErrorLineTooLong, number);
     ToolsStripNewLine(line);
     ToolsStripBlank(line);
     inComment = handleLine(line, number, inComment);

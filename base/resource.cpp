@@ -26,13 +26,22 @@ struct FileCloser {
 
 }  // namespace
 
-bool ResourceWholeLine(char* line, size_t size, FILE* file) {
-  size_t n = strlen(line);
-  if (n + 1 < size || line[n - 1] == '\n') return true;
+int ResourceReadLine(char* line, size_t size, FILE* file) {
+  // The bytes are counted as they are read: a 0 byte in the line ends its text there, but
+  // neither hides the line's length nor leaves the rest of it to be read as a line of its own.
+  size_t n = 0;
+  int c = EOF;
+  while (n + 1 < size && (c = getc(file)) != EOF) {
+    line[n++] = char(c);
+    if (c == '\n') break;
+  }
+  line[n] = 0;
+  if (n == 0) return 0;
+  if (c == '\n' || c == EOF) return 1;
   int next = getc(file);
-  if (next == EOF || next == '\n') return true;  // exactly full: only the newline was left
+  if (next == EOF || next == '\n') return 1;  // exactly full: only the newline was left
   ungetc(next, file);
-  return false;
+  return -1;
 }
 
 void ResourceRead(const char* path, ResourceEntry* entries, int last, const char* unknown,
@@ -52,13 +61,14 @@ void ResourceRead(const char* path, ResourceEntry* entries, int last, const char
   char line[ResourceLineSize];
   while (index <= last) {
     errno = 0;
-    if (!fgets(line, sizeof line, file)) {
+    const int got = ResourceReadLine(line, sizeof line, file);
+    if (got == 0) {
       // The end of the file is no system error of its own: name it plainly.
       if (errno == 0) errno = ENODATA;
       ErrorUnixFatal("%s", path);
     }
     ++lineNumber;
-    if (!ResourceWholeLine(line, sizeof line, file)) {
+    if (got < 0) {
       fprintf(stderr, "Line too long in file %s\n", path);
       fprintf(stderr, "Line %d\n", lineNumber);
       fprintf(stderr, "%s\n%c", line, 7);

@@ -20,6 +20,8 @@ struct ResourceEntry {
 void ResourceRead(const char* path, ResourceEntry* entries, int last, const char* unknown,
                   const char* kind);
 
-// After fgets into line (size bytes): false when the line went on beyond the buffer.
-// A line that exactly filled it has its newline taken from the file.
-bool ResourceWholeLine(char* line, size_t size, FILE* file);
+// Reads one line into line (size bytes, the newline kept when it fits) as fgets does:
+// 1 for a whole line, 0 at the end of the file (or a read error) with nothing read, -1 when
+// the line goes on beyond the buffer. A line that exactly filled it has its newline taken
+// from the file. A 0 byte ends the line's text but still counts towards its length.
+int ResourceReadLine(char* line, size_t size, FILE* file);

@@ -3,6 +3,8 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +74,13 @@ constexpr int OptionNameSize = 255;  // -c and -f keep at most 254 characters
 void copyName(char* dst, const char* src) {
   std::strncpy(dst, src, OptionNameSize - 1);
   dst[OptionNameSize - 1] = 0;
+}
+
+// A number past 32 bits is held at the nearest end of them, not cut to its low bits, so
+// that the range checks of start-up refuse it rather than take another partition or count.
+int32_t optionNumber(const char* word) {
+  const long n = std::strtol(word, nullptr, 10);
+  return int32_t(std::clamp<long>(n, INT32_MIN, INT32_MAX));
 }
 
 void InstallSignals() {
@@ -189,7 +198,7 @@ bool InitParseOptions(int argc, char** argv, const char** badWord) {
         if (logOnByDefault) LogInitalise = !LogInitalise;
         else LogActive = !LogActive;
         break;
-      case 'P': ZevezAzavePartition = int32_t(std::strtol(optarg, nullptr, 10)); break;
+      case 'P': ZevezAzavePartition = optionNumber(optarg); break;
       case 'T': {
         long n = std::strtol(optarg, nullptr, 10);
         if (n >= 101 && n <= 65534) ChunkBlockSize = uint64_t(n);
@@ -201,7 +210,7 @@ bool InitParseOptions(int argc, char** argv, const char** badWord) {
       case 'i': PartitionInitFlag = 1; break;
       case 'k': FrameCacheEnable = 0; break;
       case 'm': PointerDevice = 0; break;
-      case 'p': MpProcessors = int32_t(std::strtol(optarg, nullptr, 10)); break;
+      case 'p': MpProcessors = optionNumber(optarg); break;
       case 'r': InitResetReels = 1; break;
       case 'v': VolumeInitFlag = 1; break;
       default:

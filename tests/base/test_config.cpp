@@ -39,11 +39,11 @@ class Config : public ::testing::Test {
     unsetenv("ZELKO_CONFIG");
     strcpy(ConfigDefault, "default");
   }
-  static void write(const char* name, const char* text) {
+  static void write(const char* name, const std::string& text) {
     std::string path = std::string(ZELKO_TEST_TMP) + "/" + name;
     FILE* f = fopen(path.c_str(), "w");
     ASSERT_TRUE(f);
-    fputs(text, f);
+    fwrite(text.data(), 1, text.size(), f);
     fclose(f);
   }
 };
@@ -153,6 +153,45 @@ TEST_F(Config, OverlongLineIsAnError) {
   }
   testing::internal::GetCapturedStderr();
   ERROR_FatalFlag = 0;
+}
+
+TEST_F(Config, AZeroByteEndsTheLinesTextButNotItsLength) {
+  const std::string nul(1, '\0');
+  struct Case {
+    const char* what;
+    std::string text;
+    int error;              // 0: read to the end
+    const char* message;    // the fatal report, when there is one
+    int zz;                 // the variable the line's tail would set
+  };
+  const Case cases[] = {
+      {"overlong comment", "#" + nul + std::string(1021, 'x') + "zz = 2\n", 289,
+       "CONFIG : Line 1 too long", 0},
+      {"full comment, then a bad line", "#" + nul + std::string(1021, 'x') + "\nunknownkeyword 5\n",
+       290, "CONFIG : Unknown keyword at line 2 : unknownkeyword 5", 0},
+      {"short line", "zz = 3" + nul + "zz = 4\n", 0, nullptr, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EvalReset();
+    ERROR_FatalFlag = 0;
+    write("nul.cfg", c.text);
+    strcpy(ConfigDefault, "nul");
+    testing::internal::CaptureStderr();
+    int error = 0;
+    try {
+      ConfigParse();
+    } catch (const ErrorUnwind& e) {
+      error = e.number;
+    }
+    testing::internal::GetCapturedStderr();
+    ERROR_FatalFlag = 0;
+    EXPECT_EQ(error, c.error);
+    if (c.message) {
+      EXPECT_STREQ(ERROR_Buffer, c.message);
+    }
+    EXPECT_EQ(EvalString("zz"), c.zz);
+  }
 }
 
 TEST_F(Config, MissingFileWarnsAndLeavesConfigOkZero) {

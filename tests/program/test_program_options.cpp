@@ -2,6 +2,7 @@
 // among good ones.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,7 @@ TEST(ProgramOptions, EachOptionSetsItsGlobal) {
          EXPECT_EQ(g.processors, 4);
          EXPECT_EQ(g.partition, 2);
        }},
+      {{"-P", "15"}, [](const Globals& g) { EXPECT_EQ(g.partition, 15); }},
       {{"-c", "studio", "-f", "/menus/edit"},
        [](const Globals& g) {
          EXPECT_EQ(g.config, "studio");
@@ -118,6 +120,27 @@ TEST(ProgramOptions, EachOptionSetsItsGlobal) {
     const char* bad = nullptr;
     EXPECT_TRUE(Parse(c.words, &bad));
     c.check(Now());
+  }
+}
+
+TEST(ProgramOptions, NumbersPast32BitsStayOutOfRange) {
+  // Start-up takes -P -1 as the configured partition and refuses any other outside
+  // 0..VK_NPARTAB-1; -p 0 or less means the machine's count. A number past 32 bits must
+  // reach those checks as out of range, never as its low 32 bits (0, 1, 15, -1, 2, ...).
+  const char* numbers[] = {"4294967296", "4294967297", "4294967295", "4294967311",
+                           "4294967298", "-4294967295", "-4294967297", "99999999999999999999"};
+  for (const char* n : numbers) {
+    SCOPED_TRACE(n);
+    Defaults(true);
+    const char* bad = nullptr;
+    EXPECT_TRUE(Parse({"-P", n, "-p", n}, &bad));
+    EXPECT_FALSE(ZevezAzavePartition >= -1 && ZevezAzavePartition < VK_NPARTAB)
+        << "-P taken as " << ZevezAzavePartition;
+    if (n[0] == '-') {
+      EXPECT_LE(MpProcessors, 0);
+    } else {
+      EXPECT_EQ(MpProcessors, INT32_MAX);
+    }
   }
 }
 
