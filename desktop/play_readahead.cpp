@@ -238,6 +238,12 @@ void InitPlayReadAhead(int32_t allowDissolves) {
   RingHires = PlayHires != 0;
   PlayFrameLists = FramesAllocateFrameLists(RingHires ? FrameByteSizeIO : ProxyByteSizeIO);
   if (!PlayFrameLists) ErrorUnix("Allocating PlayFrameList");
+  // A pool too small for one frame in each list gives lists of no slots: no ring to play from.
+  if (slots() < 1) {
+    FramesFreeFrameLists(&PlayFrameLists);
+    errno = ENOMEM;
+    ErrorUnix("Allocating PlayFrameList");
+  }
   for (int32_t i = 0; i < lists(); ++i) PlayFrameLists[i]->Loaded.store(0, std::memory_order_release);
   PlayRingSetWord(PlayWriteIndex, -1);
   PlayRingSetWord(PlayReadList, 0);

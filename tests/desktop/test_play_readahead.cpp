@@ -114,6 +114,29 @@ class ReadAhead : public ::testing::Test {
   }
 };
 
+// A pool too small to give each list of the ring a frame is refused as no ring, where the
+// player took lists of no slots and its first step divided by their count.
+TEST_F(ReadAhead, APoolTooSmallForOneFrameEachListIsRefused) {
+  ProxyByteSizeIO = FramePageSize;
+  struct Case {
+    int16_t buffers;
+    bool refused;
+  } cases[] = {{0, true}, {1, true}, {2, true}, {3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.buffers << " pool buffers");
+    MemoryTotalBuffers = c.buffers;
+    if (c.refused) {
+      EXPECT_ANY_THROW(view(5));
+      EXPECT_EQ(PlayFrameLists, nullptr);
+    } else {
+      view(5);
+      ASSERT_NE(PlayFrameLists, nullptr);
+      EXPECT_GT(PlayFrameLists[0]->Count, 0);
+    }
+    FramesFreeFrameLists(&PlayFrameLists);
+  }
+}
+
 TEST_F(ReadAhead, FramesComeInOrderBothWays) {
   struct Case {
     const char* name;
