@@ -1,6 +1,7 @@
 #include "model/mo_montage.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "model/libclip.h"
@@ -13,6 +14,19 @@ namespace {
 constexpr const char* Source = "MoMontage";
 // Every stored shot is a record, and so is every transition slot, empty or not.
 constexpr int64_t LeastStoredShotBytes = 16;
+
+// A reference held for a scope, given back also when an edit the desktop refuses (a full
+// hidden reel) raises half-way.
+class HeldRef {
+ public:
+  explicit HeldRef(PoBase* o) : o_(o) { o_->ref(); }
+  ~HeldRef() { o_->unref(); }
+  HeldRef(const HeldRef&) = delete;
+  HeldRef& operator=(const HeldRef&) = delete;
+
+ private:
+  PoBase* o_;
+};
 
 }  // namespace
 
@@ -42,40 +56,40 @@ void MoMontage::takeNameAndAudio(MoClip* from) {
     setSoftAudioClip(this, audio, getSoftAudioLabel(from), getSoftAudioSlip(from), getSoftAudioWindow(from));
 }
 
+// The montages made below are deleted, with the shots they took, when an append raises.
 MoMontage* MoMontage::view(MoClip* clip, long in, long out) {
-  auto* m = new MoMontage;
+  std::unique_ptr<MoMontage> m(new MoMontage);
   m->append(clip, in, out, nullptr);
   m->takeNameAndAudio(clip);
-  return m;
+  return m.release();
 }
 
 MoMontage* MoMontage::splice(MoClip* outClip, long outIn, long outOut, MoClip* inClip, long inIn, long inOut) {
-  auto* m = new MoMontage;
+  std::unique_ptr<MoMontage> m(new MoMontage);
   m->append(outClip, outIn, outOut, nullptr);
   m->append(inClip, inIn, inOut, nullptr);
   m->rename(outClip->getName(0));
-  return m;
+  return m.release();
 }
 
 MoMontage* MoMontage::dissolve(MoClip* outClip, long outIn, long outOut, MoClip* inClip, long inIn, long inOut,
                                long length, DissolveTypes type, RenderingModes mode, ChannelStruct* curve) {
   auto* d = new MoDissolve(length, type, mode, curve);
-  d->ref();
-  auto* m = new MoMontage;
+  HeldRef held(d);
+  std::unique_ptr<MoMontage> m(new MoMontage);
   m->append(outClip, outIn, outOut, nullptr);
   m->append(inClip, inIn, inOut, d);
-  d->unref();
-  return m;
+  return m.release();
 }
 
 MoMontage* MoMontage::insert(MoClip* dest, long from, long to, MoClip* src, long in, long out) {
-  auto* m = new MoMontage;
+  std::unique_ptr<MoMontage> m(new MoMontage);
   long last = dest->GetLength() - 1;
   if (from > 0) m->append(dest, 0, from - 1, nullptr);
   m->append(src, in, out, nullptr);
   if (to < last) m->append(dest, to + 1, last, nullptr);
   m->rename(dest->getName(0));
-  return m;
+  return m.release();
 }
 
 // ---- the arrays ----
@@ -209,12 +223,13 @@ PbError MoMontage::read(PoInput& in) {
     transitions[i] = t;
     bind(i);
   }
-  // Every transition must fit between the transitions of the shots it joins.
+  // Every transition must fit between the transitions of the shots it joins. A montage refused
+  // here keeps no shots either: the damage that spoils the fit may be in a shot's range.
   bool fits = true;
   for (int i = 0; i < n && fits; ++i)
     fits = getTrxLength(i) >= 0 && shots[i].getLength() - getTrxLength(i) - getTrxLength(i + 1) >= 0;
   if (!fits) {
-    for (int i = 0; i < n; ++i) releaseTrx(i);
+    setNbShots(0);
     in.corruptRecord("a montage's transition length");
     return 1;
   }
@@ -390,13 +405,12 @@ void MoMontage::append(MoClip* clip, long in, long out, MoTransition* trx) {
       return;
     }
     auto* copy = static_cast<MoMontage*>(clip->dup(0));
-    copy->ref();
+    HeldRef held(copy);
     copy->moveTail(out);
     copy->moveHead(in);
     if (trx) copy->hardHead(L);
     if (copy->nbShots > 0) addShot(copy->shots[0], trx);
     for (int32_t i = 1; i < copy->nbShots; ++i) addShot(copy->shots[i], copy->transitions[i]);
-    copy->unref();
   } else {
     addShot(MoShot(MoClipPointer(clip), in, out), trx);
   }
@@ -563,7 +577,14 @@ int MoMontage::setShotAt(long shotNb, MoClipPointer shot, long in, long out) {
 MoVSource* MoMontage::flattened(long* numbers, long count) {
   for (long j = 0; j < count; ++j) incFrameRef(int32_t(numbers[j]));
   auto* s = new MoVSource;
-  s->restoreFromSavedFrames(ReelHidden, -1, numbers, count);
+  try {
+    s->restoreFromSavedFrames(ReelHidden, -1, numbers, count);
+  } catch (...) {
+    // The hidden reel had no room for the source: the references taken for it go back.
+    for (long j = 0; j < count; ++j) decFrameRef(int32_t(numbers[j]));
+    delete s;
+    throw;
+  }
   s->render(COMPUTE_LAYOUT);
   return s;
 }

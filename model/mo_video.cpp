@@ -110,9 +110,15 @@ PbError MoVSrcVirtual::read(PoInput& in) {
 ClipRecord* MoVSrcVirtual::render(ComputeModes) {
   if (GetZelkoClipDirtiness() == CLIP_DIRTY) {
     // The new references come before the record releases its old ones, which may be the
-    // frame's only holders.
+    // frame's only holders; a record the hidden reel has no room for gives them back.
     for (int32_t i = 0; i < length; ++i) incFrameRef(frame);
-    ClipRecord* rec = allocateClip(ReelHidden, length, -1, 1);
+    ClipRecord* rec = nullptr;
+    try {
+      rec = allocateClip(ReelHidden, length, -1, 1);
+    } catch (...) {
+      for (int32_t i = 0; i < length; ++i) decFrameRef(frame);
+      throw;
+    }
     for (int32_t i = 0; i < rec->Frames; ++i) rec->Frame[i].No = frame;
     SetZelkoClipDirtiness(CLIP_CLEAN);
   }

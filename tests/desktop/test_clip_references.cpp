@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "desktop/editing.h"
@@ -175,6 +176,55 @@ TEST_F(ClipReferenceTest, AnEditRefusedByAFullReelLeavesTheReelAndItsFramesAsThe
     ClipDelete(3, 0);
     expectNothingReferenced();
   }
+}
+
+// A montage edit, or a render, refused because the hidden reel cannot take the record it needs:
+// the frame references, clips and hidden records taken on the way are given back, so every
+// frame and clip keeps as many references as it has holders.
+TEST_F(ClipReferenceTest, AMontageEditRefusedByAFullHiddenReelGivesBackWhatItTook) {
+  MoVSource* a = source('A', 6);
+  MoVSource* b = source('B', 6);
+  a->ref();
+  b->ref();
+  MoMontage* m = MoMontage::dissolve(a, 0, 3, b, 0, 3, 2, DISSOLVE_BLEND, RENDER_FRAMES, nullptr);
+  m->ref();
+  ASSERT_EQ(frames(m), "A0 A1 T T B2 B3");
+  const int32_t a0 = a->getClipStructPtr(nullptr, nullptr)->Frame[0].No;
+  struct Case {
+    const char* what;
+    int room;  // hidden-reel clips left free
+    std::function<void()> edit;
+  };
+  const Case cases[] = {
+      {"a virtual source's first render", 0,
+       [&] {
+         MoClipPointer v(new MoVSrcVirtual(a0, 3));
+         v->render(COMPUTE_MISSING);
+       }},
+      {"a cut inside the dissolve", 1,
+       [&] {
+         MoClipPointer head, tail;
+         m->cut(head, tail, 3);
+       }},
+      {"a splice onto a copy of the montage", 0, [&] { MoClipPointer s(MoMontage::splice(a, 0, 1, m, 0, 5)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int16_t hidden = Reel[ReelHidden].ClipCount;
+    const int refs[] = {a->nrefs(), b->nrefs(), m->nrefs()};
+    while (Reel[ReelHidden].ClipCount < ReelClipLimit - c.room) ReelDoAllocateClip(ReelHidden, 0, -1);
+    EXPECT_EQ(ErrorOf(c.edit), 322);
+    emptyReel(ReelHidden);
+    EXPECT_EQ(Reel[ReelHidden].ClipCount, hidden) << "no clip of the refused edit is left";
+    EXPECT_EQ(a->nrefs(), refs[0]);
+    EXPECT_EQ(b->nrefs(), refs[1]);
+    EXPECT_EQ(m->nrefs(), refs[2]);
+    expectCountsMatchAllHolders({m});
+  }
+  m->unref();
+  a->unref();
+  b->unref();
+  expectNothingReferenced();
 }
 
 }  // namespace

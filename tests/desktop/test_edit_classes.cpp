@@ -502,6 +502,7 @@ TEST_F(EditClassTest, AMontageReadsBackAndDamagedCountsAreRefused) {
                           Damage{"shot starting before its source", inAt, 0xFFFFFFFF},
                           Damage{"shot longer than any montage", outAt, 0x7FFF0000},
                           Damage{"shot from the most negative frame", inAt, 0x80000000},
+                          Damage{"shot ending at the most negative frame", outAt, 0x80000000},
                           Damage{"shots longer together than any montage", outAt, uint32_t(MaxStoredMontageLength) - 1},
                           Damage{"shot running past its source's end", outAt, 100, false}}) {
     SCOPED_TRACE(k.what);
@@ -509,9 +510,16 @@ TEST_F(EditClassTest, AMontageReadsBackAndDamagedCountsAreRefused) {
     PoBase* got = readDamaged(good, k.at, k.value, &corrupt);
     EXPECT_EQ(corrupt, k.refused);
     if (auto* back = dynamic_cast<MoMontage*>(got)) {
+      // No shot keeps a range the damage sized.
+      for (long i = 0; i < back->getNbShots(); ++i) EXPECT_GE(back->getShot(i).getLength(), 0) << "shot " << i;
       EXPECT_EQ(back->getTrxLength(1), k.refused ? 0 : 2);
-      EXPECT_EQ(back->GetLength(), formulaLength(back));
-      EXPECT_LE(back->GetLength(), MaxStoredMontageLength);
+      const long length = back->GetLength();
+      EXPECT_EQ(length, formulaLength(back));
+      EXPECT_GE(length, 0);
+      EXPECT_LE(length, MaxStoredMontageLength);
+      if (length >= 0 && length <= MaxStoredMontageLength) {
+        EXPECT_EQ(back->render(COMPUTE_LAYOUT)->Frames, length);
+      }
     }
     if (got) got->unref();
     for (int32_t f = 10; f < Frames; ++f) ASSERT_EQ(map->getRef(f), counts[f]) << "frame " << f;
