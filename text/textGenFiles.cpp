@@ -196,11 +196,13 @@ int32_t AfterImport(TxDoc* doc, int32_t done) {
 
 int32_t TxdImportAsciiF(FILE* file, TxDoc* doc) {
   if (!doc) return 0;
+  TxdCursorToSelStart(doc);
   return AfterImport(doc, TxImportAsciiF(file, doc));
 }
 
 int32_t TxdImportAscii(const char* path, TxDoc* doc) {
   if (!doc) return 0;
+  TxdCursorToSelStart(doc);
   return AfterImport(doc, TxImportAscii(path, doc));
 }
 

@@ -271,13 +271,26 @@ TEST_F(GenFiles, FileNamesOfPagesAndLayers) {
 
 TEST_F(GenFiles, PlainTextIntoALayerReplacesItsSelection) {
   EXPECT_EQ(TxgCurImportAscii(Path("in.txt").c_str()), 0);
-  TxDoc* doc = scope.Add("abcd");
-  FILE* f = FileOf("XY\nZ");
-  TxdSelSet(doc, Nth(doc, 1), Nth(doc, 2));
-  EXPECT_EQ(TxdImportAsciiF(f, doc), 1);
-  std::fclose(f);
-  EXPECT_EQ(Text(doc), "aXY|Zd|");
-  EXPECT_EQ(Check(doc), "");
+  // The selection "bc", made either way round.
+  struct {
+    const char* name;
+    int cursor, selEnd;
+  } cases[] = {{"forwards", 1, 2}, {"backwards", 2, 1}};
+  TxDoc* doc = nullptr;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc = scope.Add("abcd");
+    TxdSelSet(doc, Nth(doc, c.cursor), Nth(doc, c.selEnd));
+    // A failed import keeps the same characters selected.
+    EXPECT_EQ(TxdImportAscii(Path("missing.txt").c_str(), doc), 0);
+    EXPECT_EQ(Text(doc), "abcd|");
+    EXPECT_EQ(std::minmax(doc->curTok, doc->selEnd), std::minmax(Nth(doc, 1), Nth(doc, 2)));
+    FILE* f = FileOf("XY\nZ");
+    EXPECT_EQ(TxdImportAsciiF(f, doc), 1);
+    std::fclose(f);
+    EXPECT_EQ(Text(doc), "aXY|Zd|");
+    EXPECT_EQ(Check(doc), "");
+  }
   EXPECT_EQ(TxdImportAsciiF(nullptr, nullptr), 0);
   // A file that cannot be read leaves the selection.
   TxdSelSet(doc, Nth(doc, 0), Nth(doc, 0));

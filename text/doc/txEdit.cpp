@@ -30,11 +30,13 @@ bool SelRange(TxDoc* doc, TxTok** from, TxTok** to) {
   return true;
 }
 
+}  // namespace
+
 // A selection given backwards has its cursor after the selection end: what is inserted in
 // front of the cursor would land inside the selection and go with it. The cursor is put on the
 // first selected token instead; the same tokens stay selected, and the current attributes,
 // which the inserted text takes, stay as they were.
-void CursorToSelStart(TxDoc* doc) {
+void TxdCursorToSelStart(TxDoc* doc) {
   TxTok *from, *to;
   if (!SelRange(doc, &from, &to) || from == doc->curTok) return;
   TxFontName* fontName = TxAttRefFontName(doc, doc->curFontName);
@@ -60,6 +62,8 @@ void CursorToSelStart(TxDoc* doc) {
   doc->curKern = kern;
   doc->curStyle = style;
 }
+
+namespace {
 
 template <class Fn>
 void ForSelected(TxDoc* doc, Fn fn) {
@@ -197,7 +201,7 @@ TxDoc* TxdDocMake(TxAtt* att, TxRuler* ruler, const char* fontName, float fontSi
 TxTok* TxdCharInsert(TxDoc* doc, int32_t code) {
   // A paragraph end is made by TxdParaInsert: as a character it would belong to no paragraph.
   if (!doc || code == TxCodeParaEnd) return nullptr;
-  CursorToSelStart(doc);
+  TxdCursorToSelStart(doc);
   TxTok* token = TxCharInsert(doc, code);
   if (!token) return nullptr;
   if (doc->selEnd) TxdDelete(doc);
@@ -207,7 +211,7 @@ TxTok* TxdCharInsert(TxDoc* doc, int32_t code) {
 
 TxTok* TxdParaInsert(TxDoc* doc) {
   if (!doc) return nullptr;
-  CursorToSelStart(doc);
+  TxdCursorToSelStart(doc);
   TxTok* end = TxParaInsert(doc);
   if (!end) return nullptr;
   if (doc->selEnd) TxdDelete(doc);
@@ -519,7 +523,7 @@ int32_t TxdClipPaste(TxDoc* doc) {
     case TxdClipChars: {
       const int32_t mask = clipKind == TxdClipText ? TxAttNoSurface : 0;
       TxTok *first = nullptr, *last = nullptr;
-      CursorToSelStart(doc);
+      TxdCursorToSelStart(doc);
       // The clipboard's own final paragraph end stays behind.
       for (TxTok* token = clip->firstTok; token && token != clip->lastTok; token = token->next) {
         if (TxTok* made = TxTokInsertCopy(doc, token, mask)) {

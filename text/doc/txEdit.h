@@ -41,6 +41,10 @@ TxTok* TxdCharInsert(TxDoc* doc, int32_t code);
 TxTok* TxdParaInsert(TxDoc* doc);
 // Deletes the selection, or the character in front of the cursor.
 void TxdDelete(TxDoc* doc);
+// Whatever inserts in front of the cursor over a selection calls this first: a selection made
+// backwards gets its cursor on its first token, the same tokens selected and the current
+// attributes kept.
+void TxdCursorToSelStart(TxDoc* doc);
 
 // Character attributes: the current one, and with a selection every selected token.
 int32_t TxdFontDef(TxDoc* doc, const char* name);
