@@ -678,6 +678,25 @@ bool VolumeHeader::SlotsAreSound(const VKPartitionTable& t, FSDevice* device) {
   return inside(t.proxyfirstlbn, t.proxyblocksize);
 }
 
+namespace {
+
+// An entry's blocks lie past the volume header's, inside the volume, and on no other used
+// entry's blocks: its frame writes would otherwise overwrite the header or another
+// partition's frames.
+bool placeIsSound(const uint8_t* buf, uint64_t headerBlocks, int index, const VKPartitionTable& t) {
+  const uint64_t first = t.firstlbn, end = first + t.nblks;
+  if (first < headerBlocks || end > headerBlocks + be::get32(buf + 268)) return false;
+  for (int k = 0; k < VK_NPARTAB; ++k) {
+    const uint8_t* o = buf + VK_PARTITION_OFFSET + VK_PARTITION_SIZE * k;
+    if (k == index || int16_t(be::get16(o + 8)) == -1) continue;
+    const uint64_t otherFirst = be::get32(o + 4), otherEnd = otherFirst + be::get32(o);
+    if (first < otherEnd && otherFirst < end) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 PartitionManager* VolumeHeader::OpenPartition(int index, FSDevice* device, SharedArena* arena) {
   lock.Lock();
   IoClearError();
@@ -688,9 +707,12 @@ PartitionManager* VolumeHeader::OpenPartition(int index, FSDevice* device, Share
     return nullptr;
   }
   VKPartitionTable t = VKPartitionTable::decode(e);
-  // The entry comes from the disk: a partition without room beyond its reserved frames, or
-  // whose slots do not lie inside it, is refused before any slot is used.
-  int refused = t.frames <= NB_RESERVED_FRAMES ? 23 : (SlotsAreSound(t, device) ? 0 : 17);
+  // The entry comes from the disk: a partition without room beyond its reserved frames, whose
+  // slots do not lie inside it, or whose blocks are not its own on the volume, is refused
+  // before any slot is used.
+  const uint64_t headerBlocks = headerSize / device->GetBlockSize();
+  const bool sound = SlotsAreSound(t, device) && placeIsSound(Buffer(), headerBlocks, index, t);
+  int refused = t.frames <= NB_RESERVED_FRAMES ? 23 : (sound ? 0 : 17);
   if (refused) {
     lock.Unlock();
     IO_SET_ERROR(refused, 0);

@@ -114,7 +114,7 @@ class MemDevice : public FSDevice {
 
 // A file-backed volume opened through the function interface as master, with partition 0 of
 // small frames (64 x 48 x 3, no proxies) in `clips`. `volumeMB` sizes the device file;
-// `frames` the partition, which may reach beyond the device.
+// `frames` the partition, which must fit in the volume.
 #include "zevezazave/frameStore.h"
 #include "zevezazave/volumeManager.h"
 

@@ -55,8 +55,11 @@ TEST_F(FrameStoreTest, EveryCallThatTestsForAVolumeFailsWithoutOne) {
 }
 
 TEST_F(FrameStoreTest, ErrorHandlerRunsOnceForAFailedFrameTransferAndNeverForBlocks) {
-  // The partition reaches past the 1 MB device: frame 200's blocks do not exist.
-  openVolume(400, 1);
+  // The volume opened again as a device of 1 MB: frame 200's blocks do not exist.
+  openVolume(400, 4);
+  ASSERT_EQ(CloseVolume(), 0);
+  ASSERT_EQ(OpenVolume(device.c_str(), 1 << 20, 1, 0), 0);
+  ASSERT_EQ(OpenPartition(0), 0);
   handlerCalls = 0;
   IoSetErrorHandler(countingHandler);
   std::vector<uint8_t> frame(kFrameBlocks * 512);

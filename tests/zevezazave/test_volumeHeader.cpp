@@ -374,8 +374,8 @@ TEST_F(VolumeHeaderTest, OpeningAPartitionWithoutFramesBeyondTheReservedOnesFail
   ASSERT_EQ(vh->CreatePartition(1, 0, "Ok", "/c/ok", 2051 * 12, 40, 720, 486, 3, 1.333f, 1.0f, 3, 0, &dev), 0);
   // An entry that an older version wrote with 5 frames.
   VKPartitionTable small;
-  ASSERT_TRUE(VolumeHeader::ComputePartition(&small, 0, "Small", "/c/s", 2051 * 5, 40, 720, 486, 3, 1.333f, 1.0f, 3,
-                                             0, &dev));
+  ASSERT_TRUE(VolumeHeader::ComputePartition(&small, 0, "Small", "/c/s", 2051 * 5, 60000, 720, 486, 3, 1.333f, 1.0f,
+                                             3, 0, &dev));
   small.encode(const_cast<uint8_t*>(vh->PartitionEntry(2)));
   EXPECT_EQ(quiet([&] { return vh->OpenPartition(2, &dev, arena.get()); }), nullptr);
   EXPECT_EQ(IoGetError(), 23);
@@ -437,6 +437,61 @@ TEST_F(VolumeHeaderTest, OpeningAPartitionWithoutFramesBeyondTheReservedOnesFail
   EXPECT_EQ(a->getFrameRefMapSA(), b->getFrameRefMapSA()) << "two openings share one map";
   EXPECT_EQ(a->getFrameRefMapSA()->getNbFreeFrames(), 2);
   vh->UnregisterMasterPid();
+}
+
+// A layout made as the set-up makes it opens, partitions end to end from the header's end;
+// an entry whose blocks lie on the header's, past the volume's end or on another used entry's
+// is refused before any block is written. On a device of 4 disks the header takes 40 blocks.
+TEST_F(VolumeHeaderTest, AnEntryOnBlocksThatAreNotItsOwnIsRefused) {
+  for (const uint32_t disks : {1u, 4u}) {
+    SCOPED_TRACE(disks);
+    MemDevice dev(100000, disks);
+    SharedArena own(arenaName(disks == 1 ? "/dev/one" : "/dev/four").c_str());
+    VolumeHeader* vh = own.GetVolumeHeader(&dev, 1);
+    ASSERT_NE(vh, nullptr);
+    ASSERT_EQ(vh->RegisterMasterPid(), 0);
+    const uint32_t H = vh->GetVolumeHeaderDiskByteSize() / FS_BLOCK_SIZE;
+    ASSERT_EQ(H, disks == 1 ? 39u : 40u);
+    // Frames of 64 x 48 x 3, no proxies, in partitions of whole stripes.
+    const uint32_t first = H, second = H + 20 * 100, far = 50000, farEnd = 99000;
+    ASSERT_EQ(vh->CreatePartition(0, 0, "First", "/c/first", 20 * 100, first, 64, 48, 3, 1.0f, 1.0f, 3, 0, &dev), 0);
+    ASSERT_EQ(vh->CreatePartition(1, 0, "Second", "/c/second", 20 * 100, second, 64, 48, 3, 1.0f, 1.0f, 3, 0, &dev), 0);
+    ASSERT_EQ(vh->CreatePartition(2, 0, "Far", "/c/far", farEnd - far, far, 64, 48, 3, 1.0f, 1.0f, 3, 0, &dev), 0);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NE(std::unique_ptr<PartitionManager>(vh->OpenPartition(k, &dev, &own)), nullptr) << k;
+    // Entries of 12 frames of 4 x 4 x 3, one stripe each, at:
+    const uint32_t blocks = 12 * disks;
+    const struct {
+      const char* name;
+      uint32_t firstlbn;
+      bool opens;
+    } cases[] = {
+        {"on the header from block 0", 0, false},
+        {"on the header's last block", H - 1, false},
+        {"past the volume's end by a block", 100000 - blocks + 1, false},
+        {"from the last block of First into Second", second - 1, false},
+        {"on the first block of Far", far - blocks + 1, false},
+        {"all of it inside Far", far + 100, false},
+        {"after Second", second + 20 * 100, true},
+        {"just before Far", far - blocks, true},
+        {"up to the volume's end", 100000 - blocks, true},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      VKPartitionTable t;
+      ASSERT_TRUE(VolumeHeader::ComputePartition(&t, 0, "Probe", "/c/probe", blocks, c.firstlbn, 4, 4, 3, 1.0f, 1.0f,
+                                                 3, 0, &dev));
+      ASSERT_EQ(t.frames, 12);
+      t.encode(const_cast<uint8_t*>(vh->PartitionEntry(4)));
+      dev.ops.clear();
+      IoClearError();
+      std::unique_ptr<PartitionManager> pm(quiet([&] { return vh->OpenPartition(4, &dev, &own); }));
+      EXPECT_EQ(pm != nullptr, c.opens);
+      EXPECT_EQ(IoGetError(), c.opens ? 0 : 17);
+      EXPECT_TRUE(dev.ops.empty());
+    }
+    vh->UnregisterMasterPid();
+  }
 }
 
 using SharedMapTest = VolumeFixture;
