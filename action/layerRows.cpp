@@ -52,10 +52,14 @@ bool AltHeld() { return getbutton(LEFTALTKEY) || getbutton(RIGHTALTKEY); }
 void LoadBackAtCurrent() { ActionLayerLoadBack(nullptr, CurrentFrame(), 1, 0, 1); }
 
 // A caller's back source may work in the pool's frame buffers, which are also the layers'
-// pictures and caches: what they hold is not known any more, so every layer is read again.
+// pictures and caches: what they hold is not known any more, so every layer is read again,
+// and its picture and shadow are built again, also where nothing is read (front or matte off).
 void ForgetLayerPictures(ActionLayerList* list) {
-  for (ActionLayer& layer : list->Layers)
+  for (ActionLayer& layer : list->Layers) {
     for (ActionLayerClip* clip : {&layer.Front, &layer.Matte}) clip->CurrentFrame = clip->CachedFrame = -1;
+    layer.Front.Dirty = layer.Matte.Dirty = 1;
+    layer.AlphaChanged = 1;
+  }
 }
 
 }  // namespace

@@ -299,15 +299,20 @@ TEST_F(LayerLoad, LoadingALoadedLayerStillRebuildsItsPicture) {
 
 // A caller's back source (Batch processing its graph for the edited setup's back) works in the
 // pool's buffers, the layers' own among them. A layer whose clip frame stays the same from one
-// frame to the next is read again all the same, and its picture built from it.
+// frame to the next is read again all the same, and its picture and shadow built from it; a
+// layer with its front or matte off gets its white picture and its shadow back as well.
 TEST_F(LayerLoad, ALayerIsReadAgainAfterTheCallersBackSourceUsedThePool) {
   const struct Case {
     const char* what;
     int32_t lock, index;  // index: the clip frame both frames show
     bool still;
     int32_t frame;        // loaded, then the next
-  } cases[] = {{"a one-frame clip", -1, 4, true, 1}, {"a locked clip", 3, 2, false, 1},
-               {"past the clip's end", -1, ClipFrames - 1, false, 12}};
+    int32_t frontMode, matteMode;
+  } cases[] = {{"a one-frame clip", -1, 4, true, 1, 1, 1},
+               {"a locked clip", 3, 2, false, 1, 1, 1},
+               {"past the clip's end", -1, ClipFrames - 1, false, 12, 1, 1},
+               {"no front, no matte", -1, 4, true, 1, 0, 0},
+               {"front without matte", -1, 4, true, 1, 1, 0}};
   static int32_t backs;
   ActionBackSource = [](int32_t, void* buffer) {
     for (uint8_t* work : {FrameC, FrameD, FrameE, FrameF, FrameG, FrameH, FrameI}) std::memset(work, 0xEE, BufferBytes);
@@ -321,16 +326,31 @@ TEST_F(LayerLoad, ALayerIsReadAgainAfterTheCallersBackSourceUsedThePool) {
     else
       layer = present(0, stored[0], stored[1]);
     layer->Front.Lock = layer->Matte.Lock = c.lock;
+    layer->FrontMode = c.frontMode, layer->MatteMode = c.matteMode;
     ActionLayers->Back.External = 1;
+    // The picture is A, B, G, R: the matte's alpha (white without one), the front's colour
+    // (white without one); the shadow is the picture's alpha.
+    const uint8_t alpha = c.matteMode ? mark(1, c.index) : 0xFF, colour = c.frontMode ? mark(0, c.index) : 0xFF;
     backs = 0;
     for (int32_t frame : {c.frame, c.frame + 1}) {
       SCOPED_TRACE(frame);
       ActionLayersLoadFrame(frame, 1);
+      ActionLayerUpdateAll(nullptr);
       EXPECT_EQ(backs, frame - c.frame + 1);
       EXPECT_EQ(ActionLayers->Back.Buffer[0], 0x40);
-      EXPECT_EQ(shown(layer->Front.Buffer, 0), c.index);
-      EXPECT_EQ(shown(layer->Matte.Buffer, 1), c.index);
-      EXPECT_EQ(layer->FrontBuffer32[0], mark(1, c.index)) << "the picture built from them";
+      if (c.frontMode) {
+        EXPECT_EQ(shown(layer->Front.Buffer, 0), c.index);
+      }
+      if (c.matteMode) {
+        EXPECT_EQ(shown(layer->Matte.Buffer, 1), c.index);
+      }
+      const uint8_t expected[4] = {alpha, colour, colour, colour};
+      EXPECT_EQ(std::vector<uint8_t>(layer->FrontBuffer32, layer->FrontBuffer32 + 4),
+                std::vector<uint8_t>(expected, expected + 4))
+          << "the picture built from them";
+      const uint8_t* shadow = ActionLayerGetShadowBuffer(0);
+      ASSERT_NE(shadow, nullptr);
+      EXPECT_EQ(shadow[0], alpha) << "the shadow built from the picture";
     }
   }
 }
