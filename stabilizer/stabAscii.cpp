@@ -125,10 +125,11 @@ Imported importTrack(StabStruct* ctx, int32_t t, FILE* file) {
   return importLines(ctx, t, file, [&](int f, float x, float y) { stKeyShift(ctx, t, f, x, y); });
 }
 
-// A page that is no tracker's (the editor page, page 6) works on the current tracker.
+// Pages 1 to 4 are trackers 1 to 4's; a page that is no tracker's (the editor page 5, page 6)
+// works on the current tracker, whatever number of trackers the context holds.
 int32_t pageTracker(StabStruct* ctx) {
   const int32_t t = StabilizerPage - 1;
-  return t >= 0 && t < ctx->nbTrackers ? t : ctx->currentTrack;
+  return t >= 0 && t < 4 && t < ctx->nbTrackers ? t : ctx->currentTrack;
 }
 
 void exportFile(char* path, void (*write)(StabStruct*, int32_t, FILE*)) {

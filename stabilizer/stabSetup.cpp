@@ -195,7 +195,13 @@ int32_t stReadKeyword(StabStruct* ctx, FILE* f, int32_t index) {
     // walked at the frame store's size whatever this holds.
     case 3: return ChGetInt(f, &ctx->frameWidth);
     case 4: return ChGetInt(f, &ctx->frameHeight);
-    case 5: return ChGetFloat(f, &ctx->tolerance);
+    case 5: {
+      // The match tolerance, as the menu's field holds it (0 to 100).
+      float v = 0;
+      if (!ChGetFloat(f, &v) || !std::isfinite(v) || v < 0 || v > 100) return 0;
+      ctx->tolerance = v;
+      return 1;
+    }
     case 6: return readBool(f, &ctx->matchLuminance);
     case 7: return readBool(f, &ctx->matchEdges);
     case 8: return readBool(f, &ctx->autoKey);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <utility>
@@ -266,6 +267,52 @@ TEST_F(StabAscii, LibraryImportOfNoTrackFileKeepsTheKeys) {
         }
     }
   }
+  StabilizerCurrent = nullptr;
+  StabilizerPage = page;
+  std::snprintf(StabilizerAsciiDirectory, sizeof StabilizerAsciiDirectory, "%s", directory);
+}
+
+// The file rows of a tracker page work on that page's tracker; the curve editor's page (5) and
+// page 6 belong to no tracker and work on the current one, also when a setup has grown the
+// context past four trackers.
+TEST_F(StabAscii, LibraryRowsWorkOnThePageTrackerOrTheCurrentOne) {
+  ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
+  stabClose(ctx);
+  open(720, 576, 6);
+  StabilizerCurrent = ctx;
+  const int32_t page = StabilizerPage;
+  char directory[LibraryPathSize];
+  std::snprintf(directory, sizeof directory, "%s", StabilizerAsciiDirectory);
+  std::snprintf(StabilizerAsciiDirectory, sizeof StabilizerAsciiDirectory, "%s", ZELKO_TEST_TMP);
+  char full[LibraryPathSize];
+  LibraryMakePath(StabilizerAsciiDirectory, StabilizerAsciiExtension, "pages", full, sizeof full);
+  const std::string file = "    2 :   +1.50,   -2.00\n    3 :   +2.50,   -3.00\n";
+  const struct {
+    int32_t page, current, tracker;
+  } cases[] = {{1, 2, 0}, {4, 1, 3}, {5, 1, 1}, {6, 2, 2}, {5, 5, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("page " + std::to_string(c.page) + ", current tracker " + std::to_string(c.current));
+    ctx->currentTrack = c.current;
+    for (int32_t t = 0; t < ctx->nbTrackers; ++t) stabResetShift(ctx, t);
+    std::ofstream(full) << file;
+    StabilizerPage = c.page;
+    char name[LibraryPathSize] = "pages";
+    stLibraryImportShift(name);
+    for (int32_t t = 0; t < ctx->nbTrackers; ++t)
+      EXPECT_EQ(ChGetSize(tracker(t).shiftX), t == c.tracker ? 2 : 0) << "tracker " << t;
+
+    std::remove(full);
+    for (int32_t t = 0; t < ctx->nbTrackers; ++t) stabResetShift(ctx, t);
+    keyShift(c.tracker, 2, -1.5f, 2);
+    keyShift(c.tracker, 3, -2.5f, 3);
+    StabilizerPage = c.page;
+    std::snprintf(name, sizeof name, "%s", "pages");
+    stLibraryExportShift(name);
+    std::ifstream in(full);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, file);
+  }
+  std::remove(full);
   StabilizerCurrent = nullptr;
   StabilizerPage = page;
   std::snprintf(StabilizerAsciiDirectory, sizeof StabilizerAsciiDirectory, "%s", directory);

@@ -293,6 +293,12 @@ TEST_F(StabSetup, BadValuesAndEarlyEndsFailTheRead) {
       {"Average 101\nEnd\n", 0},
       {"Average 0\nEnd\n", 0},
       {"Average 2000000000\nEnd\n", 0},
+      {"Tolerance 0\nEnd\n", 1},
+      {"Tolerance 100\nEnd\n", 1},
+      {"Tolerance 100.5\nEnd\n", 0},
+      {"Tolerance -50\nEnd\n", 0},
+      {"Tolerance nan\nEnd\n", 0},
+      {"Tolerance inf\nEnd\n", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(load(head + c.body), c.ok) << c.body;
   EXPECT_EQ(load(""), 0);
