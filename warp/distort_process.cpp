@@ -36,7 +36,7 @@ void DistortProcess() {
   DdrProcessBegin();
   PointerWaitOff();
   DistortClearOverlay();
-  made = ReelAllocateClip(DestinationReel, 0, DestinationClip);
+  made = nullptr;
   bool full = false;
   // The end steps of every way out: the clip shown, the current frame within the count, the
   // weights rebuilt for editing, the end reported and the shapes drawn again.
@@ -51,7 +51,9 @@ void DistortProcess() {
     made = nullptr;
     DistortDrawShapes();
   };
+  // A clip the destination reel cannot take raises from here: the run ends as the others do.
   try {
+    made = ReelAllocateClip(DestinationReel, 0, DestinationClip);
     if (Frame() <= Frames() && !PointerRead()) {
       for (int32_t i = 1;; ++i) {
         ProcessTime(&timer);

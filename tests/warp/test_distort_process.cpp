@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "base/error.h"
+#include "desktop/desktop.h"
 #include "platform/bytes/bigendian.h"
 #include "tests/warp/distort_fixture.h"
 #include "tests/support/failing_write.h"
@@ -288,6 +289,46 @@ TEST_F(ProcessVideo, AFullStoreRaisingFromTheAllocatorTakesTheEndSteps) {
   EXPECT_EQ(ddr.back(), (Ddr{'E', 2})) << "the clip is ended";
   EXPECT_EQ(DistortSaveFrame(), 0) << "no clip after the run";
   EXPECT_EQ(clip->Frames, 2);
+}
+
+// Every way a run ends, a destination reel with no room for the result clip included, takes
+// the end steps: the weights rebuilt for editing, the run begun reported ended and the drawn
+// outline put back on the overlay the run cleared.
+TEST_F(ProcessVideo, EveryWayOutTakesTheEndSteps) {
+  struct Case {
+    const char* what;
+    bool fullReel;
+    int32_t error;
+  } cases[] = {{"a run of one frame", false, 0}, {"a full destination reel", true, 322}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const float centre[2] = {640.0f, 600.0f};
+    LassoCircle(&DistortShape1, centre, 50.0f);
+    const int16_t reel = DestinationReel;
+    const int16_t before = Reel[reel].ClipCount;
+    if (c.fullReel)
+      while (Reel[reel].ClipCount < ReelClipLimit) ReelDoAllocateClip(reel, 0, -1);
+    DistortFrameNumeric.Value = 1;
+    DistortFramesNumeric.Value = 1;
+    DistortWeightMode = 3;
+    ddr.clear();
+    std::vector<irisgl::GLCall> log;
+    irisgl::setCallLog(&log);
+    EXPECT_EQ(errorOf(DistortProcess), c.error);
+    irisgl::setCallLog(nullptr);
+    EXPECT_EQ(DistortWeightMode, 7);
+    ASSERT_FALSE(ddr.empty());
+    EXPECT_EQ(ddr.front().kind, 'B');
+    EXPECT_EQ(ddr.back().kind, 'E') << "the run begun is ended";
+    size_t lastClear = 0, lastOutline = 0;
+    for (size_t i = 0; i < log.size(); ++i) {
+      if (log[i].name == "clear") lastClear = i + 1;
+      if (log[i].name == "bgnclosedline") lastOutline = i + 1;
+    }
+    EXPECT_GT(lastOutline, lastClear) << "the outline is back on the overlay";
+    while (Reel[reel].ClipCount > before) ClipDelete(reel, int16_t(Reel[reel].ClipCount - 1));
+    DistortShape1.Count = 0;
+  }
 }
 
 }  // namespace
