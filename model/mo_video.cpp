@@ -1,5 +1,7 @@
 #include "model/mo_video.h"
 
+#include <memory>
+
 #include "model/mo_edit.h"
 #include "model/po_stream.h"
 
@@ -59,7 +61,8 @@ const char* MoVSource::getDescription() {
 MoClipPointer MoVSource::commit(short, short) { return MoClipPointer(this); }
 
 MoVSource* MoVSource::extract(MoClip* source, long first, long last) {
-  MoVSource* clip = new MoVSource;
+  // Held until it is complete: a hidden reel with no room for its record leaves it unowned.
+  std::unique_ptr<MoVSource> clip(new MoVSource);
   long count = last - first + 1;
   ClipRecord* rec = clip->allocateClip(ReelHidden, count, -1, 1);
   for (long f = first; f <= last; ++f) {
@@ -74,7 +77,7 @@ MoVSource* MoVSource::extract(MoClip* source, long first, long last) {
   clip->rename(source->getName(0));
   if (MoTrack* t = source->getTrack(0); t && t->clip.held())
     clip->addTrack(t->clip, t->label.text(), t->slip, t->window);
-  return clip;
+  return clip.release();
 }
 
 PoBase* createMoVSource() { return new MoVSource; }

@@ -2,6 +2,10 @@
 #include <functional>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "desktop/editing.h"
 #include "desktop_fixture.h"
 #include "edit_fixture.h"
@@ -178,9 +182,10 @@ TEST_F(ClipReferenceTest, AnEditRefusedByAFullReelLeavesTheReelAndItsFramesAsThe
   }
 }
 
-// A montage edit, or a render, refused because the hidden reel cannot take the record it needs:
-// the frame references, clips and hidden records taken on the way are given back, so every
-// frame and clip keeps as many references as it has holders.
+// A montage edit, a cut of a plain source, or a render, refused because the hidden reel cannot
+// take the record it needs: the frame references, clips and hidden records taken on the way are
+// given back, so every frame and clip keeps as many references as it has holders, and no clip
+// object made on the way is left behind.
 TEST_F(ClipReferenceTest, AMontageEditRefusedByAFullHiddenReelGivesBackWhatItTook) {
   MoVSource* a = source('A', 6);
   MoVSource* b = source('B', 6);
@@ -207,6 +212,16 @@ TEST_F(ClipReferenceTest, AMontageEditRefusedByAFullHiddenReelGivesBackWhatItToo
          m->cut(head, tail, 3);
        }},
       {"a splice onto a copy of the montage", 0, [&] { MoClipPointer s(MoMontage::splice(a, 0, 1, m, 0, 5)); }},
+      {"a cut of a plain source with no room for the head", 0,
+       [&] {
+         MoClipPointer head, tail;
+         a->cut(head, tail, 3);
+       }},
+      {"a cut of a plain source with room for the head only", 1,
+       [&] {
+         MoClipPointer head, tail;
+         a->cut(head, tail, 3);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -220,6 +235,9 @@ TEST_F(ClipReferenceTest, AMontageEditRefusedByAFullHiddenReelGivesBackWhatItToo
     EXPECT_EQ(b->nrefs(), refs[1]);
     EXPECT_EQ(m->nrefs(), refs[2]);
     expectCountsMatchAllHolders({m});
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "no clip object of the refused edit is left";
+#endif
   }
   m->unref();
   a->unref();
