@@ -81,11 +81,17 @@ const uint8_t AcChrominanceValues[162] = {
 
 [[noreturn]] void KitError() { Error(OMFErrorKit, omfGetErrorString(omfGetErrorCode())); }
 
+// Closes a file that an export gives up: one that got no frame keeps what it held.
+void CloseGivingUp(omfHdl_t file) {
+  omfAbandonUnwritten(file);
+  omfCloseFile(file);
+}
+
 [[noreturn]] void CloseAndKitError(omfHdl_t file) {
   // The text names the failure that made the close necessary, not the close itself.
   static char text[512];
   std::snprintf(text, sizeof text, "%s", omfGetErrorString(omfGetErrorCode()));
-  omfCloseFile(file);
+  CloseGivingUp(file);
   Error(OMFErrorKit, text);
 }
 
@@ -239,6 +245,7 @@ int32_t OMFLoadClip(omfHdl_t file, omfMediaDesc* desc, const char* fileName, con
                     uint8_t* resize, int64_t resizeRoom, uint8_t* result, void (*progress)(int32_t frame)) {
   const int32_t boxWidth = x2 - x1 + 1, boxHeight = y2 - y1 + 1;
   if (boxWidth <= 0 || boxHeight <= 0) Error(OMFErrorRoom, fileName);
+  ClipStruct* const front = FrontClipPtr;
   ClipStruct* clip = ReelAllocateClip(DestinationReel, 0, DestinationClip);
   FrontClipPtr = clip;
   double rate = desc->sampleRate;
@@ -247,34 +254,45 @@ int32_t OMFLoadClip(omfHdl_t file, omfMediaDesc* desc, const char* fileName, con
   std::snprintf(clip->Name, sizeof clip->Name, "%s", clipName);
   std::snprintf(clip->AbbreviatedName, sizeof clip->AbbreviatedName, "%s", clipName);
   const int32_t count = last - first + 1;
-  for (int32_t f = first, k = 1; f <= last; ++f, ++k) {
-    MessageDisplay(OMFMessageLoad, fileName, k, count);
-    if (omfSetFrameNumber(file, f) != 0) KitError();
-    int32_t w = 0, h = 0, pages = 0;
-    OMFReadFrame(file, fileName, desc, 1, image, &w, &h, &pages);
-    const uint8_t* picture = image;
-    if (w != boxWidth || h != boxHeight) {
-      // The resized picture must fit the pool after the image.
-      if (int64_t(OMFRowBytes(boxWidth, 1)) * boxHeight > resizeRoom) Error(OMFErrorRoom, fileName);
-      OMFResize(image, resize, w, h, 1, boxWidth, boxHeight, 1, filter);
-      picture = resize;
+  // An import stopped on an error keeps the clip with the frames loaded so far; a clip that
+  // got none goes, and the front clip is the one before.
+  try {
+    for (int32_t f = first, k = 1; f <= last; ++f, ++k) {
+      MessageDisplay(OMFMessageLoad, fileName, k, count);
+      if (omfSetFrameNumber(file, f) != 0) KitError();
+      int32_t w = 0, h = 0, pages = 0;
+      OMFReadFrame(file, fileName, desc, 1, image, &w, &h, &pages);
+      const uint8_t* picture = image;
+      if (w != boxWidth || h != boxHeight) {
+        // The resized picture must fit the pool after the image.
+        if (int64_t(OMFRowBytes(boxWidth, 1)) * boxHeight > resizeRoom) Error(OMFErrorRoom, fileName);
+        OMFResize(image, resize, w, h, 1, boxWidth, boxHeight, 1, filter);
+        picture = resize;
+      }
+      OMFCopyRect(picture, x1, y1, x2, y2, 1, 0, 0, FrameWidth - 1, FrameHeight - 1, 1, result);
+      // The frame is taken before its entry is added: a full store leaves the clip holding
+      // the frames loaded so far.
+      const int32_t no = clipstore::allocFreeFrame();
+      if (no < 0) Error(OMFErrorStoreFull);
+      ClipAllocateFrames(clip, 1);
+      ClipFramePtr->No = no;
+      if (ModelNeighbours.WriteFrame) ModelNeighbours.WriteFrame(no, result);
+      if (progress) progress(f);
+      if (PointerRead()) {
+        ReelCenterClip(DestinationReel, DestinationClip, 0);
+        return 1;
+      }
     }
-    OMFCopyRect(picture, x1, y1, x2, y2, 1, 0, 0, FrameWidth - 1, FrameHeight - 1, 1, result);
-    // The frame is taken before its entry is added: a full store leaves the clip holding
-    // the frames loaded so far.
-    const int32_t no = clipstore::allocFreeFrame();
-    if (no < 0) {
+  } catch (...) {
+    int16_t at = ReelClipCount(DestinationReel) - 1;
+    while (at >= 0 && ReelClipAt(DestinationReel, at) != clip) --at;
+    if (at >= 0 && clip->Frames == 0) {
+      ClipDelete(DestinationReel, at);
+      FrontClipPtr = front;
+    } else {
       ReelCenterClip(DestinationReel, DestinationClip, 0);
-      Error(OMFErrorStoreFull);
     }
-    ClipAllocateFrames(clip, 1);
-    ClipFramePtr->No = no;
-    if (ModelNeighbours.WriteFrame) ModelNeighbours.WriteFrame(no, result);
-    if (progress) progress(f);
-    if (PointerRead()) {
-      ReelCenterClip(DestinationReel, DestinationClip, 0);
-      return 1;
-    }
+    throw;
   }
   ReelCenterClip(DestinationReel, DestinationClip, 0);
   return 0;
@@ -356,7 +374,7 @@ int32_t OMFSaveClip(ClipRecord* clip, int32_t first, int32_t last, omfHdl_t file
   const bool useAvr = avr >= 0 && avr < OMFAVRNone;
   const int32_t boxWidth = x2 - x1 + 1, boxHeight = y2 - y1 + 1;
   if (const int32_t refusal = OMFSaveRefusal(clip, first, last, avr, x1, y1, x2, y2)) {
-    omfCloseFile(file);
+    CloseGivingUp(file);
     Error(refusal, fileName);
   }
   // The box and the raw sample are built in frame buffers of the pool, or in memory of their
@@ -369,7 +387,7 @@ int32_t OMFSaveClip(ClipRecord* clip, int32_t first, int32_t last, omfHdl_t file
     boxMemory.reset(new (std::nothrow) uint8_t[boxBytes]);
     if (!useAvr) sampleMemory.reset(new (std::nothrow) uint8_t[boxBytes]);
     if (!boxMemory || (!useAvr && !sampleMemory)) {
-      omfCloseFile(file);
+      CloseGivingUp(file);
       Error(OMFErrorRoom, fileName);
     }
     boxCopy = boxMemory.get();
@@ -388,13 +406,14 @@ int32_t OMFSaveClip(ClipRecord* clip, int32_t first, int32_t last, omfHdl_t file
   const int32_t count = last - first + 1;
   const size_t row = size_t(OMFAVRWidth) * 3;
   // An error raised by the frame store or the caller's progress closes the file before it
-  // goes on, so that the file keeps its table and the frames written before. The kit's own
-  // errors close it through CloseAndKitError, outside these guards.
+  // goes on, so that the file keeps its table and the frames written before (or, before the
+  // first, what it held). The kit's own errors close it through CloseAndKitError, outside
+  // these guards.
   const auto closingOnError = [file](auto&& step) {
     try {
       step();
     } catch (...) {
-      omfCloseFile(file);
+      CloseGivingUp(file);
       throw;
     }
   };

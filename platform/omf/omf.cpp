@@ -62,6 +62,11 @@ struct omfFile {
   bool haveOutput = false;
   Media output;  // the media being written
   bool additionFailed = false;  // a media could not be added whole: closing keeps what the file held
+  size_t mediaOpened = 0;       // the media the file held when opened
+  int64_t samplesWritten = 0;   // since it was opened or created
+  // A created file that replaces another is written under `hidden` beside `path` and renamed
+  // over it by a close that keeps it; empty when written in place.
+  std::string path, hidden;
   omfjpeg::Tables tables;
 };
 
@@ -122,6 +127,17 @@ int DefaultOpen(const char* path, int flags, bool create) {
 
 int OpenPath(const char* path, int flags, bool create) {
   return omfOpenHook ? omfOpenHook(path, flags, create) : DefaultOpen(path, flags, create);
+}
+
+// A name beside `path` for the file that replaces it: hidden, with an extension no library
+// lists, and unique to this process.
+std::string HiddenPath(const char* path) {
+  static unsigned made = 0;
+  const std::string whole = path;
+  const size_t slash = whole.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : whole.substr(0, slash + 1);
+  return dir + "." + whole.substr(dir.size()).substr(0, 200) + "." + std::to_string(getpid()) + "-" +
+         std::to_string(++made);
 }
 
 // Typed property access by name.
@@ -298,6 +314,7 @@ omfHdl_t OpenContainer(const char* path, bool change) {
     f->c.allowWriting();
     f->writing = true;
   }
+  f->mediaOpened = f->mediaData.size();
   OMErrorCode = 0;
   return f;
 }
@@ -337,19 +354,41 @@ omfHdl_t omfCreateFile(const char* path) {
     Fail(OMF_ERR_CREATE, "no file name");
     return nullptr;
   }
-  const int fd = OpenPath(path, O_RDWR, true);
+  int fd = OpenPath(path, O_RDWR, true);
   if (fd < 0) {
     Fail(OMF_ERR_CREATE, std::string(path) + ": " + std::strerror(errno));
     return nullptr;
   }
+  // A file that holds something is opened only to see that it may be replaced; the new one is
+  // written beside it, so that a failure keeps it whole. Where the folder takes no new file,
+  // it is written in place.
+  std::string hidden;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_size > 0) {
+    hidden = HiddenPath(path);
+    const int h = OpenPath(hidden.c_str(), O_RDWR, true);
+    if (h >= 0) {
+      close(fd);
+      fd = h;
+    } else if (errno == EACCES || errno == EPERM) {
+      hidden.clear();
+    } else {
+      Fail(OMF_ERR_CREATE, std::string(path) + ": " + std::strerror(errno));
+      close(fd);
+      return nullptr;
+    }
+  }
   omfFile* f = new (std::nothrow) omfFile;
   if (!f) {
     close(fd);
+    if (!hidden.empty()) unlink(hidden.c_str());
     Fail(OMF_ERR_MEMORY);
     return nullptr;
   }
   std::string error;
   f->writing = true;
+  f->path = path;
+  f->hidden = hidden;
   Props p{f->c};
   bool ok = f->c.create(fd, error);
   if (ok) {
@@ -362,6 +401,7 @@ omfHdl_t omfCreateFile(const char* path) {
     Fail(OMF_ERR_CREATE, error.empty() ? std::string(path) + ": " + std::strerror(errno) : error);
     std::string ignored;
     f->c.close(ignored);
+    if (!hidden.empty()) unlink(hidden.c_str());
     delete f;
     return nullptr;
   }
@@ -378,8 +418,26 @@ int32_t omfCloseFile(omfHdl_t file) {
   // A file opened for adding media keeps what it held when a new media cannot be written whole
   // or completed.
   if (!file->c.close(error, result != 0 || file->additionFailed) && result == 0) result = Fail(OMF_ERR_WRITE, error);
+  // A replacement is put in place only when it was written whole; else the file it would
+  // replace stays as it was.
+  if (!file->hidden.empty()) {
+    if (result != 0 || file->additionFailed || rename(file->hidden.c_str(), file->path.c_str()) != 0) {
+      if (result == 0 && !file->additionFailed) result = Fail(OMF_ERR_WRITE, std::strerror(errno));
+      unlink(file->hidden.c_str());
+    }
+  }
   delete file;
   return result;
+}
+
+int32_t omfAbandonUnwritten(omfHdl_t file) {
+  if (!file) return Fail(OMF_ERR_NULL_FILE);
+  if (file->writing && file->samplesWritten == 0) {
+    file->haveOutput = false;
+    file->mediaData.resize(file->mediaOpened);
+    file->additionFailed = true;
+  }
+  return 0;
 }
 
 int32_t omfGetNumMediaObjects(omfHdl_t file) {
@@ -565,6 +623,7 @@ int32_t omfWriteSamples(omfHdl_t file, int32_t samples, const void* buffer, int3
     return Fail(OMF_ERR_WRITE, std::strerror(errno ? errno : EFBIG));
   }
   ++m.samples;
+  ++file->samplesWritten;
   return 0;
 }
 

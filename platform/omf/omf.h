@@ -72,9 +72,15 @@ extern int32_t OMErrorObject;
 extern int (*omfOpenHook)(const char* path, int flags, bool create);
 
 omfHdl_t omfOpenFile(const char* path);
+// Creates `path` for writing. A file there that holds something is replaced by a close that
+// writes the new one whole, and stays as it was otherwise.
 omfHdl_t omfCreateFile(const char* path);
 omfHdl_t omfModifyFile(const char* path);
 int32_t omfCloseFile(omfHdl_t file);
+// Gives up what was written when no sample has been written since the file was opened or
+// created: closing it then keeps what it held (an addition is taken back, a file it replaces
+// stays as it was, a new file holds no media).
+int32_t omfAbandonUnwritten(omfHdl_t file);
 
 int32_t omfGetNumMediaObjects(omfHdl_t file);
 // Reads the n-th (from 1) media's descriptor and makes it the media later calls read.

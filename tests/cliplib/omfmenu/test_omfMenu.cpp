@@ -2,7 +2,8 @@
 // the first, an empty media name takes the file's), moving through the frames, the default
 // boxes, the names of an export and its refusals, and adding media to an existing file.
 // Refused exports leave an existing file as it was, a failed frame read drops the cached
-// resize, and an export whose frame read fails closes its file with the frames written. A
+// resize, an import stopped at a frame keeps a clip only when it got frames, and an export
+// whose frame read fails closes its file with the frames written (none: the file as it was). A
 // clip deleted or cut under the open export page is read only as far as the desktop holds it.
 #include <gtest/gtest.h>
 
@@ -232,13 +233,26 @@ TEST_F(OMFMenu, AnExportTheBuffersCannotHoldLeavesTheFileItReplacesAsItWas) {
   OMFInfo.clip[0] = nullptr;
 }
 
-// The frame store's read, failing at the second frame the way a disk fault raises it.
-int32_t FrameReads = 0;
-void ReadFailingAtTheSecondFrame(int32_t no, void* buffer) {
-  if (++FrameReads == 2) ErrorFatal(116, "read error");
+// The frame store's read, failing at read FailingRead the way a disk fault raises it.
+int32_t FrameReads = 0, FailingRead = 0;
+void ReadFailingAtFrame(int32_t no, void* buffer) {
+  if (++FrameReads == FailingRead) ErrorFatal(116, "read error");
   std::memset(buffer, no, size_t(FrameByteSize));
 }
 
+// The names in `dir` that start with `stem`: the file and anything written beside it.
+std::vector<std::string> NamesStarting(const fs::path& dir, const std::string& stem) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(stem, 0) == 0 || name.rfind("." + stem, 0) == 0) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A failed read closes the file with the frames written before it; one that fails before any
+// frame was written leaves the file it replaces or adds to as it was.
 TEST_F(OMFMenu, AFailedFrameReadClosesTheFileWithTheFramesWrittenBefore) {
   std::vector<ClipFrame> frames(3);
   for (int i = 0; i < 3; ++i) frames[size_t(i)].No = 10 + i;
@@ -246,30 +260,41 @@ TEST_F(OMFMenu, AFailedFrameReadClosesTheFileWithTheFramesWrittenBefore) {
   clip.Frames = 3, clip.Frame = frames.data(), clip.FramesPerSecond = 25;
   OMFInfo.clip[0] = &clip;
   ModelNeighbours = ModelNeighbourHooks{};
-  ModelNeighbours.ReadFrame = ReadFailingAtTheSecondFrame;
+  ModelNeighbours.ReadFrame = ReadFailingAtFrame;
   uint8_t *savedC = FrameC, *savedD = FrameD;
   FrameC = pool.data() + 2 * FramePageSize, FrameD = pool.data() + 3 * FramePageSize;
   using Media = std::vector<std::pair<std::string, int32_t>>;  // name and frames of each media
   struct Case {
     const char* name;
+    bool existing;        // the file holds media "old" of 2 frames before
     int32_t oper;
+    int32_t failingRead;  // the read that fails, from 1
     Media expected;
   };
-  for (const Case& c : {Case{"new file", 0, {{"new", 1}}}, Case{"adding to a file", 1, {{"old", 2}, {"new", 1}}}}) {
+  for (const Case& c : {Case{"new file", false, 0, 2, {{"new", 1}}},
+                        Case{"replacing a file", true, 0, 2, {{"new", 1}}},
+                        Case{"adding to a file", true, 1, 2, {{"old", 2}, {"new", 1}}},
+                        Case{"replacing a file, no frame written", true, 0, 1, {{"old", 2}}},
+                        Case{"adding to a file, no frame written", true, 1, 1, {{"old", 2}}}}) {
     SCOPED_TRACE(c.name);
     const fs::path path = File("unfinished", 2, "old");
-    if (!c.oper) fs::remove(path);
+    if (!c.existing) fs::remove(path);
+    const Bytes old = c.existing ? ReadBytes(path) : Bytes{};
     OMFOper = c.oper;
     ModuleFrameNumeric.Value = 1;
     ModuleFramesNumeric.Value = 3;
     CropBoxSetPosition(0, 0, FrameWidth - 1, FrameHeight - 1, 0);
     std::snprintf(OMFFileName, sizeof OMFFileName, "%s", path.c_str());
     std::snprintf(OMFClipName, sizeof OMFClipName, "new");
-    FrameReads = 0;
+    FrameReads = 0, FailingRead = c.failingRead;
     const int open = OpenDescriptors();
     EXPECT_EQ(SaveConfirmed(), 116);
     ERROR_FatalFlag = 0;
     EXPECT_EQ(OpenDescriptors(), open);
+    EXPECT_EQ(NamesStarting(dir, "unfinished"), std::vector<std::string>{"unfinished.omf"});
+    if (c.failingRead == 1) {
+      EXPECT_TRUE(ReadBytes(path) == old) << "the file changed";
+    }
     omfHdl_t file = omfOpenFile(path.c_str());
     EXPECT_TRUE(file != nullptr) << omfGetErrorString(omfGetErrorCode());
     Media media;
@@ -367,8 +392,57 @@ TEST_F(OMFMenu, AFailedFrameReadDropsTheCachedResize) {
     EXPECT_EQ(ErrorOf(c.action), OMFErrorKit);
     EXPECT_EQ(OMFResizeWidth, 0);
     EXPECT_EQ(OMFResizeHeight, 0);
+    EXPECT_EQ(Reel[5].ClipCount, 0) << "a clip that got no frame was left on the reel";
   }
   while (Reel[5].ClipCount) ClipDelete(5, int16_t(Reel[5].ClipCount - 1));
+  ModelNeighbours = ModelNeighbourHooks{};
+}
+
+// The frame store's numbers: StoreRoom frames are given, from 100.
+int32_t Taken = 0, StoreRoom = 0;
+
+// An import refused at a frame keeps the frames loaded before in its clip; one refused at its
+// first frame leaves no clip, and the front clip is the one before.
+TEST_F(OMFMenu, AnImportStoppedAtAFrameKeepsOnlyAClipWithFrames) {
+  File("source", 3, "media");
+  ModelNeighbours = ModelNeighbourHooks{};
+  ModelNeighbours.FrameByteSize = &FrameByteSize;
+  ModelNeighbours.allocFreeFrame = [] { return Taken < StoreRoom ? 100 + Taken++ : int32_t(-1); };
+  ModelNeighbours.WriteFrame = [](int32_t, void*) {};
+  DesktopWireModelHooks(ModelNeighbours);
+  ReelInit();
+  DestinationReel = 5;
+  DestinationClip = -1;
+  struct Case {
+    const char* name;
+    int32_t room;    // frames the store gives
+    int32_t x2, y2;  // box corner from 0, 0
+    int32_t error;
+    int32_t frames;  // of the clip left on the reel; 0 for none
+  };
+  for (const Case& c : {Case{"store full at the first frame", 0, 7, 5, OMFErrorStoreFull, 0},
+                        Case{"store full at the second frame", 1, 7, 5, OMFErrorStoreFull, 1},
+                        Case{"box larger than the pool's room", 10, 399, 399, OMFErrorRoom, 0}}) {
+    SCOPED_TRACE(c.name);
+    char name[OMFNameSize] = "source";
+    ASSERT_EQ(ErrorOf([&] { OMFLoadFileChosen(name); }), 0);
+    Taken = 0, StoreRoom = c.room;
+    ModuleFrameNumeric.Value = 1;
+    ModuleFramesNumeric.Value = 3;
+    CropBoxSetPosition(0, 0, c.x2, c.y2, 0);
+    FrontClipPtr = nullptr;
+    EXPECT_EQ(ErrorOf(OMFLoad), c.error);
+    EXPECT_EQ(Taken, c.frames);
+    ASSERT_EQ(Reel[5].ClipCount, c.frames ? 1 : 0) << "a clip that got no frame was left on the reel";
+    if (c.frames) {
+      EXPECT_EQ(Clip[5][0]->Frames, c.frames);
+      EXPECT_EQ(FrontClipPtr, Clip[5][0]);
+    } else {
+      EXPECT_EQ(FrontClipPtr, nullptr);
+    }
+    while (Reel[5].ClipCount) ClipDelete(5, int16_t(Reel[5].ClipCount - 1));
+  }
+  FrontClipPtr = nullptr;
   ModelNeighbours = ModelNeighbourHooks{};
 }
 
