@@ -185,20 +185,21 @@ void saveSets(char* name, void (*write)(FILE*), bool allSets) {
   FILE* file = LibraryCreateStream(path);
   std::fprintf(file, "%d %g\n", PaintSetMagic, PaintSetVersion);
   // Writing all sets leaves the current set's record in the live settings without what makes
-  // it take effect: the settings painted with are put back and the set is then selected, so
-  // that everything differing is refreshed.
+  // it take effect: the settings painted with are put back and, once the file is in place, the
+  // set is selected, so that everything differing is refreshed. The selection may fail (a
+  // filter setup no longer in the library): the file is saved and closed by then.
   PaintContext live;
   if (allSets) p_getPaintContext(&live);
   write(file);
   if (allSets) {
     int32_t changes[PaintContextChanges];
     p_updatePaintContext(&live, changes);
-    selectCurrentSet();
   }
   const bool failed = std::ferror(file) != 0;
   if (std::fclose(file) != 0 || failed) ErrorUnix("%s", path);
   LibrarySetPermissions(path);
   PaintSetNap(100);
+  if (allSets) selectCurrentSet();
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // Brush-set files (the five-set text against its golden file and read back, the reader's
 // refusals and limits, the header check of the set library items), the pointer rate, the size
 // steps, the medium choices and the brush and set selections.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -36,6 +38,17 @@ std::string fileText(const std::string& path) {
 }
 
 void setName(char* to, const std::string& from) { std::snprintf(to, PaintNameSize, "%s", from.c_str()); }
+
+// The names in a directory, without "." and "..".
+std::vector<std::string> directoryNames(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* e = readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
 
 // The live settings of set i (1 to 5), all different from set to set and inside the limits.
 void setLive(int i) {
@@ -620,6 +633,43 @@ TEST_F(BrushSelection, SavingAllSetsSelectsTheCurrentSetsBrushAndMedium) {
     EXPECT_EQ(PaintCustomMedium, c.custom);
     EXPECT_EQ(BrushSizeNumeric.Value, gPaintContext[0].brushSize);
     EXPECT_EQ(PaintPreviousSet, 1);
+  }
+}
+
+// Saving all sets when the current set's record turns on a filter setup that is not in the
+// library: the five sets are whole, so the file is put in place and its stream closed before the
+// selection reports the missing filter; no hidden file of the save stays beside it.
+TEST_F(BrushSelection, ASaveOfAllSetsIsPutInPlaceAndClosedWhenSelectingTheSetFails) {
+  keeps_.emplace_back(&FilterDirectory, sizeof FilterDirectory);
+  keeps_.emplace_back(&FilterGroup, sizeof FilterGroup);
+  keeps_.emplace_back(&PaintFilterGroup, sizeof PaintFilterGroup);
+  std::snprintf(FilterDirectory, sizeof FilterDirectory, "%s", dir_.c_str());
+  struct Case {
+    const char* what;
+    int32_t liveFilter;
+    bool reports;
+  } cases[] = {{"filter on, live and stored", 1, false}, {"filter on stored, off live", 0, true}};
+  const std::string path = dir_ + "/all.set";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(path.c_str());
+    makeSets(1);
+    gPaintContext[0].filterOn = 1;
+    setName(gPaintContext[0].filterName, "Gone");  // no Gone.filter
+    setName(PaintFilterName, "Gone");
+    PaintFilter = c.liveFilter;
+    naps_ = 0;
+    const size_t before = directoryNames("/proc/self/fd").size();
+    char name[] = "all";
+    const auto [number, text] = reported([&] { SaveSet(name); });
+    EXPECT_EQ(number != -1, c.reports) << text;
+    if (c.reports) {
+      EXPECT_NE(text.find("Gone"), std::string::npos) << text;
+    }
+    EXPECT_NE(fileText(path).find("set 5\n"), std::string::npos) << "the set file was not saved";
+    EXPECT_EQ(naps_, 100);
+    EXPECT_EQ(directoryNames("/proc/self/fd").size(), before) << "a descriptor of the save is left open";
+    for (const std::string& n : directoryNames(dir_)) EXPECT_NE(n.rfind(".all.set.", 0), 0u) << n;
   }
 }
 
