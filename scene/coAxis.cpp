@@ -128,6 +128,9 @@ void Copy(CoNode* source, CoNode* copy) {
   ChCopyInnars(from->scaling, to->scaling);
   ChCopyInnars(from->shearing, to->shearing);
   ChPathCopyInnards(from->path, to->path);
+  // The copy is newer than any undo copy: the keys copied are the path's own, so that an undo
+  // before the next backup leaves them.
+  ChPathBackup(to->path);
   ChPathSetTimingChannel(to->path, to->speed);
   ChSetUpdateCallbackRec(to->group, Update, copy);
   MathMatrixCopy(from->matrix, to->matrix);

@@ -182,6 +182,8 @@ void Copy(CoNode* source, CoNode* copy) {
   ChCopyInnars(from->spread, to->spread);
   ChCopyInnars(from->falloff, to->falloff);
   ChPathCopyInnards(from->path, to->path);
+  // As for an axis: the keys copied are the path's undo copy too.
+  ChPathBackup(to->path);
   ChPathSetTimingChannel(to->path, to->speed);
   ChSetUpdateCallbackRec(CoNodeGetChannel(copy), Update, copy);
 }

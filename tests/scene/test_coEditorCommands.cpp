@@ -4,7 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "channels/chPath.h"
 #include "editor_fixture.h"
+#include "scene/coAxis.h"
+#include "scene/coLight.h"
 #include "scene/coSelection.h"
 
 namespace {
@@ -319,6 +322,38 @@ TEST_F(CoEditorNodeCommands, CollapseCopyAndReset) {
   // The reset is undoable: the curve editor backed the channels up first.
   ASSERT_NE(Curves()->undo, nullptr);
   EXPECT_EQ(KeysBelow(Curves()->undo), 1);
+}
+
+// The copy is made after the undo copy is taken, so an undo right after it must leave the
+// copy's motion path as copied rather than trade it for an empty backup.
+TEST_F(CoEditorNodeCommands, AnUndoRightAfterACopyKeepsTheCopysMotionPath) {
+  struct Case {
+    const char* kind;
+    CoNode* (*make)(CoDatabase*, const char*);
+    ChPathStruct* (*path)(CoNode*);
+  };
+  const Case cases[] = {
+      {"axis", CoAxisAllocate, [](CoNode* n) { return CoAxisGet(n)->path; }},
+      {"light", CoLightAllocate, [](CoNode* n) { return CoLightGet(n)->path; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    CoEditorDoDeleteAll(editor, 0);
+    CoNode* source = c.make(Database(), c.kind);
+    CoNodeSetMotionPathMode(source, 1);
+    const float p0[3] = {0, 0, 0}, p1[3] = {100, 0, 0};
+    ChPathAddKey(c.path(source), 0, p0);
+    ChPathAddKey(c.path(source), 10, p1);
+    CoEditorBackup(editor);
+    Select(source);
+    CoEditorDoCopy(editor, 0);
+    ASSERT_EQ(Size(), 3);
+    CoNode* copy = CoDatabaseGetNode(Database(), 2);
+    ASSERT_EQ(ChPathGetSize(c.path(copy)), 2);
+    CeChannelUndo(Curves());
+    EXPECT_EQ(ChPathGetSize(c.path(source)), 2);
+    EXPECT_EQ(ChPathGetSize(c.path(copy)), 2);
+  }
 }
 
 TEST_F(CoEditorNodeCommands, SetLayersReachesTheBranchWithTheFlag) {
