@@ -361,13 +361,22 @@ omfHdl_t omfCreateFile(const char* path) {
   }
   // A file that holds something is opened only to see that it may be replaced; the new one is
   // written beside it, so that a failure keeps it whole. Where the folder takes no new file,
-  // it is written in place.
+  // it is written in place, as the file alone may be written: then it is emptied here.
   std::string hidden;
   struct stat st;
   if (fstat(fd, &st) == 0 && st.st_size > 0) {
     hidden = HiddenPath(path);
     const int h = OpenPath(hidden.c_str(), O_RDWR, true);
     if (h >= 0) {
+      // The file put in its place keeps its permissions and, where they may be given, its
+      // owner and group.
+      if (fchmod(h, st.st_mode & 07777) != 0 || (fchown(h, st.st_uid, st.st_gid) != 0 && errno != EPERM)) {
+        Fail(OMF_ERR_CREATE, hidden + ": " + std::strerror(errno));
+        close(h);
+        unlink(hidden.c_str());
+        close(fd);
+        return nullptr;
+      }
       close(fd);
       fd = h;
     } else if (errno == EACCES || errno == EPERM) {

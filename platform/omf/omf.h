@@ -73,7 +73,8 @@ extern int (*omfOpenHook)(const char* path, int flags, bool create);
 
 omfHdl_t omfOpenFile(const char* path);
 // Creates `path` for writing. A file there that holds something is replaced by a close that
-// writes the new one whole, and stays as it was otherwise.
+// writes the new one whole, and stays as it was otherwise; where its folder takes no new file,
+// it is written in place (emptied at once).
 omfHdl_t omfCreateFile(const char* path);
 omfHdl_t omfModifyFile(const char* path);
 int32_t omfCloseFile(omfHdl_t file);

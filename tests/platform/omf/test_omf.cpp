@@ -4,6 +4,8 @@
 // failed rewrite.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -190,6 +192,38 @@ TEST(OMFLayer, ModifyAddsMediaAndKeepsTheFirst) {
 // was, never with an object 0 or a new media merged into an object the file holds. A property
 // or type name the file does not hold yet takes an id as well, on adding a media or on
 // completing it.
+// A file replaced by a new one keeps its permissions, as a file rewritten in place would.
+TEST(OMFLayer, AReplacedFileKeepsItsPermissions) {
+  for (mode_t mode : {mode_t(0644), mode_t(0600), mode_t(0604)}) {
+    SCOPED_TRACE(mode);
+    const fs::path path = Scratch("replaced.omf");
+    Write(path, 16, 8, 2, false, "old");
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    omfHdl_t f = omfCreateFile(path.c_str());
+    ASSERT_TRUE(f != nullptr) << omfGetErrorString(omfGetErrorCode());
+    const omfMediaDesc d = Desc(16, 8, omfLayoutFullFrame, 0, "new");
+    ASSERT_EQ(omfSetMediaDesc(nullptr, f, omfKindVideo, &d, 0), 0);
+    const Bytes p = Picture(16, 8, 0);
+    ASSERT_EQ(omfWriteSamples(f, 1, p.data(), int32_t(p.size())), 0);
+    ASSERT_EQ(omfCloseFile(f), 0);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    f = omfOpenFile(path.c_str());
+    ASSERT_TRUE(f != nullptr);
+    ASSERT_EQ(omfGetNumMediaObjects(f), 1);
+    char name[8];
+    omfMediaDesc got;
+    got.name = name;
+    got.nameSize = sizeof name;
+    int32_t kind = 0;
+    ASSERT_EQ(omfGetNthMediaDesc(f, 1, &kind, &got), 0);
+    EXPECT_STREQ(name, "new");
+    EXPECT_EQ(omfGetNumSamples(f), 1);
+    EXPECT_EQ(omfCloseFile(f), 0);
+  }
+}
+
 TEST(OMFLayer, AddingMediaNeverWrapsOrReusesAnObjectId) {
   const uint32_t keep = 0x20000;  // a property of the objects put into the file
   struct Case {
