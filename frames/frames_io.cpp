@@ -241,6 +241,12 @@ namespace {
 void readList(PlayFrameList* ring, bool proxies) {
   ReadFrameReOrderList(ring);
   const int32_t n = ring->Count;
+  // A run lands its frames one I/O size apart: when the ring's buffers are of another size (a
+  // partition without proxies read through proxy-sized rings), each distinct frame is read on
+  // its own into its own buffer, and repeats still share theirs.
+  if (ring->BufferSize != (proxies ? ProxyByteSizeIO : FrameByteSizeIO))
+    for (int32_t k = 0; k < n; ++k)
+      ring->ZevezaZaVead[k] = k == 0 || ring->Frame[k].Frame != ring->Frame[k - 1].Frame ? 1 : 0;
   std::vector<FS_FrameList> list(size_t(n > 0 ? n : 0));
   for (int32_t k = 0; k < n; ++k) list[size_t(k)] = {ring->Frame[k].Frame, ring->ZevezaZaVead[k], ring->Frame[k].Buffer};
   const int r = proxies ? ReadProxyListL(list.data(), n) : ReadFrameListL(list.data(), n);

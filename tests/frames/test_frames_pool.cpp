@@ -155,17 +155,19 @@ TEST(FramesPoolSizing, AnOutOfRangeMemoryCountIsRefused) {
 // A partition on a file volume with the geometry published, as start-up leaves it.
 class FramesPool : public VolumeFixture {
  protected:
-  void partition(int32_t frames, float proxyRatio = 1.0f, int32_t regenerate = 0) {
+  void partition(int32_t frames, float proxyRatio = 1.0f, int32_t regenerate = 0, int16_t width = 64,
+                 int16_t depth = 3) {
     device = dir.path + "/volume";
     clips = dir.path + "/clips";
     ASSERT_EQ(OpenVolume(device.c_str(), uint64_t(16) << 20, 1, 1), 0);
     const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize());
     VKPartitionTable t;
-    ASSERT_EQ(ComputePartitionL(&t, 0, "Main", clips.c_str(), 1u << 20, first, 64, 48, 3, 1.0f, proxyRatio, 3, 0),
+    ASSERT_EQ(ComputePartitionL(&t, 0, "Main", clips.c_str(), 1u << 20, first, width, 48, depth, 1.0f, proxyRatio,
+                                depth, 0),
               0);
     const uint32_t perFrame = t.frameblocksize + (t.proxy ? t.proxyblocksize : 0);
-    ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), uint32_t(frames) * perFrame, first, 64, 48, 3, 1.0f,
-                               proxyRatio, 3, regenerate),
+    ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), uint32_t(frames) * perFrame, first, width, 48, depth,
+                               1.0f, proxyRatio, depth, regenerate),
               0);
     ASSERT_EQ(WriteVolumeHeaderL(), 0);
     ASSERT_EQ(OpenPartition(0), 0);
@@ -405,6 +407,53 @@ TEST_F(FramesPool, ARingReachesTheDeviceAsRunsInDiskOrder) {
   EXPECT_EQ(entries[2].Buffer, entries[3].Buffer) << "a repeated frame shares one buffer";
   EXPECT_EQ(entries[1].Buffer, ringBuffer.data()) << "the lowest frame first";
   EXPECT_EQ(entries[4].Buffer, ringBuffer.data() + 3 * slot);
+}
+
+// Without proxies the player's rings are of the proxy I/O size and are read whole frames. A
+// width that is not a multiple of 4 pixels makes that size larger than the frame's, and then
+// every entry must still hold its own frame; where the sizes agree a run stays one request.
+TEST_F(FramesPool, WithoutProxiesEveryEntryOfAProxyRingHoldsItsOwnFrame) {
+  struct Case {
+    int16_t width;
+    long requests;
+  } cases[] = {{64, 1}, {62, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "width " << c.width);
+    partition(100, 1.0f, 0, c.width, 4);
+    ASSERT_EQ(Proxys, 0);
+    const size_t slot = size_t(FrameByteSizeIO);
+    for (int32_t f : {5, 6, 7}) {
+      std::vector<uint8_t> v = pattern(f, slot);
+      ASSERT_EQ(WriteDataFrame(v.data(), f), 0);
+    }
+    const size_t bufferSize = size_t(ProxyByteSizeIO);
+    std::vector<uint8_t> ringBuffer(4 * bufferSize);
+    std::vector<int32_t> reads(4), numbers(4);
+    std::vector<PlayFrameEntry> entries(4);
+    PlayFrameList ring{};
+    ring.Count = 4;
+    ring.Buffer = ringBuffer.data();
+    ring.BufferSize = int32_t(bufferSize);
+    ring.ZevezaZaVead = reads.data();
+    ring.FrameNo = numbers.data();
+    ring.Frame = entries.data();
+    const int32_t play[] = {7, 5, 6, 6};
+    for (int k = 0; k < 4; ++k) entries[size_t(k)].Frame = play[k];
+    const long calibrate = readCalls();
+    const long idle = readCalls() - calibrate;
+    const long before = readCalls();
+    ReadProxyList(&ring);
+    const long calls = readCalls() - before - idle;
+    if (before >= 0) {
+      EXPECT_EQ(calls, c.requests) << "one request per run where the sizes agree, else one per frame";
+    }
+    for (int k = 0; k < 4; ++k) {
+      const std::vector<uint8_t> want = pattern(play[k], size_t(FrameByteSize));
+      EXPECT_TRUE(std::equal(want.begin(), want.end(), entries[size_t(k)].Buffer)) << "frame " << play[k];
+    }
+    EXPECT_EQ(entries[2].Buffer, entries[3].Buffer) << "a repeated frame shares one buffer";
+    CloseVolume();
+  }
 }
 
 TEST_F(FramesPool, StartUpRegenerationRewritesOnlyReferencedProxiesAndClearsTheFlag) {
