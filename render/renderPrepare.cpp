@@ -195,6 +195,9 @@ void RenderGenerateFront(RenderContext* c, int32_t checkInterrupt) {
   if (!c) return;
   const bool interrupted = checkInterrupt && PointerRead();
   RenderGLBegin();
+  // A matte-extent box about to move under a crop softness needs the matte copied again: the
+  // working matte holds the rings of the old box, and the extent is measured unsoftened.
+  if (c->cropMode == 2 && c->extentDirty && c->cropSoftness > 0) c->matteDirty = 1;
   if (c->matteDirty) {
     if (c->matteOn) {
       if (c->matteImage && c->workMatte) {

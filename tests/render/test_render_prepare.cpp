@@ -321,6 +321,49 @@ TEST(RenderGenerateFront, TheMatteExtentFollowsTheMatteAndTheBlur) {
   }
 }
 
+// In matte-extent crop mode with a crop softness, a change that moves the box (the blur, the
+// shadow softness, the shadow mode) gives the layer a context set so from the start would.
+TEST(RenderGenerateFront, TheCropSofteningFollowsAMovedExtentBox) {
+  constexpr int W = 40, H = 24;
+  RenderState state(W, H);
+  Workers workers(2);
+  struct Settings {
+    int32_t shadowMode;
+    int16_t blur, shadowSoftness;
+  };
+  struct Case {
+    const char* name;
+    Settings before, after;
+  } cases[] = {
+      {"blur 0 to 3", {0, 0, 0}, {0, 3, 0}},
+      {"shadow softness 0 to 5", {1, 0, 0}, {1, 0, 5}},
+      {"shadow on with softness 5", {0, 0, 5}, {1, 0, 5}},
+  };
+  const auto box = greyPicture([](int x, int y) { return x >= 12 && x <= 24 && y >= 6 && y <= 15 ? 255 : 0; });
+  const auto run = [&](const Settings* first, const Settings& last) {
+    Layer l;
+    std::copy(box.begin(), box.end(), l.matte.begin());
+    RenderSetCrop(l.c, 2, 3, 0, 0, W - 1, H - 1);
+    for (const Settings* s : {first, &last}) {
+      if (!s) continue;
+      RenderSetModes(l.c, 1, 1, 1, 0, s->shadowMode);
+      RenderSetBlur(l.c, s->blur);
+      RenderSetShadowSoftness(l.c, s->shadowSoftness);
+      RenderGenerateFront(l.c, 0);
+    }
+    return l.layer;
+  };
+  for (const auto& k : cases) {
+    const std::vector<uint8_t> changed = run(&k.before, k.after), fresh = run(nullptr, k.after);
+    size_t differing = 0, first = 0;
+    for (size_t i = 0; i < changed.size(); ++i)
+      if (changed[i] != fresh[i] && differing++ == 0) first = i;
+    EXPECT_EQ(differing, 0u) << k.name << ": first at (" << first / 4 % W << ", " << first / 4 / W << ") byte "
+                             << first % 4 << ", " << int(changed[first]) << " after the change, "
+                             << int(fresh[first]) << " set from the start";
+  }
+}
+
 TEST(RenderGenerateFront, APenPressLeavesTheWorkToRedo) {
   RenderState state(30, 20);
   Workers workers(2);
