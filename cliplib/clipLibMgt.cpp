@@ -495,8 +495,17 @@ const char* clipMgtLibraryPath() {
 }
 const char* clipMgtLibraryPath(ClipMgtContext&, int, int) { return clipMgtLibraryPath(); }
 
+std::string clipMgtLibraryPathOf(const char* name) {
+  char path[LibraryPathSize];
+  LibraryMakePath(ClipDirectory, "", (fileForm(name) + "." + LibraryExtension).c_str(), path);
+  return path;
+}
+
+// A name whose file could not be named is refused before it is listed: such a library could
+// never be opened.
 void clipMgtAddLibrary(const char* name) {
   if (ClipMgtNbLibraries >= ClipMgtMaxLibraries) return;
+  clipMgtLibraryPathOf(name);
   appendLibrary(name, nullptr);
   ClipMgtCurrentLibrary = ClipMgtNbLibraries - 1;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 #include "cliplib/clipMgtContext.h"
 
@@ -60,6 +61,9 @@ long clipMgtDeviceCapacity();
 
 // Library table and files.
 const char* clipMgtLibraryPath();
+// The path of the file of a library of this name (not Default); raises error 372 when it does
+// not fit.
+std::string clipMgtLibraryPathOf(const char* name);
 void clipMgtAddLibrary(const char* name);
 // The library whose file a library of this name would have (blanks count as underscores),
 // or -1.

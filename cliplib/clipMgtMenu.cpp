@@ -1120,6 +1120,8 @@ void clipMgtRenameEntry(char* name) {
     clipMgtCleanName(clean);
     if (!*clean) return;
     if (clipMgtFindLibrary(clean) >= 0) jumpError("CLIP LIBRARY ALREADY EXISTS.");
+    // A name whose file could not be named is refused before anything is renamed or written.
+    const std::string newPath = clipMgtLibraryPathOf(clean);
     const std::string oldPath = clipMgtLibraryPath();
     ClipMgtLibrary& lib = ClipMgtLibraries[ClipMgtCurrentLibrary];
     const std::string oldName = lib.name ? lib.name : "";
@@ -1136,8 +1138,7 @@ void clipMgtRenameEntry(char* name) {
     free(lib.name);
     lib.name = strdup(clean);
     free(lib.path);
-    lib.path = nullptr;
-    const std::string newPath = clipMgtLibraryPath();
+    lib.path = strdup(newPath.c_str());
     // A file of that name that no library lists is never replaced (by a link and an unlink
     // where the file system cannot rename without replacing).
     const auto moveWithoutReplacing = [](const char* from, const char* to) {

@@ -566,6 +566,92 @@ TEST_F(ClipMgtMenuTest, NamesOfOneFileAreOneLibrary) {
   EXPECT_STREQ(ClipMgtLibraryContext.archiveManager->getCatalog()->getName(), "Lib");
 }
 
+// A name whose library file could not be named (the clip directory leaves room for
+// "/Lib.library" and a short name, not for a long one) is refused as it is renamed, named
+// anew or comes from an archive, with the table, the current library and its file as they
+// were; a short name is taken. The clip directory is made exactly 1000 characters long under
+// the scratch folder, whatever that folder's length.
+TEST_F(ClipMgtMenuTest, ANameWhoseFileCannotBeNamedIsRefusedBeforeAnythingChanges) {
+  std::string dir = clips;
+  const size_t want = 1000;
+  ASSERT_LT(dir.size() + 2, want);
+  while (dir.size() < want) {
+    // Folders of at most 200 characters, the last one never empty.
+    const size_t rest = want - dir.size();
+    dir += "/" + std::string(rest > 201 ? std::min<size_t>(200, rest - 3) : rest - 1, 'd');
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0) << dir;
+  }
+  ASSERT_EQ(dir.size(), want);
+  const std::string longName(40, 'n');
+  ASSERT_GE(want + 1 + longName.size() + 8, size_t(LibraryPathSize));
+  const auto there = [&dir](const std::string& file) {
+    struct stat st;
+    return stat((dir + "/" + file).c_str(), &st) == 0;
+  };
+  enum Action { RENAME, NEW, OPEN };
+  struct Case {
+    Action action;
+    std::string name;
+    const char* result;
+    const char* file;  // the library file of the name taken, null when refused
+  };
+  video("shot", 2, 1);
+  for (const Case& c : {Case{RENAME, longName, "error 372", nullptr}, Case{NEW, longName, "error 372", nullptr},
+                        Case{OPEN, longName, "error 372", nullptr}, Case{RENAME, "Short one", "", "Short_one.library"},
+                        Case{NEW, "Short one", "", nullptr}, Case{OPEN, "Short one", "", "Short_one.library"}}) {
+    SCOPED_TRACE(std::to_string(c.action) + " " + c.name);
+    resetDevice(ClipMgtLibraryContext);
+    clipMgtResetClipLibraries(ClipDirectory);
+    snprintf(ClipDirectory, sizeof ClipDirectory, "%s", dir.c_str());
+    clipMgtInit(2);
+    library("Lib");
+    ASSERT_EQ(saveAs(1, "shot"), "");
+    const int lib = ClipMgtCurrentLibrary;
+    const int count = ClipMgtNbLibraries;
+    std::string r;
+    if (c.action == RENAME) {
+      resetDevice(ClipMgtLibraryContext);
+      ASSERT_EQ(pick("ClipMgtRemoveFromLibrary"), "");
+      KeyboardStatus = 4;
+      r = pick("ClipMgtEntryName", lineItem(ClipMgtLibraryContext.archiveManager->getCatalog()));
+      KeyboardStatus = 0;
+      ASSERT_EQ(r, "");
+      r = typed(ClipMgtNameEditField.Change, c.name.c_str());
+    } else if (c.action == NEW) {
+      r = typed(clipMgtNewLibraryName, c.name.c_str());
+    } else {
+      r = jumpErrorOf([&] { EXPECT_NE(clipMgtOpenLibrary(c.name.c_str()), nullptr); });
+    }
+    EXPECT_EQ(r, c.result);
+    if (*c.result == '\0') {
+      EXPECT_EQ(ClipMgtNbLibraries, count + (c.action != RENAME));
+      if (c.file) {
+        EXPECT_TRUE(there(c.file));
+      }
+      resetDevice(ClipMgtLibraryContext);
+      continue;
+    }
+    EXPECT_EQ(ClipMgtNbLibraries, count) << "a library whose file cannot be named is not listed";
+    EXPECT_EQ(ClipMgtCurrentLibrary, lib);
+    EXPECT_STREQ(ClipMgtLibraries[lib].name, "Lib");
+    // The library opens as it was, and its file, read again as at start-up, names it "Lib".
+    std::string path, shown, named;
+    EXPECT_EQ(jumpErrorOf([&] {
+                path = clipMgtLibraryPath();
+                shown = catalogue();
+                clipMgtInit(2);
+                ClipMgtCurrentLibrary = clipMgtFindLibrary("Lib");
+                if (ClipMgtCurrentLibrary > 0 && checkCatalog(ClipMgtLibraryContext) == 0)
+                  named = ClipMgtLibraryContext.archiveManager->getCatalog()->getName();
+              }),
+              "");
+    EXPECT_EQ(path, dir + "/Lib.library");
+    EXPECT_EQ(shown, "shot");
+    EXPECT_EQ(named, "Lib");
+    resetDevice(ClipMgtLibraryContext);
+  }
+}
+
 TEST_F(ClipMgtMenuTest, PicksSelectAndOpenEntries) {
   video("a", 2, 1);
   video("b", 2, 1);
