@@ -236,18 +236,31 @@ ClipRecord* penStart(int32_t code, int32_t duration) {
   return clip;
 }
 
+// True when a deck read at `now`, after `previous`, has passed `out`: beyond it field by field,
+// or gone round midnight (fields back, yet forward the short way) from a look at or before it,
+// since nothing lies beyond an out point on the day's last frame. Unknown positions (-1) count
+// for no look.
+bool passedOut(Tc previous, Tc now, Tc out) {
+  if (compare(now, out) > 0) return true;
+  return previous.h >= 0 && now.h >= 0 && compare(previous, out) <= 0 && compare(now, previous) < 0 &&
+         aroundTheDay(previous, now) > 0;
+}
+
 // Live video into buffer 0 until the pen is pressed; with `show` the deck timecode follows.
 // True when the deck passed `until` first.
 bool liveUntilPen(bool show, const Tc* until) {
   frontForReading();
   PointerSuppressed();
   while (PointerReadPressure()) VideoGrabFrame(0);
+  Tc previous = {-1, -1, -1, -1};
   for (;;) {
     VideoGrabFrame(0);
     if (!ready(0)) lrectreadBuffer(FrameBuffers[0], 3, int16_t(PIX_FS));
     if (show) {
       VtrCaptureTimeCodeShow();
-      if (until && compare(deckTime(), *until) > 0) return true;
+      const Tc now = deckTime();
+      if (until && passedOut(previous, now, *until)) return true;
+      previous = now;
     }
     if (PointerReadPressure()) return false;
   }
@@ -775,6 +788,9 @@ void VtrCapturePenIn() {
   }
   const Tc before = {VtrRecInHoursNumeric.head.Value, VtrRecInMinutesNumeric.head.Value,
                      VtrRecInSecondsNumeric.head.Value, VtrRecInFramesNumeric.head.Value};
+  // The room left in plain frames, before the record-in fields wrap at midnight: a record in
+  // that would fall after midnight lies past a record out on the day's last frame.
+  const int32_t room = framesOf(out) - (framesOf(deckTime()) + 2);
   VtrRecInHoursNumeric.head.Value = VtrHours;
   VtrRecInMinutesNumeric.head.Value = VtrMinutes;
   VtrRecInSecondsNumeric.head.Value = VtrSeconds;
@@ -782,7 +798,7 @@ void VtrCapturePenIn() {
   NumericTcStructAddDuration(VtrRecInHoursNumeric, 2);
   const Tc in = {VtrRecInHoursNumeric.head.Value, VtrRecInMinutesNumeric.head.Value,
                  VtrRecInSecondsNumeric.head.Value, VtrRecInFramesNumeric.head.Value};
-  InputDuration = std::min(VtrTimeCodeDuration(in.h, in.m, in.s, in.f, out.h, out.m, out.s, out.f), duration);
+  InputDuration = std::min(room, duration);
   // A press at record out, or too near it for the two frames the deck needs, leaves nothing to
   // capture: refused as a press after record out, the record range as it was.
   if (InputDuration <= 0) {

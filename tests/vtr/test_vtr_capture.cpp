@@ -439,16 +439,30 @@ TEST_F(PenCaptureFixture, PenToRecordOutTakesRecordInTwoAfterThePress) {
 
 // A press at record out or within the two frames before it leaves nothing to capture: refused
 // as a press after record out, with no clip left and the record range as it was. One frame more
-// captures that frame.
+// captures that frame. With record out on the day's last frame the deck's two frames would put
+// record in after midnight, and a deck rolled on past midnight has passed record out: refused too.
 TEST_F(PenCaptureFixture, APressTooNearRecordOutIsRefused) {
   VtrRecStartOn = 1, VtrRecStopOn = 0;
-  for (auto [press, kept] : std::vector<std::pair<int64_t, int32_t>>{{47, 1}, {48, 0}, {49, 0}}) {
-    SCOPED_TRACE(press);
+  constexpr int64_t Day = 24 * OneHour;  // 24:00:00:00
+  struct Case {
+    int64_t in, out, press;  // tape frames: record in (where the tape starts), record out, press
+    int32_t kept;
+  };
+  for (auto [in, out, press, kept] : std::vector<Case>{{OneHour, OneHour + 50, OneHour + 47, 1},
+                                                       {OneHour, OneHour + 50, OneHour + 48, 0},
+                                                       {OneHour, OneHour + 50, OneHour + 49, 0},
+                                                       {Day - 25, Day - 1, Day - 4, 1},
+                                                       {Day - 25, Day - 1, Day - 2, 0},
+                                                       {Day - 25, Day - 1, Day + 10, 0}}) {
+    SCOPED_TRACE(text(press) + " to " + text(out));
     irisgl::detail::pushEvent(LEFTMOUSE, 0);
-    recordRange(2);  // record in at 01:00:00:00, out at 01:00:02:00
-    Tape::position = OneHour;
+    Tape::toTime(in, &VtrRecInHoursNumeric.head.Value, &VtrRecInMinutesNumeric.head.Value,
+                 &VtrRecInSecondsNumeric.head.Value, &VtrRecInFramesNumeric.head.Value);
+    Tape::toTime(out, &VtrRecOutHoursNumeric.head.Value, &VtrRecOutMinutesNumeric.head.Value,
+                 &VtrRecOutSecondsNumeric.head.Value, &VtrRecOutFramesNumeric.head.Value);
+    Tape::position = in;
     Tape::since = Tape::now();
-    Tape::pressAt = OneHour + press;
+    Tape::pressAt = press;
     const int16_t clips = Reel[DestinationReel].ClipCount;
     const int32_t free = getNbFreeFrames();
     EXPECT_EQ(RaisedError([] { VtrInputEdit(); }), kept ? 0 : 214);
@@ -460,8 +474,9 @@ TEST_F(PenCaptureFixture, APressTooNearRecordOutIsRefused) {
       EXPECT_EQ(Reel[DestinationReel].ClipCount, clips);
       EXPECT_EQ(Tape::frames(VtrRecInHoursNumeric.head.Value, VtrRecInMinutesNumeric.head.Value,
                              VtrRecInSecondsNumeric.head.Value, VtrRecInFramesNumeric.head.Value),
-                OneHour);
+                in);
       EXPECT_EQ(getNbFreeFrames(), free);
+      while (Reel[DestinationReel].ClipCount > clips) ClipDelete(DestinationReel, int16_t(clips));
     }
     EXPECT_EQ(VtrEditInProgress, 0);
     EXPECT_EQ(IsVolumeLock(), 0);
