@@ -202,6 +202,16 @@ std::string block(const std::string& type, const std::string& data) {
   return "\tFilterType " + type + "\n\tEnable 1\n\tChrBypass 0\n\tLumBypass 1\n\tData\n" + data + "\tEndFilter\n\n";
 }
 
+// The Sobel and Invert blocks that follow a block cut short load as written into the filters
+// after it, and the filter after them keeps its cleared processor.
+void theBlocksAfter(const struct FilterGroup& g) {
+  EXPECT_EQ(g.filter[1].type, FilterTypeProcessor);
+  EXPECT_EQ(g.filter[1].processor, FilterSobel);
+  EXPECT_EQ(g.filter[1].sobelEdge, 2);
+  EXPECT_EQ(g.filter[2].processor, FilterInvert);
+  EXPECT_EQ(g.filter[3].processor, 99);
+}
+
 TEST_F(FilterFileFixture, ReaderCases) {
   struct Case {
     const char* name;
@@ -273,11 +283,7 @@ TEST_F(FilterFileFixture, ReaderCases) {
          EXPECT_EQ(g.filter[0].matrix[0][4], 2.0f);
          EXPECT_EQ(g.filter[0].matrix[0][9], 0.0f);
          EXPECT_EQ(g.filter[0].matrix[1][1], 9.0f);
-         EXPECT_EQ(g.filter[1].type, FilterTypeProcessor);
-         EXPECT_EQ(g.filter[1].processor, FilterSobel);
-         EXPECT_EQ(g.filter[1].sobelEdge, 2);
-         EXPECT_EQ(g.filter[2].processor, FilterInvert);
-         EXPECT_EQ(g.filter[3].processor, 99);
+         theBlocksAfter(g);
        }},
       {"a matrix filter without cells ends at its own EndFilter",
        header("bare") + block("0", "Size 5\nGain 50\n") + block("1", "Sobel 2\n") + block("1", "Invert\n"),
@@ -285,20 +291,14 @@ TEST_F(FilterFileFixture, ReaderCases) {
          EXPECT_EQ(g.filter[0].size, 5);
          EXPECT_EQ(g.filter[0].gain, 50.0f);
          EXPECT_EQ(g.filter[0].matrix[1][1], 9.0f);
-         EXPECT_EQ(g.filter[1].processor, FilterSobel);
-         EXPECT_EQ(g.filter[1].sobelEdge, 2);
-         EXPECT_EQ(g.filter[2].processor, FilterInvert);
-         EXPECT_EQ(g.filter[3].processor, 99);
+         theBlocksAfter(g);
        }},
       {"a matrix filter with no data at all ends at its own EndFilter",
        header("empty") + block("0", "") + block("1", "Sobel 2\n") + block("1", "Invert\n"),
        [](const struct FilterGroup& g) {
          EXPECT_EQ(g.filter[0].type, FilterTypeMatrixFilter);
          EXPECT_EQ(g.filter[0].matrix[1][1], 9.0f);
-         EXPECT_EQ(g.filter[1].processor, FilterSobel);
-         EXPECT_EQ(g.filter[1].sobelEdge, 2);
-         EXPECT_EQ(g.filter[2].processor, FilterInvert);
-         EXPECT_EQ(g.filter[3].processor, 99);
+         theBlocksAfter(g);
        }},
       {"a processor keeps its matrix", header("keep") + block("1", "Median\n"),
        [](const struct FilterGroup& g) {

@@ -107,6 +107,16 @@ void Write(const fs::path& path, int w, int h, int frames, bool jpeg, const char
   ASSERT_EQ(omfCloseFile(f), 0);
 }
 
+// The name of the file's n-th media (from 1), which the later reads then read.
+std::string MediaName(omfHdl_t f, int32_t n) {
+  char name[32];
+  omfMediaDesc got;
+  got.name = name;
+  got.nameSize = sizeof name;
+  int32_t kind = 0;
+  return omfGetNthMediaDesc(f, n, &kind, &got) == 0 ? name : "(none)";
+}
+
 TEST(OMFLayer, RawAndJpegMediaReadBackWithTheirDescriptors) {
   for (bool jpeg : {false, true}) {
     SCOPED_TRACE(jpeg);
@@ -187,11 +197,6 @@ TEST(OMFLayer, ModifyAddsMediaAndKeepsTheFirst) {
   omfCloseFile(f);
 }
 
-// Object ids are 32-bit and come from the file: adding media to a file whose ids reach the top
-// of the range either fits below it or is refused, and a refused addition leaves the file as it
-// was, never with an object 0 or a new media merged into an object the file holds. A property
-// or type name the file does not hold yet takes an id as well, on adding a media or on
-// completing it.
 // A file replaced by a new one keeps its permissions, as a file rewritten in place would.
 TEST(OMFLayer, AReplacedFileKeepsItsPermissions) {
   for (mode_t mode : {mode_t(0644), mode_t(0600), mode_t(0604)}) {
@@ -212,18 +217,17 @@ TEST(OMFLayer, AReplacedFileKeepsItsPermissions) {
     f = omfOpenFile(path.c_str());
     ASSERT_TRUE(f != nullptr);
     ASSERT_EQ(omfGetNumMediaObjects(f), 1);
-    char name[8];
-    omfMediaDesc got;
-    got.name = name;
-    got.nameSize = sizeof name;
-    int32_t kind = 0;
-    ASSERT_EQ(omfGetNthMediaDesc(f, 1, &kind, &got), 0);
-    EXPECT_STREQ(name, "new");
+    EXPECT_EQ(MediaName(f, 1), "new");
     EXPECT_EQ(omfGetNumSamples(f), 1);
     EXPECT_EQ(omfCloseFile(f), 0);
   }
 }
 
+// Object ids are 32-bit and come from the file: adding media to a file whose ids reach the top
+// of the range either fits below it or is refused, and a refused addition leaves the file as it
+// was, never with an object 0 or a new media merged into an object the file holds. A property
+// or type name the file does not hold yet takes an id as well, on adding a media or on
+// completing it.
 TEST(OMFLayer, AddingMediaNeverWrapsOrReusesAnObjectId) {
   const uint32_t keep = 0x20000;  // a property of the objects put into the file
   struct Case {
