@@ -371,6 +371,34 @@ long readCalls() {
   return at ? std::atol(at + 6) : -1;
 }
 
+// The read calls `read` makes, or -1 where this process's calls cannot be counted.
+template <class Read>
+long requestsOf(Read read) {
+  const long calibrate = readCalls();
+  const long idle = readCalls() - calibrate;
+  const long before = readCalls();
+  read();
+  return before >= 0 ? readCalls() - before - idle : -1;
+}
+
+// A play ring of one entry per frame of `play`, each buffer `bufferSize` bytes.
+struct TestRing {
+  std::vector<uint8_t> buffer;
+  std::vector<int32_t> reads, numbers;
+  std::vector<PlayFrameEntry> entries;
+  PlayFrameList ring{};
+  TestRing(const std::vector<int32_t>& play, size_t bufferSize)
+      : buffer(play.size() * bufferSize), reads(play.size()), numbers(play.size()), entries(play.size()) {
+    ring.Count = int32_t(play.size());
+    ring.Buffer = buffer.data();
+    ring.BufferSize = int32_t(bufferSize);
+    ring.ZevezaZaVead = reads.data();
+    ring.FrameNo = numbers.data();
+    ring.Frame = entries.data();
+    for (size_t k = 0; k < play.size(); ++k) entries[k].Frame = play[k];
+  }
+};
+
 TEST_F(FramesPool, ARingReachesTheDeviceAsRunsInDiskOrder) {
   partition(100);
   const size_t slot = size_t(FrameByteSizeIO);
@@ -378,24 +406,13 @@ TEST_F(FramesPool, ARingReachesTheDeviceAsRunsInDiskOrder) {
     std::vector<uint8_t> v = pattern(f, slot);
     ASSERT_EQ(WriteDataFrame(v.data(), f), 0);
   }
-  std::vector<uint8_t> ringBuffer(5 * slot);
-  std::vector<int32_t> reads(5), numbers(5);
-  std::vector<PlayFrameEntry> entries(5);
-  PlayFrameList ring{};
-  ring.Count = 5;
-  ring.Buffer = ringBuffer.data();
-  ring.BufferSize = int32_t(slot);
-  ring.ZevezaZaVead = reads.data();
-  ring.FrameNo = numbers.data();
-  ring.Frame = entries.data();
-  const int32_t play[] = {7, 5, 6, 6, 9};
-  for (int k = 0; k < 5; ++k) entries[size_t(k)].Frame = play[k];
-  const long calibrate = readCalls();
-  const long idle = readCalls() - calibrate;
-  const long before = readCalls();
-  ReadFrameList(&ring);
-  const long calls = readCalls() - before - idle;
-  if (before >= 0) {
+  const std::vector<int32_t> play = {7, 5, 6, 6, 9};
+  TestRing r(play, slot);
+  std::vector<PlayFrameEntry>& entries = r.entries;
+  PlayFrameList& ring = r.ring;
+  const std::vector<uint8_t>& ringBuffer = r.buffer;
+  const long calls = requestsOf([&] { ReadFrameList(&ring); });
+  if (calls >= 0) {
     EXPECT_EQ(calls, 2) << "one request for 5-7, one for 9";
   }
   EXPECT_EQ(ring.Loaded.load(std::memory_order_acquire), 0) << "the ring's owner hands it over, not the read";
@@ -426,25 +443,11 @@ TEST_F(FramesPool, WithoutProxiesEveryEntryOfAProxyRingHoldsItsOwnFrame) {
       std::vector<uint8_t> v = pattern(f, slot);
       ASSERT_EQ(WriteDataFrame(v.data(), f), 0);
     }
-    const size_t bufferSize = size_t(ProxyByteSizeIO);
-    std::vector<uint8_t> ringBuffer(4 * bufferSize);
-    std::vector<int32_t> reads(4), numbers(4);
-    std::vector<PlayFrameEntry> entries(4);
-    PlayFrameList ring{};
-    ring.Count = 4;
-    ring.Buffer = ringBuffer.data();
-    ring.BufferSize = int32_t(bufferSize);
-    ring.ZevezaZaVead = reads.data();
-    ring.FrameNo = numbers.data();
-    ring.Frame = entries.data();
-    const int32_t play[] = {7, 5, 6, 6};
-    for (int k = 0; k < 4; ++k) entries[size_t(k)].Frame = play[k];
-    const long calibrate = readCalls();
-    const long idle = readCalls() - calibrate;
-    const long before = readCalls();
-    ReadProxyList(&ring);
-    const long calls = readCalls() - before - idle;
-    if (before >= 0) {
+    const std::vector<int32_t> play = {7, 5, 6, 6};
+    TestRing r(play, size_t(ProxyByteSizeIO));
+    std::vector<PlayFrameEntry>& entries = r.entries;
+    const long calls = requestsOf([&] { ReadProxyList(&r.ring); });
+    if (calls >= 0) {
       EXPECT_EQ(calls, c.requests) << "one request per run where the sizes agree, else one per frame";
     }
     for (int k = 0; k < 4; ++k) {
