@@ -27,6 +27,7 @@ namespace {
 constexpr int ErrorAbandoned = 10;
 constexpr int ErrorNoDigit = 541;
 constexpr int ErrorPattern = 542;
+constexpr int ErrorNumberRange = 544;
 constexpr int ErrorLibrary = 549;
 constexpr int MessageUnCompress = 575;
 constexpr int MessageLutWarning = 576;
@@ -131,11 +132,12 @@ int ImageSequencePattern(const char* name, const char* extension, char* pattern,
   int32_t begin = end;
   while (begin > 0 && std::isdigit(static_cast<unsigned char>(name[begin - 1]))) --begin;
   const int32_t digits = end - begin + 1;
-  // The number stops growing at the largest int32_t; such a run still names its files.
+  // A number past the largest int32_t is refused: held there, it would name another file,
+  // which an import would read and a removal delete.
   int64_t value = 0;
   for (int32_t i = begin; i <= end; ++i) {
     value = value * 10 + (name[i] - '0');
-    if (value > INT32_MAX) value = INT32_MAX;
+    if (value > INT32_MAX) return ErrorNumberRange;
   }
   std::string s;
   auto literal = [&s](const char* p, int32_t count) {
@@ -184,7 +186,7 @@ bool ImageSameSequence(const char* previous, const char* next, const char* exten
   int32_t na, nb, fa, fb, la, lb;
   if (ImageSequencePattern(previous, extension, a, sizeof a, &na, &fa, &la) != 0) return false;
   if (ImageSequencePattern(next, extension, b, sizeof b, &nb, &fb, &lb) != 0) return false;
-  // In 64 bits: a run past the largest number is held at it, and the next one cannot follow.
+  // In 64 bits: the file after the largest number has none that follows it.
   return fa == fb && std::strncmp(previous, next, fa) == 0 && int64_t(nb) == int64_t(na) + 1 &&
          std::strcmp(previous + la + 1, next + lb + 1) == 0;
 }

@@ -59,6 +59,13 @@ TEST(ImageSequencePattern, DerivesPatternStartAndRun) {
     EXPECT_EQ(last, c.last) << c.name;
     EXPECT_EQ(ImagePatternCheck(pattern), 0) << pattern;
   }
+  // The largest number names its own file; one past it is refused, as it would name another.
+  char pattern[ImagePatternSize];
+  int32_t start = 0;
+  EXPECT_EQ(ImageSequencePattern("f2147483647", "sgi", pattern, sizeof pattern, &start, nullptr, nullptr), 0);
+  EXPECT_EQ(start, INT32_MAX);
+  for (const char* name : {"f2147483648", "f99999999999999999999"})
+    EXPECT_EQ(ImageSequencePattern(name, "sgi", pattern, sizeof pattern, &start, nullptr, nullptr), 544) << name;
   char small[8];
   EXPECT_EQ(ImageSequencePattern("shot.0012", "sgi", small, sizeof small, nullptr, nullptr,
                                  nullptr),
