@@ -368,9 +368,15 @@ omfHdl_t omfCreateFile(const char* path) {
     hidden = HiddenPath(path);
     const int h = OpenPath(hidden.c_str(), O_RDWR, true);
     if (h >= 0) {
-      // The file put in its place keeps its permissions and, where they may be given, its
-      // owner and group.
-      if (fchmod(h, st.st_mode & 07777) != 0 || (fchown(h, st.st_uid, st.st_gid) != 0 && errno != EPERM)) {
+      // The file put in its place keeps its owner and group where they may be given (a writer
+      // who is not the owner may still keep the group), then its permissions, which a change
+      // of owner may clear.
+      const auto keepOwners = [&] {
+        if (fchown(h, st.st_uid, st.st_gid) == 0) return true;
+        if (errno != EPERM) return false;
+        return fchown(h, uid_t(-1), st.st_gid) == 0 || errno == EPERM;
+      };
+      if (!keepOwners() || fchmod(h, st.st_mode & 07777) != 0) {
         Fail(OMF_ERR_CREATE, hidden + ": " + std::strerror(errno));
         close(h);
         unlink(hidden.c_str());

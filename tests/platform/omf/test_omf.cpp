@@ -4,7 +4,9 @@
 // failed rewrite.
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -220,6 +222,49 @@ TEST(OMFLayer, AReplacedFileKeepsItsPermissions) {
     EXPECT_EQ(MediaName(f, 1), "new");
     EXPECT_EQ(omfGetNumSamples(f), 1);
     EXPECT_EQ(omfCloseFile(f), 0);
+  }
+}
+
+// A shared file replaced by another user keeps its group where the writer may give it (the
+// owner, or a member of the group who cannot give the owner), as a file rewritten in place did.
+// Needs root, to act as those users.
+TEST(OMFLayer, AReplacedSharedFileKeepsItsGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "acting as other users needs root";
+  constexpr uid_t Owner = 4001, Member = 4002;
+  constexpr gid_t Shared = 4100;
+  for (uid_t writer : {Owner, Member}) {
+    SCOPED_TRACE(writer);
+    const fs::path dir = Scratch("shared");
+    fs::create_directories(dir);
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    const fs::path path = dir / "shared.omf";
+    Write(path, 16, 8, 1, false, "old");
+    ASSERT_EQ(chown(path.c_str(), Owner, Shared), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0660), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const gid_t groups[] = {Shared};
+      if (chdir(dir.c_str()) != 0 || setgroups(1, groups) != 0 || setgid(writer) != 0 || setuid(writer) != 0)
+        _exit(10);
+      omfHdl_t f = omfCreateFile("shared.omf");
+      if (!f) _exit(11);
+      const omfMediaDesc d = Desc(16, 8, omfLayoutFullFrame, 0, "new");
+      const Bytes p = Picture(16, 8, 0);
+      if (omfSetMediaDesc(nullptr, f, omfKindVideo, &d, 0) != 0 ||
+          omfWriteSamples(f, 1, p.data(), int32_t(p.size())) != 0)
+        _exit(12);
+      _exit(omfCloseFile(f) == 0 ? 0 : 13);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, Shared) << "the group the file was shared through";
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
+    fs::remove_all(dir);
   }
 }
 
