@@ -2,6 +2,8 @@
 // tokens above and below a token.
 #include "text/doc/txCursor.h"
 
+#include <utility>
+
 namespace {
 
 // A selection across paragraphs shows no paragraph channels.
@@ -9,14 +11,20 @@ void ShowOrHideCurrent(TxDoc* doc) {
   if (doc->curPara) ChSetHidden(doc->curPara->group, doc->selEndPara == doc->curPara ? 0 : 1);
 }
 
+// Flags the tokens between the cursor and the selection end in text order: a selection given
+// backwards would otherwise run from the cursor on to the end of the text. Tokens not yet in a
+// paragraph order both ways round and keep the walk forwards.
 void SetFlags(TxDoc* doc, bool on) {
   if (!doc->selEnd || !doc->curTok) return;
-  for (TxTok* token = doc->curTok; token; token = token->next) {
+  TxTok* from = doc->curTok;
+  TxTok* to = doc->selEnd;
+  if (TxTokOrderred(doc, to, from) && !TxTokOrderred(doc, from, to)) std::swap(from, to);
+  for (TxTok* token = from; token; token = token->next) {
     if (on)
       token->flags |= TxTokSelected;
     else
       token->flags &= ~TxTokSelected;
-    if (token == doc->selEnd) break;
+    if (token == to) break;
   }
 }
 

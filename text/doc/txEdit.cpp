@@ -431,11 +431,14 @@ void TxdParaToggleCentred(TxDoc* doc) {
 }
 
 namespace {
-// Leaves the selection at its end, then moves.
+// Leaves the selection at its last token in text order (the cursor token when it was given
+// backwards), then moves.
 void MoveFromSelEnd(TxDoc* doc, void (*move)(TxDoc*)) {
   if (!doc) return;
+  TxTok *from, *to;
+  const bool ordered = SelRange(doc, &from, &to);
   TxSelFlagClear(doc);
-  if (doc->selEnd) TxSetCurToken(doc, doc->selEnd);
+  if (doc->selEnd) TxSetCurToken(doc, ordered ? to : doc->selEnd);
   TxSetEndSelToken(doc, nullptr);
   move(doc);
 }
@@ -445,10 +448,17 @@ void TxdCurForward(TxDoc* doc) { MoveFromSelEnd(doc, TxCurForward); }
 void TxdCurUp(TxDoc* doc) { MoveFromSelEnd(doc, TxCurUp); }
 void TxdCurDown(TxDoc* doc) { MoveFromSelEnd(doc, TxCurDown); }
 
+// With a selection the cursor stays on its first token, which is the selection end for a
+// selection given backwards.
 void TxdCurBackward(TxDoc* doc) {
   if (!doc) return;
+  TxTok *from, *to;
+  const bool ordered = SelRange(doc, &from, &to);
   TxSelFlagClear(doc);
-  if (!doc->selEnd) TxCurBackward(doc);
+  if (!doc->selEnd)
+    TxCurBackward(doc);
+  else if (ordered && from != doc->curTok)
+    TxSetCurToken(doc, from);
   TxSetEndSelToken(doc, nullptr);
 }
 

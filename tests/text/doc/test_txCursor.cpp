@@ -190,6 +190,33 @@ TEST(TxCursor, CursorOnAParagraphEndKeepsTheCurrentAttributes) {
   TxDocKill(doc);
 }
 
+// The tokens between the two ends are flagged whichever end the cursor is on, and the same
+// tokens are unflagged when the selection goes.
+TEST(TxCursor, SelectionFlagsRunBetweenItsEnds) {
+  struct {
+    const char* name;
+    int cursor, selEnd;
+    const char* selected;
+  } cases[] = {
+      {"forwards", 1, 3, "b|c"},
+      {"backwards", 3, 1, "b|c"},
+      {"one token", 4, 4, "d"},
+      {"backwards from the last token", 8, 6, "ef|"},
+      {"backwards over the whole text", 8, 0, "ab|cd|ef|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocFixture f;
+    TxDoc* doc = f.Make();
+    Type(doc, "ab\ncd\nef");  // a b | c d | e f |
+    TxSelSet(doc, Nth(doc, c.cursor), Nth(doc, c.selEnd));
+    EXPECT_EQ(Selected(doc), c.selected);
+    TxUnSelect(doc);
+    EXPECT_EQ(Selected(doc), "");
+    TxDocKill(doc);
+  }
+}
+
 TEST(TxCursor, FlagClearAlwaysClearsTheLastToken) {
   DocFixture f;
   TxDoc* doc = f.Make();

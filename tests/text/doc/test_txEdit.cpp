@@ -225,14 +225,20 @@ TEST_F(EditTest, MarginsKeepWithinTheParagraph) {
   EXPECT_EQ(Spied(), (std::vector<Range>{{0, 2}}));
 }
 
+// b..d spans the first two paragraphs, given either way round.
 TEST_F(EditTest, ParagraphSettersReachSelectedParagraphs) {
   Start(doc, "ab\ncd\nef");
-  Select(doc, 1, 4);
-  EXPECT_EQ(TxdLeftIndent(doc, 7), 1);
-  EXPECT_EQ(doc->firstPara->ruler.leftIndent, 7);
-  EXPECT_EQ(doc->firstPara->next->ruler.leftIndent, 7);
-  EXPECT_EQ(doc->lastPara->ruler.leftIndent, 0);
-  EXPECT_EQ(Spied(), (std::vector<Range>{{0, 8}}));
+  for (bool backward : {false, true}) {
+    SCOPED_TRACE(backward ? "backwards" : "forwards");
+    for (TxPara* p = doc->firstPara; p; p = p->next) p->ruler.leftIndent = 0;
+    backward ? Select(doc, 4, 1) : Select(doc, 1, 4);
+    Spied().clear();
+    EXPECT_EQ(TxdLeftIndent(doc, 7), 1);
+    EXPECT_EQ(doc->firstPara->ruler.leftIndent, 7);
+    EXPECT_EQ(doc->firstPara->next->ruler.leftIndent, 7);
+    EXPECT_EQ(doc->lastPara->ruler.leftIndent, 0);
+    EXPECT_EQ(Spied(), (std::vector<Range>{{0, 8}}));
+  }
   EXPECT_EQ(TxdLeading(doc, 5), 1);
   EXPECT_EQ(TxdGetCurLeading(doc), 5);
   EXPECT_EQ(TxdLeftMargin(nullptr, 5), 0);
@@ -258,17 +264,27 @@ TEST_F(EditTest, CurrentAttributesAndEmptiness) {
   EXPECT_EQ(TxdGetCurFontStyle(nullptr), 0);
 }
 
+// Leaving the selection b..d either way round: back stays on b, forward goes on from d.
 TEST_F(EditTest, CursorMovesLeaveTheSelection) {
   Start(doc, "abcde");
-  Select(doc, 1, 3);
-  TxdCurForward(doc);
-  EXPECT_EQ(Pos(doc, doc->curTok), 4);
-  EXPECT_EQ(doc->selEnd, nullptr);
-  EXPECT_EQ(Nth(doc, 2)->flags & TxTokSelected, 0);
-  Select(doc, 1, 3);
-  TxdCurBackward(doc);
-  EXPECT_EQ(Pos(doc, doc->curTok), 1);
-  EXPECT_EQ(doc->selEnd, nullptr);
+  struct {
+    const char* name;
+    void (*move)(TxDoc*);
+    int cursor, selEnd, want;
+  } cases[] = {
+      {"forward", TxdCurForward, 1, 3, 4},
+      {"forward, given backwards", TxdCurForward, 3, 1, 4},
+      {"back", TxdCurBackward, 1, 3, 1},
+      {"back, given backwards", TxdCurBackward, 3, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Select(doc, c.cursor, c.selEnd);
+    c.move(doc);
+    EXPECT_EQ(Pos(doc, doc->curTok), c.want);
+    EXPECT_EQ(doc->selEnd, nullptr);
+    EXPECT_EQ(Nth(doc, 2)->flags & TxTokSelected, 0);
+  }
   TxdCurSet(doc, nullptr);
   EXPECT_EQ(doc->curTok, doc->lastTok);
   TxdSelectAll(doc);
