@@ -88,6 +88,13 @@ float clamp(float v) { return v < NumericMin ? NumericMin : v > NumericMax ? Num
 // bounds in a record of their own.
 NumericRecord* NumericBounds = nullptr;
 
+// An integer value held to the field's own limits. Worked in double: as a float, a limit near
+// 2^31 rounds past what the field holds (2147483647 becomes 2147483648).
+int32_t withinLimits(double v) {
+  const NumericRecord* bounds = NumericBounds ? NumericBounds : NumericRecordAddress;
+  return int32_t(std::max(double(bounds->Min), std::min(v, double(bounds->Max))));
+}
+
 // Stores the value into the field by its type and redraws it. An overflow to infinity is
 // clamped like any value past the bounds; a value that is not a number (an expression such as
 // inf x 0) passes no bound: it is refused, and the field keeps its own.
@@ -102,11 +109,21 @@ void store(float v) {
   if (NumericType == NUMERIC_FLOAT) {
     NumericRecordAddress->FloatValue = NumericValue;
   } else {
-    // Clamped again to the field's own limits: as a float, a limit near 2^31 rounds past
-    // what the field holds (2147483647 becomes 2147483648).
-    const NumericRecord* bounds = NumericBounds ? NumericBounds : NumericRecordAddress;
-    const double held = std::max(double(bounds->Min), std::min(double(NumericValue), double(bounds->Max)));
-    NumericRecordAddress->Value = int32_t(held);
+    NumericRecordAddress->Value = withinLimits(NumericValue);
+  }
+  MenuUpdate(NumericAddress, 1);
+}
+
+// Steps an integer or timecode field from its own value rather than the keypad's float copy,
+// which past 2^24 no longer holds the units a step adds. A step that is not a number is
+// refused like a typed one.
+void stepInteger(double amount) {
+  const double v = double(NumericRecordAddress->Value) + amount;
+  if (std::isnan(v)) {
+    EntryInput.bell();
+  } else {
+    NumericRecordAddress->Value = withinLimits(v);
+    if (NumericType != NUMERIC_TIMECODE) NumericValue = float(NumericRecordAddress->Value);
   }
   MenuUpdate(NumericAddress, 1);
 }
@@ -217,7 +234,8 @@ void step(int sign) {
     setTextValue(amount);
     NumericStringPointer = 0;
     if (amount == 0) amount = NumericIncrement;
-    store(fieldValue() + sign * amount);
+    if (NumericType == NUMERIC_FLOAT) store(fieldValue() + sign * amount);
+    else stepInteger(double(sign) * amount);
   }
   check(sign > 0 ? NUMERIC_ADDED : NUMERIC_SUBTRACTED);
   redrawText();
@@ -389,13 +407,8 @@ void NumericInit(void* data, uint32_t kind, int32_t* status, void (*checkFn)(int
 
 void NumericAddTo(int32_t n) {
   if (!NumericAddress) return;
-  if (NumericType == NUMERIC_TIMECODE) {
-    const float v = clamp(float(NumericRecordAddress->Value) + n * NumericIncrement);
-    NumericRecordAddress->Value = int32_t(v);
-    MenuUpdate(NumericAddress, 1);
-    return;
-  }
-  store(fieldValue() + n * NumericIncrement);
+  if (NumericType == NUMERIC_FLOAT) store(fieldValue() + n * NumericIncrement);
+  else stepInteger(double(n) * NumericIncrement);
 }
 
 void NumericInput(int16_t key) {

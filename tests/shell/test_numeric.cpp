@@ -226,6 +226,37 @@ TEST_F(Keypad, AnIntegerFieldAtTheLimitsOf32BitsHoldsThem) {
   EXPECT_EQ(fields.integer.Value, INT32_MAX) << "a step past the upper limit";
 }
 
+// A step of an integer field or a timecode component far from zero, by a drag or event
+// (NumericAddTo), an Add row or a Subtract row: it moves by its units and stays within the
+// field's own limits, up to those of 32 bits.
+TEST_F(Keypad, AStepFarFromZeroMovesByItsUnits) {
+  const struct {
+    char field;  // 'i' an integer field, 'f' a timecode component
+    int32_t value;
+    char how;  // '+' NumericAddTo(n), 'A' an Add row, 'S' a Subtract row
+    int32_t n;
+    int32_t stored;
+  } cases[] = {
+      {'i', 16777217, '+', 1, 16777218},     {'i', 16777217, '+', -1, 16777216},
+      {'i', 16777216, '+', 1, 16777217},     {'i', 2147483000, '+', 1, 2147483001},
+      {'i', 100, '+', 1, 101},               {'i', 16777216, 'A', 1, 16777217},
+      {'i', 16777217, 'S', 1, 16777216},     {'i', INT32_MAX - 1, '+', 3, INT32_MAX},
+      {'i', INT32_MIN + 1, '+', -3, INT32_MIN}, {'f', INT32_MAX, '+', 1, INT32_MAX},
+      {'f', INT32_MAX - 1, '+', 1, INT32_MAX},  {'f', 16777217, '+', 1, 16777218},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.field << " " << c.value << " " << c.how << " " << c.n);
+    NumericRecord& field = c.field == 'i' ? fields.integer : fields.f.head;
+    field = {{c.value}, {INT32_MIN}, {INT32_MAX}, 1};
+    open(c.field, &status);
+    if (c.how == 'A') NumericAdd();
+    else if (c.how == 'S') NumericSubtract();
+    else NumericAddTo(c.n);
+    EXPECT_EQ(field.Value, c.stored);
+    NumericAbort();
+  }
+}
+
 // A row may bind a plain value and name its bounds in a record of their own: the value is
 // held to those bounds, not to the words that follow it.
 TEST_F(Keypad, APlainValueTakesTheBoundsOfItsRecord) {
