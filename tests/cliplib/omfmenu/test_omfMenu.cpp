@@ -102,6 +102,16 @@ class OMFMenu : public testing::Test {
   }
   // The first byte of the imported frame's top row (the file's first pixel).
   uint8_t TopLeft() const { return OMFImageBuffer[size_t(OMFImageHeight - 1) * size_t(OMFRowBytes(OMFImageWidth, 1))]; }
+  // The model's hooks, with the frame size, wired to the desktop; a load makes its clip at the
+  // end of reel 5.
+  static void LoadOntoReel5(ModelNeighbourHooks hooks) {
+    ModelNeighbours = hooks;
+    ModelNeighbours.FrameByteSize = &FrameByteSize;
+    DesktopWireModelHooks(ModelNeighbours);
+    ReelInit();
+    DestinationReel = 5;
+    DestinationClip = -1;
+  }
 
   fs::path dir;
   Bytes pool;
@@ -372,12 +382,7 @@ TEST_F(OMFMenu, AFailedFrameReadDropsTheCachedResize) {
   WriteBytes(path, bytes);
 
   // The load makes its clip on a desktop reel.
-  ModelNeighbours = ModelNeighbourHooks{};
-  ModelNeighbours.FrameByteSize = &FrameByteSize;
-  DesktopWireModelHooks(ModelNeighbours);
-  ReelInit();
-  DestinationReel = 5;
-  DestinationClip = -1;
+  LoadOntoReel5(ModelNeighbourHooks{});
   struct Case {
     const char* name;
     void (*action)();
@@ -405,14 +410,10 @@ int32_t Taken = 0, StoreRoom = 0;
 // first frame leaves no clip, and the front clip is the one before.
 TEST_F(OMFMenu, AnImportStoppedAtAFrameKeepsOnlyAClipWithFrames) {
   File("source", 3, "media");
-  ModelNeighbours = ModelNeighbourHooks{};
-  ModelNeighbours.FrameByteSize = &FrameByteSize;
-  ModelNeighbours.allocFreeFrame = [] { return Taken < StoreRoom ? 100 + Taken++ : int32_t(-1); };
-  ModelNeighbours.WriteFrame = [](int32_t, void*) {};
-  DesktopWireModelHooks(ModelNeighbours);
-  ReelInit();
-  DestinationReel = 5;
-  DestinationClip = -1;
+  ModelNeighbourHooks hooks{};
+  hooks.allocFreeFrame = [] { return Taken < StoreRoom ? 100 + Taken++ : int32_t(-1); };
+  hooks.WriteFrame = [](int32_t, void*) {};
+  LoadOntoReel5(hooks);
   struct Case {
     const char* name;
     int32_t room;    // frames the store gives
