@@ -176,20 +176,7 @@ void CompSave(char* name) {
   setupPath(name, path);
   if (!LibraryCheckOverwrite(path)) return;
   MessageDisplay(MessageCompSaving, path);
-  {
-    // The setup and its correction companions replace their files together, once every one is
-    // whole: a save refused on the way keeps the setup and the companions saved before.
-    LibraryReplacementSet together;
-    FILE* file = LibraryCreateStream(path);
-    CompSaveSettings(file);
-    if (!CompSaveChannels(file)) {
-      LibraryAbandonRefused(file);
-      ErrorUnix("%s", path);
-    }
-    LibraryCloseStream(file, path);
-    CompSaveCorrections(path);
-    if (!together.commit()) ErrorUnix("%s", together.failed().c_str());
-  }
+  DveReplaceSetupFiles(path, CompSaveSettings, CompSaveChannels, CompSaveCorrections);
   LibrarySetPermissions(path);
   // Only once the new files are in place does an input without a correction lose its old one.
   const Correction* const corrections[3] = {*correctionOf(0), *correctionOf(1), *correctionOf(2)};
@@ -363,11 +350,8 @@ void CompLoadCorrections(const char* path) {
 }
 
 void CompRemoveCorrections(const char* path) {
-  char name[LibraryPathSize + 32];
-  for (int32_t i = 0; i < 3; ++i) {
-    correctionCompanion(name, sizeof name, path, i);
-    std::remove(name);
-  }
+  const Correction* const none[3] = {};
+  DveRemoveInputCorrections(path, none, correctionCompanion);
 }
 
 // The setup itself goes first, once the removal is confirmed: a declined one keeps its

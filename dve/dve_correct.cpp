@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/error.h"
+#include "base/library_path.h"
 #include "base/message.h"
 #include "colour/colour.h"
 #include "colour/corr.h"
@@ -192,11 +193,8 @@ void DveLoadCorrections(const char* path) {
 void DveReportUnreadCorrection() { DveReportUnreadInputCorrection(ErrorUnreadCorrection); }
 
 void DveRemoveCorrections(const char* path) {
-  char name[LibraryPathSize + 32];
-  for (int32_t i = 0; i < 3; ++i) {
-    subSetupPath(name, sizeof name, path, i);
-    std::remove(name);
-  }
+  const Correction* const none[3] = {};
+  DveRemoveInputCorrections(path, none, subSetupPath);
 }
 
 void DveRemoveInputCorrections(const char* path, const Correction* const corrections[3],
@@ -212,4 +210,18 @@ void DveRemoveInputCorrections(const char* path, const Correction* const correct
 void DveRemoveUncorrected(const char* path) {
   const Correction* const corrections[3] = {*correctionOf(0), *correctionOf(1), *correctionOf(2)};
   DveRemoveInputCorrections(path, corrections, subSetupPath);
+}
+
+void DveReplaceSetupFiles(const char* path, void (*settings)(FILE*), bool (*animation)(FILE*),
+                          void (*corrections)(const char*)) {
+  LibraryReplacementSet together;
+  FILE* file = LibraryCreateStream(path);
+  settings(file);
+  if (!animation(file)) {
+    LibraryAbandonRefused(file);
+    ErrorUnix("%s", path);
+  }
+  LibraryCloseStream(file, path);
+  corrections(path);
+  if (!together.commit()) ErrorUnix("%s", together.failed().c_str());
 }

@@ -164,20 +164,7 @@ void DveSave(char* name) {
   setupPath(name, path);
   if (!LibraryCheckOverwrite(path)) return;
   MessageDisplay(MessageDveSaving, path);
-  {
-    // The setup and its correction sub-setups replace their files together, once every one is
-    // whole: a save refused on the way keeps the setup and the sub-setups saved before.
-    LibraryReplacementSet together;
-    FILE* file = LibraryCreateStream(path);
-    DveWriteSettings(file);
-    if (!DveWriteAnimation(file)) {
-      LibraryAbandonRefused(file);
-      ErrorUnix("%s", path);
-    }
-    LibraryCloseStream(file, path);
-    DveSaveCorrections(path);
-    if (!together.commit()) ErrorUnix("%s", together.failed().c_str());
-  }
+  DveReplaceSetupFiles(path, DveWriteSettings, DveWriteAnimation, DveSaveCorrections);
   LibrarySetPermissions(path);
   // Only once the new files are in place does an input without a correction lose its old one.
   DveRemoveUncorrected(path);

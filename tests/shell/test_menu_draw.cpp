@@ -16,17 +16,23 @@
 
 namespace {
 
+// A double-buffered RGB window of w x h pixels filling a screen of that size.
+int32_t OpenWindow(const char* name, int16_t w, int16_t h) {
+  prefposition(0, w - 1, 0, h - 1);
+  irisgl::setScreenSize(w, h);
+  const int32_t gid = winopen(name);
+  RGBmode();
+  doublebuffer();
+  gconfig();
+  return gid;
+}
+
 constexpr uint32_t Red = 0xFF0000FF, Green = 0xFF00FF00, Black = 0xFF000000;
 
 class Shapes : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    prefposition(0, 639, 0, 479);
-    irisgl::setScreenSize(640, 480);
-    gid_ = winopen("shapes");
-    RGBmode();
-    doublebuffer();
-    gconfig();
+    gid_ = OpenWindow("shapes", 640, 480);
     glcompat(GLC_OLDPOLYGON, 1);
     ortho2(-0.5f, 639.5f, -0.5f, 479.5f);
   }
@@ -101,12 +107,7 @@ void NoteBuffers() { BuffersSeen.push_back(getbuffer()); }
 int32_t Bound = 0;
 
 TEST(Update, ModeTwoDrawsEveryBoundItemWithTheCallersBuffers) {
-  prefposition(0, 63, 0, 47);
-  irisgl::setScreenSize(64, 48);
-  const int32_t gid = winopen("update");
-  RGBmode();
-  doublebuffer();
-  gconfig();
+  const int32_t gid = OpenWindow("update", 64, 48);
   MenuFunctionRecord row = {"Bound", MENU_BUTTON, 0, &Bound, nullptr, nullptr, 0, NoteBuffers, nullptr, nullptr};
   MenuFunctionRecord end = MENU_TABLE_END;
   MenuList[1] = MenuListEntry{10, 0, "M", nullptr, 0, 0, nullptr, 0};
@@ -151,12 +152,7 @@ void Pressed() {}
 class UntitledItem : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    prefposition(0, 639, 0, 479);
-    irisgl::setScreenSize(640, 480);
-    gid_ = winopen("untitled");
-    RGBmode();
-    doublebuffer();
-    gconfig();
+    gid_ = OpenWindow("untitled", 640, 480);
   }
   static void TearDownTestSuite() { winclose(gid_); }
   static inline int32_t gid_ = 0;
@@ -231,12 +227,7 @@ std::vector<std::string> Printed;
 void NotePrinted(int32_t, int32_t, const char* text, int32_t) { Printed.emplace_back(text); }
 
 TEST(TextRowTitle, IsFormattedWholeThenCutToTheRoom) {
-  prefposition(0, 639, 0, 479);
-  irisgl::setScreenSize(640, 480);
-  const int32_t gid = winopen("textrow");
-  RGBmode();
-  doublebuffer();
-  gconfig();
+  const int32_t gid = OpenWindow("textrow", 640, 480);
   GraphicsMaxX = 639;
   GraphicsMaxY = 479;
   GraphicsInitFlag = 1;
@@ -298,9 +289,10 @@ TEST(TextRowTitle, IsFormattedWholeThenCutToTheRoom) {
                                  : c.shown == Tail ? "..." + whole.substr(whole.size() - 44)
                                                    : whole.substr(0, 47);
     EXPECT_EQ(Printed.size(), 1u) << c.title << " with a folder of " << c.folder;
-    if (Printed.size() == 1u)
+    if (Printed.size() == 1u) {
       EXPECT_EQ(Printed[0], expected) << "\"" << c.title << "\" with a folder of " << c.folder
-          << " characters in " << c.width << " pixels";
+                                      << " characters in " << c.width << " pixels";
+    }
   }
   MenuItems[10] = MenuItemRecord{};
   MenuItems[11] = MenuItemRecord{};
