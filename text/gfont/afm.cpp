@@ -104,10 +104,12 @@ int CharLine(GfFontData* font, const char* text) {
   glyph->advanceX = static_cast<float>(wx);
   glyph->advanceY = 0;
   for (int i = 0; i < 4; ++i) glyph->bbox[i] = static_cast<float>(box[i]);
-  // A box without height has no aspect either.
+  // A box without height has no aspect either. The sides are taken in double: a box spanning
+  // the 32-bit range has a width past int.
   glyph->aspect = box[0] == box[2] || box[1] == box[3]
                       ? 0.0f
-                      : static_cast<float>(box[2] - box[0]) / static_cast<float>(box[3] - box[1]);
+                      : static_cast<float>(double(box[2]) - box[0]) /
+                            static_cast<float>(double(box[3]) - box[1]);
   return 1;
 }
 

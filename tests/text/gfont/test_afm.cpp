@@ -60,6 +60,7 @@ TEST(MetricsFile, KeywordsStoreTheirValuesAndOtherLinesChangeNothing) {
       "C 88 ; WX 1 ; N " + longName + " ; B 1 2 3 4 ;\n"
       "C 75 ; WX 400 ; N K ; B 7 7 7 100 ;\n"
       "C 76 ; WX 400 ; N L ; B 7 7\n"
+      "C 87 ; WX 500 ; N W ; B -2147483648 -1000 2147483647 1000 ;\n"
       "EndCharMetrics\n"
       "StartKernPairs 4\n"
       "KPX A V -80\n"
@@ -73,7 +74,7 @@ TEST(MetricsFile, KeywordsStoreTheirValuesAndOtherLinesChangeNothing) {
       + std::string(4094, '%') + "CapHeight 650\n";  // the second piece of a long line
   std::string path = WriteScratch("table.afm", afm);
   GfFontData* font = MakeFont({{65, "A"}, {73, "I"}, {74, "J"}, {75, "K"}, {76, "L"}, {86, "V"},
-                               {88, longName.substr(0, GfAfmNameLength)}});
+                               {88, longName.substr(0, GfAfmNameLength)}, {87, "W"}});
   font->bbox[3] = 777;
   ASSERT_EQ(GfReadAdobeFM(path.c_str(), font), 1);
   EXPECT_EQ(font->italicAngle, -12.5f);
@@ -98,6 +99,8 @@ TEST(MetricsFile, KeywordsStoreTheirValuesAndOtherLinesChangeNothing) {
       {"I", 333, {18, 0, 315, 662}, 297.0f / 662.0f},
       {"K", 400, {7, 7, 7, 100}, 0},  // llx equal to urx
       {"L", 1, {0, 0, 0, 0}, 0},      // a line short of fields is skipped
+      // A box as wide as the 32-bit range: its width is taken whole, not wrapped.
+      {"W", 500, {-2147483648.0f, -1000, 2147483647.0f, 1000}, 4294967295.0f / 2000.0f},
   };
   for (const Expected& e : expected) {
     SCOPED_TRACE(e.name);
