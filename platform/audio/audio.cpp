@@ -190,8 +190,11 @@ void signal(ALportRecord* p) {
 }
 
 int16_t scriptSample(Device& d, size_t frame, int32_t channel, int32_t channels, int32_t rate) {
-  if (d.setup.toneFrequency > 0.0)
-    return int16_t(std::lround(d.setup.toneAmplitude * std::sin(2.0 * M_PI * d.setup.toneFrequency * double(frame) / rate)));
+  if (d.setup.toneFrequency > 0.0) {
+    // A tone past full scale clips there, as a converter does.
+    const double v = d.setup.toneAmplitude * std::sin(2.0 * M_PI * d.setup.toneFrequency * double(frame) / rate);
+    return int16_t(std::lround(std::clamp(v, -32768.0, 32767.0)));
+  }
   const size_t i = frame * size_t(channels) + size_t(channel);
   return i < d.setup.input.size() ? d.setup.input[i] : 0;
 }

@@ -147,6 +147,23 @@ TEST_F(SimulatedDevice, ScriptedInputArrivesInOrderThenSilence) {
     ASSERT_EQ(got[2 * f + 1], want) << "frame " << f;
   }
   ALcloseport(in);
+
+  // A tone louder than full scale reaches the input clipped, as a converter gives it, not
+  // wrapped to the other sign: a quarter-rate tone puts frames 1 and 3 on its peaks.
+  for (double amplitude : {32768.0, 40000.0, 1e12}) {
+    SCOPED_TRACE(amplitude);
+    setup = {};
+    setup.toneFrequency = 12000.0;
+    setup.toneAmplitude = amplitude;
+    setup.steppedClock = true;
+    AudioSimReset(setup);
+    AudioSimRunFree();
+    in = open("r", 100000);
+    ASSERT_EQ(ALreadsamps(in, got.data(), 8), 0);
+    EXPECT_EQ(got[2], 32767);
+    EXPECT_EQ(got[6], -32768);
+    ALcloseport(in);
+  }
 }
 
 TEST_F(SteppedDevice, AQueueThatRanDryBetweenWritesCountsAnUnderrun) {
