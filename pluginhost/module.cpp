@@ -634,10 +634,15 @@ void BrivoCanvasDraw() {
   // A redraw asked for from inside the overlay would draw over what it is drawing and call it
   // again: the redraw in progress stands for it.
   if (BrivoOverlayRunning) return;
+  // An input view shows an input's buffer; one past them (the aux view is pickable with fewer
+  // than four inputs, and the pool may hold fewer than four) shows no picture.
+  const auto input = [](int64_t index) -> uint8_t* {
+    return FrameBuffers && index >= 0 && index < int64_t(BrivoMaxClips) ? FrameBuffers[index] : nullptr;
+  };
   uint8_t* buffer = nullptr;
   switch (BrivoView) {
-    case 0: case 1: case 2: buffer = FrameBuffers ? FrameBuffers[BrivoView] : nullptr; break;
-    case 3: buffer = FrameBuffers ? FrameBuffers[3 + BrivoAuxNumeric.Value] : nullptr; break;
+    case 0: case 1: case 2: buffer = input(BrivoView); break;
+    case 3: buffer = input(3 + int64_t(BrivoAuxNumeric.Value)); break;
     default: buffer = static_cast<uint8_t*>(BrivoShownBuffer); break;
   }
   if (BrivoView == 4 && !buffer) return;

@@ -1952,6 +1952,15 @@ TEST_F(PluginModule, FiveInputsOfferTheAuxiliaryViewOfTheTwoBeyondTheThird) {
     BrivoViewerRedraw();
     EXPECT_EQ(imagePixel(32, 24), greys[n] * 0x010101u) << "aux " << n;
   }
+  // An aux number past the inputs' buffers (the always pickable view of a plug-in with fewer
+  // inputs, or a typed number) shows no picture: not the viewer's own buffer, nor a pointer
+  // read past the table.
+  std::memset(FrameBuffers[BrivoMaxClips], 0x55, size_t(FrameBufferSize));
+  for (int32_t n : {int32_t(BrivoMaxClips) - 3, int32_t(BrivoMaxClips) - 2, -4}) {
+    BrivoAuxNumeric.Value = n;
+    BrivoViewerRedraw();
+    EXPECT_EQ(imagePixel(32, 24), MenuColors[0].Display & 0xFFFFFFu) << "aux " << n;
+  }
   BrivoExit();
   BrivoView = 4;
 }
