@@ -386,9 +386,26 @@ void LassoSaveKey(FILE* file, const LassoKey* key) {
   LassoSavePoly(file, key->Poly ? key->Poly : &Empty);
 }
 
+namespace {
+
+bool finitePoly(const LassoPoly* poly) {
+  if (!poly) return true;
+  for (int32_t j = 0; j < poly->NbPoints; ++j)
+    if (!std::isfinite(poly->Points[j].x) || !std::isfinite(poly->Points[j].y)) return false;
+  return true;
+}
+
+}  // namespace
+
 int32_t LassoSave(const char* path) {
   const LassoStruct* l = LassoCurrent;
   if (!l || !path) return 0;
+  // A vertex that is not finite (a blend or a rescale of keys near the float limit) would
+  // write a file no load takes: the save is refused before anything is written.
+  const int32_t keys = l->Mode == LassoModePoly ? l->NbKeys : 0;
+  for (int32_t i = 0; i < keys; ++i)
+    if (!finitePoly(l->Keys[i].Poly)) return 0;
+  if (!finitePoly(&l->Poly)) return 0;
   // Made without following a link, its owner and mode set on the open descriptor.
   FILE* file = LibraryCreateFile(path);
   if (!file) return 0;
@@ -402,7 +419,6 @@ int32_t LassoSave(const char* path) {
   ChPutBooleanToken(file, "Visible", l->Visible);
   ChPutIntToken(file, "Interp", l->Interp);
   // The file holds polygon keys only: a box lasso's keys are not written.
-  const int32_t keys = l->Mode == LassoModePoly ? l->NbKeys : 0;
   ChPutIntToken(file, "Keys", keys);
   for (int32_t i = 0; i < keys; ++i) LassoSaveKey(file, &l->Keys[i]);
   ChPutIntToken(file, "Mode", l->Mode);

@@ -444,6 +444,22 @@ TEST_F(LassoTest, AFileReadIntoAnEmptyLassoGivesTheSameLasso) {
   EXPECT_EQ(LassoLoad(scratch("missing/none.lasso").c_str()), 0);
   EXPECT_EQ(LassoSave(scratch("missing/none.lasso").c_str()), 0);
   EXPECT_EQ(poly->NbKeys, 3);
+
+  // A vertex that is not finite (a blend or a rescale of keys near the float limit makes one)
+  // could not be read back: the save is refused before it writes, and the file there is kept.
+  const std::string saved = readText(path);
+  const struct {
+    float* vertex;
+    float value;
+  } bad[] = {{&poly->Keys[2].Poly->Points[0].y, std::numeric_limits<float>::infinity()},
+             {&poly->Poly.Points[1].x, std::numeric_limits<float>::quiet_NaN()}};
+  for (const auto& b : bad) {
+    const float was = *b.vertex;
+    *b.vertex = b.value;
+    EXPECT_EQ(LassoSave(path.c_str()), 0) << b.value;
+    *b.vertex = was;
+  }
+  EXPECT_EQ(readText(path), saved);
 }
 
 TEST_F(LassoTest, ABadFileStopsWithTheValuesReadSoFar) {
