@@ -27,7 +27,7 @@ bool waitRead(int serial) {
 
 }  // namespace
 
-int VrxHealTailChunks(int blocks, int stripes, int dataDisks, int groups) {
+int VrxHealTailChunks(uint32_t blocks, int stripes, int dataDisks, int groups) {
   int64_t tail = int64_t(blocks) - int64_t(stripes) * dataDisks;
   if (dataDisks <= 0 || tail <= 0 || tail >= dataDisks) return 0;
   int chunks = 0;
@@ -67,9 +67,10 @@ int VrxHeal(const char* device_char_p, vrx_disk* new_disk, bool markWell) {
   int groups = vrx_lib_get_groups_per_raid();
   std::fprintf(stderr, "stripes per raid = %d\n", stripes);
   std::fprintf(stderr, "groups per raid = %d\n", groups);
-  // The stripe count leaves out the blocks past the whole stripes: they are read as well.
-  int tailChunks =
-      VrxHealTailChunks(vrx_lib_get_blocks_per_raid(), stripes, vrx_lib_get_disks_per_raid(), groups);
+  // The stripe count leaves out the blocks past the whole stripes: they are read as well. The
+  // capacity is a block count to 2^32 - 1, which the driver's int holds past 2^31 as negative.
+  int tailChunks = VrxHealTailChunks(uint32_t(vrx_lib_get_blocks_per_raid()), stripes,
+                                     vrx_lib_get_disks_per_raid(), groups);
   bool sick = vrx_mark_disk(device_char_p, MARK_DISK_SICK, new_disk) == 0;
   std::fprintf(stderr, sick ? "Mark Disk SICK successful\n" : "ERROR: Mark Disk SICK was unsuccessful!\n");
   if (VrxHealReads(stripes, groups, 1, tailChunks) != 0) std::exit(1);

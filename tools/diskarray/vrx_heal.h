@@ -3,6 +3,8 @@
 // again, and the disk marked well.
 #pragma once
 
+#include <cstdint>
+
 #include "tools/diskarray/vrx_disk_util.h"
 
 // The transfer buffers the rebuild reads into.
@@ -26,7 +28,7 @@ int VrxHeal(const char* device_char_p, vrx_disk* new_disk, bool markWell);
 // reaches the first blocks of its last, partial stripe. The most chunks (below groups) of one
 // stripe that fit in the blocks past the whole stripes, which is every block of that stripe a
 // request can reach; 0 when there is no such block.
-int VrxHealTailChunks(int blocks, int stripes, int dataDisks, int groups);
+int VrxHealTailChunks(uint32_t blocks, int stripes, int dataDisks, int groups);
 
 // Reads stripes 0 .. stripes - 1 of the attached partition in steps of VRX_HEAL_STEP stripes,
 // then, with tailChunks > 0, that many chunks of stripe `stripes`, with up to inFlight reads

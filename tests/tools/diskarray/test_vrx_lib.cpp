@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "array_fixture.h"
+#include "tools/diskarray/vrx_heal.h"
 
 namespace {
 
@@ -172,6 +173,30 @@ TEST_F(VrxLibTest, AttachTakesTheGeometryOfThePartition) {
     EXPECT_EQ(vrx_lib_detach_raid(), 0);
     EXPECT_EQ(vrx_lib_get_filedesc(), -1);
     EXPECT_EQ(vrx_lib_get_partition_id(), -1) << "detached";
+  }
+}
+
+// The capacity is a count of blocks to 2^32 - 1: a partition past 2^31 blocks still has the
+// blocks of its partial last stripe read by a heal.
+TEST_F(VrxLibTest, TheTailPastTheWholeStripesIsCountedToThirtyTwoBits) {
+  const struct {
+    const char* length;
+    int stripes, tailChunks;
+  } cases[] = {
+      {"22", 5, 1},
+      {"2147483650", 536870912, 1},
+      {"4294967295", 1073741823, 1},
+      {"4294967292", 1073741823, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    writeArray(std::string("disks 6\npartition 2 length ") + c.length + " offset 0 data 0 1 2 3 parity 4 5\n");
+    ASSERT_EQ(quiet([] { return vrx_lib_attach_raid("/dev/vrx02", nullptr); }), 0) << err;
+    EXPECT_EQ(vrx_lib_get_stripes_per_raid(), c.stripes);
+    EXPECT_EQ(VrxHealTailChunks(uint32_t(vrx_lib_get_blocks_per_raid()), vrx_lib_get_stripes_per_raid(),
+                                vrx_lib_get_disks_per_raid(), vrx_lib_get_groups_per_raid()),
+              c.tailChunks);
+    EXPECT_EQ(vrx_lib_detach_raid(), 0);
   }
 }
 
