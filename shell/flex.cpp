@@ -139,8 +139,12 @@ void FlexHashDestroy() {
 // Numbers taken from arguments: truncated toward zero, and held to what the field stores.
 int16_t toShort(float v) { return int16_t(EvalToInt32(v)); }
 uint8_t toByte(float v) {
-  int32_t i = EvalToInt32(v);
-  return i < 0 ? 255 : uint8_t(i);
+  // Modulo 256 from the truncated value itself: a number past 2^31 is not held to 2^31 - 1
+  // first. NaN counts as 0, and an infinity as the largest number.
+  const float t = std::trunc(v);
+  if (std::isnan(t)) return 0;
+  if (t < 0) return 255;
+  return std::isinf(t) ? 255 : uint8_t(std::fmod(t, 256.0f));
 }
 bool inRange(float v, int lo, int hi) {
   int32_t i = EvalToInt32(v);

@@ -248,6 +248,23 @@ TEST_F(Flex, LinesKeywordsAndAttributes) {
   EXPECT_EQ(FlexMenuListCount, 4);
 }
 
+// An 8-bit field stores a number from 0 up modulo 256 and a negative one as 255, numbers
+// past 2^31 included.
+TEST_F(Flex, EightBitFieldsTakeTheirNumbersModulo256) {
+  const struct {
+    const char* number;
+    uint8_t stored;
+  } cases[] = {{"300", 44},  {"255.9", 255},      {"-0.5", 0},  {"-3", 255},
+               {"2147483648", 0}, {"4294967296", 0}, {"1e30", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    readText(std::string("Menu Main, Blank\n\tActive ") + c.number + "\n\tInActive " + c.number +
+             "\n\tBox\n\tEnd\nEnd\n");
+    EXPECT_EQ(MenuItems[0].ActiveColor, c.stored);
+    EXPECT_EQ(MenuItems[0].InActiveColor, c.stored);
+  }
+}
+
 TEST_F(Flex, ScreenSizeMovesAndFitsTheLayout) {
   const std::string text =
       "GridX 0, 100\nGridY 0, 1000\nGridY 0, 1100\n"
@@ -647,7 +664,9 @@ TEST_F(Flex, ReelStripsKeepTheirLayoutThroughSaveAndRead) {
     EXPECT_EQ(MenuItems[0].ScreenX, c.fittedX);
     EXPECT_EQ(MenuItems[0].Width, c.fittedW);
     EXPECT_EQ(MenuItems[0].Height, c.fittedH);
-    if (c.movedX < 0) EXPECT_EQ(dumpMenus(), first);
+    if (c.movedX < 0) {
+      EXPECT_EQ(dumpMenus(), first);
+    }
   }
 }
 
