@@ -51,7 +51,8 @@ class InStoreOrder {
 
 long getNumVideoFrames(long bytes) {
   int32_t frameBytes = ClipFrameByteSize();
-  if (frameBytes <= 0) return 0;
+  // No bytes, or a count below zero (a read with no room), need no frame.
+  if (frameBytes <= 0 || bytes <= 0) return 0;
   return long((uint64_t(bytes) + uint64_t(frameBytes) - 1) / uint64_t(frameBytes));
 }
 
@@ -276,6 +277,10 @@ PbError MoATone::read(PoInput& in) {
   poClassRead(in, *this);
   long n = numSamps;
   in >> frequency >> amplitude >> n;
+  if (n < 0) {
+    in.corruptRecord("a tone's sample count");
+    return 1;
+  }
   numSamps = int32_t(n);
   return 0;
 }

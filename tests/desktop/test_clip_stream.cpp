@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 #include <sstream>
 
@@ -207,6 +208,43 @@ TEST_F(ClipStreamTest, AStoredSampleCountIsBoundByTheFramesRead) {
     got->unref();
   }
   delete[] saved;
+  delete rec;
+  expectCountsMatchHolders();
+}
+
+// A tone's stored sample count below zero is refused as a recorded track's is; a read with a
+// size below zero has no room and reads nothing.
+TEST_F(ClipStreamTest, ANegativeToneCountIsRefusedAndANegativeReadReadsNothing) {
+  AudioParams p;
+  resetAudioParams(&p);
+  MoClip* tone = SoftAToneCreate(&p, 440.5, 999.25, 77);
+  Bytes stored = streamOf(tone);
+  delete tone;
+  const size_t at = stored.size() - 4;  // the count is the stream's last word
+  ASSERT_EQ(stored[at + 3], 77);
+  for (int i = 0; i < 4; ++i) stored[at + size_t(i)] = 0xFF;
+  testing::internal::CaptureStderr();
+  std::istringstream is(std::string(stored.begin(), stored.end()));
+  {
+    PoInput in(is);
+    PoBase* got = nullptr;
+    in >> got;
+    EXPECT_TRUE(in.corrupt());
+    if (auto* audio = dynamic_cast<MoAudio*>(got)) {
+      EXPECT_GE(audio->getNumSamps(), 0);
+    }
+    if (got) got->unref();
+  }
+  testing::internal::GetCapturedStderr();
+
+  MoClip* rec = SoftARecordCreate(&p, "take");
+  std::vector<int16_t> samples(size_t(frameBytes), 3);  // two frames' worth
+  ASSERT_EQ(SoftAudioWrite(rec, samples.data(), frameBytes), 2 * frameBytes);
+  std::vector<int16_t> buffer(size_t(2 * frameBytes), -1);
+  for (long size : {-1L, -long(frameBytes) - 2, -10L * frameBytes}) {
+    EXPECT_EQ(SoftAudioRead(rec, buffer.data(), size), 0) << size;
+    EXPECT_EQ(std::count(buffer.begin(), buffer.end(), int16_t(-1)), long(buffer.size())) << size;
+  }
   delete rec;
   expectCountsMatchHolders();
 }
