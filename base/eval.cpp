@@ -392,6 +392,12 @@ float EvalString(const char* text) {
       value = found->fn(value);
     }
 
+    // The value goes back into the text as a number the next pass reads: past the float
+    // range it is the largest float of its sign, as a typed number reads, and a NaN is 0, as
+    // an integer takes it; "inf" or "nan" would be read as a variable's name.
+    if (std::isnan(value)) value = 0.0;
+    else if (value > FLT_MAX) value = FLT_MAX;
+    else if (value < -FLT_MAX) value = -FLT_MAX;
     char number[32];
     snprintf(number, sizeof number, "%.7g", double(float(value)));
     size_t head = size_t(name - work);

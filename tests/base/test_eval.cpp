@@ -123,6 +123,11 @@ TEST_F(Eval, ExpressionValues) {
       {"LOG10(1000)", 3},
       {"EXP(0)+LOG(1)", 1},
       {"10-(0-3)", 13},
+      // A parenthesised value past the float range is the largest float of its sign.
+      {"(1e38*10)", FLT_MAX},
+      {"(0-1e38*10)", -FLT_MAX},
+      {"EXP(100)", FLT_MAX},
+      {"(1e38*10)/2", FLT_MAX / 2},
   };
   for (const ValueCase& c : cases) {
     float got = EvalString(c.expression);
@@ -248,6 +253,12 @@ TEST_F(Eval, AssignmentsAndVariables) {
   EXPECT_EQ(TotalVariables, 1);
   EvalAssign("HotKey_Softedit_Stop = 'S");
   EXPECT_EQ(HotKey_Softedit_Stop, 83);
+
+  // A parenthesised value that is too large or not a number is no variable's name.
+  EvalAssign("inf = 5");
+  EvalAssign("nan = 7");
+  EXPECT_NEAR(EvalString("(1e38*10)"), FLT_MAX, FLT_MAX * 1e-5f);
+  EXPECT_EQ(EvalString("SQRT(0-1)"), 0);
 }
 
 TEST_F(Eval, VariableTableIsBounded) {
