@@ -236,6 +236,16 @@ TEST_F(ClipFrameToolsTest, FramestatReportMatchesTheGolden) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(withoutLibrary(r.out), contents(std::string(ZELKO_SOURCE_DIR) + "/tests/tools/clip/fixtures/framestat.txt"));
+
+  // A report standard output cannot take (a full disk) fails with the reason, and the clip is
+  // closed all the same.
+  const std::vector<int32_t> before = counts();
+  const std::string err = dir.path + "/err";
+  const int st = system((std::string(FRAMESTAT) + " " + quoted(lib + "@shot") + " >/dev/full 2>" + quoted(err)).c_str());
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 1);
+  EXPECT_EQ(contents(err), std::string(FRAMESTAT) + ": Cannot write the report: " + std::strerror(ENOSPC) + "\n");
+  EXPECT_EQ(counts(), before) << "the clip's frames were left taken";
 }
 
 // clipcopy's copy of "shot" onto "dest", taken into the library as the main program does,
