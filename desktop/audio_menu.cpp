@@ -343,7 +343,17 @@ void AudioLoad(char* name) {
   setAudioParams(&p, 0);
   const int32_t perFrame = SamplesPerFrame > 0 ? SamplesPerFrame : 1;
   MessageDisplay(432, Library_File, int32_t(count * channels / perFrame), int32_t(inFile * channels / perFrame));
-  const AFframecount got = count > 0 ? afReadFrames(file, AF_DEFAULT_TRACK, AudioBuffer, int(count)) : 0;
+  // The file library counts none of a read that runs past the end of the data, and reads
+  // nothing more after it, so a file cut short of its header's count is read in small chunks
+  // and keeps the chunks that came back whole: all but the last few milliseconds it holds.
+  constexpr AFframecount chunk = 64;
+  AFframecount got = 0;
+  while (got < count) {
+    const AFframecount n = std::min(chunk, count - got);
+    const AFframecount back = afReadFrames(file, AF_DEFAULT_TRACK, AudioBuffer + got * channels, int(n));
+    if (back > 0) got += back;
+    if (back != n) break;
+  }
   if (got <= 0) {
     std::printf("AUDIO      : Read Error\n");
     AudioNumSamples = 0;
