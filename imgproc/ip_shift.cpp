@@ -15,21 +15,22 @@ namespace {
 constexpr float Hundredth = 0.01f;
 
 struct Shift {
-  int16_t ix, iy, sx, sy;
+  int32_t ix, iy;
+  int16_t sx, sy;
   float fx, fy, wx0, wx1, wy0, wy1;
 };
 
-// The shift limited to a frame either way (beyond that nothing of the picture stays on the
-// frame), so that its whole part always fits 16 bits.
-Shift derive(float dx, float dy) {
+// The shift limited to a frame upwards, and downwards to `lowX`, `lowY` (a frame for a whole
+// frame, whose picture is then wholly off it, so that the whole part fits 16 bits).
+Shift derive(float dx, float dy, float lowX, float lowY) {
   float w = float(FrameWidth), h = float(FrameHeight);
   if (!(dx <= w)) dx = std::isnan(dx) ? 0.0f : w;
-  if (dx < -w) dx = -w;
+  if (dx < lowX) dx = lowX;
   if (!(dy <= h)) dy = std::isnan(dy) ? 0.0f : h;
-  if (dy < -h) dy = -h;
+  if (dy < lowY) dy = lowY;
   Shift s;
-  s.ix = int16_t(dx);
-  s.iy = int16_t(dy);
+  s.ix = int32_t(dx);
+  s.iy = int32_t(dy);
   s.sx = dx < 0 ? -1 : 1;
   s.sy = dy < 0 ? -1 : 1;
   s.fx = std::fabs(dx - float(s.ix));
@@ -40,6 +41,8 @@ Shift derive(float dx, float dy) {
   s.wy1 = float(double(s.fy) * 100.0);
   return s;
 }
+
+Shift derive(float dx, float dy) { return derive(dx, dy, -float(FrameWidth), -float(FrameHeight)); }
 
 using WholeFrame = void (*)(int32_t, float, void*);
 using OffsetAccumulate = void (*)(int32_t, float, const void*, int32_t, int32_t);
@@ -173,7 +176,10 @@ void IP_SubPixRoll_Buffer(const void* source, void* destination, void* scratch, 
 void IP_RectSubPixShift_Buffer(const void* source, void* destination, float dx, float dy, int16_t x1, int16_t y1,
                                int16_t x2, int16_t y2, int16_t x3, int16_t y3, int16_t x4, int16_t y4) {
   if (ip_hw::accumulationBuffer() || IP_AcbufBuffer == nullptr) return;
-  Shift s = derive(dx, dy);
+  // The rectangle is placed in 16-bit frame coordinates and may lie off the frame, so a move
+  // left or down by more than a frame can bring it on: only a move taking every placement
+  // off the 16-bit range is held there.
+  Shift s = derive(dx, dy, -131072.0f, -131072.0f);
   float a = float((1.0 - double(s.fx)) * 10.0), b = s.fx * 10.0f;
   float c = float((1.0 - double(s.fy)) * 10.0), d = s.fy * 10.0f;
   int32_t mx1 = x1 + s.ix, my1 = y1 + s.iy, mx2 = x2 + s.ix, my2 = y2 + s.iy;

@@ -172,6 +172,11 @@ TEST(SubPixShift, RectangleShiftPlacesAndWeighsTheRectangle) {
         int here = rect[size_t((y * 6 + x) * 4 + k)], left = rect[size_t((y * 6 + x - 1) * 4 + k)];
         ASSERT_EQ(out[size_t((y * 6 + x) * 4 + k)], pass(here, left, 50.0f, 50.0f)) << x << ", " << y;
       }
+  // A rectangle placed off the frame and moved by more than a frame lands where its
+  // coordinates say: at x 20..25 and y 10..13, moved by (-14, -9), on (6, 1).
+  std::fill(out.begin(), out.end(), 0);
+  IP_RectSubPixShift_Buffer(rect.data(), out.data(), -14, -9, 20, 10, 25, 13, 6, 1, 11, 4);
+  EXPECT_EQ(out, rect);
 }
 
 // The software truncates after each pass, the graphics rounds: one step apart a pass.
