@@ -65,7 +65,14 @@ int GenHandler(FILE* file, int index) {
   for (int32_t i = 0; i < count; ++i) {
     // A count above the sections held ends at the block's end, which stays to be read.
     char word[ChPushSize];
-    if (!ChGetString(file, word)) break;
+    if (!ChGetString(file, word)) {
+      // An over-long word between sections is consumed and passed over, and marks the block;
+      // the sections after it are still read. The end of the file ends the block.
+      if (std::feof(file) || std::ferror(file)) break;
+      blockDamaged = true;
+      --i;
+      continue;
+    }
     ChPushString(word);
     if (std::strcmp(word, "EndGen") == 0) break;
     int32_t complete = 0, damaged = 0;

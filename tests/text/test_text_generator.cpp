@@ -106,6 +106,8 @@ TEST_F(GenFiles, BlocksCutShortOrLyingAboutTheirCountKeepWhatTheyHold) {
   TxgDocWipeAll();
   const std::string sections = text.substr(text.find('\n') + 1, text.rfind("EndGen") - text.find('\n') - 1);
   const std::string cut = text.substr(0, text.find("Text \"B\"") + 4);
+  const size_t endA = text.find("EndLayer") + 8;
+  const std::string stray = text.substr(0, endA) + "\n" + std::string(50, 'x') + "\n" + text.substr(endA);
   struct {
     const char* what;
     std::string file;
@@ -119,6 +121,7 @@ TEST_F(GenFiles, BlocksCutShortOrLyingAboutTheirCountKeepWhatTheyHold) {
       {"a count that is no number", "NumberOfLayer\n", 0, ""},
       {"a negative count", "NumberOfLayer -3\n" + sections + "EndGen\n", 1, ""},
       {"words before the block", "Junk 12\nNumberOfLayer 1\n" + sections + "EndGen\n", 1, "A"},
+      {"an over-long word between sections", stray, 0, "AB"},
   };
   for (const auto& c : cases) {
     FILE* in = FileOf(c.file);
