@@ -149,8 +149,10 @@ void pack(const DrawState& d, const Layout& l, const uint32_t* in, int w, int h,
     fn(in + size_t(r) * size_t(w), w, d.pmRtoL, d.pmShift, mem + rowStart(d, l, h, r));
 }
 
+// Held to 2^30, far past any window, so that a huge zoom neither overflows int nor the box
+// built from it; only the visible part is ever zoomed.
 int zoomedLength(int n, float zoom) {
-  return std::max(0, int(std::ceil(double(n) * double(zoom) - 1e-4)));
+  return int(std::clamp(std::ceil(double(n) * double(zoom) - 1e-4), 0.0, double(1 << 30)));
 }
 
 int zoomSource(int k, float zoom, int n) {

@@ -282,6 +282,13 @@ TEST_F(Pixels, ZoomAndCopy) {
   EXPECT_EQ(at(1, 0), 0xff000003u);
   EXPECT_EQ(at(2, 0), 0u);
   EXPECT_EQ(at(0, 1), 0u);
+  // A zoom far past the window fills it with the first pixel: the zoomed size passes 2^31.
+  rectzoom(1e10f, 1e10f);
+  lrectwrite(0, 0, 3, 1, src.data());
+  EXPECT_EQ(at(0, 0), 0xff000001u);
+  EXPECT_EQ(at(50, 45), 0xff000001u);
+  cpack(0);
+  clear();
   // rectcopy moves a rectangle of the read source, shifted like a write.
   rectzoom(1, 1);
   cpack(0x00563412);
