@@ -474,7 +474,8 @@ bool CaptureClipList() {
       CursorChange(1);
       if (EDLNeighbours.VtrCaptureStatus && *EDLNeighbours.VtrCaptureStatus != 0) return false;
       ++NbClipsCaptured;
-      NbFramesCaptured += frames;
+      // Held within 32 bits as the totals are: some thousand day-long events pass 2^31.
+      NbFramesCaptured = int32_t(std::clamp<int64_t>(int64_t(NbFramesCaptured) + frames, INT32_MIN, INT32_MAX));
       setSourceClip(m, DestinationClipPtr ? DestinationClipPtr->SoftClip : nullptr);
     }
     interruptCheck();

@@ -773,6 +773,14 @@ TEST_F(EdlTest, TheFramesToCaptureOfManyDayLongEventsAreHeldWithin32Bits) {
     UpdateClipList();
     EXPECT_EQ(NbClipsToCapture, c.events);
     EXPECT_EQ(NbFramesToCapture, c.frames) << c.events << " events";
+    // Captured, they count the same way (a deck that hands back no clip keeps this light).
+    EDLNeighbours.VtrCapture = [](int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) -> ClipStruct* {
+      return nullptr;
+    };
+    SortBModeClipList();
+    ASSERT_TRUE(CaptureClipList());
+    EXPECT_EQ(NbClipsCaptured, c.events);
+    EXPECT_EQ(NbFramesCaptured, c.frames) << c.events << " events captured";
   }
 }
 
