@@ -57,6 +57,15 @@ int32_t readBool(FILE* f, int32_t* v) {
   return 1;
 }
 
+// A position or offset of the older layout: a value that is not finite fails the read and
+// leaves the target as it was, since a channel holding it could never be saved again.
+int32_t readFinite(FILE* f, float* v) {
+  float x = 0;
+  if (!ChGetFloat(f, &x) || !std::isfinite(x)) return 0;
+  *v = x;
+  return 1;
+}
+
 // A tracker index from the file must name one of the context's trackers.
 int32_t readTrackerIndex(StabStruct* ctx, FILE* f) {
   int32_t t = 0;
@@ -238,16 +247,16 @@ int32_t stReadOldKeyword(StabStruct* ctx, FILE* f, int32_t index) {
       ctx->matchEdges = i >= 4 ? 0 : 1;
       return 1;
     case 5: return ChGetFloat(f, &v);
-    case 6: return ChGetFloat(f, &oldOffsetX);
-    case 7: return ChGetFloat(f, &oldOffsetY);
+    case 6: return readFinite(f, &oldOffsetX);
+    case 7: return readFinite(f, &oldOffsetY);
     case 8:
       pending = {1, float(FrameWidth) * 0.5f, float(FrameHeight) * 0.5f, 10, 10};
       return readTrackerIndex(ctx, f);
     case 9: case 19: case 20: case 21: return readFlag(ctx, f, StabilizerOldKeywords[index]);
     case 10: if (!ChGetInt(f, &i)) return 0; pending.width = float(i); return 1;
     case 11: if (!ChGetInt(f, &i)) return 0; pending.height = float(i); return 1;
-    case 12: return ChGetFloat(f, &pending.x);
-    case 13: return ChGetFloat(f, &pending.y);
+    case 12: return readFinite(f, &pending.x);
+    case 13: return readFinite(f, &pending.y);
     case 14:
       if (!ChGetLong(f, &pending.frame)) return 0;
       keyAt(t.refX, pending.x, pending.frame);
@@ -257,8 +266,8 @@ int32_t stReadOldKeyword(StabStruct* ctx, FILE* f, int32_t index) {
       return 1;
     case 15: if (!ChGetInt(f, &i)) return 0; ChSetValue(t.trackWidth, float(i)); return 1;
     case 16: if (!ChGetInt(f, &i)) return 0; ChSetValue(t.trackHeight, float(i)); return 1;
-    case 17: if (!ChGetFloat(f, &v)) return 0; ChSetValue(t.trackX, v); return 1;
-    case 18: if (!ChGetFloat(f, &v)) return 0; ChSetValue(t.trackY, v); return 1;
+    case 17: if (!readFinite(f, &v)) return 0; ChSetValue(t.trackX, v); return 1;
+    case 18: if (!readFinite(f, &v)) return 0; ChSetValue(t.trackY, v); return 1;
     case 22: return ChReadOneAscii(f, t.shiftX) && ChReadOneAscii(f, t.shiftY);
     case 24: {
       if (!readCurrentTrack(ctx, f)) return 0;

@@ -300,7 +300,25 @@ TEST_F(StabSetup, BadValuesAndEarlyEndsFailTheRead) {
       {"Tolerance nan\nEnd\n", 0},
       {"Tolerance inf\nEnd\n", 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(load(head + c.body), c.ok) << c.body;
+  // The older layout's positions and offsets: a value that is not finite fails the read, so
+  // no channel is left holding a number the next save could not write.
+  const std::string old = "StabilizerFileVersion 3.0\nCreationDate x\n";
+  const Case oldCases[] = {
+      {"Tracker 1\nRefX nan\nRefFrame 1\nEnd\n", 0},
+      {"Tracker 1\nRefY -inf\nRefFrame 1\nEnd\n", 0},
+      {"OffsetX nan\nCurrentTrack 1\nEnd\n", 0},
+      {"OffsetY inf\nCurrentTrack 1\nEnd\n", 0},
+      {"Tracker 1\nTrackX nan\nEnd\n", 0},
+      {"Tracker 1\nTrackY inf\nEnd\n", 0},
+  };
+  const auto check = [&](const std::string& text, int32_t ok) {
+    EXPECT_EQ(load(text), ok) << text;
+    FILE* f = std::tmpfile();
+    EXPECT_TRUE(stSaveSetup(ctx, f)) << text << ": the context can no longer be saved";
+    std::fclose(f);
+  };
+  for (const Case& c : cases) check(head + c.body, c.ok);
+  for (const Case& c : oldCases) check(old + c.body, c.ok);
   EXPECT_EQ(load(""), 0);
   EXPECT_EQ(load("Version 4.0\nEnd\n"), 0);
   EXPECT_EQ(ctx->nbTrackers, 4);
