@@ -137,6 +137,9 @@ void ColourIndirectCall(Correction* correction, uint8_t* front, uint8_t* back, u
   if (ColourEditor) CeBackupChannel(ColourEditor);
   if (ColourCurvesEditor) CeBackupChannel(ColourCurvesEditor);
   ColourSetFrame(float(ColourFrame.Value), 1);
+  // The entry rewired the source with the fields as they were before the caller's values came
+  // in; the full redo it marked still stands, so this rewires it with the caller's channels.
+  ColourRewireSource();
   ColourCache.sourceDirty = 1;
   ColourCache.sampleRecompute = 1;
   ColourRender();

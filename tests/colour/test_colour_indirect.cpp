@@ -299,15 +299,15 @@ class ColourEditTest : public ColourIndirectTest {
   }
   // An indirect edit of the caller's correction on buffers of its own, at frame 7 of 12.
   // With a backup the caller has opened the module's menu over its own.
-  void call(int32_t backup) {
+  void call(int32_t backup, ColourLoader frontLoader = loadFront, ColourSink sink = nullptr) {
     if (backup) PushMenu(2);
     uint8_t* b[11];
     for (int i = 0; i < 11; ++i) {
       own[i].assign(size_t(FrameBufferSize), 0);
       b[i] = own[i].data();
     }
-    ColourIndirectCall(caller, b[0], b[1], nullptr, b[3], b[4], b[5], b[6], b[7], b[8], b[9], loadFront, loadBack,
-                       nullptr, nullptr, endCallback, 7, 12, 0, backup, nullptr, nullptr);
+    ColourIndirectCall(caller, b[0], b[1], nullptr, b[3], b[4], b[5], b[6], b[7], b[8], b[9], frontLoader, loadBack,
+                       nullptr, sink, endCallback, 7, 12, 0, backup, nullptr, nullptr);
   }
   // Leaves with the End item showing title, answering the confirmation with `confirm`.
   // Returns whether the pick was abandoned.
@@ -413,6 +413,66 @@ TEST_F(ColourEditTest, KeyStepsDuringAnEditWalkTheCallersKeysAndAfterItTheModule
   ColourEditor->currentKey = -1;
   ChClear(moduleGamma);
   ChSetValue(moduleGamma, 1);
+}
+
+// A caller's front loader that fills the buffer with its picture and, as a caller keeping the
+// frame it shows, reports the frame it gave last as unchanged; and a sink keeping the first
+// processed frame.
+int32_t lastFront = 0;
+int32_t loadPicture(int32_t frame, uint8_t* buffer) {
+  if (frame == lastFront) return 0;
+  lastFront = frame;
+  const Bytes p = ColourFixture::Picture(7);
+  std::memcpy(buffer, p.data(), size_t(FrameByteSize));
+  return 1;
+}
+Bytes firstOutput;
+void keepFirstFrame(uint8_t* buffer, int32_t start, int32_t end, int32_t) {
+  if (!start && !end && firstOutput.empty()) firstOutput.assign(buffer, buffer + FrameBufferSize);
+}
+
+// The edit's first preview and its first processed frame carry the caller's channel rewiring,
+// not the one the module's fields held before the call.
+TEST_F(ColourEditTest, TheFirstPreviewAndFrameOfAnEditHaveTheCallersRewiring) {
+  struct Case {
+    const char* name;
+    int32_t module[3], caller[3];  // source channels of red, green, blue
+  } cases[] = {
+      {"the caller's rewired, the module's not", {0, 1, 2}, {2, 0, 1}},
+      {"the module's rewired, the caller's not", {1, 2, 0}, {0, 1, 2}},
+  };
+  const Bytes picture = Picture(7);
+  // Pixels of a buffer of `depth` bits whose red, green and blue are not the picture's
+  // channels the rewiring names (channel c of a pixel is its byte depth / 8 - 1 - c).
+  auto notRewired = [&](const uint8_t* buffer, int32_t depth, const int32_t from[3]) {
+    const int32_t size = depth / 8;
+    int32_t bad = 0;
+    for (int32_t i = 0; i < FramePixelSize; ++i) {
+      const uint8_t* s = &picture[size_t(i) * 3];
+      const uint8_t* d = buffer + size_t(i) * size_t(size);
+      for (int32_t c = 0; c < 3; ++c)
+        if (d[size - 1 - c] != s[2 - from[c]]) {
+          ++bad;
+          break;
+        }
+    }
+    return bad;
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CorrRenderSetRewire(ColourCorrection, k.module[0], k.module[1], k.module[2]);
+    ColourValuesFromCorrection();
+    CorrRenderSetRewire(caller, k.caller[0], k.caller[1], k.caller[2]);
+    lastFront = 0;
+    firstOutput.clear();
+    call(0, loadPicture, keepFirstFrame);
+    EXPECT_EQ(notRewired(ColourCurrent.result, 32, k.caller), 0) << "of " << FramePixelSize << " preview pixels";
+    ColourProcess();
+    ASSERT_EQ(firstOutput.size(), size_t(FrameBufferSize));
+    EXPECT_EQ(notRewired(firstOutput.data(), GraphicsRead24 ? 24 : 32, k.caller), 0)
+        << "of " << FramePixelSize << " pixels of the first processed frame";
+    end(0, true);
+  }
 }
 
 TEST_F(ColourEditTest, TheEndCallbackGetsTheLastSetupPath) {
