@@ -1,5 +1,6 @@
 #include "shell/scroll_button.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -28,7 +29,10 @@ uint32_t displayColour(uint8_t index) { return MenuColors[index].Display; }
 void writeIcon(const IconRecord& icon, int x, int y, float zoom) {
   if (!icon.pixels || icon.width <= 0 || icon.height <= 0) return;
   const size_t w = size_t(icon.width), h = size_t(icon.height), row = px::rowBytes(w, 8);
-  std::vector<uint32_t> memory(icon.depth == 8 ? (row * h + 3) / 4 : w * h);
+  // The icon is written as a square of its width: rows past its own are black, never memory
+  // past its pixels.
+  const size_t rows = std::max(w, h);
+  std::vector<uint32_t> memory(icon.depth == 8 ? (row * rows + 3) / 4 : w * rows);
   uint8_t* bytes = reinterpret_cast<uint8_t*>(memory.data());
   // An 8-bit icon holds one value a pixel word and is written one byte a pixel.
   if (icon.depth == 8)

@@ -2,8 +2,14 @@
 // pick, over a table of strips.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
+#include "platform/bytes/pixel.h"
+#include "platform/irisgl/gl.h"
+#include "shell/icon.h"
+#include "shell/menu.h"
+#include "shell/menu_draw.h"
 #include "shell/numeric.h"
 #include "shell/pointer.h"
 #include "shell/scroll_button.h"
@@ -111,6 +117,53 @@ TEST(ScrollButtonArrows, MovePressureOverFourARedraw) {
   MenuScrollScrollButton(&b);
   EXPECT_EQ(b.offset, -12);
   EntryInput.read = PointerRead;
+}
+
+// The strip draws each icon as a square of its width: an icon lower than wide is drawn from
+// its own pixels, the rows above it black, and never from memory past them.
+TEST(ScrollButtonDisplay, AnIconLowerThanWideIsDrawnFromItsOwnPixels) {
+  unsetenv("DISPLAY");
+  const int W = 640, H = 480;
+  irisgl::setScreenSize(W, H);
+  prefposition(0, W - 1, 0, H - 1);
+  noborder();
+  const int32_t gid = winopen("strip");
+  RGBmode();
+  singlebuffer();
+  gconfig();
+  ortho2(-0.5f, W - 0.5f, -0.5f, H - 0.5f);
+  for (int16_t depth : {32, 8}) {
+    SCOPED_TRACE(depth);
+    IconRecord* icon = IconAllocate("wide");
+    IconMakeVarSize(icon, nullptr, 1, 1, depth, 40, 30);
+    IconFill(icon, depth == 32 ? 0xFF0000FFu : 0x7Fu);
+    MenuItemRecord item{};
+    MenuItemRecord* kept = MenuItem;
+    MenuItem = &item;
+    ButtonCanvasLeft = 100;
+    ButtonCanvasRight = 299;
+    ButtonCanvasBottom = 300;
+    ButtonCanvasTop = 339;
+    int16_t value = 0;
+    ScrollButton b = Strip(1, 0, &value);
+    b.icons = icon;
+    MenuDisplayScrollButton(&b);
+    gflush();
+    MenuItem = kept;
+    const auto at = [](int x, int y) {
+      uint32_t p = 0;
+      readsource(SRC_FRONT);
+      lrectread(Screencoord(x), Screencoord(y), Screencoord(x), Screencoord(y), &p);
+      return px::load32(reinterpret_cast<const uint8_t*>(&p)) & 0xFFFFFFu;
+    };
+    // An 8-bit icon's values go through the colour map: only its reads are checked.
+    if (depth == 32) {
+      EXPECT_EQ(at(110, 310), 0x0000FFu);
+      EXPECT_EQ(at(110, 335), 0u);
+    }
+    IconDispose(&icon);
+  }
+  winclose(gid);
 }
 
 }  // namespace
