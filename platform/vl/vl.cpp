@@ -35,10 +35,26 @@ struct _VLBuffer {
   struct Slot {
     std::vector<uint8_t> bytes;
     State state = Free;
+    // Taken by vlGetNextFree or vlGetNextValid and not yet given back by vlPutFree.
+    bool taken = false;
+    uint64_t filled = 0;  // when it became valid, in the buffer's count
     _VLInfo info;
   };
   std::vector<std::unique_ptr<Slot>> slots;
   VLServer server = nullptr;
+  uint64_t fills = 0;
+
+  // The slot in `state` that was filled first: frames are read and sent in fill order.
+  Slot* oldest(State state) {
+    Slot* best = nullptr;
+    for (auto& slot : slots)
+      if (slot->state == state && (!best || slot->filled < best->filled)) best = slot.get();
+    return best;
+  }
+  void makeValid(Slot& slot) {
+    slot.state = Valid;
+    slot.filled = ++fills;
+  }
 };
 
 struct _VLServer {
@@ -247,13 +263,12 @@ void runMemory(Path& p) {
     renderInput(retrace(), s.xyVal.x, s.xyVal.y, px.data());
     (*it)->bytes.assign(size, 0);
     vl::sim::toUYVY(px.data(), s.xyVal.x, s.xyVal.y, (*it)->bytes.data());
-    (*it)->state = _VLBuffer::Valid;
+    b->second->makeValid(**it);
   } else {
-    auto it = std::find_if(slots.begin(), slots.end(),
-                           [](auto& s) { return s->state == _VLBuffer::Valid; });
-    if (it == slots.end()) return;
-    keptMemory.push_back((*it)->bytes);
-    (*it)->state = _VLBuffer::Consumed;
+    _VLBuffer::Slot* slot = b->second->oldest(_VLBuffer::Valid);
+    if (!slot) return;
+    keptMemory.push_back(slot->bytes);
+    slot->state = _VLBuffer::Consumed;
   }
   if (p.mask & VLTransferCompleteMask) post(p.server, VLTransferComplete, p.id, mem);
 }
@@ -555,6 +570,7 @@ VLInfoPtr vlGetNextFree(VLServer, VLBuffer buffer, size_t size) {
     if (slot->state == _VLBuffer::Free) {
       slot->bytes.assign(size, 0);
       slot->state = _VLBuffer::Filling;
+      slot->taken = true;
       return &slot->info;
     }
   return fail(VLBufferFull, static_cast<VLInfoPtr>(nullptr));
@@ -564,21 +580,23 @@ VLInfoPtr vlGetNextValid(VLServer, VLBuffer buffer) {
   std::lock_guard g(lock);
   if (injected("vlGetNextValid")) return nullptr;
   if (!bufferTable.count(buffer)) return fail(VLBadBuffer, static_cast<VLInfoPtr>(nullptr));
-  for (auto& slot : buffer->slots)
-    if (slot->state == _VLBuffer::Valid) {
-      slot->state = _VLBuffer::Held;
-      return &slot->info;
-    }
+  if (_VLBuffer::Slot* slot = buffer->oldest(_VLBuffer::Valid)) {
+    slot->state = _VLBuffer::Held;
+    slot->taken = true;
+    return &slot->info;
+  }
   return fail(VLBufferEmpty, static_cast<VLInfoPtr>(nullptr));
 }
 
 void* vlGetActiveRegion(VLServer, VLBuffer buffer, VLInfoPtr info) {
   std::lock_guard g(lock);
   if (injected("vlGetActiveRegion")) return nullptr;
-  if (!bufferTable.count(buffer) || !info || info->slot < 0 ||
-      size_t(info->slot) >= buffer->slots.size() || &buffer->slots[size_t(info->slot)]->info != info)
-    return fail(VLBadBuffer, static_cast<void*>(nullptr));
-  auto& bytes = buffer->slots[size_t(info->slot)]->bytes;
+  if (!bufferTable.count(buffer)) return fail(VLBadBuffer, static_cast<void*>(nullptr));
+  // The record is matched by address alone: one of a destroyed buffer is not read.
+  auto it = std::find_if(buffer->slots.begin(), buffer->slots.end(),
+                         [info](auto& slot) { return &slot->info == info; });
+  if (it == buffer->slots.end()) return fail(VLBadBuffer, static_cast<void*>(nullptr));
+  auto& bytes = (*it)->bytes;
   // A slot of no bytes still has an address to copy nothing to.
   static uint8_t none;
   return bytes.empty() ? &none : bytes.data();
@@ -590,7 +608,7 @@ int vlPutValid(VLServer, VLBuffer buffer) {
   if (!bufferTable.count(buffer)) return fail(VLBadBuffer, -1);
   for (auto& slot : buffer->slots)
     if (slot->state == _VLBuffer::Filling) {
-      slot->state = _VLBuffer::Valid;
+      buffer->makeValid(*slot);
       return 0;
     }
   return fail(VLBufferEmpty, -1);
@@ -600,13 +618,16 @@ int vlPutFree(VLServer, VLBuffer buffer) {
   std::lock_guard g(lock);
   if (injected("vlPutFree")) return -1;
   if (!bufferTable.count(buffer)) return fail(VLBadBuffer, -1);
+  // Only a slot the program took comes back, the one filled first: a frame the board filled
+  // and nobody has read yet stays, and a slot still being filled is put valid before.
+  _VLBuffer::Slot* back = nullptr;
   for (auto& slot : buffer->slots)
-    if (slot->state == _VLBuffer::Held || slot->state == _VLBuffer::Consumed ||
-        slot->state == _VLBuffer::Valid) {
-      slot->state = _VLBuffer::Free;
-      return 0;
-    }
-  return fail(VLBufferEmpty, -1);
+    if (slot->taken && slot->state != _VLBuffer::Filling && (!back || slot->filled < back->filled))
+      back = slot.get();
+  if (!back) return fail(VLBufferEmpty, -1);
+  back->state = _VLBuffer::Free;
+  back->taken = false;
+  return 0;
 }
 
 int vlBufferDone(VLBuffer buffer) {

@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -37,15 +38,20 @@ struct Board {
     drn = vlGetNode(s, VL_DRN, VL_MEM, VL_ANY);
   }
   ~Board() { vlCloseVideo(s); }
-  // One frame of w x h into memory; the bytes, empty when no frame came.
-  std::vector<uint8_t> grab(int w, int h) {
+  // A path of w x h frames into memory, with a buffer of `slots` registered on its drain.
+  VLBuffer drain(int w, int h, int slots) {
     path = vlCreatePath(s, VL_ANY, src, drn);
     vlSetupPaths(s, &path, 1, VL_SHARE, VL_SHARE);
     VLControlValue v{};
     v.xyVal = {w, h};
     vlSetControl(s, path, drn, VL_SIZE, &v);
-    VLBuffer b = vlCreateBuffer(s, path, drn, 1);
+    VLBuffer b = vlCreateBuffer(s, path, drn, slots);
     vlRegisterBuffer(s, path, drn, b);
+    return b;
+  }
+  // One frame of w x h into memory; the bytes, empty when no frame came.
+  std::vector<uint8_t> grab(int w, int h) {
+    VLBuffer b = drain(w, h, 1);
     vlSelectEvents(s, path, VLTransferCompleteMask | VLTransferFailedMask);
     vlBeginTransfer(s, path, 0, nullptr);
     std::vector<uint8_t> out;
@@ -191,6 +197,67 @@ TEST(VideoBoard, MemoryDrainGivesBT601AndDropsPostEvents) {
   EXPECT_EQ(e.reason, VLFrameDropped);
   EXPECT_NE(vlCheckEvent(board.s, VLFrameDroppedMask, &e), 0);
   EXPECT_EQ(vlGetErrno(), VLNoEvent);
+}
+
+// Frames into a buffer of two slots; each capture is one grey step lighter than the last.
+struct TwoSlotDrain : Board {
+  int captured = 0;
+  VLBuffer b;
+  TwoSlotDrain() {
+    vl::sim::setInput([this](int64_t, int w, int h, uint32_t* out) {
+      uint8_t v = uint8_t(40 + 40 * captured++);
+      std::fill(out, out + w * h, px::pack(v, v, v));
+      return true;
+    });
+    b = drain(2, 1, 2);
+  }
+  ~TwoSlotDrain() { vl::sim::reset(); }
+  void capture() { ASSERT_EQ(vlBeginTransfer(s, path, 0, nullptr), 0); }
+  // The luma of the next valid frame, -1 when none.
+  int read() {
+    VLInfoPtr info = vlGetNextValid(s, b);
+    auto* p = info ? static_cast<uint8_t*>(vlGetActiveRegion(s, b, info)) : nullptr;
+    return p ? p[1] : -1;
+  }
+};
+
+// A slot given back after the first is read leaves the second capture to be read next.
+TEST(VideoBoard, FramesOfSeveralSlotsAreReadInCaptureOrder) {
+  TwoSlotDrain d;
+  d.capture();
+  d.capture();
+  const int first = d.read();
+  ASSERT_EQ(vlPutFree(d.s, d.b), 0);
+  d.capture();  // into the slot just given back
+  const int second = d.read();
+  ASSERT_EQ(vlPutFree(d.s, d.b), 0);
+  const int third = d.read();
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, third) << "the third capture was read before the second";
+}
+
+// Giving back once more than was taken fails, and the frame not yet read stays.
+TEST(VideoBoard, PutFreeGivesBackOnlyWhatWasTaken) {
+  TwoSlotDrain d;
+  d.capture();
+  d.capture();
+  ASSERT_GE(d.read(), 0);
+  ASSERT_EQ(vlPutFree(d.s, d.b), 0);
+  EXPECT_EQ(vlPutFree(d.s, d.b), -1);
+  EXPECT_EQ(vlGetErrno(), VLBufferEmpty);
+  EXPECT_GE(d.read(), 0) << "the unread capture was given back";
+  EXPECT_EQ(vlPutFree(d.s, d.b), 0);
+}
+
+// A slot record of a buffer since destroyed is refused without being read.
+TEST(VideoBoard, ARecordOfADestroyedBufferIsABadBuffer) {
+  TwoSlotDrain d;
+  VLBuffer other = vlCreateBuffer(d.s, d.path, d.drn, 1);
+  VLInfoPtr stale = vlGetNextFree(d.s, other, 4);
+  ASSERT_NE(stale, nullptr);
+  ASSERT_EQ(vlDestroyBuffer(d.s, other), 0);
+  EXPECT_EQ(vlGetActiveRegion(d.s, d.b, stale), nullptr);
+  EXPECT_EQ(vlGetErrno(), VLBadBuffer);
 }
 
 TEST(VideoBoard, ControlsCheckTheirNodeAndValue) {
