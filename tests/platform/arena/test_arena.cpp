@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -251,6 +252,12 @@ TEST_F(ArenaTest, UnsafePlacesAreRefused) {
          close(fd);
        },
        EINVAL},
+      {"directory reached through a symbolic link",
+       [](const std::string& d, const std::string&) {
+         if (rename(d.c_str(), (d + "_real").c_str()) != 0 || symlink((d + "_real").c_str(), d.c_str()) != 0)
+           abort();
+       },
+       EACCES},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
