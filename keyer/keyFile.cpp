@@ -417,10 +417,19 @@ void KeyLoad(char* name) {
   if (!fits(path)) ErrorUnix("%s", path);
   if (FILE* f = std::fopen(path, "r")) std::fclose(f);
   else ErrorUnix("%s", path);
+  // Making and clearing the trial instance rebuilds the shared curve tables from its
+  // defaults, clears a pending mask rebuild and makes its own lasso current: all are the
+  // current instance's again afterwards.
+  const KeyDirtyFlags dirty = KeyDirty;
+  LassoStruct* const lasso = LassoCurrent;
   KeyStruct* trial = KeyOpen();
   const int32_t readable = KeyLoadSetup(trial, path);
   KeyClose(&trial);
   KeyCurrent = current;
+  LassoSet(lasso);
+  KeyDirty.maskStale = KeyDirty.maskStale || dirty.maskStale;
+  KeyBuildSuppressTables(current);
+  KeyBuildMatteCurveTables(current);
   if (!readable) Error(ErrorSetupNotReadable, "KEYER", path);
   KeyBackup();
   if (!KeyLoadSetup(current, path)) {

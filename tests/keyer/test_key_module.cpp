@@ -1432,11 +1432,23 @@ TEST_F(KeyFiles, AFileThatIsNoSetupIsReportedByNameAndLosesNothing) {
       {"absent", 0, ENOENT, "UNIX : No such file or directory. "},
       {"good", ENOENT, 0, nullptr},
   };
+  // Curve tables of the instance's own curves: a flat front matte curve of 200, no
+  // suppression.
+  const auto flat = [](ChannelStruct* curve, float value, float last) {
+    ChClear(curve);
+    ChSetValue(curve, value);
+    ChKey(curve, 0.0f, 1);
+    ChKey(curve, last, 1);
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.name << " errno " << c.errnoBefore);
     k->punch = 0, k->cropOn = 1;
     ChSetValue(k->channels.rgb.key1, 90);
     CorrSetBrightness(k->frontCorrection, 0, 130.0f);
+    flat(k->matteCurves.curve[0], 200.0f, 255.0f);
+    flat(k->suppressCurves.curve[0], 0.0f, 256.0f);
+    KeyBuildMatteCurveTables(k);
+    KeyBuildSuppressTables(k);
     char name[LibraryPathSize];
     std::snprintf(name, sizeof name, "%s", c.name);
     ERROR_Buffer[0] = 0;
@@ -1449,6 +1461,10 @@ TEST_F(KeyFiles, AFileThatIsNoSetupIsReportedByNameAndLosesNothing) {
       EXPECT_EQ(k->cropOn, 1);
       EXPECT_EQ(ChGetCurrentValue(k->channels.rgb.key1), 90.0f);
       EXPECT_FLOAT_EQ(CorrGetBrightness(k->frontCorrection, 0), 130.0f);
+      // The tables the matte and the suppression read are still those of its curves.
+      EXPECT_EQ(KeyMatteCurveTables[0].bytes[0], 200);
+      EXPECT_EQ(KeyMatteCurveTables[0].bytes[100], 200);
+      EXPECT_FLOAT_EQ(KeySuppressTables[0][10], 2.0f);
     } else {
       EXPECT_EQ(k->punch, 1);
     }
