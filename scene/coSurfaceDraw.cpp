@@ -532,6 +532,9 @@ int32_t PickSlot(ChCameraStruct* camera, CoNode* node, const MathMatrix world, i
     gflush();
   }
   if (!picked) {
+    // The outline of a bicubic surface is drawn from its quick grid, which must be the one
+    // of the frame as it is now (it may have changed since the last draw).
+    CoSurfaceComputeQuickGrid(s);
     gflush();
     initnames();
     picksize(PickBox, PickBox);

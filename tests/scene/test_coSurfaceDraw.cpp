@@ -729,6 +729,15 @@ TEST_F(SurfaceDrawTest, PickingHandlesFirstThenTheOutline) {
     EXPECT_EQ(part.part, c.part) << c.name;
   }
   EXPECT_EQ(CoNodePick(nullptr, square, world, 0, nullptr), 0);
+
+  // A frame grown since the last draw: the pick builds the outline's grid for it first,
+  // never drawing the larger frame's outline from the smaller grid.
+  std::vector<float> vertices(size_t(4 * Width) * (4 * Height) * 3), normals(vertices.size());
+  CoSurfaceInitialize(4 * Width, 4 * Height, grid(vertices), grid(normals));
+  kindfix::PointAt(-5, -15);
+  CoPickRecord part{-1, 0, 0, {0, 0}};
+  EXPECT_EQ(CoNodePick(camera_, bicubic, world, 0, &part), 1);
+  CoSurfaceInitialize(Width, Height, grid(vertices_), grid(normals_));
 }
 
 }  // namespace
