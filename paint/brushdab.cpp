@@ -45,9 +45,10 @@ float imageValue(const uint8_t* image, int16_t v) {
   if (!image || !pointerInImage()) return 0.0f;
   float wx = 0, wy = 0;
   p_screenToWorld(PaintZoomNumeric.Value, TilePanX, TilePanY, float(PointerX), float(PointerY), &wx, &wy);
-  const float at = float(FrameWidth) * wy + wx;
-  if (!(at >= 0.0f) || at >= float(FramePixelSize)) return 0.0f;
-  const uint32_t pixel = px::load32(image + size_t(uint32_t(at)) * 4);
+  // The pixel holding the point: zoomed in, the point falls between whole pixels.
+  if (!(wx >= 0.0f) || !(wy >= 0.0f) || wx >= float(FrameWidth) || wy >= float(FrameHeight)) return 0.0f;
+  const size_t at = size_t(int32_t(wy)) * size_t(FrameWidth) + size_t(int32_t(wx));
+  const uint32_t pixel = px::load32(image + at * 4);
   return float(double(int32_t(px::red(pixel)) * v) / 255.0);
 }
 

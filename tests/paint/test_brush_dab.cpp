@@ -100,6 +100,23 @@ TEST_F(BrushDab, EachSourceHasItsBrushEvaluator) {
   for (int s = 0; s < 4; ++s) EXPECT_EQ(ColorFunctions[s](100, 0x00123456), 0x00123456u);
 }
 
+// Zoomed in, every screen pixel over an image pixel reads that pixel, in the brush value as in
+// the colour: pixel (x, y) at zoom 2 covers screen (10 + 2x .. 11 + 2x, 20 + 2y .. 21 + 2y).
+TEST_F(BrushDab, AZoomedPointerReadsThePixelUnderIt) {
+  for (int i = 0; i < 16; ++i) px::store32(&front[size_t(i) * 4], px::pack(uint8_t(10 * i + 5), 0, 0));
+  PaintZoomNumeric.Value = 2;
+  PaintImageBufferXX = 17, PaintImageBufferYY = 27;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x)
+      for (int d = 0; d < 4; ++d) {
+        PointerX = int16_t(10 + 2 * x + d % 2), PointerY = int16_t(20 + 2 * y + d / 2);
+        const int red = 10 * (y * 4 + x) + 5;
+        SCOPED_TRACE(testing::Message() << "screen " << PointerX << ", " << PointerY);
+        EXPECT_FLOAT_EQ(BrushFunctions[4](255), float(red));
+        EXPECT_EQ(px::red(ColorFunctions[4](100, 0)), red);
+      }
+}
+
 TEST_F(BrushDab, SourcesBindTheirEvaluatorsAndABadSourceBindsOff) {
   BrushSizeSource = 9;
   BrushPressureSource = -3;
