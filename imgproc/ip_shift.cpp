@@ -2,6 +2,7 @@
 // vertical one, summed in an accumulation buffer (the graphics one when there is one, the
 // software one otherwise). Weights are in hundredths, so that the software accumulator's whole
 // numbers keep two decimal places, and sums come back with 0.01.
+#include <algorithm>
 #include <cmath>
 
 #include "imgproc/ip.h"
@@ -193,7 +194,10 @@ void IP_RectSubPixShift_Buffer(const void* source, void* destination, float dx, 
 }
 
 void IP_SubPixShift(float dx, float dy, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-  Shift s = derive(dx, dy);
+  // The rectangle may be wider or higher than the frame: a move left or down is held only
+  // where every copy is off it (and its coordinates stay in 16 bits).
+  Shift s = derive(dx, dy, std::min(-float(FrameWidth), -float(x2 - x1 + 2)),
+                   std::min(-float(FrameHeight), -float(y2 - y1 + 2)));
   scrmask(x1, x2, y1, y2);
   auto copy = [&](int16_t mx, int16_t my) {
     rectcopy(x1, y1, x2, y2, Screencoord(x1 + mx), Screencoord(y1 + my));

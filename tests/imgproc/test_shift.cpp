@@ -229,6 +229,17 @@ TEST(SubPixShift, ScreenShiftMovesTheRectangleInPlace) {
     for (int x = 2; x < 8; ++x)
       EXPECT_EQ(after[size_t(y * 8 + x)] & 0xFFFFFF00u, picture[size_t((y - 1) * 8 + x - 2)] & 0xFFFFFF00u)
           << x << ", " << y;
+  // A rectangle wider than the frame (16) moved left by more than a frame lands where the
+  // move says: each pixel shows the one 20 to its right.
+  std::vector<uint32_t> wide(40 * 2), moved(wide.size());
+  for (size_t i = 0; i < wide.size(); ++i) wide[i] = uint32_t(i * 3 + 1) * 0x01010101u;
+  scrmask(0, GraphicsWindow::ScreenWidth - 1, 0, GraphicsWindow::ScreenHeight - 1);  // the shift left it on its rectangle
+  lrectwrite(30, 40, 69, 41, wide.data());
+  IP_SubPixShift(-20, 0, 30, 40, 69, 41);
+  lrectread(30, 40, 69, 41, moved.data());
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 20; ++x)
+      EXPECT_EQ(moved[size_t(y * 40 + x)] & 0xFFFFFF00u, wide[size_t(y * 40 + x + 20)] & 0xFFFFFF00u) << x << ", " << y;
 }
 
 }  // namespace
