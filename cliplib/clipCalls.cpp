@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -69,6 +71,28 @@ std::string directoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// An absolute name without "." or ".." components or doubled slashes, as a partition table
+// holds its clip directory.
+bool tidy(const std::string& path) {
+  if (path.empty() || path[0] != '/') return false;
+  if (path == "/") return true;
+  for (size_t at = 1;;) {
+    const size_t end = path.find('/', at);
+    const std::string part = path.substr(at, end == std::string::npos ? end : end - at);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (end == std::string::npos) return true;
+    at = end + 1;
+  }
+}
+
+// The library's directory as given when it is tidy, else resolved, so that its parent is the
+// folder that holds the volume's marker; "" when it cannot be resolved.
+std::string locatedDirectory(const std::string& directory) {
+  if (tidy(directory)) return directory;
+  char resolved[PATH_MAX];
+  return realpath(directory.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
 // The volume device named by the marker beside the partition directories of the volume.
 std::string markedDevice(const std::string& partitionDirectory) {
   std::ifstream marker(directoryOf(partitionDirectory) + "/.zevezazave");
@@ -85,12 +109,13 @@ bool sameDevice(const std::string& a, const std::string& b) {
 
 std::string pathOf(const VKPartitionTable& t) { return std::string(t.path, strnlen(t.path, sizeof t.path)); }
 
-// The partition whose clip directory is `directory`, of the open volume; -1 when none.
+// The partition whose clip directory is `directory` (by its name, or as the same directory
+// reached by another name), of the open volume; -1 when none.
 int partitionOf(const std::string& directory) {
   for (int i = 0; i < VK_NPARTAB; ++i) {
     VKPartitionTable t;
     if (GetPartitionParameters(i, &t) != 0 || t.type < 0) continue;
-    if (pathOf(t) == directory) return i;
+    if (sameDevice(pathOf(t), directory)) return i;
   }
   return -1;
 }
@@ -144,17 +169,39 @@ bool select(const OpenClip& s) {
 
 // The frame store's volume and the clip's partition: the process's own when it opened a
 // volume itself (then only clips of its open partition), else the volume the clip calls
-// opened, shared by their clips of the same volume.
+// opened, shared by their clips of the same volume. `directory` is the library's, located;
+// the clip keeps its partition's clip directory as the partition table names it.
 bool attach(OpenClip& s, const std::string& directory) {
-  s.directory = directory;
-  if (getCurrentVolumeManager() && calls.clips == 0) return select(s);
+  if (getCurrentVolumeManager() && calls.clips == 0) {
+    const PartitionManager* open = getCurrentPartitionManager();
+    if (!open || !sameDevice(pathOf(open->getPartitionTable()), directory)) return false;
+    s.directory = pathOf(open->getPartitionTable());
+    return true;
+  }
   const std::string device = markedDevice(directory);
   if (device.empty()) return false;
   if (calls.clips == 0 ? !openCallsVolume(device) : !sameDevice(device, calls.device)) return false;
   ++calls.clips;
   s.onCallsVolume = true;
   s.partition = partitionOf(directory);
-  return s.partition >= 0 && select(s);
+  VKPartitionTable t;
+  if (s.partition < 0 || GetPartitionParameters(s.partition, &t) != 0) return false;
+  s.directory = pathOf(t);
+  return select(s);
+}
+
+// The library named in the clip's record as its partition's clip directory and its file
+// name: the clip segment file written at close goes beside the library under the name the
+// main program looks for, whatever name the library was opened by and wherever the process
+// is by then. False when that name does not fit the record.
+bool nameLibrary(OpenClip& s) {
+  const std::string given = s.info->libraryPath;
+  if (directoryOf(given) == s.directory) return true;
+  const std::string file = given.substr(given.find_last_of('/') + 1);
+  const std::string named = s.directory + (!s.directory.empty() && s.directory.back() == '/' ? "" : "/") + file;
+  if (named.size() >= sizeof s.info->libraryPath) return false;
+  std::memcpy(s.info->libraryPath, named.c_str(), named.size() + 1);
+  return true;
 }
 
 // Gives back the references this opening holds that no clip file took; false when they
@@ -207,7 +254,14 @@ int ClipOpen(ClipDescriptor* clip, const char* name, const char* mode) {
   auto* s = new (std::nothrow) OpenClip;
   if (!s) return -1;
   s->writing = mode[0] == 'w';
-  if (getVideoSegInfo(name, s->info) != CLIPLIBMGT_OK || !attach(*s, directoryOf(s->info->libraryPath))) {
+  // The library may be named by any pathname of its file: relative, or with "." components
+  // or doubled slashes.
+  if (getVideoSegInfo(name, s->info) != CLIPLIBMGT_OK) {
+    release(s);
+    return -1;
+  }
+  const std::string directory = locatedDirectory(directoryOf(s->info->libraryPath));
+  if (directory.empty() || !attach(*s, directory) || !nameLibrary(*s)) {
     release(s);
     return -1;
   }

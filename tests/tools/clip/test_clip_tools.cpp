@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -413,6 +414,63 @@ TEST_F(ClipToolsTest, AFrameOfThePartitionsDataIsNotReadAsAPicture) {
   EXPECT_TRUE(frame == picture(1));
   EXPECT_EQ(ClipReadFrame(&d, 2, frame.data()), -1) << "frame 4 holds the partition's data";
   EXPECT_EQ(ClipClose(&d), 0);
+}
+
+// The process's working directory moved to `to` while it lives.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::string& to) : back(std::filesystem::current_path()) {
+    std::filesystem::current_path(to);
+  }
+  ~InDirectory() { std::filesystem::current_path(back); }
+  InDirectory(const InDirectory&) = delete;
+  InDirectory& operator=(const InDirectory&) = delete;
+
+ private:
+  std::filesystem::path back;
+};
+
+// A clip library named by any pathname of its file opens, in this process and in a tool that
+// opens the volume itself, run from the library's folder: relative, with "." or ".."
+// components or a doubled slash. A frame written through such a name goes at close into a
+// clip segment file beside the library, named after it, though the process has moved to
+// another folder by then.
+TEST_F(ClipToolsTest, ALibraryOpensByAnyPathnameOfItsFile) {
+  const std::string folder = std::filesystem::path(clips).filename().string();
+  const std::string names[] = {"Lib.library", "./Lib.library", "../" + folder + "/Lib.library",
+                               clips + "/./Lib.library", clips + "//Lib.library", lib};
+  int n = 0;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string sent = remote + "/sent" + std::to_string(++n) + ".%d";
+    ClipDescriptor d;
+    int opened = -1;
+    {
+      InDirectory inClips(clips);
+      opened = ClipOpen(&d, (name + "@shot").c_str(), "w");
+      const ToolRun r = tool(CLIPSEND, quoted(name + "@shot") + " " + quoted("far:" + sent) + " 2 2");
+      EXPECT_EQ(r.status, 0) << "clipsend: " << r.out << r.err;
+    }
+    EXPECT_EQ(contents(remote + "/sent" + std::to_string(n) + ".2").size(), 512u + 64 * 48 * 3);
+    EXPECT_EQ(opened, 0) << "ClipOpen";
+    if (opened != 0) continue;
+    EXPECT_EQ(d.frames, 3);
+    std::vector<uint8_t> frame(size_t(d.bytes));
+    const size_t segments = segmentFiles("shot");
+    {
+      InDirectory elsewhere(remote);
+      EXPECT_EQ(ClipReadFrame(&d, 2, frame.data()), 0);
+      EXPECT_TRUE(frame == picture(2));
+      EXPECT_EQ(ClipWriteFrame(&d, 4, picture(10 + n).data()), 0);
+      EXPECT_EQ(ClipClose(&d), 0);
+    }
+    EXPECT_EQ(segmentFiles("shot"), segments + 1);
+    const std::vector<std::vector<uint8_t>> got = segmentFrames("shot");
+    EXPECT_EQ(got.size(), 4u);
+    if (got.size() == 4u) {
+      EXPECT_TRUE(got[3] == picture(10 + n));
+    }
+  }
 }
 
 // The frame numbers of the newest clip segment file of clip `name` (its file name part).
