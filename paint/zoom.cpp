@@ -257,6 +257,11 @@ int32_t p_zoomPanWhileCreating() {
     if (key == KeyUp) TilePanY = int16_t(TilePanY + 1);
     if (key == KeyDown) TilePanY = int16_t(TilePanY - 1);
     p_clampPan();
+    // The next zoom centres on the panned view, as after a pan key at other times.
+    if (PaintZoomNumeric.Value > 0) {
+      p_setImageBufferCoord();
+      p_getViewCentre(&LastPaintX, &LastPaintY);
+    }
     redisplay();
   } else if (ctrl) {
     if (held(KeyUp)) {

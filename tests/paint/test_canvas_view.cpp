@@ -19,7 +19,10 @@
 #include "paint/runs.h"
 #include "paint/save_buffers.h"
 #include "paint/show.h"
+#include "paint/zoom.h"
 #include "platform/irisgl/calllog.h"
+#include "platform/irisgl/device.h"
+#include "platform/irisgl/internal.h"
 #include "imgproc/colorspace.h"
 #include "shell/menu.h"
 #include "shell/menu_draw.h"
@@ -193,6 +196,29 @@ TEST_F(CanvasView, PanClampsAtZeroAndAtTheFrameLessTheVisiblePart) {
     EXPECT_EQ(TilePanX, k.wantX);
     EXPECT_EQ(TilePanY, k.wantY);
   }
+}
+
+// Ctrl+Shift+arrow while a stroke is being made pans as the key does at other times: the
+// next zoom centres on the middle of the panned view, not on the point before the pan.
+TEST_F(CanvasView, AnArrowPanWhileCreatingMovesTheZoomCentreWithTheView) {
+  Keep<double (*)()> kclock{irisgl::detail::pressClock};
+  irisgl::detail::pressClock = [] { return 0.0; };
+  setZoom(8);  // 20 x 15 of the 40 x 30 frame visible
+  TilePanX = 10, TilePanY = 8;
+  p_setImageBufferCoord();
+  p_getViewCentre(&LastPaintX, &LastPaintY);
+  ASSERT_EQ(LastPaintX, 20);
+  irisgl::detail::pushEvent(LEFTCTRLKEY, 1);
+  irisgl::detail::pushEvent(LEFTSHIFTKEY, 1);
+  irisgl::detail::windowInput(RIGHTARROWKEY, 1);  // a short press, let go at once
+  irisgl::detail::pushEvent(RIGHTARROWKEY, 0);
+  EXPECT_EQ(p_zoomPanWhileCreating(), 1);
+  for (Device d : {LEFTCTRLKEY, LEFTSHIFTKEY, RIGHTARROWKEY}) irisgl::detail::pushEvent(d, 0);
+  EXPECT_EQ(TilePanX, 14);
+  int16_t cx = 0, cy = 0;
+  p_getViewCentre(&cx, &cy);
+  EXPECT_EQ(LastPaintX, cx);
+  EXPECT_EQ(LastPaintY, cy);
 }
 
 TEST_F(CanvasView, UntiledFullSizeViewCannotBePanned) {
