@@ -345,14 +345,29 @@ void AudioLoad(char* name) {
   MessageDisplay(432, Library_File, int32_t(count * channels / perFrame), int32_t(inFile * channels / perFrame));
   // The file library counts none of a read that runs past the end of the data, and reads
   // nothing more after it, so a file cut short of its header's count is read in small chunks
-  // and keeps the chunks that came back whole: all but the last few milliseconds it holds.
+  // and keeps the chunks that came back whole.
   constexpr AFframecount chunk = 64;
-  AFframecount got = 0;
+  AFframecount got = 0, unread = 0;
   while (got < count) {
     const AFframecount n = std::min(chunk, count - got);
     const AFframecount back = afReadFrames(file, AF_DEFAULT_TRACK, AudioBuffer + got * channels, int(n));
     if (back > 0) got += back;
-    if (back != n) break;
+    if (back != n) {
+      unread = n - std::max<AFframecount>(back, 0);
+      break;
+    }
+  }
+  // The handle gives nothing after the short chunk, so the frames of it the file does hold are
+  // read on a fresh handle, one at a time up to the first one missing.
+  if (unread > 0) {
+    AFfilehandle tail = afOpenFile(path, "r", nullptr);
+    if (tail != AF_NULL_FILEHANDLE) {
+      afSetVirtualSampleFormat(tail, AF_DEFAULT_TRACK, AF_SAMPFMT_TWOSCOMP, 16);
+      afSetVirtualByteOrder(tail, AF_DEFAULT_TRACK, HostByteOrder);
+      if (afSeekFrame(tail, AF_DEFAULT_TRACK, got) == got)
+        for (; unread > 0 && afReadFrames(tail, AF_DEFAULT_TRACK, AudioBuffer + got * channels, 1) == 1; --unread) ++got;
+      afCloseFile(tail);
+    }
   }
   if (got <= 0) {
     std::printf("AUDIO      : Read Error\n");

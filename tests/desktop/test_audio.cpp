@@ -407,8 +407,9 @@ TEST_F(AudioFiles, ALongFileFillsTheBufferAndSavingWritesSampleFrames) {
   for (int i = 0; i < 3840; ++i) ASSERT_EQ(AudioBuffer[i], i) << "sample " << i;
 }
 
-// A file whose data stops before its header's frame count: the frames it holds load, up to
-// a short tail, and a file holding none is a read error that marks nothing loaded.
+// A file whose data stops before its header's frame count: every whole frame it holds loads,
+// those past the last whole 64-frame chunk included, and a file holding none is a read error
+// that marks nothing loaded.
 TEST_F(AudioFiles, AFileCutShortLoadsTheFramesItHolds) {
   constexpr int32_t framesInHeader = 48000;
   std::vector<uint8_t> bytes;
@@ -417,11 +418,11 @@ TEST_F(AudioFiles, AFileCutShortLoadsTheFramesItHolds) {
   sox("-t raw -r 48000 -e signed -b 16 -B -c 2 " + (dir / "ramp.raw").string() + " " + (dir / "ramp.aiff").string());
   const uintmax_t whole = fs::file_size(dir / "ramp.aiff");
   const struct {
-    int32_t framesHeld, leastLoaded;
-  } cases[] = {{40000, 39000}, {500, 400}, {0, 0}};
+    int32_t framesHeld, strayBytes;  // whole frames left, and bytes of a part frame after them
+  } cases[] = {{40000, 0}, {40001, 0}, {40001, 2}, {500, 0}, {63, 0}, {30, 3}, {1, 0}, {0, 0}};
   for (const auto& c : cases) {
     fs::copy_file(dir / "ramp.aiff", dir / "cut.aiff", fs::copy_options::overwrite_existing);
-    fs::resize_file(dir / "cut.aiff", whole - uintmax_t(framesInHeader - c.framesHeld) * 4);
+    fs::resize_file(dir / "cut.aiff", whole - uintmax_t(framesInHeader - c.framesHeld) * 4 + c.strayBytes);
     AudioClipType = 0;
     AudioLabel[0] = 0;
     AudioNumSamples = 1;
@@ -429,12 +430,11 @@ TEST_F(AudioFiles, AFileCutShortLoadsTheFramesItHolds) {
     load("cut");
     const std::string out = testing::internal::GetCapturedStdout();
     const int32_t samples = AudioNumSamples.load();
-    EXPECT_GE(samples, c.leastLoaded * 2) << c.framesHeld << " frames held";
-    EXPECT_LE(samples, c.framesHeld * 2) << c.framesHeld << " frames held";
-    EXPECT_EQ(samples % 2, 0) << "whole sample frames";
+    const std::string held = std::to_string(c.framesHeld) + " frames and " + std::to_string(c.strayBytes) + " bytes held";
+    EXPECT_EQ(samples, c.framesHeld * 2) << held;
     for (int32_t i = 0; i < samples; ++i) ASSERT_EQ(AudioBuffer[i], int16_t(i)) << "sample " << i;
-    EXPECT_EQ(AudioClipType.load(), c.framesHeld > 0 ? 1 : 0) << c.framesHeld << " frames held";
-    EXPECT_STREQ(AudioLabel, c.framesHeld > 0 ? "cut.aiff" : "") << c.framesHeld << " frames held";
+    EXPECT_EQ(AudioClipType.load(), c.framesHeld > 0 ? 1 : 0) << held;
+    EXPECT_STREQ(AudioLabel, c.framesHeld > 0 ? "cut.aiff" : "") << held;
     EXPECT_EQ(out.find("Read Error") != std::string::npos, c.framesHeld == 0) << out;
   }
 }
