@@ -85,20 +85,29 @@ bool tidy(const std::string& path) {
   }
 }
 
-// The library's directory as given when it is tidy, else resolved, so that its parent is the
-// folder that holds the volume's marker; "" when it cannot be resolved.
-std::string locatedDirectory(const std::string& directory) {
-  if (tidy(directory)) return directory;
-  char resolved[PATH_MAX];
-  return realpath(directory.c_str(), resolved) ? std::string(resolved) : std::string();
-}
-
 // The volume device named by the marker beside the partition directories of the volume.
 std::string markedDevice(const std::string& partitionDirectory) {
   std::ifstream marker(directoryOf(partitionDirectory) + "/.zevezazave");
   std::string device;
   std::getline(marker, device);
   return device;
+}
+
+// The library's directory and file name: as given when the name is tidy and the volume's
+// marker lies beside its directory, else those of the library file resolved (through "."
+// and ".." parts, doubled slashes and symbolic links), whose directory's parent holds the
+// marker; an empty directory when the file cannot be resolved.
+struct LocatedLibrary {
+  std::string directory, file;
+};
+LocatedLibrary locatedLibrary(const std::string& libraryPath) {
+  const std::string directory = directoryOf(libraryPath);
+  if (tidy(directory) && !markedDevice(directory).empty())
+    return {directory, libraryPath.substr(libraryPath.find_last_of('/') + 1)};
+  char resolved[PATH_MAX];
+  if (!realpath(libraryPath.c_str(), resolved)) return {};
+  const std::string real = resolved;
+  return {directoryOf(real), real.substr(real.find_last_of('/') + 1)};
 }
 
 bool sameDevice(const std::string& a, const std::string& b) {
@@ -194,11 +203,9 @@ bool attach(OpenClip& s, const std::string& directory) {
 // name: the clip segment file written at close goes beside the library under the name the
 // main program looks for, whatever name the library was opened by and wherever the process
 // is by then. False when that name does not fit the record.
-bool nameLibrary(OpenClip& s) {
-  const std::string given = s.info->libraryPath;
-  if (directoryOf(given) == s.directory) return true;
-  const std::string file = given.substr(given.find_last_of('/') + 1);
+bool nameLibrary(OpenClip& s, const std::string& file) {
   const std::string named = s.directory + (!s.directory.empty() && s.directory.back() == '/' ? "" : "/") + file;
+  if (named == s.info->libraryPath) return true;
   if (named.size() >= sizeof s.info->libraryPath) return false;
   std::memcpy(s.info->libraryPath, named.c_str(), named.size() + 1);
   return true;
@@ -254,14 +261,14 @@ int ClipOpen(ClipDescriptor* clip, const char* name, const char* mode) {
   auto* s = new (std::nothrow) OpenClip;
   if (!s) return -1;
   s->writing = mode[0] == 'w';
-  // The library may be named by any pathname of its file: relative, or with "." components
-  // or doubled slashes.
+  // The library may be named by any pathname of its file: relative, with "." components or
+  // doubled slashes, or through a symbolic link.
   if (getVideoSegInfo(name, s->info) != CLIPLIBMGT_OK) {
     release(s);
     return -1;
   }
-  const std::string directory = locatedDirectory(directoryOf(s->info->libraryPath));
-  if (directory.empty() || !attach(*s, directory) || !nameLibrary(*s)) {
+  const LocatedLibrary located = locatedLibrary(s->info->libraryPath);
+  if (located.directory.empty() || !attach(*s, located.directory) || !nameLibrary(*s, located.file)) {
     release(s);
     return -1;
   }

@@ -432,13 +432,17 @@ class InDirectory {
 
 // A clip library named by any pathname of its file opens, in this process and in a tool that
 // opens the volume itself, run from the library's folder: relative, with "." or ".."
-// components or a doubled slash. A frame written through such a name goes at close into a
-// clip segment file beside the library, named after it, though the process has moved to
-// another folder by then.
+// components or a doubled slash, or through a symbolic link to its folder. A frame written
+// through such a name goes at close into a clip segment file beside the library, named after
+// it, though the process has moved to another folder by then.
 TEST_F(ClipToolsTest, ALibraryOpensByAnyPathnameOfItsFile) {
   const std::string folder = std::filesystem::path(clips).filename().string();
+  // A symbolic link to the library's folder, in a folder without the volume.
+  const std::string folderLink = remote + "/folder";
+  std::filesystem::create_directory_symlink(clips, folderLink);
   const std::string names[] = {"Lib.library", "./Lib.library", "../" + folder + "/Lib.library",
-                               clips + "/./Lib.library", clips + "//Lib.library", lib};
+                               clips + "/./Lib.library", clips + "//Lib.library", folderLink + "/Lib.library",
+                               lib};
   int n = 0;
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
