@@ -235,6 +235,9 @@ void ColourStart() {
   c.front = FrameA, c.back = FrameB, c.matte = FrameC, c.result = FrameD, c.spare = FrameE;
   c.hueSource = FrameF, c.source = FrameG, c.output = FrameH, c.back32 = FrameI, c.display = FrameJ;
   CurrentFrontFrame = CurrentBackFrame = CurrentMatteFrame = -1;
+  // The correction is put at the frame entered on, so that its fields (the rewiring and crop
+  // the inputs are loaded with among them), the preview and any key made are of that frame.
+  ColourSetFrame(float(ColourFrame.Value), 1);
   ColourEnter();
   // A session starts with an undo copy of its own, as an indirect edit does: the last one
   // may be of another session's correction.

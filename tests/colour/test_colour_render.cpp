@@ -200,6 +200,24 @@ TEST_F(ColourRenderTest, TheFrameCountFollowsTheRolesOfTheSelectMode) {
   }
 }
 
+// Entered at a later frame, the correction is at that frame: its fields and the preview show
+// that frame's values, so an edit keys that frame.
+TEST_F(ColourRenderTest, EnteringAtALaterFrameShowsThatFramesValues) {
+  ClipRecord* front = input(1, 10);
+  ChannelStruct* gamma = ColourCorrection->layer[0].gamma;
+  ChSetValue(gamma, 1.0f);
+  ChKey(gamma, 1.0f, 1);
+  ChSetValue(gamma, 2.0f);
+  ChKey(gamma, 10.0f, 1);
+  ColourSetFrame(1.0f, 1);
+  ASSERT_FLOAT_EQ(ColourGamma.FloatValue, 1.0f);
+  start(front, nullptr, 0, 9);
+  ASSERT_EQ(ColourFrame.Value, 10);
+  EXPECT_FLOAT_EQ(CorrGetCurrentFrame(ColourCorrection), 10.0f);
+  EXPECT_FLOAT_EQ(ColourGamma.FloatValue, 2.0f);
+  EXPECT_FLOAT_EQ(CorrGetGamma(ColourCorrection, 0), 2.0f);
+}
+
 TEST_F(ColourRenderTest, NavigationStaysWithinTheFrames) {
   ClipRecord* front = input(1, 5);
   start(front, nullptr, 0, 0);
