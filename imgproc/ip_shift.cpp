@@ -195,9 +195,9 @@ void IP_RectSubPixShift_Buffer(const void* source, void* destination, float dx, 
 
 void IP_SubPixShift(float dx, float dy, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   // The rectangle may be wider or higher than the frame: a move left or down is held only
-  // where every copy is off it (and its coordinates stay in 16 bits).
-  Shift s = derive(dx, dy, std::min(-float(FrameWidth), -float(x2 - x1 + 2)),
-                   std::min(-float(FrameHeight), -float(y2 - y1 + 2)));
+  // where every copy is off it, and within the 16 bits the copy's move is passed in.
+  Shift s = derive(dx, dy, std::max(-32768.0f, std::min(-float(FrameWidth), -float(x2 - x1 + 2))),
+                   std::max(-32768.0f, std::min(-float(FrameHeight), -float(y2 - y1 + 2))));
   scrmask(x1, x2, y1, y2);
   auto copy = [&](int16_t mx, int16_t my) {
     rectcopy(x1, y1, x2, y2, Screencoord(x1 + mx), Screencoord(y1 + my));
