@@ -272,15 +272,16 @@ void FilterNextKey() {}
 void FilterBackward() {
   PointerWaitOff();
   if (count() < 1) return;  // no frame to play: the loop would never reach its end
-  if (current() == 1) current() = count();
-  if (current() > count()) current() = count();
+  // A frame outside 1 .. the count (0 after Last on an empty clip, the count typed in since)
+  // would never reach the end: play starts from the last.
+  if (current() <= 1 || current() > count()) current() = count();
   play(-1, 1);
 }
 
 void FilterForward() {
   PointerWaitOff();
   if (count() < 1) return;
-  if (current() > count()) current() = 1;
+  if (current() < 1 || current() > count()) current() = 1;
   play(1, count());
 }
 

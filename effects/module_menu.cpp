@@ -77,7 +77,9 @@ void play(int32_t step) {
   PointerWaitOff();
   if (frames() < 1) return;  // no frame to play: the loop would never reach its end
   const int32_t first = step > 0 ? 1 : frames(), last = step > 0 ? frames() : 1;
-  if (current() == last) current() = first;
+  // A frame outside 1 .. the count (0 after an entry with no frames, the count typed in
+  // since) would never reach the end: play starts from the first.
+  if (current() == last || current() < 1 || current() > frames()) current() = first;
   frontbuffer(0);
   backbuffer(1);
   for (;;) {

@@ -478,6 +478,25 @@ TEST_F(FilterViewTest, PlayOnAnEmptyClipReturnsAtOnce) {
     EXPECT_LT(reads, 3);
     EXPECT_EQ(FilterFrameNumeric.Value, 1);
   }
+  // Last on the empty clip stands on frame 0; a frame count typed in then: play runs over
+  // frames 1 to the count only, and backward ends on frame 1.
+  for (void (*play)() : {FilterForward, FilterBackward}) {
+    SCOPED_TRACE(play == FilterForward ? "forward, counted" : "backward, counted");
+    enterFront(0, 0);
+    FilterLast();
+    FilterFramesNumeric.Value = 5;
+    Filter_NC_Frames(3);
+    int reads = 0;
+    ScriptedPen::beforeRead = [&] {
+      if (++reads == 40 && ScriptedPen::script.empty()) pen({{10, 10, 1018}});
+    };
+    play();
+    ScriptedPen::beforeRead = nullptr;
+    ScriptedPen::script.clear();
+    ReProcess = 0;
+    EXPECT_LT(reads, 40) << "a runaway play ended by a press";
+    EXPECT_EQ(FilterFrameNumeric.Value, play == FilterForward ? 5 : 1);
+  }
 }
 
 }  // namespace

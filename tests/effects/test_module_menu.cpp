@@ -220,6 +220,28 @@ TEST_F(ModuleMenuTest, PlayWithNoFramesReturnsAtOnce) {
     EXPECT_TRUE(renders.empty());
     EXPECT_EQ(ModuleFrameNumeric.Value, at);
   }
+  // A frame count typed in afterwards leaves the frame at 0: play runs over frames 1 to the
+  // count only, and backward ends on frame 1.
+  ModuleFramesNumeric.Value = 5;
+  Module_NC_Frames(3);
+  ASSERT_EQ(ModuleFrameNumeric.Max, 5);
+  for (void (*play)() : {ModuleForward, ModuleBackward}) {
+    SCOPED_TRACE(play == ModuleForward ? "forward, counted" : "backward, counted");
+    ModuleFrameNumeric.Value = 0;
+    renders.clear();
+    int reads = 0;
+    ScriptedPen::beforeRead = [&] {
+      if (++reads == 40 && ScriptedPen::script.empty()) pen({{10, 10, 1018}});
+    };
+    play();
+    ScriptedPen::beforeRead = nullptr;
+    ScriptedPen::script.clear();
+    ReProcess = 0;
+    ASSERT_FALSE(renders.empty());
+    EXPECT_GE(*std::min_element(renders.begin(), renders.end()), 1);
+    EXPECT_LE(*std::max_element(renders.begin(), renders.end()), 5);
+    EXPECT_EQ(ModuleFrameNumeric.Value, play == ModuleForward ? 5 : 1);
+  }
 }
 
 TEST_F(ModuleMenuTest, ScrubbingFollowsThePenAndRendersOnRelease) {
