@@ -270,14 +270,20 @@ bool VrxDevice::SaveConfig(const Config& cfg) {
   return true;
 }
 
-bool VrxDevice::OpenDisks() {
-  for (int fd : diskFds) close(fd);
-  diskFds.clear();
-  for (int k = 0; k < config.disks; ++k) {
+bool VrxDevice::OpenDisks(int32_t disks, std::vector<int>& fds) {
+  fds.clear();
+  for (int k = 0; k < disks; ++k) {
     std::string file = VrxArrayDirectory() + "/disk" + std::to_string(k);
     int fd = open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
-    if (fd < 0) return false;
-    diskFds.push_back(fd);
+    if (fd < 0) {
+      // All or none: a transfer indexes the list by disk number.
+      int e = errno;
+      for (int opened : fds) close(opened);
+      fds.clear();
+      errno = e;
+      return false;
+    }
+    fds.push_back(fd);
   }
   return true;
 }
@@ -305,7 +311,7 @@ std::unique_ptr<VrxDevice> VrxDevice::Open(const char* path) {
   std::unique_ptr<VrxDevice> dev(new VrxDevice);
   dev->partitionId = id;
   dev->configStamp = ConfigStamp();
-  if (!LoadConfig(dev->config) || !dev->OpenDisks()) return nullptr;
+  if (!LoadConfig(dev->config) || !OpenDisks(dev->config.disks, dev->diskFds)) return nullptr;
   return dev;
 }
 
@@ -422,8 +428,20 @@ int VrxDevice::SetConfig(vrx_config* rec) {
     errno = EINVAL;
     return -1;
   }
+  // The new disks are opened before anything changes, so that a refused configuration leaves
+  // array.cfg, the layout and the open disks as they were.
+  std::vector<int> fds;
+  if (!OpenDisks(next.disks, fds)) {
+    int e = errno;
+    std::string text;
+    addLine(text, "disk files not opened: %s\n", std::strerror(e));
+    copyText(text, rec);
+    errno = e;
+    return -1;
+  }
   if (!SaveConfig(next)) {
     int e = errno;
+    for (int fd : fds) close(fd);
     std::string text;
     addLine(text, "array.cfg not written: %s\n", std::strerror(e));
     copyText(text, rec);
@@ -432,7 +450,8 @@ int VrxDevice::SetConfig(vrx_config* rec) {
   }
   config = next;
   configStamp = ConfigStamp();
-  if (!OpenDisks()) return -1;
+  diskFds.swap(fds);
+  for (int fd : fds) close(fd);
   copyText(config.warning.empty() ? warnings : config.warning + "\n" + warnings, rec);
   return 0;
 }

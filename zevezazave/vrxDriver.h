@@ -203,7 +203,8 @@ class VrxDevice {
   };
   static bool LoadConfig(Config& cfg);
   static bool SaveConfig(const Config& cfg);
-  bool OpenDisks();
+  // Opens disk files 0 .. disks - 1 into fds; on failure none stays open.
+  static bool OpenDisks(int32_t disks, std::vector<int>& fds);
   const Partition* Find(const Config& cfg) const;
   void ReportText(const Config& cfg, vrx_config* rec);
   int GetConfig(vrx_config* rec);

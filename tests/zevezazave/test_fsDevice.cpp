@@ -273,6 +273,29 @@ TEST_F(DeviceTest, FileDeviceRegistersProcessesInItsTable) {
   EXPECT_GT(efs.DescriptorOf(getpid()), 0);
 }
 
+// In a process with standard input closed the volume file would come back as descriptor 0, which
+// the table reads as a free entry: the creator's entry must survive and 0 must not stay open.
+TEST_F(DeviceTest, FileDeviceInAProcessWithoutStandardInputKeepsTheCreatorsEntry) {
+  int saved = fcntl(0, F_DUPFD_CLOEXEC, 3);
+  ASSERT_GE(saved, 0);
+  close(0);
+  int creatorFd = -2;
+  size_t size = 0;
+  {
+    FSDeviceEFS efs(file("vol").c_str(), 1 << 20, nullptr);
+    creatorFd = efs.DescriptorOf(getpid());
+    EXPECT_EQ(efs.RegisterIoProc(getpid() + 100000), 0);
+    size = efs.TableSize();
+  }
+  bool zeroOpen = fcntl(0, F_GETFD) != -1;
+  if (zeroOpen) close(0);
+  ASSERT_EQ(dup2(saved, 0), 0);
+  close(saved);
+  EXPECT_GT(creatorFd, 0);
+  EXPECT_EQ(size, 2u);
+  EXPECT_FALSE(zeroOpen) << "descriptor 0 was left open";
+}
+
 // Several users opening a volume file that does not exist yet all get it: the one that loses
 // the race to create it opens the file the winner made.
 TEST_F(DeviceTest, UsersRacingToCreateAVolumeFileAllOpenIt) {
@@ -625,6 +648,46 @@ TEST_F(DeviceTest, DiskArrayRefusesConfigurationsThatPutTwoBlocksInOnePlace) {
     EXPECT_EQ(errno, EINVAL);
     EXPECT_EQ(quiet([] { return createFSDevice("/dev/vrx1", 0, nullptr); }), nullptr);
     EXPECT_EQ(IoGetError(), 2);
+  }
+}
+
+// A new layout whose disk files cannot all be opened is refused as a whole: array.cfg, the
+// layout and the open disks stay as they were, and the next transfer uses the old layout.
+TEST_F(DeviceTest, DiskArrayRefusingANewLayoutForADiskItCannotOpenKeepsTheOldOne) {
+  const char* old = "disks 2\npartition 1 length 400 offset 0 data 0 1\n";
+  writeArray(old);
+  ASSERT_EQ(mkdir((dir.path + "/vrx/disk2").c_str(), 0700), 0);  // disk2 cannot be opened
+  int fd = vrx_device_open("/dev/vrx1", O_RDWR);
+  ASSERT_GE(fd, 0);
+  std::vector<vrx_disk> disks(3);
+  std::vector<int32_t> data = {0, 1, 2};
+  vrx_part part{};
+  part.id = 1;
+  part.length = 300;
+  part.ndisks = 3;
+  part.datadisks = data.data();
+  char text[1024] = {};
+  vrx_config rec{3, disks.data(), 1, &part, int32_t(sizeof text), text};
+  EXPECT_EQ(vrx_device_ioctl(fd, VRX_SET_CONFIG, &rec), -1);
+  std::ifstream in(dir.path + "/vrx/array.cfg");
+  std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(now, old);
+  // One stripe of the old layout: a block on each of its two disks.
+  std::vector<uint8_t> buf(2 * 512);
+  for (size_t i = 0; i < buf.size(); ++i) buf[i] = uint8_t(i / 512 + 1);
+  vrx_op op{};
+  op.opcode = vrx_write_op;
+  op.interval = 1;
+  op.chunks = 1;
+  op.buf = buf.data();
+  EXPECT_EQ(vrx_device_ioctl(fd, VRX_SYNC_OP, &op), 0);
+  close(fd);
+  for (int k : {0, 1}) {
+    int disk = open((dir.path + "/vrx/disk" + std::to_string(k)).c_str(), O_RDONLY);
+    uint8_t first = 0;
+    EXPECT_EQ(pread(disk, &first, 1, 0), 1) << "disk " << k;
+    EXPECT_EQ(first, k + 1) << "disk " << k;
+    close(disk);
   }
 }
 
