@@ -242,6 +242,15 @@ int FSDeviceEFS::OpenFile() {
     // EEXIST: another user made the file between the two opens; open the one it made.
     else if (errno != EEXIST) break;
   }
+  // The table takes descriptor 0 for a free entry: in a process with standard input closed the
+  // file is moved to a descriptor above it.
+  if (f == 0) {
+    int moved = fcntl(0, F_DUPFD_CLOEXEC, 1);
+    int e = errno;
+    close(0);
+    errno = e;
+    f = moved;
+  }
   if (f < 0) IO_SET_ERROR(6, errno);
   return f < 0 ? -1 : f;
 }
