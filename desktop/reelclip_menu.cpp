@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "desktop/desktop.h"
+#include "desktop/play.h"
 #include "desktop/reelclip_roles.h"
+#include "desktop/softedit.h"
 #include "platform/process/process.h"
 #include "base/error.h"
 #include "base/message.h"
@@ -154,6 +156,11 @@ void CheckReel() {
     }
   }
   settleScreen(0, 0, GraphicsMaxX, GraphicsMaxY);
+  // The player's frame, the picture and the soft-edit rows follow the frame dragged to.
+  if (SoftEditMenuEnabled) {
+    SoftEditUpdateViewer();
+    SoftEditUpdateMenus();
+  }
 }
 
 int32_t ReelPickFrame(int16_t reel) {
@@ -241,7 +248,12 @@ int32_t CheckFrameHotKeys() {
   GraphicsScreenMask();
   ClipSetFramePosition(reel, SelectedClip, SoftEditMenuEnabled ? rec->Frames - 1 - index : index, p);
   ReelUpdate(reel);
-  MenuDisplay();
+  if (SoftEditMenuEnabled) {
+    SoftEditUpdateViewer();
+    SoftEditUpdateMenus();
+  } else {
+    MenuDisplay();
+  }
   CursorChange(1);
   return 1;
 }
@@ -316,10 +328,23 @@ void ReelNavigateClip(int16_t reel, int32_t forwards) {
   else CenterPreviousClip(reel);
 }
 
+// The soft-edit reel shows its clip last frame first: there the walk starts from the
+// player's frame and the frame reached is centred at its mirrored place.
 void ReelNavigateTransition(int16_t reel, int32_t forwards) {
   int16_t clip = -1;
   int32_t frame = 0;
-  if (!GetCenterClipAndFrame(reel, &clip, &frame)) {
+  const bool soft = SoftEditMenuEnabled != 0;
+  if (soft) {
+    reel = SoftEditReel;
+    if (Reel[reel].ClipCount > 0 && Clip[reel][0]->Frames > 0) {
+      const int32_t last = Clip[reel][0]->Frames - 1;
+      clip = 0;
+      frame = PlayFrameNumeric.Value < 0 ? 0 : PlayFrameNumeric.Value > last ? last : PlayFrameNumeric.Value;
+    }
+  } else {
+    GetCenterClipAndFrame(reel, &clip, &frame);
+  }
+  if (clip < 0) {
     ReelNavigateClip(reel, forwards);
     return;
   }
@@ -353,7 +378,7 @@ void ReelNavigateTransition(int16_t reel, int32_t forwards) {
     ReelNavigateClip(reel, forwards);
     return;
   }
-  ReelCenterClip(reel, clip, target);
+  ReelCenterClip(reel, clip, soft ? (target >= frames ? 0 : frames - 1 - target) : target);
   MenuDisplay();
 }
 

@@ -1,7 +1,8 @@
 // Reel layout and drawing through a recording cell hook: the layout from a menu item, the
 // cells P(c, f) puts on the reel, both wraps, the mirrored order of the soft-edit display,
-// centring, clip cycling and the jog rows' held Alt, the incremental scroll giving the same
-// picture as a full redraw, positions on a reel longer than the 32-bit range, the
+// centring, clip cycling, transition steps on a desktop reel and on the soft-edit reel, the
+// player following a release of the soft-edit reel, the jog rows' held Alt, the incremental
+// scroll giving the same picture as a full redraw, positions on a reel longer than the 32-bit range, the
 // off-screen image following a change of the reels a menu shows, and a frame's cell drawn
 // again from the store after its reel is laid out at another size.
 #include <array>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "desktop_fixture.h"
+#include "desktop/play.h"
+#include "desktop/softedit.h"
 #include "frames/frames.h"
 #include "imgproc/ip_buffer.h"
 #include "platform/bytes/pixel.h"
@@ -19,6 +22,7 @@
 #include "shell/keyboard.h"
 #include "shell/menu.h"
 #include "shell/neighbours.h"
+#include "shell/pointer.h"
 #include "shell/screen.h"
 #include "tests/support/frame_screen.h"
 #include "tests/zevezazave/fixtures.h"
@@ -324,33 +328,88 @@ TEST_F(ReelDisplayTest, IncrementalScrollGivesTheFullPicture) {
   EXPECT_EQ(ReelMove(9, 10), 0);  // an empty reel
 }
 
+// The same walk on the soft-edit reel, which shows its clip last frame first: there the
+// walk starts from the player's frame and the frame reached is the one centred.
 TEST_F(ReelDisplayTest, TransitionNavigationAndItsWraps) {
-  layOut(3, 40, 20, 90, 400);
-  fill(3, 1, 10);
-  fill(3, 1, 1);
-  ClipStruct* rec = Clip[3][0];
-  rec->Frame[3].State = 0x40;          // a stop
-  rec->Frame[6].State = 0x20 | 0x80;   // a stop
-  rec->Frame[8].State = 0x20;          // not a stop alone
-  auto centred = [] {
-    int16_t clip = -1;
-    int32_t frame = -1;
-    GetCenterClipAndFrame(3, &clip, &frame);
-    return std::pair<int16_t, int32_t>(clip, frame);
-  };
-  struct Case {
-    int32_t from, forwards, to;
-  };
-  for (Case k : {Case{0, 1, 3}, Case{3, 1, 6}, Case{6, 1, 9}, Case{9, 1, 0}, Case{8, 0, 6}, Case{6, 0, 3},
-                 Case{3, 0, 0}, Case{2, 0, 0}, Case{0, 0, 9}}) {
-    ReelDoCenterClip(3, 0, k.from);
-    ReelNavigateTransition(3, k.forwards);
-    EXPECT_EQ(centred(), std::make_pair(int16_t(0), k.to)) << k.from << " " << k.forwards;
+  const int32_t savedMode = PlayMenuMode;
+  PlayMenuMode = 0;
+  for (const bool soft : {false, true}) {
+    SCOPED_TRACE(soft ? "soft-edit reel" : "desktop reel");
+    const int16_t reel = soft ? SoftEditReel : 3;
+    layOut(reel, 40, 20, 90, 400);
+    fill(reel, 1, 10);
+    fill(reel, 1, 1);
+    ClipStruct* rec = Clip[reel][0];
+    rec->Frame[3].State = 0x40;          // a stop
+    rec->Frame[6].State = 0x20 | 0x80;   // a stop
+    rec->Frame[8].State = 0x20;          // not a stop alone
+    SoftEditMenuEnabled = soft;
+    auto show = [&](int32_t frame) {
+      ReelDoCenterClip(reel, 0, soft ? 9 - frame : frame);
+      PlayFrameNumeric.Value = frame;
+    };
+    auto centred = [&] {
+      int16_t clip = -1;
+      int32_t frame = -1;
+      GetCenterClipAndFrame(reel, &clip, &frame);
+      return std::pair<int16_t, int32_t>(clip, soft && clip == 0 ? 9 - frame : frame);
+    };
+    struct Case {
+      int32_t from, forwards, to;
+    };
+    for (Case k : {Case{0, 1, 3}, Case{3, 1, 6}, Case{6, 1, 9}, Case{9, 1, 0}, Case{8, 0, 6}, Case{6, 0, 3},
+                   Case{3, 0, 0}, Case{2, 0, 0}, Case{0, 0, 9}}) {
+      show(k.from);
+      ReelNavigateTransition(reel, k.forwards);
+      EXPECT_EQ(centred(), std::make_pair(int16_t(0), k.to)) << k.from << " " << k.forwards;
+    }
+    if (!soft) {
+      // A one-frame clip steps to the next clip instead.
+      ReelDoCenterClip(3, 1, 0);
+      ReelNavigateTransition(3, 1);
+      EXPECT_EQ(Reel[3].Scroll, Reel[3].Home + ReelClipSpan(3, 0) + ReelClipSpan(3, 1));
+    }
   }
-  // A one-frame clip steps to the next clip instead.
-  ReelDoCenterClip(3, 1, 0);
-  ReelNavigateTransition(3, 1);
-  EXPECT_EQ(Reel[3].Scroll, Reel[3].Home + ReelClipSpan(3, 0) + ReelClipSpan(3, 1));
+  PlayMenuMode = savedMode;
+}
+
+// Letting go of the soft-edit reel after dragging it (no frame picked) or scrubbing a frame
+// in place (one picked) puts the player on the frame then centred.
+TEST_F(ReelDisplayTest, ReleasingTheSoftEditReelMovesThePlayersFrame) {
+  const int32_t savedMode = PlayMenuMode;
+  PlayMenuMode = 0;
+  layOut(SoftEditReel, 40, 20, 90, 400);
+  fill(SoftEditReel, 1, 10);
+  SoftEditMenuEnabled = 1;
+  MenuFunctionRecord row{};
+  row.Name = "Reel";
+  row.Kind = MENU_BUTTON;
+  MenuItemRecord item{};
+  item.Function = &row;
+  item.Bits = ITEM_OWN_VALUE;
+  item.OwnValue = SoftEditReel;
+  item.ScreenX = 40, item.ScreenY = 20, item.Width = 90, item.Height = 400;
+  auto centred = [] {
+    ReelFindCenterClip(SoftEditReel);
+    return DestinationFrame;
+  };
+  for (const int32_t picking : {0, 1}) {
+    SCOPED_TRACE(picking ? "scrubbed in place" : "dragged");
+    GraphicsInitFlag = picking;
+    ReelDoCenterClip(SoftEditReel, 0, 9 - 2);
+    PlayFrameNumeric.Value = 2;
+    ASSERT_EQ(centred(), 2);
+    PickItem = &item;
+    PointerX = 100, PointerY = 200;
+    PointerReProcess(100, int16_t(200 + 3 * ReelFrameStep(SoftEditReel)));  // one pressed read, then release
+    CheckReel();
+    PickItem = nullptr;
+    const int32_t now = centred();
+    EXPECT_NE(now, 2);
+    EXPECT_EQ(PlayFrameNumeric.Value, now);
+  }
+  GraphicsInitFlag = 1;
+  PlayMenuMode = savedMode;
 }
 
 // The jog rows step to the next transition with Alt held, to the next clip without it,
