@@ -123,11 +123,22 @@ bool initMutex(pthread_mutex_t* m) {
 
 // The arena file's directory must be a real directory that only its owner (root or this
 // user) may write; otherwise another user could plant or replace the file. It is looked at
-// without its trailing slashes, so that a symbolic link to a directory is seen as the link.
+// without its trailing slashes and "." parts, so that a symbolic link to a directory is seen
+// as the link; a name ending in ".." is refused, as its directory cannot be seen that way.
 bool safeDirectory(const std::string& file) {
   const size_t slash = file.find_last_of('/');
   std::string dir = slash == std::string::npos ? std::string(".") : file.substr(0, slash + 1);
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  for (;;) {
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    const size_t cut = dir.find_last_of('/');
+    const std::string last = cut == std::string::npos ? dir : dir.substr(cut + 1);
+    if (last == "..") {
+      errno = EACCES;
+      return false;
+    }
+    if (last != "." || cut == std::string::npos) break;
+    dir = cut == 0 ? std::string("/") : dir.substr(0, cut);
+  }
   struct stat st;
   if (lstat(dir.c_str(), &st) != 0) return false;
   if (!S_ISDIR(st.st_mode) || (st.st_uid != 0 && st.st_uid != geteuid()) ||

@@ -226,6 +226,12 @@ TEST_F(ArenaTest, UnsafePlacesAreRefused) {
     const char* name;
     void (*prepare)(const std::string& dir, const std::string& file);
     int err;
+    const char* via = "";  // between the directory's name and the file's
+  };
+  const auto linkDirectory = [](const std::string& d, const std::string&) {
+    if (rename(d.c_str(), (d + "_real").c_str()) != 0 || symlink((d + "_real").c_str(), d.c_str()) != 0 ||
+        mkdir((d + "_real/sub").c_str(), 0700) != 0)
+      abort();
   };
   const Case cases[] = {
       {"directory writable by others", [](const std::string& d, const std::string&) { chmod(d.c_str(), 0777); }, EACCES},
@@ -252,18 +258,16 @@ TEST_F(ArenaTest, UnsafePlacesAreRefused) {
          close(fd);
        },
        EINVAL},
-      {"directory reached through a symbolic link",
-       [](const std::string& d, const std::string&) {
-         if (rename(d.c_str(), (d + "_real").c_str()) != 0 || symlink((d + "_real").c_str(), d.c_str()) != 0)
-           abort();
-       },
-       EACCES},
+      {"directory reached through a symbolic link", linkDirectory, EACCES},
+      {"directory reached through a symbolic link, named with a . part", linkDirectory, EACCES, "/."},
+      {"directory reached through a symbolic link, named with ./ parts", linkDirectory, EACCES, "/.//./"},
+      {"directory named with a .. part", linkDirectory, EACCES, "/sub/.."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string d = dir + "/" + std::to_string(&c - cases);
     ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
-    std::string f = d + "/.fs_lock_x";
+    std::string f = d + c.via + "/.fs_lock_x";
     c.prepare(d, f);
     errno = 0;
     EXPECT_EQ(usinit(f.c_str()), nullptr);
