@@ -272,6 +272,19 @@ class ModuleFixture : public VolumeFixture {
   static void pen(std::initializer_list<PenSample> samples) {
     for (const PenSample& s : samples) ScriptedPen::script.push_back(s);
   }
+  // Runs a play with a press coming after `pressAfter` pointer reads, which ends a play that
+  // would not end by itself; the reads it took. The press is not handed on.
+  static int playPressedAfter(void (*play)(), int pressAfter) {
+    int reads = 0;
+    ScriptedPen::beforeRead = [&] {
+      if (++reads == pressAfter && ScriptedPen::script.empty()) pen({{10, 10, 1018}});
+    };
+    play();
+    ScriptedPen::beforeRead = nullptr;
+    ScriptedPen::script.clear();
+    ReProcess = 0;
+    return reads;
+  }
   // The parameter field's row, picked as a module's menu would.
   void pickParam() {
     PickFunction = &pickRow;

@@ -467,14 +467,7 @@ TEST_F(FilterViewTest, PlayOnAnEmptyClipReturnsAtOnce) {
     enterFront(0, 0);
     ASSERT_EQ(FilterFramesNumeric.Value, 0);
     FilterFrameNumeric.Value = 1;
-    int reads = 0;
-    ScriptedPen::beforeRead = [&] {
-      if (++reads == 20 && ScriptedPen::script.empty()) pen({{10, 10, 1018}});
-    };
-    play();
-    ScriptedPen::beforeRead = nullptr;
-    ScriptedPen::script.clear();
-    ReProcess = 0;
+    const int reads = playPressedAfter(play, 20);
     EXPECT_LT(reads, 3);
     EXPECT_EQ(FilterFrameNumeric.Value, 1);
   }
@@ -486,14 +479,7 @@ TEST_F(FilterViewTest, PlayOnAnEmptyClipReturnsAtOnce) {
     FilterLast();
     FilterFramesNumeric.Value = 5;
     Filter_NC_Frames(3);
-    int reads = 0;
-    ScriptedPen::beforeRead = [&] {
-      if (++reads == 40 && ScriptedPen::script.empty()) pen({{10, 10, 1018}});
-    };
-    play();
-    ScriptedPen::beforeRead = nullptr;
-    ScriptedPen::script.clear();
-    ReProcess = 0;
+    const int reads = playPressedAfter(play, 40);
     EXPECT_LT(reads, 40) << "a runaway play ended by a press";
     EXPECT_EQ(FilterFrameNumeric.Value, play == FilterForward ? 5 : 1);
   }

@@ -208,14 +208,7 @@ TEST_F(ModuleMenuTest, PlayWithNoFramesReturnsAtOnce) {
     SCOPED_TRACE(play == ModuleForward ? "forward" : "backward");
     ModuleFrameNumeric.Value = at;
     renders.clear();
-    int reads = 0;
-    ScriptedPen::beforeRead = [&] {
-      if (++reads == 20 && ScriptedPen::script.empty()) pen({{10, 10, 1018}});
-    };
-    play();
-    ScriptedPen::beforeRead = nullptr;
-    ScriptedPen::script.clear();
-    ReProcess = 0;
+    const int reads = playPressedAfter(play, 20);
     EXPECT_LT(reads, 3);
     EXPECT_TRUE(renders.empty());
     EXPECT_EQ(ModuleFrameNumeric.Value, at);
@@ -229,14 +222,7 @@ TEST_F(ModuleMenuTest, PlayWithNoFramesReturnsAtOnce) {
     SCOPED_TRACE(play == ModuleForward ? "forward, counted" : "backward, counted");
     ModuleFrameNumeric.Value = 0;
     renders.clear();
-    int reads = 0;
-    ScriptedPen::beforeRead = [&] {
-      if (++reads == 40 && ScriptedPen::script.empty()) pen({{10, 10, 1018}});
-    };
-    play();
-    ScriptedPen::beforeRead = nullptr;
-    ScriptedPen::script.clear();
-    ReProcess = 0;
+    EXPECT_LT(playPressedAfter(play, 40), 40) << "a runaway play ended by a press";
     ASSERT_FALSE(renders.empty());
     EXPECT_GE(*std::min_element(renders.begin(), renders.end()), 1);
     EXPECT_LE(*std::max_element(renders.begin(), renders.end()), 5);
