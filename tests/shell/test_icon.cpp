@@ -16,6 +16,7 @@
 #include "platform/irisgl/gl.h"
 #include "shell/flex.h"
 #include "shell/graphics.h"
+#include "tests/shell/screen_window.h"
 
 namespace {
 
@@ -152,18 +153,8 @@ TEST(Icons, NearestScalerReadsEveryEighthColumn) {
 }
 
 TEST(Icons, DrawCentresTheZoomedPictureAndItsFrame) {
-  unsetenv("DISPLAY");
   const int W = 640, H = 480;
-  irisgl::setScreenSize(W, H);
-  prefposition(0, W - 1, 0, H - 1);
-  noborder();
-  const int32_t gid = winopen("icons");
-  RGBmode();
-  singlebuffer();
-  gconfig();
-  GraphicsMaxX = W - 1;
-  GraphicsMaxY = H - 1;
-  ortho2(-0.5f, W - 0.5f, -0.5f, H - 0.5f);
+  const int32_t gid = OpenScreenWindow("icons", W, H);
   cpack(0xFF000000u);
   clear();
 

@@ -19,6 +19,7 @@
 #include "shell/numeric.h"
 #include "shell/pointer.h"
 #include "tests/support/test_tmp.h"
+#include "tests/shell/screen_window.h"
 
 namespace {
 
@@ -516,18 +517,8 @@ TEST(ColorPicker, OpensOnTheFieldAndKeepsTheModelsInStep) {
 // second palette item): its pixels are written from and read back into a store that holds
 // the larger rectangle.
 TEST(ColorPicker, APaletteDrawnLargerThanAtFirstKeepsItsPixels) {
-  unsetenv("DISPLAY");
   const int W = 640, H = 480;
-  irisgl::setScreenSize(W, H);
-  prefposition(0, W - 1, 0, H - 1);
-  noborder();
-  const int32_t gid = winopen("palette");
-  RGBmode();
-  singlebuffer();
-  gconfig();
-  GraphicsMaxX = W - 1;
-  GraphicsMaxY = H - 1;
-  ortho2(-0.5f, W - 0.5f, -0.5f, H - 0.5f);
+  const int32_t gid = OpenScreenWindow("palette", W, H);
   ColorPickerInitFlag = 0;
   ButtonCanvasLeft = 10, ButtonCanvasRight = 29, ButtonCanvasBottom = 10, ButtonCanvasTop = 29;
   DisplayColorPickerPalette();

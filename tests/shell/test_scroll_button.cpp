@@ -14,6 +14,7 @@
 #include "shell/pointer.h"
 #include "shell/scroll_button.h"
 #include "tests/shell/menu_stack.h"
+#include "tests/shell/screen_window.h"
 
 namespace {
 
@@ -122,16 +123,7 @@ TEST(ScrollButtonArrows, MovePressureOverFourARedraw) {
 // The strip draws each icon as a square of its width: an icon lower than wide is drawn from
 // its own pixels, the rows above it black, and never from memory past them.
 TEST(ScrollButtonDisplay, AnIconLowerThanWideIsDrawnFromItsOwnPixels) {
-  unsetenv("DISPLAY");
-  const int W = 640, H = 480;
-  irisgl::setScreenSize(W, H);
-  prefposition(0, W - 1, 0, H - 1);
-  noborder();
-  const int32_t gid = winopen("strip");
-  RGBmode();
-  singlebuffer();
-  gconfig();
-  ortho2(-0.5f, W - 0.5f, -0.5f, H - 0.5f);
+  const int32_t gid = OpenScreenWindow("strip", 640, 480);
   for (int16_t depth : {32, 8}) {
     SCOPED_TRACE(depth);
     IconRecord* icon = IconAllocate("wide");
