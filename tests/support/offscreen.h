@@ -1,5 +1,5 @@
 // An off-screen window the whole size of a screen of the given size, borderless, in RGB mode
-// and double-buffered, as the tests that draw open it.
+// and double-buffered (or single-buffered), as the tests that draw open it.
 #pragma once
 
 #include <stdlib.h>
@@ -8,7 +8,7 @@
 
 #include "platform/irisgl/gl.h"
 
-inline int32_t OffscreenWindowOpen(int width, int height, const char* name) {
+inline int32_t OffscreenWindowOpen(int width, int height, const char* name, bool doubleBuffered = true) {
   unsetenv("DISPLAY");
   unsetenv("ZELKO_EVENTS");
   irisgl::setScreenSize(width, height);
@@ -16,7 +16,10 @@ inline int32_t OffscreenWindowOpen(int width, int height, const char* name) {
   noborder();
   const int32_t gid = winopen(name);
   RGBmode();
-  doublebuffer();
+  if (doubleBuffered)
+    doublebuffer();
+  else
+    singlebuffer();
   gconfig();
   return gid;
 }
