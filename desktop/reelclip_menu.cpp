@@ -379,6 +379,8 @@ void ReelNavigateTransition(int16_t reel, int32_t forwards) {
     return;
   }
   ReelCenterClip(reel, clip, soft ? (target >= frames ? 0 : frames - 1 - target) : target);
+  // A soft-edit reel without a layout gives no frame back to the player: it is set here.
+  if (soft && ReelFrameStep(reel) <= 0) PlayFrameNumeric.Value = target >= frames ? frames - 1 : target;
   MenuDisplay();
 }
 

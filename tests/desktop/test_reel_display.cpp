@@ -754,4 +754,24 @@ TEST_F(ReelCellScale, ACellDrawnAfterALayoutAtAnotherSizeIsReadAgain) {
   }
 }
 
+// A soft-edit reel never laid out gives no frame back: the transition step leaves the player
+// on the frame it reached itself.
+class SoftReelWithoutLayout : public DesktopFixture {};
+
+TEST_F(SoftReelWithoutLayout, ATransitionStepMovesThePlayer) {
+  const int32_t savedMode = PlayMenuMode;
+  PlayMenuMode = 0;
+  fill(SoftEditReel, 1, 10);
+  ASSERT_LE(ReelFrameStep(SoftEditReel), 0);
+  Clip[SoftEditReel][0]->Frame[3].State = 0x40;
+  SoftEditMenuEnabled = 1;
+  PlayFrameNumeric.Max = 9;
+  PlayFrameNumeric.Value = 0;
+  ReelNavigateTransition(SoftEditReel, 1);  // the hot key's two calls
+  SoftEditUpdateViewer();
+  SoftEditMenuEnabled = 0;
+  PlayMenuMode = savedMode;
+  EXPECT_EQ(PlayFrameNumeric.Value, 3);
+}
+
 }  // namespace
