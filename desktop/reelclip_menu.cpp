@@ -2,6 +2,7 @@
 // the strip, scrubbing a clip in place, jogging and playing the reel, stepping from clip to
 // clip or transition to transition, reel and desktop names, the latest result, and the
 // recovery of frames that no clip names.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -339,7 +340,7 @@ void ReelNavigateTransition(int16_t reel, int32_t forwards) {
     if (Reel[reel].ClipCount > 0 && Clip[reel][0]->Frames > 0) {
       const int32_t last = Clip[reel][0]->Frames - 1;
       clip = 0;
-      frame = PlayFrameNumeric.Value < 0 ? 0 : PlayFrameNumeric.Value > last ? last : PlayFrameNumeric.Value;
+      frame = std::clamp(PlayFrameNumeric.Value, 0, last);
     }
   } else {
     GetCenterClipAndFrame(reel, &clip, &frame);
@@ -378,9 +379,10 @@ void ReelNavigateTransition(int16_t reel, int32_t forwards) {
     ReelNavigateClip(reel, forwards);
     return;
   }
-  ReelCenterClip(reel, clip, soft ? (target >= frames ? 0 : frames - 1 - target) : target);
+  const int32_t reached = std::min(target, frames - 1);
+  ReelCenterClip(reel, clip, soft ? frames - 1 - reached : target);
   // A soft-edit reel without a layout gives no frame back to the player: it is set here.
-  if (soft && ReelFrameStep(reel) <= 0) PlayFrameNumeric.Value = target >= frames ? frames - 1 : target;
+  if (soft && ReelFrameStep(reel) <= 0) PlayFrameNumeric.Value = reached;
   MenuDisplay();
 }
 

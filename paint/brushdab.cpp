@@ -40,16 +40,21 @@ bool pointerInImage() {
          PointerY <= PaintImageBufferYY;
 }
 
+// The pixel of `image` under the pointer; null off the image rectangle or the frame.
+const uint8_t* pixelUnderPointer(const uint8_t* image) {
+  if (!image || !pointerInImage()) return nullptr;
+  const float z = p_getZfactor(PaintZoomNumeric.Value);
+  const int32_t ix = int32_t(float(PointerX - PaintImageBufferX) / z) + TilePanX;
+  const int32_t iy = int32_t(float(PointerY - PaintImageBufferY) / z) + TilePanY;
+  if (ix < 0 || iy < 0 || ix >= FrameWidth || iy >= FrameHeight) return nullptr;
+  return image + (size_t(iy) * size_t(FrameWidth) + size_t(ix)) * 4;
+}
+
 // The red byte of `image` under the pointer, scaling v.
 float imageValue(const uint8_t* image, int16_t v) {
-  if (!image || !pointerInImage()) return 0.0f;
-  float wx = 0, wy = 0;
-  p_screenToWorld(PaintZoomNumeric.Value, TilePanX, TilePanY, float(PointerX), float(PointerY), &wx, &wy);
-  // The pixel holding the point: zoomed in, the point falls between whole pixels.
-  if (!(wx >= 0.0f) || !(wy >= 0.0f) || wx >= float(FrameWidth) || wy >= float(FrameHeight)) return 0.0f;
-  const size_t at = size_t(int32_t(wy)) * size_t(FrameWidth) + size_t(int32_t(wx));
-  const uint32_t pixel = px::load32(image + at * 4);
-  return float(double(int32_t(px::red(pixel)) * v) / 255.0);
+  const uint8_t* at = pixelUnderPointer(image);
+  if (!at) return 0.0f;
+  return float(double(int32_t(px::red(px::load32(at))) * v) / 255.0);
 }
 
 float brushOff(int16_t) { return 0.0f; }
@@ -63,12 +68,9 @@ float brushTarget(int16_t v) { return imageValue(PaintDestination, v); }
 
 // c mixed by m percent with the pixel of `image` under the pointer; WipeColor outside.
 uint32_t imageColour(const uint8_t* image, int16_t m, uint32_t c) {
-  if (!image || !pointerInImage()) return WipeColor;
-  const float z = p_getZfactor(PaintZoomNumeric.Value);
-  const int32_t ix = int32_t(float(PointerX - PaintImageBufferX) / z) + TilePanX;
-  const int32_t iy = int32_t(float(PointerY - PaintImageBufferY) / z) + TilePanY;
-  if (ix < 0 || iy < 0 || ix >= FrameWidth || iy >= FrameHeight) return WipeColor;
-  const uint32_t p = px::load32(image + (size_t(iy) * size_t(FrameWidth) + size_t(ix)) * 4);
+  const uint8_t* at = pixelUnderPointer(image);
+  if (!at) return WipeColor;
+  const uint32_t p = px::load32(at);
   auto mix = [m](int32_t image, int32_t colour) { return uint8_t((image * m + colour * (100 - m)) / 100); };
   return px::pack(mix(px::red(p), px::red(c)), mix(px::green(p), px::green(c)), mix(px::blue(p), px::blue(c)));
 }

@@ -57,8 +57,8 @@ int32_t readBool(FILE* f, int32_t* v) {
   return 1;
 }
 
-// A position or offset of the older layout: a value that is not finite fails the read and
-// leaves the target as it was, since a channel holding it could never be saved again.
+// A number that is not finite fails the read and leaves the target as it was: a channel or
+// field holding it could never be saved again.
 int32_t readFinite(FILE* f, float* v) {
   float x = 0;
   if (!ChGetFloat(f, &x) || !std::isfinite(x)) return 0;
@@ -182,7 +182,7 @@ int32_t stGetColour(FILE* file, uint8_t colour[3]) {
   uint8_t got[3];
   for (int i = 0; i < 3; ++i) {
     float p = 0;
-    if (!ChGetToken(file, words[i]) || !ChGetFloat(file, &p) || !std::isfinite(p)) return 0;
+    if (!ChGetToken(file, words[i]) || !readFinite(file, &p)) return 0;
     // Nearest, not truncated: the percentages written bring every byte back.
     const float v = std::round(p * 0.01f * 255.0f);
     got[i] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
@@ -207,7 +207,7 @@ int32_t stReadKeyword(StabStruct* ctx, FILE* f, int32_t index) {
     case 5: {
       // The match tolerance, as the menu's field holds it (0 to 100).
       float v = 0;
-      if (!ChGetFloat(f, &v) || !std::isfinite(v) || v < 0 || v > 100) return 0;
+      if (!readFinite(f, &v) || v < 0 || v > 100) return 0;
       ctx->tolerance = v;
       return 1;
     }
