@@ -196,6 +196,7 @@ void showFrame() {
 
 void play(int32_t step) {
   PointerWaitOff();
+  if (OpticsFrameNumeric.Max < 1) return;  // no frame to play: the loop would never reach its end
   const int32_t first = step > 0 ? 1 : OpticsFrameNumeric.Max, last = step > 0 ? OpticsFrameNumeric.Max : 1;
   // Started at its end, the play starts again from the other one; the frame count lowered
   // below the current frame leaves the frame past the end, where a play forward would never

@@ -452,6 +452,21 @@ TEST_F(OpticsTest, NavigationMovesTheFrameAndReadsTheInputs) {
     EXPECT_EQ(OpticsFrameNumeric.Value, step > 0 ? 6 : 1) << step;
     EXPECT_EQ(served.size(), step > 0 ? 18u : 27u) << step;
   }
+  // No frames (entered on an empty clip): play shows nothing and returns at once, where it
+  // ran on past the end until the press.
+  for (const int32_t step : {1, -1}) {
+    OpticsFrameNumeric.Max = 0;
+    OpticsFrameNumeric.Value = step > 0 ? 1 : 0;
+    served.clear();
+    for (int i = 0; i < 31; ++i) pen({{10, 10, 0}});
+    pen({{70, 33, 800}});
+    step > 0 ? OpticsForward() : OpticsBackward();
+    ScriptedPen::script.clear();
+    EXPECT_EQ(ReProcess, 0) << step;
+    ReProcess = 0;
+    EXPECT_EQ(OpticsFrameNumeric.Value, step > 0 ? 1 : 0) << step;
+    EXPECT_TRUE(served.empty()) << step;
+  }
   OpticsFrameNumeric.Max = 10;
   OpticsFrameNumeric.Value = 1;
   // The wait for the release, then three frames.
