@@ -1,8 +1,11 @@
 #include "base/tools.h"
 
+#include <fcntl.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -284,4 +287,13 @@ int32_t TimestampDiffMsec(const struct timeval* a, const struct timeval* b) {
     micro -= 1000000;
   }
   return int32_t(seconds * 1000 + micro / 1000);
+}
+
+int FdAboveStandard(int fd) {
+  if (fd < 0 || fd > 2) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  const int code = errno;
+  close(fd);
+  errno = code;
+  return moved;
 }

@@ -47,3 +47,9 @@ int HostOsType();
 
 struct timeval* TimestampNow(struct timeval* tv);
 int32_t TimestampDiffMsec(const struct timeval* a, const struct timeval* b);
+
+// A descriptor that came back as standard input, output or error (the process was started with
+// them closed) moved above them: output meant for the terminal never reaches the file or peer
+// behind it, and 0 is never taken for "no descriptor". The original is closed; -1 with errno
+// set when it cannot be moved. Any other descriptor is returned as it is.
+int FdAboveStandard(int fd);

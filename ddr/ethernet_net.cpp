@@ -14,6 +14,7 @@
 #include "platform/process/process.h"
 #include "base/error.h"
 #include "base/eval.h"
+#include "base/tools.h"
 #include "zevezazave/frameGeometry.h"
 
 char EthernetRshUser[EthernetUserSize] = "guest";
@@ -98,7 +99,9 @@ EthernetAddress EthernetResolve(const char* host, int32_t port) {
 }
 
 int EthernetSocket(const EthernetAddress& address, const char* socketText) {
-  const int fd = socket(address.family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Sessions take 0 for "not connected", and output to 1 or 2 would reach the recorder: a
+  // socket that came back as one of those is moved above them.
+  const int fd = FdAboveStandard(socket(address.family, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (fd < 0) ErrorUnix("%s", socketText);
   return fd;
 }

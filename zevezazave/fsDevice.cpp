@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/bytes/bigendian.h"
+#include "base/tools.h"
 #include "zevezazave/ioError.h"
 #include "zevezazave/sharedArena.h"
 #include "zevezazave/spinLock.h"
@@ -242,15 +243,9 @@ int FSDeviceEFS::OpenFile() {
     // EEXIST: another user made the file between the two opens; open the one it made.
     else if (errno != EEXIST) break;
   }
-  // The table takes descriptor 0 for a free entry: in a process with standard input closed the
-  // file is moved to a descriptor above it.
-  if (f == 0) {
-    int moved = fcntl(0, F_DUPFD_CLOEXEC, 1);
-    int e = errno;
-    close(0);
-    errno = e;
-    f = moved;
-  }
+  // The table takes descriptor 0 for a free entry, and output to 1 or 2 would land over the
+  // volume's header: in a process started with those closed the file is moved above them.
+  f = FdAboveStandard(f);
   if (f < 0) IO_SET_ERROR(6, errno);
   return f < 0 ? -1 : f;
 }

@@ -1,6 +1,9 @@
 #include "base/tools.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -219,6 +222,35 @@ TEST(Timestamp, DiffMsecBorrowsAcrossSeconds) {
   CallFunction(nullptr);
   CallFunction([] { ++*counter; });
   EXPECT_EQ(calls, 1);
+}
+
+// In a process started with standard input, output and error closed, files come back as 0, 1
+// and 2: each is moved above them, closed where it was and kept closed on exec. Other
+// descriptors and a failed open pass through. Runs in a child, whose exit status has a bit for
+// each check that failed.
+TEST(Descriptors, StandardOnesAreMovedAbove) {
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    for (int fd = 0; fd <= 2; ++fd) close(fd);
+    int failed = 0;
+    for (int fd = 0; fd <= 2; ++fd)
+      if (open("/dev/null", O_RDONLY) != fd) failed |= 1;
+    for (int fd = 0; fd <= 2; ++fd) {
+      const int moved = FdAboveStandard(fd);
+      if (moved < 3) failed |= 2;
+      if (fcntl(fd, F_GETFD) != -1) failed |= 4;
+      if (moved >= 3 && !(fcntl(moved, F_GETFD) & FD_CLOEXEC)) failed |= 8;
+    }
+    const int other = fcntl(open("/dev/null", O_RDONLY), F_DUPFD, 10);
+    if (other < 10 || FdAboveStandard(other) != other || fcntl(other, F_GETFD) == -1) failed |= 16;
+    if (FdAboveStandard(-1) != -1) failed |= 32;
+    _exit(failed);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

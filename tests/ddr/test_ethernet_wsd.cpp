@@ -2,7 +2,11 @@
 // command streams of loads and saves, any frame number, and the command session with its
 // link flag, host check and single-read answers.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -196,6 +200,75 @@ TEST_F(Wsd, RepliesAreOneReadEach) {
   ASSERT_TRUE(peer.waitLines(4));
   EXPECT_EQ(peer.headers(), Strings{Header});
   EXPECT_EQ(peer.linesOf(0), (Strings{"long\n", "short\n", "goto 42\n", "where\n"}));
+}
+
+// Connections made in a program started without standard input and output: a socket that came
+// back as 0 (which the sessions take for "not connected") or 1 is moved above them, so the WSD
+// transfer and the Accom and WSD command sessions still log out and close. Each case runs in a
+// child with those descriptors closed; its exit status: 0 when none of them holds a socket, 1
+// when one does, 3 when the work raised.
+TEST_F(Wsd, ConnectionsWithoutStandardDescriptorsAreLoggedOutAndClosed) {
+  struct Case {
+    const char* name;
+    const char* address;
+    Kind kind;
+    std::function<void()> run;
+    Strings lines;
+  } cases[] = {
+      {"wsd transfer", "127.62.40.1", Kind::Wsd,
+       [this] {
+         make(EthernetWsdInit, "127.62.40.1");
+         std::vector<uint8_t> buffer(829440);
+         EthernetWsdOpen(record, 500);
+         EthernetWsdRead(record, 0, buffer.data());
+         EthernetWsdClose(record);
+       },
+       {"recv 500\n", "logout\n"}},
+      {"accom session", "127.61.40.1", Kind::Accom,
+       [] {
+         EthernetAccomSInit("127.61.40.1");
+         EthernetAccomSCommand("play\n");
+         EthernetAccomSClose();
+       },
+       {"goto 0\n", "play\n", "logout\n"}},
+      {"wsd session", "127.62.40.2", Kind::Wsd,
+       [] {
+         EthernetWsdSHostName("127.62.40.2");
+         EthernetWsdSCommand("play\n");
+         EthernetWsdSClose();
+       },
+       {"play\n", "logout\n"}},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecorderPeer peer(c.address, c.kind);
+    ASSERT_TRUE(peer.ok());
+    peer.store(500, FrameBytes(500, 829440));
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int result = 3;
+      try {
+        close(0);
+        close(1);
+        c.run();
+        result = 0;
+        for (int fd = 0; fd <= 1; ++fd) {
+          int type = 0;
+          socklen_t length = sizeof type;
+          if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0) result = 1;
+        }
+      } catch (...) {
+      }
+      _exit(result);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(peer.settle(1));
+    EXPECT_EQ(peer.linesOf(0), c.lines);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
@@ -294,6 +296,30 @@ TEST_F(DeviceTest, FileDeviceInAProcessWithoutStandardInputKeepsTheCreatorsEntry
   EXPECT_GT(creatorFd, 0);
   EXPECT_EQ(size, 2u);
   EXPECT_FALSE(zeroOpen) << "descriptor 0 was left open";
+}
+
+// With standard output and error closed too, the volume file would come back as one of them,
+// and a message printed would land over the volume's header: it is moved above all three. Runs
+// in a child, so the test binary's own descriptors stay as they are.
+TEST_F(DeviceTest, FileDeviceInAProcessWithoutStandardDescriptorsKeepsItsFileAboveThem) {
+  const std::string name = file("vol");
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    for (int fd = 0; fd <= 2; ++fd) close(fd);
+    int fd = -1;
+    {
+      FSDeviceEFS efs(name.c_str(), 1 << 20, nullptr);
+      fd = efs.DescriptorOf(getpid());
+    }
+    bool standardOpen = false;
+    for (int s = 0; s <= 2; ++s) standardOpen |= fcntl(s, F_GETFD) != -1;
+    _exit(fd > 2 && !standardOpen ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // Several users opening a volume file that does not exist yet all get it: the one that loses
