@@ -178,6 +178,9 @@ void KeyProcessMatte(KeyStruct* instance, uint8_t* keyIn, uint8_t* output, uint8
   if (instance->keyRange == 3) KeyBuildChanTable();
   else KeyBuildLuts();
   KeyBuildOutputLut();
+  // The matte-curve tables are shared: the ones another instance built last would shape this
+  // instance's matte.
+  KeyBuildMatteCurveTables(instance);
   KeyDirty.filterStale = KeyDirty.keyInStale = KeyDirty.matteStale = 1;
   KeyDirty.maskStale = KeyDirty.outputsStale = 1;
   KeyUpdateView();
@@ -209,7 +212,10 @@ int32_t KeyProcessFront(KeyStruct* instance, uint8_t* front, uint8_t* matte, uin
     KeyBuffers.front = front;
     if (instance->correctFront && scratch) {
       KeySuppressFront(scratch);
-      ColourIndirectProcessBuffer(instance->frontCorrection, scratch, nullptr, matte, output, frame);
+      // A correction that writes nothing (none made, the colour contexts all taken) leaves the
+      // suppressed front, not whatever the output held.
+      if (!ColourIndirectProcessBuffer(instance->frontCorrection, scratch, nullptr, matte, output, frame))
+        KeySuppressFront(output);
     } else {
       KeySuppressFront(output);
     }

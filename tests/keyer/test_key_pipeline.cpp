@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "colour/colour.h"
 #include "imgproc/ip_buffer.h"
 #include "keyer/keyPipeline.h"
 #include "tests/keyer/key_fixture.h"
@@ -233,6 +234,31 @@ TEST_F(KeyEntryPoints, ProcessMatteAndBackMatteMatchTheReference) {
   }
 }
 
+// The matte-curve tables are shared between instances: each instance's matte takes its own
+// curves, whichever instance built the tables last (another layer's render).
+TEST_F(KeyEntryPoints, EachInstancesMatteTakesItsOwnCurves) {
+  KeyStruct* other = KeyOpen();
+  ChannelStruct* crushed = other->matteCurves.curve[0];  // front curve: every level to 0
+  ChSetValue(crushed, 0);
+  ChKey(crushed, 0, 1);
+  ChKey(crushed, 255, 1);
+  k->keyRange = 3;
+  other->keyRange = 3;
+  Bytes keyIn(size_t{uint32_t(FrameBufferSize)}, 0);
+  for (int p = 0; p < FramePixelSize; ++p) keyIn[3 * size_t(p)] = p % 2 ? 255 : 0;
+  auto matte = [&](KeyStruct* builtLast) {
+    KeyBackMatteExists(builtLast);
+    Bytes out(size_t{uint32_t(FrameBufferSize)}), scratch(size_t{uint32_t(FrameBufferSize)});
+    KeyProcessMatte(k, keyIn.data(), out.data(), scratch.data(), 1);
+    return Bytes(out.begin(), out.begin() + 3 * FramePixelSize);
+  };
+  const Bytes own = matte(k), afterOther = matte(other);
+  EXPECT_EQ(own, afterOther);
+  EXPECT_TRUE(std::any_of(own.begin(), own.end(), [](uint8_t v) { return v != 0; }));
+  KeyClose(&other);
+  KeyCurrent = k;
+}
+
 int ForkLines = 0;
 void CountForkLines() {
   while (MpSpanNext()) ++ForkLines;
@@ -291,6 +317,15 @@ TEST_F(KeyEntryPoints, BackMatteExistsOnlyForChangedCurvesAndFrontWithNothingOnI
   // With suppression on and neutral curves the output is the front.
   k->curvesOn = 1;
   EXPECT_EQ(KeyProcessFront(k, front.data(), nullptr, out.data(), scratch.data(), 1), 1);
+  EXPECT_EQ(0, std::memcmp(out.data(), front.data(), size_t(3 * FramePixelSize)));
+  // Corrected too, with every colour context taken, the correction writes nothing: the output
+  // holds the suppressed front.
+  k->correctFront = 1;
+  std::fill(out.begin(), out.end(), 0x5C);
+  const int32_t depth = ColourStackDepth;
+  ColourStackDepth = ColourStackSize;
+  EXPECT_EQ(KeyProcessFront(k, front.data(), nullptr, out.data(), scratch.data(), 1), 1);
+  ColourStackDepth = depth;
   EXPECT_EQ(0, std::memcmp(out.data(), front.data(), size_t(3 * FramePixelSize)));
 }
 
