@@ -104,9 +104,13 @@ PbError readMoTransition(PoInput& in, PoBase* obj) {
 
 // ---- MoDissolve ----
 
+// A value the stream could not hold is brought to the nearest one it can (the defaults for a
+// type or mode).
 MoDissolve::MoDissolve(long n, DissolveTypes t, RenderingModes m, ChannelStruct* c)
-    : type(t), renderMode(m), length(0) {
-  allocateBlack(std::max(0L, n));
+    : type(MoStorableDissolveType(t) ? t : DISSOLVE_BLEND),
+      renderMode(MoStorableRenderMode(m) ? m : RENDER_FRAMES),
+      length(0) {
+  allocateBlack(std::clamp<long>(n, 0, MaxStoredEditLength));
   keepCurve(c);
 }
 
@@ -180,17 +184,17 @@ PbError MoDissolve::read(PoInput& in) {
   in >> n;
   in >> setupName;
   in >> t >> m;
-  if (n < 0 || n > MaxStoredEditLength) {
+  if (!MoStorableDissolveLength(n)) {
     in.corruptRecord("a dissolve's length");
     n = 0;
   }
   // A damaged word is refused and the dissolve keeps its own value: the kernel does nothing
   // for a type it does not know, which would store a stale picture as the rendered frame.
-  if (t < DISSOLVE_BLEND || t > DISSOLVE_DARKER) {
+  if (!MoStorableDissolveType(t)) {
     in.corruptRecord("a dissolve's type");
     t = type;
   }
-  if (m != RENDER_FRAMES && m != RENDER_FIELDS) {
+  if (!MoStorableRenderMode(m)) {
     in.corruptRecord("a dissolve's rendering mode");
     m = renderMode;
   }
@@ -206,7 +210,7 @@ PbError MoDissolve::read(PoInput& in) {
 }
 
 void MoDissolve::setLength(const long& n) {
-  if (n == length || n < 0) return;
+  if (n == length || !MoStorableDissolveLength(n)) return;
   if (!frames) {
     // All black and unreferenced: the new length is all there is to change.
     length = int32_t(n);
@@ -257,10 +261,11 @@ void MoDissolve::getParameters(long& len, DissolveTypes& t, RenderingModes& m, c
   c = getCurve();
 }
 
+// A length, type or mode the stream could not hold leaves the current one.
 void MoDissolve::setParameters(long len, DissolveTypes t, RenderingModes m, ChannelStruct* c) {
   setLength(len);
-  type = t;
-  renderMode = m;
+  if (MoStorableDissolveType(t)) type = t;
+  if (MoStorableRenderMode(m)) renderMode = m;
   setMustRecompute();
   keepCurve(c);
 }

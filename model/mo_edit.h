@@ -15,6 +15,16 @@ class MoMontage;
 constexpr int32_t MaxStoredEditLength = 1 << 22;
 constexpr int32_t MaxStoredMontageLength = 1 << 26;
 
+// The values a stored edit's words may hold. The readers refuse anything else as damage, so the
+// constructors and setters keep to them too: a value saved outside them would mark the stream
+// damaged and lose everything saved after it.
+inline bool MoStorableRenderMode(long m) { return m == RENDER_FRAMES || m == RENDER_FIELDS; }
+inline bool MoStorableDissolveType(long t) { return t >= DISSOLVE_BLEND && t <= DISSOLVE_DARKER; }
+inline bool MoStorableDissolveLength(long n) { return n >= 0 && n <= MaxStoredEditLength; }
+// A negative length is a reversed timewarp.
+inline bool MoStorableTimewarpLength(long n) { return n >= -MaxStoredEditLength && n <= MaxStoredEditLength; }
+inline bool MoStorableSourceLength(long n) { return n >= 0 && n <= MaxStoredMontageLength; }
+
 class MoVEdit : public MoVideo {
  public:
   MoVEdit() = default;

@@ -489,7 +489,8 @@ int MoMontage::changeTrxLength(long trxNb, long newLength) {
   getBoundsSlideTrx(trxNb, max, min);
   MoTransition* t = transitions[trxNb];
   long current = getTrxLength(trxNb);
-  if (!t || newLength < 0 || newLength > current + max - min) return -1;
+  // Refused before any shot slides: a length the dissolve cannot hold would leave it unchanged.
+  if (!t || !MoStorableDissolveLength(newLength) || newLength > current + max - min) return -1;
   long diff = newLength - current;
   long half = diff / 2;
   long rest = diff - half;

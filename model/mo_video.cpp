@@ -1,5 +1,6 @@
 #include "model/mo_video.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "model/mo_edit.h"
@@ -85,6 +86,10 @@ PbError readMoVSource(PoInput& in, PoBase* obj) { return static_cast<MoVSource*>
 
 // ---- MoVSrcVirtual ----
 
+// A length the stream could not hold is brought to the nearest one it can.
+MoVSrcVirtual::MoVSrcVirtual(long frame, long length)
+    : frame(int32_t(frame)), length(int32_t(std::clamp<long>(length, 0, MaxStoredMontageLength))) {}
+
 MoVSrcVirtual::~MoVSrcVirtual() = default;
 
 PbError MoVSrcVirtual::write(PoOutput& out) {
@@ -101,7 +106,7 @@ PbError MoVSrcVirtual::read(PoInput& in) {
   long f = frame, n = length;
   in >> f >> n;
   // The first render takes a frame entry per position: a damaged length is refused before it.
-  if (n < 0 || n > MaxStoredMontageLength) {
+  if (!MoStorableSourceLength(n)) {
     in.corruptRecord("a virtual source's length");
     return 1;
   }

@@ -51,7 +51,7 @@ class MoVSource : public MoVideo {
 class MoVSrcVirtual : public MoVSource {
  public:
   MoVSrcVirtual() = default;
-  MoVSrcVirtual(long frame, long length) : frame(int32_t(frame)), length(int32_t(length)) {}
+  MoVSrcVirtual(long frame, long length);
   MoVSrcVirtual(const MoVSrcVirtual& o) = default;
   ~MoVSrcVirtual() override;
 

@@ -1,5 +1,6 @@
 #include "model/mo_vtw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -15,8 +16,14 @@ constexpr int32_t FrameStateComputed = 0x100;
 
 }  // namespace
 
+// A value the stream could not hold is brought to the nearest one it can (the defaults for a
+// mix or mode).
 MoVTW::MoVTW(MoClipPointer in, float mix, RenderingModes mode, long n, ChannelStruct* curve, long offset)
-    : input(in), mixFactor(mix), renderMode(mode), length(int32_t(n)), channelOffset(int32_t(offset)) {
+    : input(in),
+      mixFactor(std::isfinite(mix) ? mix : 1.0f),
+      renderMode(MoStorableRenderMode(mode) ? mode : RENDER_FRAMES),
+      length(int32_t(std::clamp<long>(n, -MaxStoredEditLength, MaxStoredEditLength))),
+      channelOffset(int32_t(offset)) {
   channel = MoCurveCopy(curve);
   if (channel) saveCurve();
 }
@@ -65,11 +72,11 @@ PbError MoVTW::read(PoInput& in) {
   in >> setupName;
   // A damaged word is refused and the timewarp keeps its own value; a negative length is a
   // reversed timewarp.
-  if (n < -MaxStoredEditLength || n > MaxStoredEditLength) {
+  if (!MoStorableTimewarpLength(n)) {
     in.corruptRecord("a timewarp's length");
     n = length;
   }
-  if (mode != RENDER_FRAMES && mode != RENDER_FIELDS) {
+  if (!MoStorableRenderMode(mode)) {
     in.corruptRecord("a timewarp's rendering mode");
     mode = renderMode;
   }
@@ -94,8 +101,9 @@ void MoVTW::getInfo(TimewarpInfoStruct& info) {
   info.channel = channel;
 }
 
+// The setters refuse (0) a value the stream could not hold, and change nothing.
 int MoVTW::setRenderMode(RenderingModes mode) {
-  if (frozen) return 0;
+  if (frozen || !MoStorableRenderMode(mode)) return 0;
   if (mode == renderMode) return 1;
   renderMode = mode;
   SetZelkoClipDirtiness(CLIP_DIRTY);
@@ -103,7 +111,7 @@ int MoVTW::setRenderMode(RenderingModes mode) {
 }
 
 int MoVTW::setMixFactor(float mix) {
-  if (frozen) return 0;
+  if (frozen || !std::isfinite(mix)) return 0;
   if (mix == mixFactor) return 1;
   mixFactor = mix;
   SetZelkoClipDirtiness(CLIP_DIRTY);
@@ -111,7 +119,7 @@ int MoVTW::setMixFactor(float mix) {
 }
 
 int MoVTW::setLength(long n) {
-  if (frozen) return 0;
+  if (frozen || !MoStorableTimewarpLength(n)) return 0;
   if (n == length) return 1;
   length = int32_t(n);
   SetZelkoClipDirtiness(CLIP_DIRTY);
