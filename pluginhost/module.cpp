@@ -634,10 +634,10 @@ void BrivoCanvasDraw() {
   // A redraw asked for from inside the overlay would draw over what it is drawing and call it
   // again: the redraw in progress stands for it.
   if (BrivoOverlayRunning) return;
-  // An input view shows an input's buffer; one past them (the aux view is pickable with fewer
-  // than four inputs, and the pool may hold fewer than four) shows no picture.
+  // An input view shows an input's buffer; one past the inputs (the aux view is pickable with
+  // fewer than four, and the pool may hold fewer than four) shows no picture.
   const auto input = [](int64_t index) -> uint8_t* {
-    return FrameBuffers && index >= 0 && index < int64_t(BrivoMaxClips) ? FrameBuffers[index] : nullptr;
+    return FrameBuffers && index >= 0 && index < int64_t(inputs()) ? FrameBuffers[index] : nullptr;
   };
   uint8_t* buffer = nullptr;
   switch (BrivoView) {

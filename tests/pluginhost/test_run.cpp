@@ -1962,6 +1962,20 @@ TEST_F(PluginModule, FiveInputsOfferTheAuxiliaryViewOfTheTwoBeyondTheThird) {
     EXPECT_EQ(imagePixel(32, 24), MenuColors[0].Display & 0xFFFFFFu) << "aux " << n;
   }
   BrivoExit();
+  // With three inputs or fewer there is no input beyond the third: the aux view, still
+  // pickable, shows no picture, not whatever buffer 3 was left holding.
+  for (int32_t n : {1, 3}) {
+    clips(n);
+    BrivoCallClips();
+    BrivoMasterInfo.ModuleFlag = 1;
+    enterModule();
+    std::memset(FrameBuffers[3], 0x60, size_t(FrameBufferSize));
+    BrivoView = 3;
+    BrivoAuxNumeric.Value = 0;
+    BrivoViewerRedraw();
+    EXPECT_EQ(imagePixel(32, 24), MenuColors[0].Display & 0xFFFFFFu) << n << " inputs";
+    BrivoExit();
+  }
   BrivoView = 4;
 }
 
