@@ -378,7 +378,9 @@ int32_t skipGlitch(int16_t* samples, int32_t count) {
 int32_t AudioPlaySet(int32_t firstFrame, int32_t endFrame, double ratio, int32_t state) {
   if (!AudioEnable || !AudioBuffer || !outputPort || !AudioDeviceActive()) return 0;
   AudioPlayControlRecord& c = AudioPlayControl;
-  c.state.store(0);
+  // A child of an earlier start may still wait for its release: it is stopped as
+  // AudioPlayStop does, so that it sees the count change and ends.
+  AudioPlayStop();
   waitChild(audioPlayPid);
   const int64_t perFrame = SamplesPerFrame;
   const int64_t s = AudioSlipNumeric.Value * perFrame;

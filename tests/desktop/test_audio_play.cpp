@@ -64,6 +64,15 @@ TEST_F(AudioPlayback, TheControlRecordCarriesSlipAsLeadOrShiftedSource) {
   EXPECT_TRUE(AudioSimOutput().empty()) << "a child stopped before its release writes nothing";
 }
 
+// A start whose caller unwound before releasing or stopping its child: the next start ends
+// that child, which writes nothing, and plays its own range.
+TEST_F(AudioPlayback, ANewStartEndsAnEarlierChildNeverReleased) {
+  frameCoded(10);
+  AudioSlipNumeric.Value = 0;
+  ASSERT_EQ(AudioPlaySet(1, 8, 1.0, 0), 1);
+  EXPECT_EQ(play(3, 5, 1.0), frames(3, 5));
+}
+
 TEST_F(AudioPlayback, ForwardsAtSlipZeroTheDeviceReceivesExactlyTheFrames) {
   frameCoded(10);
   AudioSlipNumeric.Value = 0;
