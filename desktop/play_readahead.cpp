@@ -295,7 +295,9 @@ void KillPlayReadAhead() {
 
 int32_t PlayReadAheadRedirect(int32_t direction) {
   direction = direction < 0 ? -1 : 1;
-  if (direction == PlayReadAheadDir.load(std::memory_order_acquire)) return 0;
+  // Without a ring (one refused for want of room) nothing is filled in any direction: the
+  // start below makes the ring or reports the refusal again.
+  if (PlayFrameLists && direction == PlayReadAheadDir.load(std::memory_order_acquire)) return 0;
   PlayReadAheadDir.store(direction, std::memory_order_release);
   PlayReadAheadRestart.store(1, std::memory_order_release);
   PlayReadAheadStop.store(0, std::memory_order_release);
@@ -325,6 +327,8 @@ int32_t PlayReadAheadRedirect(int32_t direction) {
 }
 
 PlayFrameList* PlayWaitCurrentList() {
+  // No ring to wait on: starting the read-ahead makes one or reports why it cannot.
+  if (!PlayFrameLists) StartPlayReadAhead(PlayReadAheadDir.load(std::memory_order_acquire));
   for (;;) {
     PlayFrameList* list = nullptr;
     if (waitHandOver([&list] {

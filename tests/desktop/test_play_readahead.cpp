@@ -115,7 +115,10 @@ class ReadAhead : public ::testing::Test {
 };
 
 // A pool too small to give each list of the ring a frame is refused as no ring, where the
-// player took lists of no slots and its first step divided by their count.
+// player took lists of no slots and its first step divided by their count. A step, play or
+// shuttle then turns the read-ahead to the direction last filled and waits on the ring: with
+// no ring each starts the read-ahead, which reports the refusal again or, given room, makes
+// the ring, where both read the ring that was not there.
 TEST_F(ReadAhead, APoolTooSmallForOneFrameEachListIsRefused) {
   ProxyByteSizeIO = FramePageSize;
   struct Case {
@@ -128,10 +131,22 @@ TEST_F(ReadAhead, APoolTooSmallForOneFrameEachListIsRefused) {
     if (c.refused) {
       EXPECT_ANY_THROW(view(5));
       EXPECT_EQ(PlayFrameLists, nullptr);
+      EXPECT_ANY_THROW(PlayReadAheadRedirect(PlayReadAheadDir.load()));
+      EXPECT_ANY_THROW(PlayWaitCurrentList());
+      EXPECT_EQ(PlayFrameLists, nullptr);
     } else {
       view(5);
       ASSERT_NE(PlayFrameLists, nullptr);
       EXPECT_GT(PlayFrameLists[0]->Count, 0);
+      FramesFreeFrameLists(&PlayFrameLists);
+      PlayFrameNumeric.Value = 2;
+      EXPECT_EQ(PlayReadAheadRedirect(PlayReadAheadDir.load()), 1);
+      ASSERT_NE(PlayFrameLists, nullptr);
+      EXPECT_EQ(consume(3), expected(2, PlayReadAheadDir.load(), 5, 3));
+      KillPlayReadAhead();
+      FramesFreeFrameLists(&PlayFrameLists);
+      EXPECT_EQ(PlayWaitCurrentList()->FrameNo[PlayRingWord(PlayReadSlot)], 2);
+      KillPlayReadAhead();
     }
     FramesFreeFrameLists(&PlayFrameLists);
   }
