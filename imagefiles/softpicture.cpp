@@ -1,5 +1,7 @@
 #include "imagefiles/softpicture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -129,8 +131,16 @@ FILE* pictureReadFileHeader(const char* name, Picture* picture, ChannelPacket** 
   int& code = status ? *status : ignored;
   code = 10;
   *packets = nullptr;
-  FILE* f = std::fopen(name, "rb");
-  if (!f) return nullptr;
+  // Opened without waiting and refused unless a plain file: the name read is the one given with
+  // ".pic" added, which the library's own check never saw, and a FIFO would wait for a writer.
+  const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  FILE* f = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
+  if (!f) {
+    close(fd);
+    return nullptr;
+  }
   uint8_t b[12];
   if (headerReadBinary(f, nullptr, nullptr) != PictureId || std::fread(b, 1, 12, f) != 12) {
     std::fclose(f);

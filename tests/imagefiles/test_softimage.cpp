@@ -3,6 +3,9 @@
 // reader, and damaged files.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -205,6 +208,33 @@ TEST(SoftimageFormat, NameRules) {
   EXPECT_EQ(IM_InfoGet(base.c_str(), &type, &w, &h, &ch, &comp, &o, 0), 0);
   EXPECT_EQ(IM_Read(base.c_str(), Soft, &p.image, 0, 0), 0);
   EXPECT_EQ(IM_Read(tmp(std::string(300, 'n')).c_str(), Soft, &p.image, 0, 0), 10);
+}
+
+// The name with ".pic" added is not the one the library checked: a FIFO there is never opened
+// (with no writer the open would wait for ever) by Info, detection or Read. The FIFO holds a
+// whole picture and the test keeps both its ends open, so nothing waits either way.
+TEST(SoftimageFormat, APictureNameThatIsAFifoIsNotOpened) {
+  const std::string base = tmp("fifo-frame"), fifo = base + ".pic";
+  const std::vector<uint8_t> bytes = pic(1, 1, {{PacketRaw, 0xE0}}, {10, 20, 30});
+  for (int call = 0; call < 3; ++call) {  // Info with the format, detection, Read
+    SCOPED_TRACE(call);
+    unlink(base.c_str());
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    Planes p(2, 2, 1);
+    int32_t type = call == 0 ? Soft : -1, w, h, ch, comp, o;
+    const int code = call == 2 ? IM_Read(base.c_str(), Soft, &p.image, 0, 0)
+                               : IM_InfoGet(base.c_str(), &type, &w, &h, &ch, &comp, &o, 0);
+    EXPECT_NE(code, 0);
+    int left = -1;
+    ASSERT_EQ(ioctl(fd, FIONREAD, &left), 0);
+    EXPECT_EQ(left, int(bytes.size())) << "the FIFO was read";
+    close(fd);
+    unlink(fifo.c_str());
+  }
 }
 
 TEST(SoftimageFormat, PacketLayouts) {
