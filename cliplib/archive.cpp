@@ -460,7 +460,11 @@ Archive* Archive::open(ArchivingDevice& device, long width, long height, long de
 
 void Archive::doOpen(long width, long height, long depth, int full) {
   status = VkStatus();
-  device.seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_READ);
+  // A header seek that fails leaves the device wherever it stood: nothing is read from there.
+  if (device.seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_READ) == NO_BLOCK) {
+    status.fail(STATUS_DEVICE, "ERROR READING ARCHIVE HEADER.");
+    return;
+  }
 
   uint8_t* hb = new (std::nothrow) uint8_t[ArchiveHeaderSegSize]();
   if (!hb) {
@@ -601,8 +605,14 @@ VkStatus Archive::writeBack() {
   if (!serialiseHeader(*header, head, status)) return status;
 
   // From the seek on, a failure leaves part of an update with the device: it is thrown away,
-  // so that the flush of a later add does not make it the archive.
-  device.seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_WRITE);
+  // so that the flush of a later add does not make it the archive. A seek that did not reach
+  // the header writes nothing, since the device stands wherever it was (over a segment's
+  // pictures, perhaps).
+  if (device.seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_WRITE) == NO_BLOCK) {
+    device.abandonUpdate();
+    status.fail(STATUS_DEVICE, "DEVICE ERROR.");
+    return status;
+  }
   if (device.writeDataSeg(const_cast<uint8_t*>(head.data()), ArchiveHeaderSegSize) == NO_BLOCK ||
       device.writeDataSeg(const_cast<uint8_t*>(contents.data()), header->contentsSize) == NO_BLOCK) {
     device.abandonUpdate();

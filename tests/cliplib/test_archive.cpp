@@ -149,6 +149,9 @@ TEST_F(ArchiveTest, DamagedHeaderAreasAreRefusedWithTheirReason) {
     const char* message;
   };
   const Case cases[] = {
+      {"header seek fails, the device standing at the header",
+       [](MemArchivingDevice& m) { m.seek(AD::AREA_HEADER, 0, AD::IO_READ); m.failOn("seek"); }, 101,
+       "ERROR READING ARCHIVE HEADER."},
       {"header read fails", [](MemArchivingDevice& m) { m.failOn("readDataSeg"); }, 101,
        "ERROR READING ARCHIVE HEADER."},
       {"grab after the header fails", [](MemArchivingDevice& m) { m.failOn("grabSegCache"); }, 101,
@@ -201,28 +204,34 @@ TEST_F(ArchiveTest, ContentsLargerThanTheDeviceTakeNoMemory) {
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "kilobytes";
 }
 
+// A failed update leaves the archive to be written by a later one. One whose header seek
+// fails writes nothing, for the device still stands where the add left it.
 TEST_F(ArchiveTest, UpdateFailuresLeaveTheArchiveChanged) {
   struct Case {
     const char* op;
     int nth;
     unsigned code;
     const char* message;
+    bool writesNothing;
   };
-  const Case cases[] = {{"writeDataSeg", 1, 101, "DEVICE ERROR."},
-                        {"writeDataSeg", 2, 101, "DEVICE ERROR."},
-                        {"writeSlateSeg", 1, 101, "DEVICE ERROR WHILE WRITING SLATES."},
-                        {"flushSegCache", 1, 101, "DEVICE ERROR."}};
+  const Case cases[] = {{"seek", 1, 101, "DEVICE ERROR.", true},
+                        {"writeDataSeg", 1, 101, "DEVICE ERROR.", true},
+                        {"writeDataSeg", 2, 101, "DEVICE ERROR.", false},
+                        {"writeSlateSeg", 1, 101, "DEVICE ERROR WHILE WRITING SLATES.", false},
+                        {"flushSegCache", 1, 101, "DEVICE ERROR.", false}};
   for (const Case& c : cases) {
     MemArchivingDevice d;
     Archive* a = formatted(d);
     VideoArchiveSeg* s = videoSeg("clip", newFrames(2), true);
     ArchiveSeg* list[] = {s};
     ASSERT_TRUE(a->add(list, 1, nullptr).success);
+    const std::vector<uint8_t> before = d.header;
     d.failOn(c.op, c.nth);
     VkStatus st = a->update();
     EXPECT_FALSE(st.success) << c.op;
     EXPECT_EQ(st.code, c.code) << c.op;
     EXPECT_STREQ(st.message.text(), c.message) << c.op;
+    if (c.writesNothing) EXPECT_EQ(d.header, before) << c.op << ": nothing written";
     EXPECT_TRUE(a->isDirty()) << c.op;
     EXPECT_TRUE(a->update().success) << "a later update writes everything again";
     EXPECT_FALSE(a->isDirty());
