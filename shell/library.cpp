@@ -163,11 +163,11 @@ int pickedEntry() {
   return entry;
 }
 
-// Draws the item's title made from `text` and returns the title as formatted.
+// Draws the item's title made from `text`, whole however long a name is (a row cut from the
+// left keeps its end), and returns the title as formatted.
 std::string drawTitle(const std::string& text) {
-  char out[MenuTitleSize];
-  MenuFormatTitleText(out, sizeof out, MenuItem, text.c_str());
-  MenuDrawItemTitle(out);
+  std::string out = MenuFormatTitleTextWhole(MenuItem, text.c_str());
+  MenuDrawItemTitle(out.c_str());
   return out;
 }
 

@@ -235,6 +235,14 @@ void MenuFormatTitleText(char* out, size_t size, const MenuItemRecord* item, con
   else formatTitle(out, size, item, MenuFormatKind::Text, text);
 }
 
+std::string MenuFormatTitleTextWhole(const MenuItemRecord* item, const char* text) {
+  if (!text) text = "";
+  // A title's field widths stay below MenuTitleSize, so the result fits.
+  std::vector<char> title(strlen(MenuCurrentTitle(item)) + strlen(text) + MenuTitleSize);
+  MenuFormatTitleText(title.data(), title.size(), item, text);
+  return title.data();
+}
+
 void MenuFormatTitleInt(char* out, size_t size, const MenuItemRecord* item, int32_t value) {
   formatTitle(out, size, item, MenuFormatKind::Integer, int(value));
 }

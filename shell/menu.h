@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "base/error.h"
 #include "platform/irisgl/gl.h"
@@ -267,6 +268,9 @@ MenuFormatKind MenuRowFormatKind(const MenuFunctionRecord* row);
 void MenuCheckTitleFormats(MenuItemRecord* item);
 // Writes the current title of `item` formatted with the value, or literally.
 void MenuFormatTitleText(char* out, size_t size, const MenuItemRecord* item, const char* text);
+// The same, whole however long the text (a full path or file name can be): the cut to the
+// item's room comes when it is drawn, so a row cut from the left keeps the text's end.
+std::string MenuFormatTitleTextWhole(const MenuItemRecord* item, const char* text);
 void MenuFormatTitleInt(char* out, size_t size, const MenuItemRecord* item, int32_t value);
 void MenuFormatTitleDouble(char* out, size_t size, const MenuItemRecord* item, double value);
 

@@ -107,14 +107,9 @@ bool valueTitle(MenuItemRecord* item, char* out) {
   }
 }
 
-// Draws a text row's title formatted whole, however long the text (a full path can be): the
-// cut to the item's room comes when the name is drawn, so a row cut from the left keeps the
-// end of its text. A title's field widths stay below MenuTitleSize, so the result fits.
+// Draws a text row's title formatted whole, however long the text.
 void drawTextTitle(const MenuItemRecord* item, const char* text) {
-  if (!text) text = "";
-  std::vector<char> title(strlen(MenuCurrentTitle(item)) + strlen(text) + MenuTitleSize);
-  MenuFormatTitleText(title.data(), title.size(), item, text);
-  MenuDrawItemTitle(title.data());
+  MenuDrawItemTitle(MenuFormatTitleTextWhole(item, text).c_str());
 }
 
 // An item drawn without a title still gives its display function its own rectangle as the

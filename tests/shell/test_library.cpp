@@ -36,6 +36,7 @@
 #include "shell/menu_dispatch.h"
 #include "shell/menu_draw.h"
 #include "zevezazave/frameGeometry.h"
+#include "tests/shell/screen_window.h"
 #include "tests/support/file_environment.h"
 
 extern char** environ;
@@ -759,6 +760,78 @@ std::string chosen;
 // Choosing from the lists: a file runs the callback with the full path; in titles mode a
 // directory becomes the descriptor's directory; a refused overwrite offers the bare name
 // for typing.
+std::vector<std::string> Printed;
+void NotePrinted(int32_t, int32_t, const char* text, int32_t) { Printed.emplace_back(text); }
+
+// A list row shows an entry's name cut to the row only when drawn: a row cut from the left
+// keeps the end of a name longer than a title buffer, and a row wide enough shows it whole.
+TEST(LibraryListRow, ALongNameKeepsItsEnd) {
+  const int32_t gid = OpenScreenWindow("longname", 640, 480);
+  GraphicsInitFlag = 1;
+  GraphicsKnownState();
+  std::vector<int16_t> shape = {SHAPE_AFONTNO, 1, SHAPE_NAME, SHAPE_END};
+  const MenuButtonEntry savedButton = MenuButtons[8];
+  MenuButtons[8] = MenuButtonEntry{"Named", shape.data(), int32_t(shape.size())};
+  const MenuAltTextFunction previousPrint = SetAltStrPrtFunc(NotePrinted);
+  const fmfonthandle previousFont = MenuCurrentFont;
+  MenuCurrentFont = nullptr;  // 8 pixels a character
+
+  const std::string dir = makeDir("longname");
+  const std::string name = std::string(190, 'f') + "_take_0042_final";  // 206 characters
+  touch(dir + "/" + name + ".key");
+  LibraryScanFiles(dir.c_str(), "key", "");
+  ASSERT_EQ(LibraryTotalFiles, 2);  // "../" and the file
+  Page = 0;
+  MaxDisplayedFiles = -1;
+
+  const MenuListEntry savedList = MenuList[1];
+  MenuList[1] = MenuListEntry{10, 0, "M", nullptr, 0, 0, nullptr, 0};
+  const int16_t menus = FlexMenuListCount;
+  FlexMenuListCount = 2;
+  MenuFunctionRecord row = {"FileTitle", MENU_BUTTON, 0x208, nullptr, nullptr,
+                            nullptr, 0, DisplayFileTitle, nullptr, nullptr};
+  const char* titles[] = {""};
+  const struct {
+    int16_t width;
+    uint32_t bits;
+    std::string shown;
+  } cases[] = {
+      {390, ITEM_TRUNCATE_LEFT, "..." + name.substr(name.size() - 44)},
+      {3000, ITEM_TRUNCATE_LEFT, name},
+      {3000, 0, name},
+  };
+  for (const auto& c : cases) {
+    for (int k : {10, 11}) {
+      MenuItems[k] = MenuItemRecord{};
+      MenuItems[k].Function = &row;
+      MenuItems[k].Titles = titles;
+      MenuItems[k].TitleCount = 1;
+      MenuItems[k].TitleX = 8;
+      MenuItems[k].ScreenX = 40, MenuItems[k].ScreenY = 40;
+      MenuItems[k].Width = c.width, MenuItems[k].Height = 20;
+      MenuItems[k].InActiveButton = MenuItems[k].ActiveButton = 8;
+      MenuItems[k].Bits = c.bits;
+    }
+    MenuItem = &MenuItems[11];  // the second row: entry 1, the file
+    MenuFunction = &row;
+    Printed.clear();
+    DisplayFileTitle();
+    ASSERT_EQ(Printed.size(), 1u);
+    EXPECT_EQ(Printed[0], c.shown) << c.width << " pixels, bits " << c.bits;
+  }
+  MenuItems[10] = MenuItemRecord{};
+  MenuItems[11] = MenuItemRecord{};
+  MenuItem = nullptr;
+  MenuFunction = nullptr;
+  FlexMenuListCount = menus;
+  MenuList[1] = savedList;
+  MenuButtons[8] = savedButton;
+  MenuCurrentFont = previousFont;
+  SetAltStrPrtFunc(previousPrint);
+  GraphicsInitFlag = 0;
+  winclose(gid);
+}
+
 TEST(LibraryChoose, FilesRunTheCallbackAndDirectoriesAreEntered) {
   const std::string d = makeDir("choose");
   makeDir("choose/sub");
