@@ -212,9 +212,13 @@ uint32_t FileDevice::seek(Areas area, uint32_t position, IOTypes type) {
     curPos = NO_BLOCK;
     return 0;
   }
+  // A seek that fails leaves no file to transfer with: the reads and writes after it fail,
+  // where they would go on in the file the last seek reached.
+  curFd = -1;
   if (area == AREA_HEADER && type == IO_WRITE && !beginStage()) return setError(ERROR_SEEK, "%s", "");
-  curFd = area == AREA_HEADER ? (stageFd >= 0 ? stageFd : fd) : segFd;
-  if (lseek(curFd, off_t(position) * Block, SEEK_SET) < 0) return setError(ERROR_SEEK, "%s", "");
+  const int target = area == AREA_HEADER ? (stageFd >= 0 ? stageFd : fd) : segFd;
+  if (lseek(target, off_t(position) * Block, SEEK_SET) < 0) return setError(ERROR_SEEK, "%s", "");
+  curFd = target;
   curPos = position;
   return position;
 }

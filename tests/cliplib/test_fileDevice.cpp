@@ -357,7 +357,21 @@ TEST_F(FileDeviceTest, AnUpdateOfTheHeaderReachesTheFileOnlyAtItsFlush) {
   ASSERT_EQ(d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_READ), 0u);
   ASSERT_EQ(d->readDataSeg(back.data(), 1024), 2u);
   EXPECT_EQ(back[0], 4);
+
+  // A stage that cannot be made (its name taken by a folder) fails the seek, and the writes
+  // after it fail too: they never land in the segment file the last seek reached.
+  std::vector<uint8_t> pictures(1024, 0x5A);
+  ASSERT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, 0, ArchivingDevice::IO_WRITE), 0u);
+  ASSERT_EQ(d->writeDataSeg(pictures.data(), 1024), 2u);
+  const std::vector<uint8_t> segments = contents(path() + ".seg");
+  ASSERT_EQ(mkdir(stage.c_str(), 0700), 0);
+  std::vector<uint8_t> head(2048, 0x11);
+  EXPECT_EQ(d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_WRITE), NO_BLOCK);
+  EXPECT_EQ(d->writeDataSeg(head.data(), 2048), NO_BLOCK);
+  EXPECT_EQ(contents(path() + ".seg"), segments);
+  EXPECT_EQ(firstByte(), 4);
   delete d;
+  rmdir(stage.c_str());
 }
 
 // An update of an archive that the file system cuts short in its header, its contents or its
