@@ -350,8 +350,12 @@ int32_t BatchPlainBNodeRead(BNode*, CoNode*, FILE*) { return 1; }
 void BatchSetSetupName(const char* word, BNode* bnode, CoNode* node, const char* directory,
                        const char* extension) {
   if (!bnode) return;
+  // An extension part (after the last '.') too long for a library extension names no file of
+  // the library: the path builder would give up on it.
+  const char* dot = word ? std::strrchr(word, '.') : nullptr;
+  const bool longExtension = dot && std::strlen(dot + 1) >= size_t(LibraryExtensionSize);
   if (!word || std::strcmp(word, "None") == 0 || !word[0] || word[0] == '.' ||
-      std::strpbrk(word, "/:")) {
+      std::strpbrk(word, "/:") || longExtension) {
     if (word && word[0] && std::strcmp(word, "None") != 0) {
       std::printf("BatchSetSetupName: Error, '%s' is not a setup name of the library\n", word);
       bnode->state = BATCH_STATE_MISSING;
@@ -365,8 +369,8 @@ void BatchSetSetupName(const char* word, BNode* bnode, CoNode* node, const char*
   bnode->setupNameSet = BatchSetupNameFile;
   std::strncpy(bnode->setupName, word, BatchSetupNameSize - 1);
   bnode->setupName[BatchSetupNameSize - 1] = '\0';
-  // Room for a full directory, the name and the extension: a bare name never makes the path
-  // builder give up.
+  // Room for a full directory, the name and the extension: a bare name with a short enough
+  // extension never makes the path builder give up.
   char path[3 * LibraryPathSize];
   LibraryMakePath(directory, extension, bnode->setupName, path, sizeof path);
   if (!BatchFileExists(path)) bnode->state = BATCH_STATE_MISSING;

@@ -47,8 +47,9 @@ int32_t BatchPlainBNodeRead(BNode* bnode, CoNode* node, FILE* file);
 // Otherwise the word names a setup file of the library (directory, extension); when that file
 // cannot be opened the node's state becomes missing and the name is kept. A word that is not a
 // bare library name (holding '/' or ':', or starting with '.') could make processing open or
-// write any file: it is refused with a message, the node keeps its own name, uses no setup file
-// and is marked missing.
+// write any file, and one whose extension is longer than a library extension names no file:
+// it is refused with a message, the node keeps its own name, uses no setup file and is marked
+// missing.
 void BatchSetSetupName(const char* word, BNode* bnode, CoNode* node, const char* directory,
                        const char* extension);
 // 1 when the file can be opened for reading (it is closed again at once).

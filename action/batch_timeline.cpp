@@ -184,7 +184,8 @@ void BatchLoadFile(char* name) {
   std::snprintf(BatchFileName, BatchPathSize, "%s", Library_File);
   CoDatabase* database = CoEditorGetDatabase(BatchModule.editor);
   // The file's nodes join the graph. A file that cannot be read whole takes back what it
-  // added, so that the graph stays as it was, and says why.
+  // added, so that the graph stays as it was, and says why; an error raised inside the read
+  // takes them back too and then goes on.
   std::unordered_set<const CoNode*> before;
   for (int32_t i = 0; i < CoDatabaseGetSize(database); ++i) before.insert(CoDatabaseGetNode(database, i));
   // The file's Group record is read into the root itself.
@@ -193,22 +194,32 @@ void BatchLoadFile(char* name) {
   std::string rootName = rootNamed ? CoNodeGetName(root) : "";
   const int16_t rootX = root->PosX, rootY = root->PosY;
   const int32_t rootFlags = root->flags & FileFlags;
-  if (CoNodeReadFile(path, database)) return;
-  const std::string reason = CoNodeReadGetError() ? CoNodeReadGetError() : "";
-  std::vector<CoNode*> added;
-  for (int32_t i = 0; i < CoDatabaseGetSize(database); ++i) {
-    CoNode* node = CoDatabaseGetNode(database, i);
-    if (!before.count(node)) added.push_back(node);
+  const auto takeBack = [&] {
+    std::vector<CoNode*> added;
+    for (int32_t i = 0; i < CoDatabaseGetSize(database); ++i) {
+      CoNode* node = CoDatabaseGetNode(database, i);
+      if (!before.count(node)) added.push_back(node);
+    }
+    // Disposing a node drops the selection paths through it; the rest of the selection stays.
+    for (CoNode* node : added) CoNodeDispose(&node);
+    // The root takes back what the file's Group record gave it.
+    if (rootNamed) CoNodeSetName(root, rootName.data(), 0);
+    root->PosX = rootX, root->PosY = rootY;
+    CoNodeUnFlag(root, FileFlags);
+    CoNodeFlag(root, rootFlags);
+    BatchShowCurrentNode();
+    CoEditorCallExposeCallback(BatchModule.editor, 1, 1);
+  };
+  int32_t read = 0;
+  try {
+    read = CoNodeReadFile(path, database);
+  } catch (...) {
+    takeBack();
+    throw;
   }
-  // Disposing a node drops the selection paths through it; the rest of the selection stays.
-  for (CoNode* node : added) CoNodeDispose(&node);
-  // The root takes back what the file's Group record gave it.
-  if (rootNamed) CoNodeSetName(root, rootName.data(), 0);
-  root->PosX = rootX, root->PosY = rootY;
-  CoNodeUnFlag(root, FileFlags);
-  CoNodeFlag(root, rootFlags);
-  BatchShowCurrentNode();
-  CoEditorCallExposeCallback(BatchModule.editor, 1, 1);
+  if (read) return;
+  const std::string reason = CoNodeReadGetError() ? CoNodeReadGetError() : "";
+  takeBack();
   Error(ErrorBatchFileRead, path, reason.c_str());
 }
 

@@ -380,7 +380,14 @@ int32_t CoNodeReadFile(const char* path, CoDatabase* database) {
   if (!file) return 0;
   float version = 0;
   CoNodeReadHeader(file, &version);  // a file without one yields no nodes and fails below
-  const int32_t result = CoNodeReadFileOne(file, database);
+  int32_t result = 0;
+  try {
+    result = CoNodeReadFileOne(file, database);
+  } catch (...) {
+    // A reader hook may raise an error: the file is closed before it goes on.
+    CoNodeCloseFile(file);
+    throw;
+  }
   CoNodeCloseFile(file);
   return result;
 }

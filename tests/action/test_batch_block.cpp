@@ -513,12 +513,17 @@ TEST_F(BatchBlockTest, SetupNameRule) {
       {BATCH_CC, "host:present", 0, "cc1", BATCH_STATE_MISSING, true},
       {BATCH_CC, ".present", 0, "cc1", BATCH_STATE_MISSING, true},
       {BATCH_CC, tooLong, 0, "cc1", BATCH_STATE_MISSING, true},
+      // An extension of 20 characters may name a file of the library; one of 21 names none.
+      {BATCH_CC, "warm.abcdefghijklmnopqrst", 2, "warm.abcdefghijklmnopqrst", BATCH_STATE_MISSING, false},
+      {BATCH_KEYER, "warm.abcdefghijklmnopqrstu", 0, "cc1", BATCH_STATE_MISSING, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word.substr(0, 40));
     CoNode* node = Make(c.code, "cc1");
     Capture();
-    EXPECT_EQ(Read(node, "SetupName " + c.word + "\nEnd"), 1);
+    int32_t read = 0;
+    EXPECT_NO_THROW(read = Read(node, "SetupName " + c.word + "\nEnd"));
+    EXPECT_EQ(read, 1);
     EXPECT_EQ(Captured().find("BatchSetSetupName: Error, ") == 0, c.message);
     EXPECT_EQ(B(node)->setupNameSet, c.setupNameSet);
     EXPECT_STREQ(B(node)->setupName, c.setupName);

@@ -2,7 +2,9 @@
 // change, the marker and the scrub mapping, the transport rows, playing until the pen comes
 // down, scrubbing (also by a replay script), the Batch file rows and renaming the current node.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "action/batch_timeline.h"
 #include "base/error.h"
 #include "scene/coDatabase.h"
+#include "scene/coNodeIO.h"
 #include "tests/action/batch_edit_fixture.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/replay_pointer.h"
@@ -329,30 +332,51 @@ TEST_F(BatchFileTest, ADamagedFileIsReportedAndLeavesTheGraphAsItWas) {
 }
 
 // The file's Group record is read into the graph's own root before the fault shows: a failed
-// load gives the root back its name, position and flags too.
+// load gives the root back its name, position and flags too. An error raised inside the read
+// (here by a kind's creator) is taken back the same way and goes on, with the file closed.
 TEST_F(BatchFileTest, AFailedLoadLeavesTheRootAsItWas) {
   MakeChain();
   const std::string name = CoNodeGetName(root);
   root->PosX = 12, root->PosY = -34;
   const int32_t flags = root->flags;
-  std::ofstream(Path("bad")) << "ConcreteFileVersion 1.0\nCreationDate x\n\n"
-                                "Node Group\n Name taken\n Number 0\n Child 1\n PosX 999\n PosY -999\n"
-                                " Flags HIDDEN\n Specifics\n {\n }\nEnd\n"
-                                "Node Output\n Name o\n Number 1\n Child 7\n Specifics\n {\n End\n }\nEnd\n"
-                                "ConcreteEnd\n";
-  const int32_t size = CoDatabaseGetSize(db);
-  char bad[] = "bad";
-  try {
-    BatchLoadFile(bad);
-    ADD_FAILURE() << "no error";
-  } catch (const ErrorUnwind& e) {
-    EXPECT_EQ(e.number, 675);
+  CoNodeIOAddMethod("Raising", [](CoNode*) -> int32_t { return 0; },
+                    []() -> CoNode* { throw ErrorUnwind(373, false); });
+  const std::string output = "Node Output\n Name o\n Number 1\n Specifics\n {\n End\n }\nEnd\n";
+  struct Case {
+    const char* what;
+    std::string records;  // after the Group record
+    int32_t error;
+  };
+  const Case cases[] = {
+      {"a child of no node", "Node Output\n Name o\n Number 1\n Child 7\n Specifics\n {\n End\n }\nEnd\n", 675},
+      {"an error raised by the reader", output + "Node Raising\nEnd\n", 373},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(Path("bad")) << "ConcreteFileVersion 1.0\nCreationDate x\n\n"
+                                  "Node Group\n Name taken\n Number 0\n Child 1\n PosX 999\n PosY -999\n"
+                                  " Flags HIDDEN\n Specifics\n {\n }\nEnd\n"
+                               << c.records << "ConcreteEnd\n";
+    const int32_t size = CoDatabaseGetSize(db);
+    // The lowest free descriptor is the one the file takes: free again once the load ends.
+    const int lowest = open("/dev/null", O_RDONLY);
+    close(lowest);
+    char bad[] = "bad";
+    try {
+      BatchLoadFile(bad);
+      ADD_FAILURE() << "no error";
+    } catch (const ErrorUnwind& e) {
+      EXPECT_EQ(e.number, c.error);
+    }
+    const int after = open("/dev/null", O_RDONLY);
+    EXPECT_EQ(after, lowest);
+    close(after);
+    EXPECT_EQ(CoDatabaseGetSize(db), size);
+    EXPECT_EQ(std::string(CoNodeGetName(root)), name);
+    EXPECT_EQ(root->PosX, 12);
+    EXPECT_EQ(root->PosY, -34);
+    EXPECT_EQ(root->flags, flags);
   }
-  EXPECT_EQ(CoDatabaseGetSize(db), size);
-  EXPECT_EQ(std::string(CoNodeGetName(root)), name);
-  EXPECT_EQ(root->PosX, 12);
-  EXPECT_EQ(root->PosY, -34);
-  EXPECT_EQ(root->flags, flags);
 }
 
 TEST_F(BatchFileTest, ASaveThatFailsIsReportedAndLeavesNoPartBehind) {

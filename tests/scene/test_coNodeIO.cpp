@@ -4,6 +4,7 @@
 // it passes over, a scene embedded in a larger file, and the kind registry.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "channels/chIO.h"
 #include "scene/coNodeIO.h"
 #include "tests/scene/scene_fixture.h"
@@ -292,6 +294,20 @@ TEST_F(SceneFile, AnEmbeddedSceneIsReadFromItsHeaderToItsEndMarker) {
   EXPECT_EQ(CoDatabaseGetSize(other), 9);
   EXPECT_EQ(CoNodeReadFile((whole + ".none").c_str(), other), 0);
   EXPECT_EQ(CoNodeSaveFile((std::string(ZELKO_TEST_TMP) + "/none/x").c_str(), root), 0);
+  {
+    // An error raised while a kind is read goes on past the whole-file read, which closes the
+    // file first: the lowest free descriptor, which the file took, is free again.
+    CoNodeIOAddMethod("Raising", [](CoNode*) -> int32_t { return 0; },
+                      []() -> CoNode* { throw ErrorUnwind(373, false); });
+    const std::string raising = whole + ".raising";
+    std::ofstream(raising) << "ConcreteFileVersion 1.0\nCreationDate x\n\nNode Raising\nEnd\nConcreteEnd\n";
+    const int lowest = open("/dev/null", O_RDONLY);
+    close(lowest);
+    EXPECT_THROW(CoNodeReadFile(raising.c_str(), other), ErrorUnwind);
+    const int after = open("/dev/null", O_RDONLY);
+    EXPECT_EQ(after, lowest);
+    close(after);
+  }
   {
     // A file the disk cut short is no saved scene.
     const FileSizeLimit limit(32);
