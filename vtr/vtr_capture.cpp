@@ -13,6 +13,7 @@
 #include "model/timecode.h"
 #include "platform/irisgl/gl.h"
 #include "platform/process/process.h"
+#include "base/clock.h"
 #include "base/error.h"
 #include "base/home.h"
 #include "base/log.h"
@@ -280,6 +281,9 @@ void grabToRing(int32_t count, bool penStop) {
   frontForReading();
   VtrEditActive = 1;
   VideoDroppedFrame = 0;
+  // The late-grab check times each grab from the one before: the first grab into the ring is
+  // timed from here, not across the live video or the wait for the pen before it.
+  UsecRestart();
   bool released = false;
   int32_t i = 0;
   while (InputFrames < count) {

@@ -3,11 +3,14 @@
 // drop, the pen, late and short cues, a deck that stops answering and a writer that fails,
 // the writer skipping the store's data frames, the range modes, the entry points'
 // refusals and a full destination reel.
+#include <sys/time.h>
+
 #include <algorithm>
 #include <tuple>
 
 #include "model/clip.h"
 #include "base/clock.h"
+#include "platform/irisgl/retrace.h"
 #include "tests/vtr/capture_fixture.h"
 
 namespace {
@@ -339,6 +342,52 @@ TEST_F(CaptureFixture, APenStartedCaptureTakesTheStopAfterCount) {
   EXPECT_EQ(ReelClipCount(DestinationReel), clips);
   EXPECT_EQ(getNbFreeFrames(), before);
   EXPECT_EQ(VtrEditInProgress, 0);
+  ClockUsecPerFrame = usec;
+}
+
+// The board's late-grab check with a clock that keeps pace with the frames (40 ms a retrace
+// period, read off the stepped counter): the live video shown while waiting for the pen is no
+// late grab, so the first frame after the press is not a drop, for a stop-after count and for
+// the pen to pen variant.
+int64_t PacedTimerSetAt = 0, PacedTimerValue = 0;
+int64_t pacedNow() { return int64_t(irisgl::retraceTime() * 40000.0); }
+int pacedGet(struct itimerval* v) {
+  const int64_t left = std::max<int64_t>(0, PacedTimerValue - (pacedNow() - PacedTimerSetAt));
+  v->it_interval = {};
+  v->it_value = timeval{time_t(left / 1000000), suseconds_t(left % 1000000)};
+  return 0;
+}
+int pacedSet(const struct itimerval* v) {
+  PacedTimerSetAt = pacedNow();
+  PacedTimerValue = int64_t(v->it_value.tv_sec) * 1000000 + v->it_value.tv_usec;
+  return 0;
+}
+
+TEST_F(CaptureFixture, TheWaitForThePenIsNoLateGrab) {
+  const auto get = ClockGetTimer;
+  const auto set = ClockSetTimer;
+  const int32_t usec = ClockUsecPerFrame;
+  ClockGetTimer = pacedGet;
+  ClockSetTimer = pacedSet;
+  ClockUsecPerFrame = 40000;
+  for (const int32_t stopOn : {1, 3}) {  // pen to pen, the stop-after count
+    SCOPED_TRACE(stopOn);
+    VtrRecStartOn = 1;
+    VtrRecStopOn = stopOn;
+    VtrRecStopAfterNumeric.Value = 10;
+    Tape::position = OneHour;
+    Tape::since = Tape::now();
+    Tape::speed = 1;
+    Tape::pressAt = OneHour + 5;  // five frames into the live video
+    if (stopOn == 1) Tape::releaseAtFrame = 2, Tape::pressAtFrame = 10;
+    UsecRead(1);
+    EXPECT_EQ(RaisedError([] { VtrInputEdit(); }), 0) << "dropped " << VideoDroppedFrame;
+    VtrError();
+    EXPECT_EQ(ProcessChildren(), 0);
+    irisgl::detail::pushEvent(LEFTMOUSE, 0);  // the stopping press released
+  }
+  ClockGetTimer = get;
+  ClockSetTimer = set;
   ClockUsecPerFrame = usec;
 }
 
