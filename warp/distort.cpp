@@ -55,6 +55,7 @@ float DistortTextureRange = 1.0f;
 int32_t DistortSetupPending = 0;
 float DistortTransformCentre[2] = {0.0f, 0.0f};
 float DistortDragStart[2] = {0.0f, 0.0f}, DistortDragPoint[2] = {0.0f, 0.0f};
+float DistortKeyedDrag[2] = {0.0f, 0.0f};
 int32_t DistortInnerIsShape1 = 0;
 ChannelStruct* DistortTimeChannel = nullptr;
 ChannelEditorStruct* DistortEditor = nullptr;

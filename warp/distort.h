@@ -79,6 +79,9 @@ extern float DistortTextureRange;
 extern int32_t DistortSetupPending;
 extern float DistortTransformCentre[2];
 extern float DistortDragStart[2], DistortDragPoint[2];
+// The drag that keys have folded into the base since the weight field was made: the inner
+// outline still moves from the shape of that time.
+extern float DistortKeyedDrag[2];
 extern int32_t DistortInnerIsShape1;
 extern ChannelStruct* DistortTimeChannel;
 extern ChannelEditorStruct* DistortEditor;

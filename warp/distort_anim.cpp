@@ -76,8 +76,11 @@ void DistortKey() {
   if (DistortWarp == nullptr) return;
   WarpAnimSetKey(DistortWarp, Frame());
   // The key holds the drag: it becomes the base, with a drag of nothing on top, so a frame
-  // change does not add it again and a later press goes on from what was keyed.
+  // change does not add it again and a later press goes on from what was keyed. The outline
+  // keeps its base, so the drag folded in is kept for it.
   DistortCopyMap(DistortMapCopy, DistortMap);
+  DistortKeyedDrag[0] += DistortDragPoint[0] - DistortDragStart[0];
+  DistortKeyedDrag[1] += DistortDragPoint[1] - DistortDragStart[1];
   DistortDragStart[0] = DistortDragPoint[0], DistortDragStart[1] = DistortDragPoint[1];
   UpdateFrameItems();
 }

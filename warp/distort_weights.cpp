@@ -148,6 +148,7 @@ void NewWeightField(float px, float py) {
   DistortTransformCentre[1] = DistortInnerShape.Centre[1];
   DistortCopyMap(DistortMapCopy, DistortMap);
   DistortDragStart[0] = px, DistortDragStart[1] = py;
+  DistortKeyedDrag[0] = DistortKeyedDrag[1] = 0.0f;
   DistortWeightMode = DistortMode;
   switch (DistortMode) {
     case 0:
@@ -326,7 +327,8 @@ void DistortPC_Drag() {
     DistortApplyCurrentFMap(DistortPreviewStep);
     DistortDrawAll(0, DistortPreviewStep);
     DistortClearOverlay();
-    MoveInnerShape(float(PointerX) - DistortDragStart[0], float(PointerY) - DistortDragStart[1]);
+    MoveInnerShape(float(PointerX) - DistortDragStart[0] + DistortKeyedDrag[0],
+                   float(PointerY) - DistortDragStart[1] + DistortKeyedDrag[1]);
     DistortDrawShapes();
     swapbuffers();
   }

@@ -62,6 +62,12 @@ class Animation : public DistortFixture {
   }
   // The map's shift at the press point, in map units.
   int32_t shift() const { return DistortMap[at(300, 200)].x - identity[at(300, 200)].x; }
+  // How far right shape 1's centre and its point 0 stand from where the circle was drawn, in
+  // pixels.
+  static void expectOutlineShift(float dx, const char* when) {
+    EXPECT_NEAR(DistortShape1.Centre[0] - sx(300), dx, 0.5f) << when;
+    EXPECT_NEAR(DistortShape1.Points[0].x - sx(300), dx, 0.5f) << when;
+  }
 
   std::vector<WarpEntry> identity;
 };
@@ -121,7 +127,8 @@ TEST_F(Animation, AFrameChangeRebuildsTheMap) {
 }
 
 // A drag stays in force once across every kind of frame change, without keys, when it was
-// keyed and over keys that do not hold it; a later press goes on from it.
+// keyed and over keys that do not hold it; a later press goes on from it, the outline staying
+// over the image, and a new field goes on from the outline where it stands.
 TEST_F(Animation, ADragStaysInForceOnceAcrossFrameChanges) {
   struct Case {
     const char* name;
@@ -156,6 +163,10 @@ TEST_F(Animation, ADragStaysInForceOnceAcrossFrameChanges) {
     }
     dragRight(5);
     EXPECT_EQ(shift(), 250) << "a press after the frame changes";
+    expectOutlineShift(25.0f, "a press after the frame changes");
+    DistortWeightMode = 7;
+    dragRight(5);
+    expectOutlineShift(30.0f, "a press with a new field");
   }
 }
 
