@@ -293,12 +293,21 @@ void ActionEnd() {
   GraphicsBlankFrameUnInit();
   GraphicsMultiSampleOff();
   const bool indirect = ActionCalledIndirect != 0;
-  // The caller's end callback runs and the module's own state comes back.
-  ActionIndirectEnd();
-  if (indirect) {
+  // The caller's end callback runs and the module's own state comes back. The edit is over
+  // even when the callback leaves by an error report, so the module then too stops working
+  // for the caller and goes back to its menu.
+  const auto leave = [indirect] {
+    if (!indirect) return;
     ActionCalledIndirect = 0;
     MenuReturnToCaller();
+  };
+  try {
+    ActionIndirectEnd();
+  } catch (...) {
+    leave();
+    throw;
   }
+  leave();
 }
 
 void ActionLoadLayerCheck() {

@@ -109,9 +109,9 @@ void Centred(const StabTrackerStruct& t, int32_t f, float* x, float* y) {
   *y = v.refY - v.shiftY - HalfHeight();
 }
 
-// The last frame tracker i holds a shift key at, at most Action's last frame: the track is
-// applied to Action's frames only, however far a key lies (an imported file's frame). 0 when
-// inactive or never tracked.
+// The last frame tracker i holds a shift key at, within 0 and Action's last frame: the track is
+// applied to Action's frames only, however far a key lies (an imported file's frame), and keys
+// that all lie before frame 1 track nothing. 0 when inactive or never tracked.
 int32_t LastTracked(const StabStruct* ctx, int32_t i) {
   if (!ctx || !ctx->trackers || i >= ctx->nbTrackers) return 0;
   const StabTrackerStruct& t = ctx->trackers[i];
@@ -121,7 +121,7 @@ int32_t LastTracked(const StabStruct* ctx, int32_t i) {
   ChKeyStruct* key = ChGetKeyFromIndex(t.shiftX, n - 1);
   if (!key) return 0;
   const int32_t frames = std::max(ActionFramesNumeric.Value, 0);
-  return int32_t(std::clamp(ChKeyGetFrame(key), float(INT32_MIN), float(frames)));
+  return int32_t(std::clamp(ChKeyGetFrame(key), 0.0f, float(frames)));
 }
 
 void ResetLinear(ChannelStruct* channel, bool linear) {

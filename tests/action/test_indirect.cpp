@@ -10,6 +10,7 @@
 #include <deque>
 #include <vector>
 
+#include "action/action.h"
 #include "action/batch.h"
 #include "action/indirect.h"
 #include "action/layerDisplay.h"
@@ -359,7 +360,9 @@ TEST_F(ActionIndirect, AnEditRunsOnTheCallersSetupUntilItEnds) {
   ActionCalledIndirect = 0;  // the End row clears it
 }
 
-// Leaving after an entry from the effects menu, and an end callback that reports an error.
+// Leaving after an entry from the effects menu, and an end callback that reports an error,
+// met by the end of the edit alone or by the End row, which then still stops working for the
+// caller and returns to the caller's menu.
 TEST_F(ActionIndirect, EndingWithoutAnEditOrThroughAFailingCallbackKeepsTheStackRight) {
   OwnState();
   const Own own = Now();
@@ -369,14 +372,31 @@ TEST_F(ActionIndirect, EndingWithoutAnEditOrThroughAFailingCallbackKeepsTheStack
   EXPECT_EQ(Now(), own);
   EXPECT_EQ(ActionStateDepth(), 0);
 
-  std::vector<uint8_t> setupBack;
-  ASSERT_EQ(ActionIndirectCall(Caller(setupBack), Source, [](int32_t, ActionTotalSetup*) { Error(461, "x"); }, 1, 5), 1);
-  EXPECT_EQ(ErrorOf(ActionIndirectEnd), 461);
-  EXPECT_EQ(Now(), own) << "the setup was freed and the module's state is back";
-  EXPECT_EQ(ActionStateDepth(), 0);
-  ActionIndirectEnd();
-  EXPECT_EQ(ActionStateDepth(), 0) << "the callback ran once";
-  ActionCalledIndirect = 0;
+  MenuItemRecord* const picked = PickItem;
+  PickItem = nullptr;  // the End row's first title: no question asked
+  const struct {
+    const char* what;
+    void (*leave)();
+    bool row;
+  } ways[] = {{"end of the edit", ActionIndirectEnd, false}, {"End row", ActionEnd, true}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.what);
+    const int16_t callers = MenuStackPointer;
+    PushMenu(0);
+    std::vector<uint8_t> setupBack;
+    ASSERT_EQ(ActionIndirectCall(Caller(setupBack), Source, [](int32_t, ActionTotalSetup*) { Error(461, "x"); }, 1, 5),
+              1);
+    EXPECT_EQ(ErrorOf(way.leave), 461);
+    EXPECT_EQ(Now(), own) << "the setup was freed and the module's state is back";
+    EXPECT_EQ(ActionStateDepth(), 0);
+    ActionIndirectEnd();
+    EXPECT_EQ(ActionStateDepth(), 0) << "the callback ran once";
+    EXPECT_EQ(ActionCalledIndirect, way.row ? 0 : 1);
+    EXPECT_EQ(MenuStackPointer, way.row ? callers : callers + 1);
+    while (MenuStackPointer > callers) PushMenu(-1);
+    ActionCalledIndirect = 0;
+  }
+  PickItem = picked;
 }
 
 // A save while Action edits a setup for another module gives that setup the path saved to,

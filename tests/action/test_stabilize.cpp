@@ -244,25 +244,36 @@ TEST_F(ActionStabilizeTest, AxisHoldsLayerOnlyWhenSurfaceBelowIt) {
 
 // A shift key past Action's 30 frames (a far frame of an imported file, or keys moved in the
 // curve editor) applies the track to Action's frames only, in each way a track is applied; a
-// key at 2^31 is no int frame.
+// key at 2^31 is no int frame. A track whose keys all lie before frame 1 applies nothing: the
+// axis keeps its own two position keys.
 TEST_F(ActionStabilizeTest, TrackIsAppliedToActionsFramesOnly) {
   ActionAutoKeyMode = 1;
   static float far;
+  static int32_t keyed;
   const struct {
     int32_t panel, surfaceMode;
     float far;
-  } cases[] = {{3, 0, 60}, {3, 1, 60}, {4, 0, 60}, {3, 0, 2147483648.0f}, {4, 0, 2147483648.0f}};
+    int32_t keyed;  // shift keys at frames 1 .. keyed besides the one at `far`
+    int32_t made;   // shapes, corner offset keys or axis position keys after the exit
+  } cases[] = {// Tracks before frame 1 first, while the surface holds no shapes.
+               {3, 0, -3, 0, 0}, {3, 1, -3, 0, 0}, {4, 0, -3, 0, 2},
+               {3, 0, 60, 5, 30}, {3, 1, 60, 5, 30}, {4, 0, 60, 5, 30}, {3, 0, 2147483648.0f, 5, 30},
+               {4, 0, 2147483648.0f, 5, 30}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "panel " << c.panel << " mode " << c.surfaceMode << " key at " << c.far);
     ClearTrackers();
     ChReset(Surface()->offsets);
+    ChannelStruct* ax = ChVectorGetX(Axis()->position);
+    ChReset(ax);
+    ChSetValue(ax, 5), ChKey(ax, 1, 1);
+    ChSetValue(ax, 50), ChKey(ax, 10, 1);
     ActionSubMenu = c.panel;
     ActionSurfaceSetTrackMode = c.surfaceMode;
-    far = c.far;
+    far = c.far, keyed = c.keyed;
     static int32_t tracker;
     tracker = c.surfaceMode == 1 ? 1 : 0;
     Run([](StabStruct* ctx) {
-      Track(ctx, tracker, 20, 20, 5, 1, 0);
+      Track(ctx, tracker, 20, 20, keyed, 1, 0);
       StabTrackerStruct& t = ctx->trackers[tracker];
       ChSetValue(t.shiftX, 9), ChKey(t.shiftX, far, 1);
       ChSetValue(t.shiftY, 9), ChKey(t.shiftY, far, 1);
@@ -270,7 +281,10 @@ TEST_F(ActionStabilizeTest, TrackIsAppliedToActionsFramesOnly) {
     const int32_t made = c.panel == 4          ? ChGetSize(ChVectorGetX(Axis()->position))
                          : c.surfaceMode == 1 ? ChGetSize(ChVectorGetX(Surface()->upperRight))
                                               : CoPointerListGetSize(Surface()->current.shapes);
-    EXPECT_EQ(made, ActionFramesNumeric.Value);
+    EXPECT_EQ(made, c.made);
+    if (c.made == 2) {
+      EXPECT_FLOAT_EQ(At(ChVectorGetX(Axis()->position), 10), 50.0f);
+    }
   }
 }
 
