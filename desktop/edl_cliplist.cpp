@@ -253,18 +253,32 @@ void EDLBuildClipList() {
   }
   // Through midnight, the record order of the texts puts the next day's events first (those
   // whose record in is more than half a day before that of the event through midnight): they
-  // go after the day's, with their layers.
+  // go after the day's, with their layers. When no event spans midnight but the list crosses it
+  // between two events, the day's first event is the one whose record in is more than half a
+  // day after that of the video event before it.
+  const long half = dayFrames(RecordFCM) / 2;
+  std::string midnight;
   for (const Walked& w : events) {
     if (w.e.channels.find('V') == std::string::npos || w.e.recordLength <= 0 ||
         TCstringGetLength(w.e.recordIn, w.e.recordOut, RecordFCM) >= 0)
       continue;
-    const std::string midnight = w.e.recordIn;
-    const long half = dayFrames(RecordFCM) / 2;
+    midnight = w.e.recordIn;
+    break;
+  }
+  const Walked* before = nullptr;
+  for (const Walked& w : events) {
+    if (!midnight.empty()) break;
+    if (w.e.channels.find('V') == std::string::npos || w.e.recordLength < 0) continue;
+    if (before && TCstringGetLength(before->groupIn.c_str(), w.groupIn.c_str(), RecordFCM) > half) {
+      midnight = w.groupIn;
+      break;
+    }
+    before = &w;
+  }
+  if (!midnight.empty())
     std::stable_partition(events.begin(), events.end(), [&](const Walked& x) {
       return TCstringGetLength(midnight.c_str(), x.groupIn.c_str(), RecordFCM) >= -half;
     });
-    break;
-  }
   bool open = false, overlapsConfirmed = false, gapsConfirmed = false;
   OpenClip clip;
   for (const Walked& w : events) {
@@ -454,7 +468,11 @@ bool CaptureClipList() {
     const int32_t frames = int32_t(span(m->sourceIn, m->sourceOut, m->frameCodeMode));
     char start[TimecodeTextSize];
     copyTimecode(start, m->sourceIn);
-    TCstringAddLength(start, -HeadTailFrames.Value, m->frameCodeMode);
+    // Handles that reach back past 00:00:00:00 start on the day before, as a tape through
+    // midnight runs: a text below zero would be read by the deck as some other time.
+    long back = HeadTailFrames.Value;
+    if (TCstringFrames(start, m->frameCodeMode) < back) back -= dayFrames(m->frameCodeMode);
+    TCstringAddLength(start, -back, m->frameCodeMode);
     const int32_t count = frames + 2 * HeadTailFrames.Value;
     UpdateTCDisplays(start, m->sourceOut);
     if (!askedFor || askedFor->reel != m->reel) {

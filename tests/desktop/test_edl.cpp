@@ -452,22 +452,44 @@ TEST_F(EdlTest, ADeclinedTapeSkipsAllItsMembers) {
   EXPECT_EQ(asked.size(), 3u);
 }
 
+// Handles that reach back past 00:00:00:00 start on the day before, the tape running on
+// through midnight into the member.
 TEST_F(EdlTest, HandlesWidenTheCaptureAndThePreparedClipStartsInside) {
-  HeadTailFrames.Value = 10;
-  ASSERT_EQ(load("handles", std::string(Title) +
-                                line(1, "A", "C", "01:00:00:00", "01:00:04:00", "00:00:00:00", "00:00:04:00")),
-            0);
-  EDLCapture();
-  ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].start, "00:59:59:15");
-  EXPECT_EQ(requests[0].count, 120);
-  EXPECT_EQ(ranges[0], "00:59:59:15-01:00:04:00");
-  ClipListMember* m = ClipList;
-  ASSERT_NE(m->clip, nullptr);
-  EXPECT_EQ(softGetLength(m->clip), 120);
-  EDLPrepareClip(m);
-  EXPECT_EQ(m->clipIn, 10);
-  EXPECT_EQ(m->clipOut, 110);
+  const struct {
+    const char* in;
+    const char* out;
+    int32_t handles;
+    const char* start;  // asked of the deck
+    const char* range;  // the deck's record-in and record-out fields
+  } cases[] = {
+      {"01:00:00:00", "01:00:04:00", 10, "00:59:59:15", "00:59:59:15-01:00:04:00"},
+      {"00:00:00:01", "00:00:04:01", 1000, "23:59:20:01", "23:59:20:01-00:00:04:01"},
+      {"00:00:00:10", "00:00:04:10", 500, "23:59:40:10", "23:59:40:10-00:00:04:10"},
+      {"00:00:00:00", "00:00:04:00", 1, "23:59:59:24", "23:59:59:24-00:00:04:00"},
+  };
+  for (const auto& c : cases) {
+    requests.clear();
+    ranges.clear();
+    HeadTailFrames.Value = c.handles;
+    ASSERT_EQ(load("handles", std::string(Title) + line(1, "A", "C", c.in, c.out, "00:00:00:00", "00:00:04:00")),
+              0)
+        << c.in;
+    EDLCapture();
+    ASSERT_EQ(requests.size(), 1u) << c.in;
+    EXPECT_EQ(requests[0].start, c.start) << c.in;
+    EXPECT_EQ(requests[0].count, 100 + 2 * c.handles) << c.in;
+    ASSERT_EQ(ranges.size(), 1u) << c.in;
+    EXPECT_EQ(ranges[0], c.range) << c.in;
+    ClipListMember* m = ClipList;
+    ASSERT_NE(m->clip, nullptr) << c.in;
+    EXPECT_EQ(softGetLength(m->clip), 100 + 2 * c.handles) << c.in;
+    EDLPrepareClip(m);
+    EXPECT_EQ(m->clipIn, c.handles) << c.in;
+    EXPECT_EQ(m->clipOut, 100 + c.handles) << c.in;
+    // The next case's member is captured anew, not found in this one's clip.
+    DeleteClipList();
+    while (Reel[0].ClipCount) SoftClipRemoveFromDesktop(Clip[0][Reel[0].ClipCount - 1]->SoftClip);
+  }
 }
 
 TEST_F(EdlTest, ADeckFailureEndsTheCaptureAndAnInterruptKeepsWhatWasCaptured) {
@@ -954,6 +976,15 @@ TEST_F(EdlTest, RecordAndSourceTimesThroughMidnight) {
            line(2, "B", "C", "02:00:00:00", "02:00:00:04", "23:59:59:24", "00:00:00:03") +
            line(3, "C", "C", "03:00:00:00", "03:00:00:04", "00:00:00:05", "00:00:00:09"),
        "A:4 B:4 BLK:2 C:4", "23:59:59:20", 0},
+      {"gap across midnight between two events",
+       line(1, "A", "C", "01:00:00:00", "01:00:00:04", "23:59:59:20", "23:59:59:24") +
+           line(2, "B", "C", "02:00:00:00", "02:00:00:04", "00:00:00:02", "00:00:00:06"),
+       "A:4 BLK:3 B:4", "23:59:59:20", 0},
+      {"cut at midnight between two events",
+       line(1, "A", "C", "01:00:00:00", "01:00:00:04", "23:59:59:16", "23:59:59:20") +
+           line(2, "B", "C", "02:00:00:00", "02:00:00:04", "23:59:59:20", "23:59:59:24") +
+           line(3, "C", "C", "03:00:00:00", "03:00:00:04", "00:00:00:00", "00:00:00:04"),
+       "A:4 B:4 BLK:1 C:4", "23:59:59:16", 0},
       {"record backwards",
        line(1, "A", "C", "01:00:00:00", "01:00:00:04", "00:00:00:04", "00:00:00:00") +
            line(2, "B", "C", "02:00:00:00", "02:00:00:04", "00:00:00:04", "00:00:00:08"),
