@@ -599,8 +599,11 @@ void EDLAssemble() {
   // A list of one member builds no montage; when the member is a part of its clip, that part
   // is taken out, so the result holds the member's frames and its clip stays where it is. The
   // member is rendered first: a timewarp has no frames to take out until it is computed. A
-  // reversed timewarp's length is negative.
-  if (!last->previous && (resultIn != 0 || resultOut != std::labs(softGetLength(result.get())))) {
+  // reversed timewarp's length is negative. The shared placeholders of missing frames and of
+  // black are taken out whole too: moved and renamed, every later missing member would be
+  // the assembled clip.
+  const bool shared = result.get() == unavailable() || result.get() == SoftVSrcBlkCreate();
+  if (!last->previous && (shared || resultIn != 0 || resultOut != std::labs(softGetLength(result.get())))) {
     softRender(result.get(), COMPUTE_MISSING);
     result.set(softExtract(result.get(), resultIn, resultOut - 1));
   }

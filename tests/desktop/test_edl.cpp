@@ -741,6 +741,30 @@ TEST_F(EdlTest, OneMemberOverPartOfAClipTakesThatPartOutAndLeavesTheClip) {
   expectCountsMatchHolders();
 }
 
+// One member never found or captured assembles into a clip of its own, also when it is as long
+// as the shared placeholder for missing frames: that placeholder is never moved onto the reel
+// or renamed, where every later missing member would have become the assembled clip.
+TEST_F(EdlTest, OneMissingMemberAssemblesAClipOfItsOwn) {
+  MoClip* const placeholder = SoftVSrcUnavailableCreate();
+  const std::string name = SoftClipGetName(placeholder, 0) ? SoftClipGetName(placeholder, 0) : "";
+  DestinationReel = 1;
+  const struct {
+    const char *out, *recordOut;
+  } cases[] = {{"00:01:12:00", "00:01:32:00"}, {"00:00:04:00", "00:00:24:00"}};  // 1800 frames, 100
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    ASSERT_EQ(load("missing", std::string(Title) +
+                                  line(1, "Z", "C", "00:00:00:00", c.out, "00:00:20:00", c.recordOut)),
+              0);
+    EDLAssemble();
+    ASSERT_GE(Reel[1].ClipCount, 1);
+    MoClip* made = Clip[1][Reel[1].ClipCount - 1]->SoftClip;
+    EXPECT_NE(made, placeholder);
+    EXPECT_STREQ(SoftClipGetName(made, 0), "missing");
+    EXPECT_EQ(SoftClipGetName(placeholder, 0) ? SoftClipGetName(placeholder, 0) : "", name);
+  }
+}
+
 // One reversed or speed-changed member: its timewarp is computed before a part of it is taken
 // out, and a whole reversed member is the timewarp itself.
 TEST_F(EdlTest, OneSpeedChangedMemberAssemblesItsSourcesFrames) {
