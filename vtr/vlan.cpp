@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -472,6 +473,36 @@ int32_t VlanRxChar(VlanStruct* v, const char* cmd, float version, int32_t flags,
   return 0;
 }
 
+const char* VlanScanInt(const char* text, int32_t* value) {
+  // A number past even 64 bits comes back clamped, so the range check refuses it too.
+  char* end = nullptr;
+  const long long n = std::strtoll(text, &end, 10);
+  if (end == text || n < INT32_MIN || n > INT32_MAX) return nullptr;
+  *value = int32_t(n);
+  return end;
+}
+
+bool VlanScanTime(const char* text, int32_t* h, int32_t* m, int32_t* s, int32_t* f,
+                  int32_t* dropFrame) {
+  int32_t t[4];
+  const char* p = text;
+  char sep = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) {
+      sep = *p;
+      if (sep != ':' && !(i == 3 && sep == '.')) return false;
+      ++p;
+    }
+    if (!(p = VlanScanInt(p, &t[i]))) return false;
+  }
+  *h = t[0];
+  *m = t[1];
+  *s = t[2];
+  *f = t[3];
+  *dropFrame = sep == '.';
+  return true;
+}
+
 int32_t VlanRxInt(VlanStruct* v, const char* cmd, float version, int32_t flags,
                   const char* ctx, int32_t* value) {
   char text[VlanLineSize + 1];
@@ -480,7 +511,7 @@ int32_t VlanRxInt(VlanStruct* v, const char* cmd, float version, int32_t flags,
     return st;
   }
   text[VlanLineSize] = 0;
-  if (std::sscanf(text, "%d", value) != 1) {
+  if (!VlanScanInt(text, value)) {
     VlanError(v, VLAN_S_VE_RX_INT_INVALID, "VlanRxInt: sscanf of rsp int failed.");
     return VLAN_S_VE_RX_INT_INVALID;
   }
@@ -495,8 +526,8 @@ int32_t VlanRxTime(VlanStruct* v, const char* cmd, float version, int32_t flags,
     return st;
   }
   text[VlanLineSize] = 0;
-  if (std::sscanf(text, "%d:%d:%d:%d", h, m, s, f) != 4 &&
-      std::sscanf(text, "%d:%d:%d.%d", h, m, s, f) != 4) {
+  int32_t dropFrame = 0;
+  if (!VlanScanTime(text, h, m, s, f, &dropFrame)) {
     VlanError(v, VLAN_S_VE_RX_TIME_INVALID, "VlanRxTime: sscanf of rsp failed.");
     return VLAN_S_VE_RX_TIME_INVALID;
   }

@@ -96,6 +96,15 @@ int32_t VlanRxInt(VlanStruct* v, const char* cmd, float version, int32_t flags,
                   const char* ctx, int32_t* value);
 int32_t VlanRxTime(VlanStruct* v, const char* cmd, float version, int32_t flags,
                    const char* ctx, int32_t* h, int32_t* m, int32_t* s, int32_t* f);
+// Reads one decimal number as "%d" does (blanks, a sign, digits) and gives the text after
+// it; null when there is no number or it does not fit 32 bits, so that a garbled run of
+// digits is refused rather than cut down to some other value.
+const char* VlanScanInt(const char* text, int32_t* value);
+// Reads a timecode of four VlanScanInt numbers, "h:m:s:f" or the drop-frame "h:m:s.f"
+// (dropFrame 1), ignoring any text after it; false, with the outputs untouched, when
+// neither form is there.
+bool VlanScanTime(const char* text, int32_t* h, int32_t* m, int32_t* s, int32_t* f,
+                  int32_t* dropFrame);
 
 int32_t VlanRspStripCmd(char* out, const char* raw);
 int32_t VlanRspError(VlanStruct* v, const char* rsp, int32_t len, float version);

@@ -194,13 +194,9 @@ int32_t VlanConvertTimeStoI(VlanStruct* v, int32_t* h, int32_t* m, int32_t* s, i
                             int32_t* dropFrame, const char* text) {
   *h = *m = *s = *f = -1;
   *dropFrame = 0;
-  if (std::sscanf(text, "%d:%d:%d:%d", h, m, s, f) != 4) {
-    *h = *m = *s = *f = -1;
-    if (std::sscanf(text, "%d:%d:%d.%d", h, m, s, f) != 4) {
-      VlanError(v, VLAN_S_VE_TIME_S_INVALID, "VlanConvertTimeStoI: sscanf of response fmt invalid.");
-      return VLAN_S_VE_TIME_S_INVALID;
-    }
-    *dropFrame = 1;
+  if (!VlanScanTime(text, h, m, s, f, dropFrame)) {
+    VlanError(v, VLAN_S_VE_TIME_S_INVALID, "VlanConvertTimeStoI: sscanf of response fmt invalid.");
+    return VLAN_S_VE_TIME_S_INVALID;
   }
   if (*h < 0) return 0;
   if (int32_t st = VlanVerifyTime(v, *h, *m, *s, *f)) {

@@ -210,11 +210,12 @@ TEST_F(VlanTest, AnswersAreStrippedAndClassified) {
 TEST_F(VlanTest, EightyByteAnswersAndLongLinesStayInsideTheirBuffers) {
   SimVlanController sim(306, 'P');
   open(sim, 0);
-  // 80 digits with no echo: the answer fills the read buffer exactly.
-  sim.queue({std::string(80, '7'), false, -1, true});
+  // 80 digits with no echo: the answer fills the read buffer exactly, its last digit included.
+  sim.queue({std::string(71, '0') + "777777777", false, -1, true});
   ASSERT_EQ(VlanTx(v_.get(), "XX", 1.0f, 0, "t"), 0);
   int32_t value = 0;
   EXPECT_EQ(VlanRxInt(v_.get(), "XX", 1.0f, 0, "t", &value), 0);
+  EXPECT_EQ(value, 777777777);
   sim.settle();
   // A caller's buffer of n gets exactly n characters; a shorter answer is NUL-padded.
   sim.queue({"ABCDEFGHIJ"});
