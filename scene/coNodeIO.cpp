@@ -343,10 +343,13 @@ int32_t CoNodeSaveFile(const char* path, CoNode* node) {
   FILE* file = CoNodeSaveOpenFile(path);
   if (!file) return 0;
   CoNodeSaveHeader(file);
-  const int32_t result = CoNodeSaveFileOne(file, node);
-  // A file whose text did not all reach it (a full disk) is no saved scene: the batch save
-  // keeps the earlier file then.
-  return LibraryCloseFile(file) ? result : 0;
+  // A scene refused (one that would not read back) replaces no earlier file; nor does a file
+  // whose text did not all reach it (a full disk).
+  if (!CoNodeSaveFileOne(file, node)) {
+    LibraryAbandonFile(file);
+    return 0;
+  }
+  return LibraryCloseFile(file) ? 1 : 0;
 }
 
 FILE* CoNodeReadOpenFile(const char* path) { return path ? std::fopen(path, "r") : nullptr; }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -323,6 +324,18 @@ TEST_F(SceneFile, AnEmbeddedSceneIsReadFromItsHeaderToItsEndMarker) {
   std::string text;
   std::getline(kept, text);
   EXPECT_EQ(text, "kept");
+  {
+    // A scene the writer refuses (a name that would not read back) leaves the earlier file.
+    const auto contents = [&] {
+      std::ifstream in(whole);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = contents();
+    CoNode* bad = CoNodeAllocate(CoNodeGetDatabase(root), "two words", CO_NODE_LIGHT, 0);
+    EXPECT_EQ(CoNodeSaveFile(whole.c_str(), root), 0);
+    EXPECT_EQ(contents(), before);
+    CoNodeDispose(&bad);
+  }
   // Without a header there are no nodes and no end marker.
   float unread = 5;
   FILE* empty = fmemopen(const_cast<char*>("Node Light"), 10, "r");
