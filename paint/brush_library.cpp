@@ -1,7 +1,6 @@
 #include "paint/geometry_mode.h"
 #include "paint/brush_library.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include "paint/brushedit.h"
 #include "paint/brushes.h"
 #include "paint/display.h"
+#include "paint/library_files.h"
 #include "paint/modes.h"
 #include "paint/paint.h"
 #include "paint/palette.h"
@@ -112,17 +112,11 @@ void expectBytes(int fd, size_t header, size_t body, const char* path, bool fata
   }
 }
 
-// Not blocking: a FIFO or a device named like a library file is refused instead of waiting
-// for a writer.
+// A FIFO or a device named like a library file is refused (EINVAL) instead of waiting for a
+// writer.
 int openFile(const char* path, bool fatal = true) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = p_openLibraryFile(path);
   if (fd < 0) failedFile(path, -1, fatal);
-  struct stat st {};
-  if (fstat(fd, &st) != 0) failedFile(path, fd, fatal);
-  if (!S_ISREG(st.st_mode)) {
-    errno = EINVAL;
-    failedFile(path, fd, fatal);
-  }
   return fd;
 }
 

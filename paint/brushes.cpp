@@ -1,9 +1,5 @@
 #include "paint/brushes.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -445,19 +441,11 @@ void LoadSet(char* name) {
   char path[LibraryPathSize];
   setPath(name, path);
   MessageDisplay(MessageSetLoad, path);
-  // Not blocking: a FIFO or a device named as the set is refused instead of waiting for a writer.
-  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) ErrorUnix("%s", path);
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    Error(ErrorSetMagic, path);
-  }
-  FILE* file = fdopen(fd, "r");
+  // A FIFO or a device named as the set is refused as a file that is not a set.
+  bool notRegular = false;
+  FILE* file = p_openLibraryStream(path, &notRegular);
   if (!file) {
-    const int e = errno;
-    close(fd);
-    errno = e;
+    if (notRegular) Error(ErrorSetMagic, path);
     ErrorUnix("%s", path);
   }
   int32_t magic = 0;

@@ -326,7 +326,7 @@ void PaintLoadGeometry(char* name) {
   std::string bare;
   keepBareName(name, bare);
   MessageDisplay(PaintMessageGeometryLoad, path);
-  FILE* file = std::fopen(path, "r");
+  FILE* file = p_openLibraryStream(path);
   if (!file) ErrorUnix("%s", path);
   int32_t magic = 0;
   float version = 0;
@@ -379,7 +379,7 @@ void PaintLoadAutoPaint(char* name) {
   char path[LibraryPathSize];
   LibraryMakePath(AutoPaintDirectory, AutoPaintExtension, name, path);
   MessageDisplay(PaintMessageAutoPaintLoad, path);
-  FILE* file = std::fopen(path, "r");
+  FILE* file = p_openLibraryStream(path);
   if (!file) ErrorUnix("%s", path);
   const Header h = readHeader(file, nullptr, nullptr);
   if (h != Header::Ok) {

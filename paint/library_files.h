@@ -68,10 +68,20 @@ void PaintSavePalette(char* name);
 // save it.
 void PaintLoadPaletteQuiet(const char* name);
 void PaintSavePaletteQuiet(const char* name);
-// Nothing for a missing file. A wrong magic or a short body is error 396 and a version above
-// 3.5 error 397, the palette unchanged; else the palette is read and marked modified.
+// Nothing for a missing file. A wrong magic, a short body or a name that is not a regular file
+// is error 396 and a version above 3.5 error 397, the palette unchanged; else the palette is
+// read and marked modified.
 void PaintReadPaletteFile(const char* path);
 void PaintWritePaletteFile(const char* path);
+
+// Opens a paint file to read without blocking, so that a FIFO or a device with the file's name
+// is refused at once instead of waiting for a writer or being read as a file. The descriptor,
+// or -1 with errno set; a name that is there but is not a regular file also sets *notRegular
+// (when given) and errno EINVAL. Each caller reports the failure in its own words.
+int p_openLibraryFile(const char* path, bool* notRegular = nullptr);
+// The same as a stream; nullptr where the above gives -1.
+FILE* p_openLibraryStream(const char* path, bool* notRegular = nullptr);
+
 // The font named by the chosen file becomes the geometry text font of the selected strokes.
 void PaintLoadGeometryTextFont(char* name);
 // The text entry of text strokes: it edits paintGeometryTextString, and an edit's end gives the

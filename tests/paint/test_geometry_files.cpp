@@ -1,10 +1,15 @@
 // Geometry and auto-paint files: the header check, the paste pictures written once a paste and
 // read back with the strokes, pastes that would share a picture file, the empty save, the
 // conversion of files older than 4.0, names from a file that would leave the cut-out library,
-// failures that leave the lists as they were, and leaves a file takes beyond their rows' limits.
+// failures that leave the lists as they were, a FIFO at a file's name, and leaves a file takes
+// beyond their rows' limits.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -153,6 +158,42 @@ TEST_F(GeometryFiles, ABodyThatCannotBeReadLeavesTheWorkAsItWas) {
   EXPECT_EQ(paintStrokes, nullptr);
   EXPECT_EQ(reported([&] { PaintLoadAutoPaint(name); }).first, PaintErrorAutoPaintMagic);
   EXPECT_EQ(order(autoPaintStrokes), "auto kept");
+}
+
+// A FIFO at the file's name is refused at once as a name that is not a regular file, the work
+// in memory as it was. A writer waiting for a reader sends a good empty file, so a loader that
+// waits on the FIFO and reads it as a file returns instead of hanging.
+TEST_F(GeometryFiles, AFifoAtTheNameIsRefusedWithoutWaiting) {
+  appendNew(&paintGeometryStrokes, "kept");
+  appendNew(&autoPaintStrokes, "auto kept");
+  const struct Case {
+    const char* file;
+    void (*load)(char*);
+  } cases[] = {{"p.geom", PaintLoadGeometry}, {"p.auto", PaintLoadAutoPaint}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string fifo = path(c.file);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      // The open returns once a reader has the FIFO open.
+      const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+      const char header[] = "64255 4\n";
+      _exit(fd >= 0 && write(fd, header, sizeof header - 1) == ssize_t(sizeof header - 1) ? 0 : 1);
+    }
+    char name[] = "p";
+    const auto [error, text] = reported([&] { c.load(name); });
+    // A reader of our own lets a writer still waiting go through.
+    const int release = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    if (release >= 0) close(release);
+    EXPECT_EQ(error, EINVAL) << text;
+    EXPECT_TRUE(error_text::Names(text, fifo)) << text;
+    EXPECT_EQ(lists(), "kept | ");
+    EXPECT_EQ(order(autoPaintStrokes), "auto kept");
+  }
 }
 
 // The strokes come back whole with their pastes; each paste is written once, under the
