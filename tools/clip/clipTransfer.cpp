@@ -58,6 +58,9 @@ bool ValidFrameTemplate(const char* format) {
   if (!format) return false;
   int conversions = 0;
   for (const char* p = format; *p; ++p) {
+    // The file name goes to the copy peer in a line of its own: a newline would end that line
+    // early and start another of the name's making.
+    if (*p == '\n') return false;
     if (*p != '%') continue;
     if (p[1] == '%') {
       ++p;

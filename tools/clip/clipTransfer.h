@@ -34,7 +34,7 @@ void ChannelIntoRow(const uint8_t* in, int width, int channel, uint8_t* row);
 bool FrameHoldsRows(int32_t width, int32_t height, int32_t bytes);
 
 // A frame template has exactly one integer conversion ("%d" or "%i", with flags and a field
-// width) and no other "%" than "%%".
+// width), no other "%" than "%%", and no newline (the copy peer takes the name in a line).
 bool ValidFrameTemplate(const char* format);
 // The template applied to frame n in out; false when it is not valid or does not fit.
 bool FormatFrame(const char* format, int32_t n, char* out, size_t size);

@@ -168,6 +168,7 @@ TEST(ClipArguments, FrameTemplates) {
       {"/d/%*d", false, nullptr},
       {"/d/%d%", false, nullptr},
       {"/d/%x", false, nullptr},
+      {"/d/a\nb%d", false, nullptr},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ValidFrameTemplate(c.format), c.valid) << c.format;
