@@ -13,10 +13,12 @@
 
 namespace {
 
+// Digits only: strtoull alone takes leading blanks and a sign, and wraps a minus round.
 bool number(const char* text, unsigned long long& out) {
-  char* end = nullptr;
-  out = strtoull(text, &end, 10);
-  return *text && *end == 0 && text[0] != '-';
+  if (!*text || std::strspn(text, "0123456789") != std::strlen(text)) return false;
+  errno = 0;
+  out = strtoull(text, nullptr, 10);
+  return errno == 0;
 }
 
 int usage() {

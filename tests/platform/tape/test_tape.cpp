@@ -226,28 +226,55 @@ TEST_F(SimTapeTest, LeftoversAtTheTemporaryNamesAreReplacedByNewFiles) {
   }
 }
 
+// zelko-mktape run with the arguments, its standard output to `output`: its exit status, or -1
+// when it could not be run or did not exit.
+int runMktape(std::vector<const char*> args, const char* output = "/dev/null") {
+  const std::string tool = std::string(ZELKO_BINARY_DIR) + "/tools/tape/zelko-mktape";
+  args.insert(args.begin(), tool.c_str());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t files;
+  if (posix_spawn_file_actions_init(&files) != 0) return -1;
+  posix_spawn_file_actions_addopen(&files, 1, output, O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, tool.c_str(), &files, nullptr, const_cast<char* const*>(args.data()), environ);
+  posix_spawn_file_actions_destroy(&files);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
 TEST_F(SimTapeTest, ShowingTheStateFailsWhenItsOutputCannotTakeIt) {
   // zelko-mktape -s succeeds only when its standard output takes the whole state.
-  const std::string tool = std::string(ZELKO_BINARY_DIR) + "/tools/tape/zelko-mktape";
   const struct {
     const char* output;
     int status;
   } rows[] = {{"/dev/null", 0}, {"/dev/full", 1}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.output);
-    posix_spawn_file_actions_t files;
-    ASSERT_EQ(posix_spawn_file_actions_init(&files), 0);
-    posix_spawn_file_actions_addopen(&files, 1, row.output, O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-    const char* argv[] = {tool.c_str(), "-s", image.c_str(), nullptr};
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, tool.c_str(), &files, nullptr, const_cast<char* const*>(argv), environ);
-    posix_spawn_file_actions_destroy(&files);
-    ASSERT_EQ(spawned, 0) << tool;
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), row.status);
+    EXPECT_EQ(runMktape({"-s", image.c_str()}, row.output), row.status);
+  }
+}
+
+// The block size and capacity are digits only: a sign or a blank before a minus (which the
+// number reader would wrap round to a small size) is a usage error, as is a number too large.
+TEST_F(SimTapeTest, SizesAreDigitsOnly) {
+  const struct {
+    const char *block, *capacity;
+    int status;
+  } rows[] = {
+      {"4096", "10", 0},
+      {" -18446744073709551615", "10", 2},
+      {"4096", " -18446744073709551615", 2},
+      {"+4096", "10", 2},
+      {"4096", "99999999999999999999999", 2},
+      {"", "10", 2},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.block) + " " + row.capacity);
+    unlink((image + ".tape").c_str());
+    unlink((image + ".marks").c_str());
+    EXPECT_EQ(runMktape({image.c_str(), row.block, row.capacity}), row.status);
   }
 }
 
