@@ -76,11 +76,17 @@ void DistortKey() {
   if (DistortWarp == nullptr) return;
   WarpAnimSetKey(DistortWarp, Frame());
   // The key holds the drag: it becomes the base, with a drag of nothing on top, so a frame
-  // change does not add it again and a later press goes on from what was keyed. The outline
-  // keeps its base, so the drag folded in is kept for it.
+  // change does not add it again and a later press goes on from what was keyed. A scaled or
+  // turned outline, moved whole, becomes its base too, so a later press scales or turns it
+  // on top as it does the picture; a pulled one is moved by the weights under its base
+  // points, so it keeps its base and the drag folded in is kept for it.
   DistortCopyMap(DistortMapCopy, DistortMap);
-  DistortKeyedDrag[0] += DistortDragPoint[0] - DistortDragStart[0];
-  DistortKeyedDrag[1] += DistortDragPoint[1] - DistortDragStart[1];
+  if (DistortMode == 2 || DistortMode == 4) {
+    DistortInnerBase = DistortInnerIsShape1 ? DistortShape1 : DistortShape2;
+  } else {
+    DistortKeyedDrag[0] += DistortDragPoint[0] - DistortDragStart[0];
+    DistortKeyedDrag[1] += DistortDragPoint[1] - DistortDragStart[1];
+  }
   DistortDragStart[0] = DistortDragPoint[0], DistortDragStart[1] = DistortDragPoint[1];
   UpdateFrameItems();
 }

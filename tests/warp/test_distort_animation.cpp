@@ -170,6 +170,47 @@ TEST_F(Animation, ADragStaysInForceOnceAcrossFrameChanges) {
   }
 }
 
+// A scale or a turn keyed and then pressed again scales or turns the outline on top of the
+// keyed one, as the picture is: two scales of 1.5 make 2.25 and two turns of 0.8 add up to
+// 1.6, where the two drags were added into one scale of 2 or one turn held to the limit of 1.
+TEST_F(Animation, AScaleOrTurnAfterAKeyGoesOnFromTheKeyedOutline) {
+  for (const int32_t mode : {2, 4}) {
+    SCOPED_TRACE(mode);
+    const int32_t drag = mode == 2 ? 200 : 320;
+    // One press's move of a point about the centre: a scale of drag / 400 + 1, or the turn of
+    // drag / 400 from the sine table.
+    const auto once = [&](float& x, float& y) {
+      if (mode == 2) {  // the drag is across: the width alone scales
+        x *= float(double(drag) / 400.0 + 1.0);
+        return;
+      }
+      const int32_t t = std::clamp(int32_t(double(drag) / 400.0 * 360.0 + 360.0), 0, DistortTableSize - 1);
+      const float nx = x * DistortCos[t] - y * DistortSin[t], ny = x * DistortSin[t] + y * DistortCos[t];
+      x = nx, y = ny;
+    };
+    WarpMapZero(DistortWarp);
+    const float centre[2] = {sx(300), sy(200)};
+    LassoCircle(&DistortShape1, centre, 60);
+    std::vector<std::pair<float, float>> expected;
+    for (int32_t i = 0; i < DistortShape1.Count; ++i) {
+      float x = DistortShape1.Points[i].x - centre[0], y = DistortShape1.Points[i].y - centre[1];
+      once(x, y);
+      once(x, y);
+      expected.emplace_back(x, y);
+    }
+    DistortMode = mode;
+    DistortWeightMode = 7;
+    dragRight(drag);
+    DistortKey();
+    dragRight(drag);
+    int32_t off = 0;
+    for (int32_t i = 0; i < DistortShape1.Count; ++i)
+      off += std::fabs(DistortShape1.Points[i].x - DistortShape1.Centre[0] - expected[size_t(i)].first) > 0.5f ||
+             std::fabs(DistortShape1.Points[i].y - DistortShape1.Centre[1] - expected[size_t(i)].second) > 0.5f;
+    EXPECT_EQ(off, 0) << "of " << DistortShape1.Count << " points";
+  }
+}
+
 // Undo after a frame change exchanges the map with the one the change came to and keeps the
 // outlines; a second undo brings the drag back, the outlines staying.
 TEST_F(Animation, UndoAfterAFrameChangeRestoresOnlyTheMap) {
