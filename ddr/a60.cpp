@@ -12,6 +12,7 @@
 
 #include "platform/serial/serial.h"
 #include "base/error.h"
+#include "base/tools.h"
 
 DdrFunctionStruct A60Functions = {
     nullptr, 0, 0, -1, 0, nullptr, 0,
@@ -158,7 +159,7 @@ int32_t A60Init(const char* port, float, int32_t standard, DdrFunctionStruct** d
   const char* path = port ? port : "";
   // Opened without waiting for the modem lines (the line's settings may lack CLOCAL until
   // they are set below); reads block from here on.
-  const int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = FdAboveStandard(open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (fd < 0) ErrorUnix("%s", path);
   fcntl(fd, F_SETFL, 0);
   A60Handle = fd;

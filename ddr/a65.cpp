@@ -14,6 +14,7 @@
 #include "platform/process/process.h"
 #include "platform/serial/serial.h"
 #include "base/error.h"
+#include "base/tools.h"
 
 DdrFunctionStruct A65Functions = {
     nullptr, 0, 0, -1, 0, nullptr, 0,
@@ -98,7 +99,7 @@ void fill(DdrFunctionStruct* d, const DdrFunctionStruct& templ, const char* name
 int32_t serialInit(const char* port, float version, int32_t standard, DdrFunctionStruct** device,
                    int32_t baudRate, const DdrFunctionStruct& templ, const char* name) {
   const char* path = port ? port : "";
-  const int fd = open(path, O_RDWR | O_NDELAY | O_NOCTTY | O_CLOEXEC);
+  const int fd = FdAboveStandard(open(path, O_RDWR | O_NDELAY | O_NOCTTY | O_CLOEXEC));
   if (fd < 0) ErrorUnix("%s", path);
   A65Handle = fd;
   termios t{};

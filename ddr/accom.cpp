@@ -14,6 +14,7 @@
 #include "platform/process/process.h"
 #include "platform/serial/serial.h"
 #include "base/error.h"
+#include "base/tools.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ int32_t AccomInit(const char* port, float version, int32_t standard, DdrFunction
 
 int32_t AccomInitSerial(const char* port, float, int32_t standard, DdrFunctionStruct** device) {
   const char* path = port ? port : "";
-  const int fd = open(path, O_RDWR | O_NDELAY | O_NOCTTY | O_CLOEXEC);
+  const int fd = FdAboveStandard(open(path, O_RDWR | O_NDELAY | O_NOCTTY | O_CLOEXEC));
   if (fd < 0) ErrorUnix("%s", path);
   AccomHandle = fd;
   if (SerialIoctl(fd, TCGETA, &AccomTermio) != 0) {

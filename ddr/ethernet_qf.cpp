@@ -13,6 +13,7 @@
 #include "ddr/ddr_recorder.h"
 #include "ddr/ethernet.h"
 #include "base/error.h"
+#include "base/tools.h"
 #include "vtr/video.h"
 
 int32_t EthernetQfPort = 5678;
@@ -97,7 +98,7 @@ int32_t qfEtherOpen(EthernetFunctionStruct* record, int32_t start) {
     s.socket = -1;
   }
   const EthernetAddress address = EthernetResolve(record->host, EthernetQfPort);
-  const int fd = socket(address.family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = FdAboveStandard(socket(address.family, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (fd < 0) {
     perror("socket");
     ErrorUnix("%s: failed to create socket to Qf\n", "qfEtherOpen");

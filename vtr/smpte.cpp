@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/serial/serial.h"
+#include "base/tools.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void SmpteErrorMsg(const SmpteStruct*, const char*, ...) {}
 void SmpteDebugPrintStatus(const SmpteStruct*) {}
 
 int32_t SmptePortInit(SmpteStruct* r) {
-  r->fd = open(r->device, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  r->fd = FdAboveStandard(open(r->device, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (r->fd < 0) {
     SmpteErrorMsg(r, "SmptePortInit: open(%s) failed.", r->device);
     return SMPTE_OPEN;

@@ -17,6 +17,7 @@
 #include "platform/process/process.h"
 #include "platform/serial/serial.h"
 #include "base/error.h"
+#include "base/tools.h"
 #include "base/home.h"
 
 std::atomic<int32_t> ChildHours{0}, ChildMinutes{0}, ChildSeconds{0}, ChildFrames{0}, ChildField{0};
@@ -219,7 +220,7 @@ int32_t SonyOpen(VtrFunctionStruct* d) {
     d->fd = -1;
     napHolding(10);
   }
-  int fd = open(d->port ? d->port : "", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  int fd = FdAboveStandard(open(d->port ? d->port : "", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (fd < 0) return 198;
   if (SonySetMode(fd) != 0 || fcntl(fd, F_SETFL, 0) != 0) {
     SerialClose(fd);

@@ -13,6 +13,7 @@
 #include "platform/process/process.h"
 #include "platform/serial/serial.h"
 #include "base/home.h"
+#include "base/tools.h"
 #include "vtr/vlancmd.h"
 #include "vtr/vlanerror.h"
 
@@ -203,7 +204,7 @@ int32_t VlanPortInit(VlanStruct* v, const char* device, int32_t baud) {
   v->baud_code = code;
   // Both ends are opened without waiting for the modem lines (the line's settings may lack
   // CLOCAL until they are set); reads and writes block from there on.
-  v->wr = open(device, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  v->wr = FdAboveStandard(open(device, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (v->wr < 0) {
     VlanError(v, VLAN_S_SW_OPEN_ERROR, "VlanPortInit: open for write port(%s) failed.", device);
     return VLAN_S_SW_OPEN_ERROR;
@@ -214,7 +215,7 @@ int32_t VlanPortInit(VlanStruct* v, const char* device, int32_t baud) {
     VlanError(v, st, "VlanInit: VlanPortTermio write-port");
     return st;
   }
-  v->rd = open(device, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  v->rd = FdAboveStandard(open(device, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (v->rd < 0) {
     VlanError(v, VLAN_S_SW_OPEN_ERROR, "VlanPortInit: open for read port(%s) failed.", device);
     return VLAN_S_SW_OPEN_ERROR;

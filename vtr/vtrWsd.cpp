@@ -19,6 +19,7 @@
 #include "platform/arena/arena.h"
 #include "platform/process/process.h"
 #include "base/error.h"
+#include "base/tools.h"
 #include "base/eval.h"
 
 const char vtrWsdArenaName[] = ".vtrWsd";
@@ -86,7 +87,7 @@ int32_t vtrWsdOpen(VtrFunctionStruct* d) {
   freeaddrinfo(found);
   if (family == AF_INET) reinterpret_cast<sockaddr_in*>(&address)->sin_port = uint16_t(port);
   else if (family == AF_INET6) reinterpret_cast<sockaddr_in6*>(&address)->sin6_port = uint16_t(port);
-  int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = FdAboveStandard(socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (fd < 0) ErrorUnix("%s", "");
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
     int e = errno;

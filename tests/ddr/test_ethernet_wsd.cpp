@@ -1,16 +1,19 @@
 // The WSD driver against a loopback recorder on the remote-login port: the header and the
 // command streams of loads and saves, any frame number, and the command session with its
 // link flag, host check and single-read answers.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "ddr/ddr.h"
+#include "ddr/ddr_recorder.h"
 #include "ddr/ethernet.h"
 #include "tests/ddr/recorder_fixture.h"
 
@@ -203,11 +206,16 @@ TEST_F(Wsd, RepliesAreOneReadEach) {
 }
 
 // Connections made in a program started without standard input and output: a socket that came
-// back as 0 (which the sessions take for "not connected") or 1 is moved above them, so the WSD
-// transfer and the Accom and WSD command sessions still log out and close. Each case runs in a
-// child with those descriptors closed; its exit status: 0 when none of them holds a socket, 1
-// when one does, 3 when the work raised.
+// back as 0 (which the sessions take for "not connected") or 1 (where what the program prints
+// goes) is moved above them, so the WSD and QuickFrame transfers and the Accom and WSD command
+// sessions log out and close, and a line printed while connected never reaches the recorder.
+// Each case runs in a child with those descriptors closed, or standard output alone; its exit
+// status: 0 when neither holds a socket, 1 when one does, 3 when the work raised.
 TEST_F(Wsd, ConnectionsWithoutStandardDescriptorsAreLoggedOutAndClosed) {
+  const auto print = [] {
+    std::printf("printed\n");
+    std::fflush(stdout);
+  };
   struct Case {
     const char* name;
     const char* address;
@@ -216,59 +224,73 @@ TEST_F(Wsd, ConnectionsWithoutStandardDescriptorsAreLoggedOutAndClosed) {
     Strings lines;
   } cases[] = {
       {"wsd transfer", "127.62.40.1", Kind::Wsd,
-       [this] {
+       [this, print] {
          make(EthernetWsdInit, "127.62.40.1");
          std::vector<uint8_t> buffer(829440);
          EthernetWsdOpen(record, 500);
          EthernetWsdRead(record, 0, buffer.data());
+         print();
          EthernetWsdClose(record);
        },
        {"recv 500\n", "logout\n"}},
+      {"quickframe transfer", "127.63.40.1", Kind::Qf,
+       [this, print] {
+         make(EthernetQfInit, "127.63.40.1", 0);
+         qfEtherOpen(record, 5);
+         print();
+         qfEthrClose(record);
+       },
+       {"logout\n"}},
       {"accom session", "127.61.40.1", Kind::Accom,
-       [] {
+       [print] {
          EthernetAccomSInit("127.61.40.1");
          EthernetAccomSCommand("play\n");
+         print();
          EthernetAccomSClose();
        },
        {"goto 0\n", "play\n", "logout\n"}},
       {"wsd session", "127.62.40.2", Kind::Wsd,
-       [] {
+       [print] {
          EthernetWsdSHostName("127.62.40.2");
          EthernetWsdSCommand("play\n");
+         print();
          EthernetWsdSClose();
        },
        {"play\n", "logout\n"}},
   };
-  for (Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    RecorderPeer peer(c.address, c.kind);
-    ASSERT_TRUE(peer.ok());
-    peer.store(500, FrameBytes(500, 829440));
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      int result = 3;
-      try {
-        close(0);
-        close(1);
-        c.run();
-        result = 0;
-        for (int fd = 0; fd <= 1; ++fd) {
-          int type = 0;
-          socklen_t length = sizeof type;
-          if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0) result = 1;
+  for (const bool inputToo : {true, false})
+    for (Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (inputToo ? ", no standard input or output" : ", no standard output"));
+      RecorderPeer peer(c.address, c.kind);
+      ASSERT_TRUE(peer.ok());
+      peer.store(500, FrameBytes(500, 829440));
+      std::fflush(stdout);
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        int result = 3;
+        try {
+          if (inputToo) close(0);
+          else dup2(open("/dev/null", O_RDONLY | O_CLOEXEC), 0);
+          close(1);
+          c.run();
+          result = 0;
+          for (int fd = 0; fd <= 1; ++fd) {
+            int type = 0;
+            socklen_t length = sizeof type;
+            if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0) result = 1;
+          }
+        } catch (...) {
         }
-      } catch (...) {
+        _exit(result);
       }
-      _exit(result);
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      ASSERT_TRUE(peer.settle(1));
+      EXPECT_EQ(peer.linesOf(0), c.lines);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    ASSERT_TRUE(peer.settle(1));
-    EXPECT_EQ(peer.linesOf(0), c.lines);
-  }
 }
 
 }  // namespace
