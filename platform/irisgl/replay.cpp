@@ -223,10 +223,12 @@ bool deviceNumber(const std::string& word, int32_t* out) {
   return true;
 }
 
-bool number(const std::string& word, int32_t* out) {
+// A whole word of digits within lowest .. highest (a 16-bit value unless given).
+bool number(const std::string& word, int32_t* out, long lowest = -32768, long highest = 32767) {
   char* end = nullptr;
+  errno = 0;
   long v = std::strtol(word.c_str(), &end, 10);
-  if (word.empty() || *end || v < -32768 || v > 32767) return false;
+  if (word.empty() || *end || errno != 0 || v < lowest || v > highest) return false;
   *out = int32_t(v);
   return true;
 }
@@ -330,7 +332,7 @@ void load() {
       script.commands.push_back(c);
     } else if (op == "later") {
       words >> w1;
-      if (!number(w1, &c.a) || c.a < 0 || c.a > 1000000 || (words >> rest))
+      if (!number(w1, &c.a, 0, 1000000) || (words >> rest))
         bad(path, line, "later needs a number of seconds from 0 to 1000000");
       c.op = Op::Later;
       script.commands.push_back(c);

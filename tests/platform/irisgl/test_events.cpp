@@ -266,6 +266,8 @@ TEST_F(Replay, EndsWhenTheScriptEndsAndRejectsBadLines) {
       {"pressure 2\n", "line 1: pressure needs a value from 0 to 1"},
       {"key \\q\n", "line 1: bad text"},
       {"event KEYBD 99999\n", "line 1: bad value"},
+      {"later 1000001\n", "line 1: later needs a number of seconds from 0 to 1000000"},
+      {"later -1\n", "line 1: later needs a number of seconds from 0 to 1000000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -276,6 +278,24 @@ TEST_F(Replay, EndsWhenTheScriptEndsAndRejectsBadLines) {
           qtest();
         },
         ::testing::ExitedWithCode(2), c.message);
+  }
+}
+
+// "later" lets up to a million seconds pass, past the 16 bits of other numbers.
+TEST_F(Replay, LaterTakesSecondsUpToAMillion) {
+  for (const int seconds : {0, 32768, 1000000}) {
+    SCOPED_TRACE(seconds);
+    std::string path = writeScript("later.events", "later " + std::to_string(seconds) + "\nkey a\n");
+    EXPECT_EXIT(
+        {
+          useScript(path);
+          qdevice(KEYBD);
+          short v;
+          qread(&v);
+          std::fprintf(stderr, "[%lld]\n", static_cast<long long>(irisgl::replaySecondsAhead()));
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "\\[" + std::to_string(seconds) + "\\]");
   }
 }
 
