@@ -125,10 +125,23 @@ void blend(uint8_t* dest) {
 // Samples [start, end) every 0.02 output frames, adding weight(u) to the sampled field.
 template <class Weight>
 void sample(float start, float end, Weight weight) {
-  for (float u = start; u < end; u = float(double(u) + 0.02)) {
+  const auto add = [&](float u) {
     const int32_t i = TimewarpWeightIndex(TimewarpSourcePosition(u));
     Weights[size_t(i)] += weight(u);
+  };
+  float u = start;
+  for (; u < end; u = float(double(u) + 0.02)) {
+    add(u);
+    if (float(double(u) + 0.02) <= u) break;
   }
+  // Far from frame 0 a step of 0.02 rounds back to the same float, which would never reach the
+  // end: the rest of the window is sampled by count, each sample at the float nearest it.
+  if (u < end)
+    for (int64_t s = 1;; ++s) {
+      const float v = float(double(u) + 0.02 * double(s));
+      if (!(v < end)) break;
+      add(v);
+    }
 }
 
 ChannelStruct* timingChannel() { return TimewarpChannels[1]; }
@@ -444,7 +457,10 @@ int TimewarpDoProcess(ClipRecord* source, ClipRecord* destination, long length, 
     TimewarpConstantSpeed = 1;
     TimewarpLengthNumeric.Value = int32_t(length);
   }
-  TimewarpMixNumeric.FloatValue = mix;
+  // A clip's mix is held to the range the menu gives it: a wider one would sample a window of
+  // millions of frames for every frame.
+  TimewarpMixNumeric.FloatValue = std::isfinite(mix) ? std::clamp(mix, TimewarpMixNumeric.FloatMin, TimewarpMixNumeric.FloatMax)
+                                                     : TimewarpMixNumeric.FloatMin;
   TimewarpFieldMode = renderMode == RENDER_FIELDS ? 1 : 0;
   const int32_t L = source->Frames;
   TimewarpSourceLength = L;

@@ -37,6 +37,8 @@ TEST_F(TimewarpEngine, WorkedCasesGiveTheirWeightsAndSourceFrames) {
       {"trails fall to their far weights", 10, 10, true, true, 0, 1, 1, 100, 0, 5, {{5, 66.7f}, {6, 33.3f}}},
       {"a trail window under 0.1 becomes [t, t + 0.02)", 10, 10, true, true, 0, 0.04f, 0.04f, 100, 100, 5, {{6, 100}}},
       {"no post trail and a narrowed window weigh the instant fully", 10, 10, true, true, 0, 0.05f, 0, 0, 0, 5, {{6, 100}}},
+      // Where a float step of 0.02 rounds back to the same value the window is still sampled.
+      {"far from frame 0, mix 2", 10, 600000, false, false, 2, 0, 0, 0, 0, 600000, {{10, 100}}},
   };
   ClipRecord* src = pictures(1, 10);
   for (const Case& k : cases) {
@@ -108,7 +110,8 @@ TEST_F(TimewarpEngine, FlatSourcesComeBackUnchangedThroughEveryBlend) {
     RenderingModes mode;
   };
   const Case cases[] = {{10, 10, 2.0f, RENDER_FRAMES}, {10, 7, 2.0f, RENDER_FRAMES}, {10, 10, 3.0f, RENDER_FRAMES},
-                        {10, 13, 1.5f, RENDER_FIELDS}, {60, 1, 2.0f, RENDER_FRAMES}};
+                        {10, 13, 1.5f, RENDER_FIELDS}, {60, 1, 2.0f, RENDER_FRAMES},
+                        {10, 10, 2.0e6f, RENDER_FRAMES}};  // a clip's mix past the menu's range
   for (uint8_t v : {uint8_t(1), uint8_t(100), uint8_t(200), uint8_t(255)}) {
     std::vector<uint8_t> flat(size_t(FramePageSize), v);
     for (const Case& k : cases) {
