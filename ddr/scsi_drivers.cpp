@@ -205,10 +205,14 @@ void a66Transfer(ScsiFunctionStruct* r, int32_t index, uint8_t* buffer, bool wri
   ScsiCheckFrame(s.device, s.frameBytes, ErrorTooLarge);
   dsreq* h = s.handle;
   if (!h) Error(ErrorNotReady, s.device);
+  // The command carries a 32-bit block address: a frame beyond it is refused before anything
+  // is sent, rather than wrapped onto a low frame.
+  const int64_t first = (int64_t(s.startFrame) + index) * ScsiA66BlocksPerFrame;
+  const uint32_t count = uint32_t(ScsiA66BlocksPerTransfer);
+  if (first < 0 || first + count - 1 > int64_t(UINT32_MAX)) Error(ErrorCommand, -1, s.device);
+  const uint32_t block = uint32_t(first);
   int rc = testunitready00(h);
   if (failed(h, rc)) Error(ErrorNotReady, s.device);
-  const uint32_t block = uint32_t(s.startFrame + index) * uint32_t(ScsiA66BlocksPerFrame);
-  const uint32_t count = uint32_t(ScsiA66BlocksPerTransfer);
   fillg1cmd(h, h->ds_cmdbuf, write ? 0x2A : 0x28, 0, uint8_t(block >> 24), uint8_t(block >> 16),
             uint8_t(block >> 8), uint8_t(block), 0, uint8_t(count >> 8), uint8_t(count), 0);
   filldsreq(h, buffer, uint32_t(ScsiA66BlockLength) * count, write ? 0x200 : 0x102);
@@ -468,6 +472,12 @@ bool qfRequest(dsreq* h, bool write, uint32_t block, uint32_t blocks, uint8_t* d
   return !failed(h, rc) && h->ds_datasent == blocks * 512u;
 }
 
+// TEST UNIT READY through the handle: whether the recorder answered ready.
+bool qfUnitReady(dsreq* h) {
+  const int rc = testunitready00(h);
+  return !failed(h, rc);
+}
+
 // The blocks of the second part of a field at block 1512.
 uint32_t qfSecondBlocks(int32_t standard) { return standard == 1 ? 172 : 298; }
 
@@ -527,8 +537,22 @@ int32_t qfOpen(ScsiFunctionStruct* r, int32_t start) {
   }
   s.handle = h;
   s.borrowed = h == qfScsiHandle;
-  qfScsiReady(h);
+  if (!qfUnitReady(h)) {
+    // A recorder that is not ready keeps no handle of the record's nor its lock.
+    const int e = errno;
+    qfDrop(s);
+    errno = e;
+    ErrorUnix("QuickFrame not ready");
+  }
   return 0;
+}
+
+// The field number of frame index: a field pair past the field numbers the transfers take
+// is refused before anything is sent.
+int32_t qfField(const ScsiQfState& s, int32_t index) {
+  const int64_t field = 2 * (int64_t(s.startFrame) + index);
+  if (field < 0 || field + 1 > INT32_MAX) Error(ErrorTooLarge, s.device, s.frameBytes);
+  return int32_t(field);
 }
 
 // The field buffer: the second field starts a field's bytes in, and each field moves in
@@ -545,7 +569,7 @@ int32_t qfRead(ScsiFunctionStruct* r, int32_t index, uint8_t* buffer) {
   ScsiQfState& s = state<ScsiQfState>(r);
   ScsiCheckFrame(s.device, s.frameBytes, ErrorTooLarge);
   uint8_t* fields = qfFields(s);
-  const int32_t field = 2 * (s.startFrame + index);
+  const int32_t field = qfField(s, index);
   qfScsiReadField(r, field, fields);
   qfScsiReadField(r, field + 1, fields + qfScsiBytesPerField);
   qfScsiWeave(fields, buffer, qfScsiBytesPerLine, qfScsiLinesPerField);
@@ -556,8 +580,8 @@ int32_t qfWrite(ScsiFunctionStruct* r, int32_t index, uint8_t* buffer) {
   ScsiQfState& s = state<ScsiQfState>(r);
   ScsiCheckFrame(s.device, s.frameBytes, ErrorTooLarge);
   uint8_t* fields = qfFields(s);
+  const int32_t field = qfField(s, index);
   qfScsiUnweave(buffer, fields, qfScsiBytesPerLine, qfScsiLinesPerField);
-  const int32_t field = 2 * (s.startFrame + index);
   qfScsiWriteField(r, field, fields);
   qfScsiWriteField(r, field + 1, fields + qfScsiBytesPerField);
   return 0;
@@ -568,8 +592,7 @@ int32_t qfWrite(ScsiFunctionStruct* r, int32_t index, uint8_t* buffer) {
 const ScsiFunctionStruct qfScsiFunctions{nullptr, nullptr, {qfClose, qfOpen, qfRead, qfClose, qfOpen, qfWrite, qfClose}};
 
 void qfScsiReady(dsreq* h) {
-  const int rc = testunitready00(h);
-  if (failed(h, rc)) ErrorUnix("QuickFrame not ready");
+  if (!qfUnitReady(h)) ErrorUnix("QuickFrame not ready");
 }
 
 void qfScsiOpenDdr(const char* device) {
@@ -578,8 +601,17 @@ void qfScsiOpenDdr(const char* device) {
     if (!qfScsiDevice) ErrorUnix("qfScsiOpenDdr");
   }
   if (qfScsiHandle) return;
-  qfScsiHandle = qfOpenLocked(qfScsiDevice);
-  qfScsiReady(qfScsiHandle);
+  // The shared handle is kept only once the recorder is ready; one that is not is unlocked and
+  // closed again, so that the next command opens and asks it afresh.
+  dsreq* h = qfOpenLocked(qfScsiDevice);
+  if (!qfUnitReady(h)) {
+    const int e = errno;
+    qfLock(h, F_UNLCK);
+    dsclose(h);
+    errno = e;
+    ErrorUnix("QuickFrame not ready");
+  }
+  qfScsiHandle = h;
 }
 
 void qfScsiCloseDdr() {
@@ -661,6 +693,15 @@ void dstCheck(ScsiDSTState& s, ScsiResult result, const char* operation, bool cl
   Error(ErrorTape, operation, s.device, int32_t(result));
 }
 
+// The first tape block of frame index. The tape layer takes 32-bit signed block addresses: a
+// frame whose blocks reach past them fails as a tape that cannot be located there, before
+// anything is sent.
+int32_t dstBlock(ScsiDSTState& s, int32_t index, const char* operation) {
+  const int64_t block = (int64_t(s.startFrame) + index) * s.blocksPerFrame;
+  if (block < 0 || block + s.blocksPerFrame > INT32_MAX) dstCheck(s, SCSI_S_LOCATE_ERROR, operation, true);
+  return int32_t(block);
+}
+
 }  // namespace
 
 int32_t ScsiDSTUnInit(ScsiFunctionStruct*) { return 0; }
@@ -684,7 +725,7 @@ int32_t ScsiDSTOpen(ScsiFunctionStruct* r, int32_t start) {
 int32_t ScsiDSTRead(ScsiFunctionStruct* r, int32_t index, uint8_t* buffer) {
   ScsiDSTState& s = state<ScsiDSTState>(r);
   ScsiCheckFrame(s.device, s.blocksPerFrame * TapeBlock, ErrorTooLarge);
-  dstCheck(s, ScsiIfRead(&s.tape, (s.startFrame + index) * s.blocksPerFrame, buffer, s.blocksPerFrame),
+  dstCheck(s, ScsiIfRead(&s.tape, dstBlock(s, index, "ScsiIfRead"), buffer, s.blocksPerFrame),
            "ScsiIfRead", true);
   return 0;
 }
@@ -692,7 +733,7 @@ int32_t ScsiDSTRead(ScsiFunctionStruct* r, int32_t index, uint8_t* buffer) {
 int32_t ScsiDSTWrite(ScsiFunctionStruct* r, int32_t index, uint8_t* buffer) {
   ScsiDSTState& s = state<ScsiDSTState>(r);
   ScsiCheckFrame(s.device, s.blocksPerFrame * TapeBlock, ErrorTooLarge);
-  dstCheck(s, ScsiIfWrite(&s.tape, (s.startFrame + index) * s.blocksPerFrame, buffer, s.blocksPerFrame),
+  dstCheck(s, ScsiIfWrite(&s.tape, dstBlock(s, index, "ScsiIfWrite"), buffer, s.blocksPerFrame),
            "ScsiIfWrite", true);
   return 0;
 }

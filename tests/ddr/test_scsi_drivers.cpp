@@ -170,6 +170,40 @@ TEST_F(ScsiA66, ThreeFramesRoundTripAndFailuresEndTheTransfer) {
   r->op.CloseRead(r);
 }
 
+// The READ(10) and WRITE(10) block address is 32 bits: with 512-byte blocks (1620 to a frame)
+// frame 2,651,213 is the last whose blocks all have one. A frame past it is refused before
+// anything is sent; frame 2,651,215 would otherwise wrap onto block 1004, inside frame 0.
+TEST_F(ScsiA66, FramesPastTheBlockAddressAreRefusedBeforeAnythingIsSent) {
+  struct Case {
+    int32_t start, index;
+    bool write;
+    const char* sent;  // the frame's command, or null when nothing is sent
+  } cases[] = {
+      {2651213, 0, true, "2A 00 FF FF F7 44 00 06 54 00"},  // the recorder, smaller, refuses it
+      {2651214, 0, true, nullptr},
+      {2651213, 1, false, nullptr},
+      {2651215, 0, true, nullptr},
+  };
+  auto t = target(512);
+  ScsiFunctionStruct* r = init(0);
+  std::vector<uint8_t> buffer = Pattern(1, bufferBytes());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start + c.index);
+    r->op.OpenWrite(r, c.start);
+    const size_t before = t->commands().size();
+    EXPECT_EQ(ErrorOf([&] { c.write ? r->op.Write(r, c.index, buffer.data()) : r->op.Read(r, c.index, buffer.data()); }),
+              271);
+    const auto cmds = t->commands();
+    if (c.sent) {
+      ASSERT_EQ(cmds.size(), before + 2);
+      EXPECT_EQ(Hex(cmds.back().cdb), c.sent);
+    } else {
+      EXPECT_EQ(cmds.size(), before) << "nothing sent";
+    }
+    r->op.CloseWrite(r);
+  }
+}
+
 // ---- WSD and Accom on their raw device files ------------------------------------------
 
 std::vector<int64_t> Seeks(const std::vector<DevFileCall>& calls) {
@@ -267,13 +301,29 @@ TEST_F(RawDevices, AccomGoesToEveryFrameOnADeviceOpenedForIt) {
 
 // ---- QuickFrame -----------------------------------------------------------------------
 
+// A QuickFrame that can be made to answer TEST UNIT READY with "not ready".
+class RefusingQuickFrame : public DsSimQuickFrame {
+ public:
+  using DsSimQuickFrame::DsSimQuickFrame;
+  void execute(dsreq& r) override {
+    if (notReady && r.ds_cmdbuf[0] == 0x00) {
+      r.ds_ret = DSRT_SENSE;
+      r.ds_status = STA_CHECK;
+      r.ds_datasent = 0;
+      return;
+    }
+    DsSimQuickFrame::execute(r);
+  }
+  bool notReady = false;
+};
+
 class QuickFrame : public ScsiDrivers {
  protected:
   void SetUp() override {
     ScsiDrivers::SetUp();
     image_ = Tmp("qf.img");
     unlink(image_.c_str());
-    target_ = std::make_shared<DsSimQuickFrame>(image_);
+    target_ = std::make_shared<RefusingQuickFrame>(image_);
     DsSimRegister("/dev/scsi/qf", target_);
     std::free(qfScsiDevice);
     qfScsiDevice = nullptr;
@@ -305,7 +355,7 @@ class QuickFrame : public ScsiDrivers {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
   std::string image_;
-  std::shared_ptr<DsSimQuickFrame> target_;
+  std::shared_ptr<RefusingQuickFrame> target_;
 };
 
 TEST_F(QuickFrame, FramesAreFieldPairsWithTheCommandBytes) {
@@ -463,6 +513,59 @@ TEST_F(QuickFrame, ATransfersOwnHandleClosesAloneLeavingTheCommandPathLocked) {
   EXPECT_TRUE(otherProcessLocks());
 }
 
+// An opening the recorder answers "not ready" raises the error and keeps no handle of its
+// own: the device is not left locked, and the next opening asks the recorder again. A
+// transfer that borrowed the command path's handle leaves it to the command path.
+TEST_F(QuickFrame, AnOpeningRefusedNotReadyKeepsNoHandleNorLock) {
+  struct Case {
+    const char* opening;
+    void (*open)(ScsiFunctionStruct*);
+    bool commandPathOpen;
+  } cases[] = {
+      {"the command path", [](ScsiFunctionStruct*) { qfScsiOpenDdr("/dev/scsi/qf"); }, false},
+      {"a transfer", [](ScsiFunctionStruct* r) { r->op.OpenRead(r, 0); }, false},
+      {"a transfer borrowing", [](ScsiFunctionStruct* r) { r->op.OpenWrite(r, 0); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.opening);
+    ScsiFunctionStruct* r = init(0);
+    if (c.commandPathOpen) qfScsiWrCmd("play");
+    target_->notReady = true;
+    EXPECT_THROW(c.open(r), ErrorUnwind);
+    EXPECT_NE(std::strstr(ERROR_Buffer, "QuickFrame not ready"), nullptr) << ERROR_Buffer;
+    EXPECT_EQ(qfScsiHandle != nullptr, c.commandPathOpen);
+    EXPECT_EQ(static_cast<ScsiQfState*>(r->state)->handle, nullptr);
+    EXPECT_EQ(otherProcessLocks(), !c.commandPathOpen);
+    target_->notReady = false;
+    const size_t before = target_->commands().size();
+    c.open(r);
+    EXPECT_EQ(Hex(target_->commands().at(before).cdb), "00 00 00 00 00 00") << "asked again";
+    r->op.CloseRead(r);
+    qfScsiCloseDdr();
+    EXPECT_TRUE(otherProcessLocks());
+  }
+}
+
+// A frame whose field pair lies past the field numbers the transfer commands take is refused
+// before anything is sent.
+TEST_F(QuickFrame, FramesPastTheFieldNumbersAreRefusedBeforeAnythingIsSent) {
+  struct Case {
+    int32_t start, index;
+    bool write;
+  } cases[] = {{1 << 30, 0, true}, {(1 << 30) - 1, 1, false}, {INT32_MAX, 0, true}};
+  ScsiFunctionStruct* r = init(0);
+  std::vector<uint8_t> frame = Pattern(5, bufferBytes());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    r->op.OpenWrite(r, c.start);
+    const size_t before = target_->commands().size();
+    EXPECT_EQ(ErrorOf([&] { c.write ? r->op.Write(r, c.index, frame.data()) : r->op.Read(r, c.index, frame.data()); }),
+              280);
+    EXPECT_EQ(target_->commands().size(), before) << "nothing sent";
+    r->op.CloseWrite(r);
+  }
+}
+
 TEST_F(QuickFrame, WeaveAndUnweaveAreInverse) {
   const int32_t line = 8, lines = 3;
   std::vector<uint8_t> frame = Pattern(2, size_t(line * lines * 2)), fields(frame.size()), back(frame.size());
@@ -532,6 +635,28 @@ TEST_F(Dst, EveryResultIsChecked) {
   ScsiDSTInit(name("/nonexistent/dst"), 1, 0, FrameByteSize, &missing);
   keep(missing, {static_cast<ScsiDSTState*>(missing->state)->device});
   EXPECT_EQ(ErrorOf([&] { missing->op.OpenRead(missing, 0); }), 277) << "a drive that cannot be opened";
+}
+
+// The tape layer takes 32-bit signed block addresses: with 152 blocks to a frame, frame
+// 14,128,180 is the last whose blocks all have one. A frame past it fails as a tape that
+// cannot be located there (result word 0x12) before anything reaches the tape.
+TEST_F(Dst, FramesPastTheBlockAddressesAreRefusedBeforeAnythingIsSent) {
+  struct Case {
+    int32_t start, index;
+    bool write;
+  } cases[] = {{14128181, 0, false}, {14128180, 1, true}, {14128182, 0, true}};
+  ScsiFunctionStruct* r = init();
+  std::vector<uint8_t> buffer = Pattern(6, bufferBytes());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start + c.index);
+    r->op.OpenRead(r, c.start);
+    tape_->clearCommands();
+    EXPECT_EQ(ErrorOf([&] { c.write ? r->op.Write(r, c.index, buffer.data()) : r->op.Read(r, c.index, buffer.data()); }),
+              277);
+    EXPECT_NE(std::strstr(ERROR_Buffer, "0x00000012"), nullptr) << ERROR_Buffer;
+    EXPECT_TRUE(tape_->commands().empty()) << "nothing sent";
+    EXPECT_EQ(static_cast<ScsiDSTState*>(r->state)->tape.request, nullptr) << "the tape is closed";
+  }
 }
 
 // A tape whose mode page reports another block length than the frames are counted in (or
