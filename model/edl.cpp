@@ -18,14 +18,17 @@ FrameCodeModes lastFcm = FCM_30;
 // Lists written by other editors separate their fields with tabs as well as spaces.
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Fields end at a blank or at the line's end: a blank before the newline leaves no field of
+// the newline alone, which would pass for a field the line does not have.
 std::vector<std::string> splitBlanks(const char* line) {
+  const auto separates = [](char c) { return isBlank(c) || c == '\n' || c == '\r'; };
   std::vector<std::string> fields;
   const char* p = line;
   while (*p) {
-    while (isBlank(*p)) ++p;
+    while (separates(*p)) ++p;
     if (!*p) break;
     const char* q = p;
-    while (*q && !isBlank(*q)) ++q;
+    while (*q && !separates(*q)) ++q;
     fields.emplace_back(p, size_t(q - p));
     p = q;
   }

@@ -206,14 +206,19 @@ TEST(EdlMalformed, LinesAreHandledAndNamed) {
            "004 A V C 00:00:01:00 00:00:02:00 00:00:01:00 00:00:02:00\n"           // line 7
            "M2 A\n"                                                                // line 8
            "005\n"                                                                 // line 9
-           "006 A V W001 00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00 X\n");    // line 10
-  ASSERT_EQ(warnings.size(), 6u);
+           "006 A V W001 00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00 X\n"     // line 10
+           "007 A V C 00:00:00:00 00:00:01:00 00:00:00:00 \n"                      // line 11
+           "M2 A \n");                                                            // line 12
+  ASSERT_EQ(warnings.size(), 8u);
   EXPECT_EQ(warnings[0], "EDL line 1: motion line before any event, ignored");
   EXPECT_EQ(warnings[1], "EDL line 2: audio line before any event, ignored");
   EXPECT_EQ(warnings[2], "EDL line 4: motion line names a reel of no event, ignored");
   EXPECT_EQ(warnings[3], "EDL line 5: event line with fewer than four timecodes, ignored");
   EXPECT_EQ(warnings[4], "EDL line 8: motion line without reel and speed, ignored");
   EXPECT_EQ(warnings[5], "EDL line 9: event line with fewer than four timecodes, ignored");
+  // A blank before the line's end makes no field of it.
+  EXPECT_EQ(warnings[6], "EDL line 11: event line with fewer than four timecodes, ignored");
+  EXPECT_EQ(warnings[7], "EDL line 12: motion line without reel and speed, ignored");
   // The first event, a transition with nothing before it, stays on the main line.
   ASSERT_NE(p.edl.events, nullptr);
   EXPECT_EQ(p.edl.events->layer, 1);
