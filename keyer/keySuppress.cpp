@@ -96,9 +96,11 @@ void KeySuppressFront(uint8_t* destination) {
 void KeyCorrectFrontPicture(uint8_t* buffer) {
   KeyStruct* k = KeyCurrent;
   if (!k || !buffer) return;
-  if (k->correctFront && KeyBuffers.result) {
-    ColourIndirectProcessBuffer(k->frontCorrection, buffer, nullptr, nullptr, KeyBuffers.result,
-                                KeyRows.frame.Value);
+  // A correction that writes nothing (none made, the colour contexts all taken) leaves the
+  // front uncorrected, not what the result buffer held.
+  if (k->correctFront && KeyBuffers.result &&
+      ColourIndirectProcessBuffer(k->frontCorrection, buffer, nullptr, nullptr, KeyBuffers.result,
+                                  KeyRows.frame.Value)) {
     KeyBuildAlphaPicture(KeyBuffers.frontMatte, KeyBuffers.result, 0, 0);
   } else {
     KeyBuildAlphaPicture(KeyBuffers.frontMatte, buffer, 0, 0);

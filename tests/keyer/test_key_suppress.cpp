@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 
+#include "colour/colour.h"
 #include "imgproc/ip_colour.h"
 #include "keyer/keyPipeline.h"
 #include "tests/keyer/key_fixture.h"
@@ -180,6 +181,24 @@ TEST_F(KeySuppress, TheResultViewsFrontIsSuppressedOnlyWithTheCurvesOn) {
   std::fill(picture.begin(), picture.end(), uint8_t(1));
   KeyUpdateFront();
   EXPECT_EQ(picture[1], 1);
+  // Corrected, with every colour context taken, the correction writes nothing: the front shown
+  // is the uncorrected one, not what the result buffer held (the last composite read back).
+  Bytes stale(front.size(), 0x77);
+  uint8_t* const result = KeyBuffers.result;
+  KeyBuffers.result = stale.data();
+  k->curvesOn = 0, k->correctFront = 1;
+  const int32_t depth = ColourStackDepth;
+  ColourStackDepth = ColourStackSize;
+  KeyDirty.frontStale = 1;
+  KeyUpdateFront();
+  ColourStackDepth = depth;
+  k->correctFront = 0;
+  KeyBuffers.result = result;
+  for (int p = 0; p < FramePixelSize; ++p) {
+    const uint8_t* px = &front[3 * size_t(p)];
+    const uint8_t* q = &picture[4 * size_t(p)];
+    ASSERT_EQ((std::array<int, 3>{q[1], q[2], q[3]}), (std::array<int, 3>{px[0], px[1], px[2]})) << "at " << p;
+  }
 }
 
 }  // namespace
