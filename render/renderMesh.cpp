@@ -313,9 +313,15 @@ int32_t RenderVisibleBounds(RenderContext* c, int32_t withShadow, int16_t tile, 
     }
   }
   const int16_t corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  // A corner whose ray misses the plane, or meets it behind the eye (the horizon in view),
+  // bounds nothing the camera sees: the box is then not narrowed.
+  MathVector sight;
+  VctSub(&camera->interest, &camera->eye, &sight);
   for (int i = 0; i < 4; ++i) {
     MathVector p{0, 0, 0};
-    ChCameraScreenToWorld(camera, corners[i][0], corners[i][1], &p);
+    if (!ChCameraScreenToWorld(camera, corners[i][0], corners[i][1], &p) ||
+        MathPointPlaneDistance(&p, &camera->eye, &sight) < 0)
+      return 0;
     const float in[4] = {p.x, p.y, p.z, 1.0f};
     float out[3];
     for (int k = 0; k < 3; ++k)

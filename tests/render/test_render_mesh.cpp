@@ -282,4 +282,39 @@ TEST(RenderTransforms, TheDrawBoxIsWhatTheCameraSees) {
   RenderDispose(&c);
 }
 
+// A perspective camera whose upper corners look above the horizon of the layer's plane: those
+// rays meet the plane behind the eye or not at all, so the box is not narrowed by them, where
+// it shrank to one row and the layer was not drawn in full renders.
+TEST(RenderTransforms, ADrawBoxWithTheHorizonInViewIsNotNarrowed) {
+  Window window(72, 48);
+  RenderState state(72, 48, false);
+  RenderContext* c = RenderAllocate();
+  ChCameraStruct camera;
+  ChCameraStruct* pointer = &camera;
+  c->camera = &pointer;
+  ChCameraSetPerspective(&camera, 45, 1.5f, 1, 10000);
+  ChCameraSetViewport(&camera, 0, 71, 0, 47);
+  mmode(MSINGLE);
+  const struct {
+    const char* name;
+    MathVector eye;
+  } cases[] = {
+      {"looking straight down", {0, 0, 100}},
+      {"tilted, the horizon in view", {0, -80, 10}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    const MathVector interest = {0, 0, 0};
+    ChCameraSetLookat(&camera, &k.eye, &interest, 0);
+    RenderSetView(c, 0, 0, 0);
+    int16_t x0, x1, y0, y1;
+    RenderDrawBox(c, 0, 0, &x0, &x1, &y0, &y1);
+    EXPECT_EQ(x0, 0);
+    EXPECT_EQ(x1, 71);
+    EXPECT_EQ(y0, 0);
+    EXPECT_EQ(y1, 47);
+  }
+  RenderDispose(&c);
+}
+
 }  // namespace
