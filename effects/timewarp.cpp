@@ -122,6 +122,12 @@ void blend(uint8_t* dest) {
   IP_AcbufBuffer = kept;
 }
 
+// A mix or trail within its field's range, whatever a clip's curve or record holds: a wider
+// window would be sampled over millions of frames for every frame.
+float held(float v, const NumericRecord& field) {
+  return std::isfinite(v) ? std::clamp(v, field.FloatMin, field.FloatMax) : field.FloatMin;
+}
+
 // Samples [start, end) every 0.02 output frames, adding weight(u) to the sampled field.
 template <class Weight>
 void sample(float start, float end, Weight weight) {
@@ -262,8 +268,8 @@ void TimewarpRenderFrame(uint8_t* dest, float t) {
     return;
   }
   if (!TimewarpConstantSpeed && TimewarpTrailMode) {
-    const float a = ChGetInterpolatedValue(TimewarpChannels[5], t);
-    const float b = ChGetInterpolatedValue(TimewarpChannels[6], t);
+    const float a = held(ChGetInterpolatedValue(TimewarpChannels[5], t), TimewarpPreTrailNumeric);
+    const float b = held(ChGetInterpolatedValue(TimewarpChannels[6], t), TimewarpPostTrailNumeric);
     float start = t - a, end = t + b;
     if (end - start < 0.1f) start = t, end = t + 0.02f;
     const float pre = float(TimewarpPreWeightNumeric.Value), post = float(TimewarpPostWeightNumeric.Value);
@@ -273,7 +279,7 @@ void TimewarpRenderFrame(uint8_t* dest, float t) {
       return 1.0f;
     });
   } else {
-    const double m = TimewarpMixNumeric.FloatValue;
+    const double m = held(TimewarpMixNumeric.FloatValue, TimewarpMixNumeric);
     const float start = float(double(t) - m / 2.0);
     float end = float(double(t) + m / 2.0);
     if (start == t) end = float(double(t) + 0.02);
@@ -457,10 +463,8 @@ int TimewarpDoProcess(ClipRecord* source, ClipRecord* destination, long length, 
     TimewarpConstantSpeed = 1;
     TimewarpLengthNumeric.Value = int32_t(length);
   }
-  // A clip's mix is held to the range the menu gives it: a wider one would sample a window of
-  // millions of frames for every frame.
-  TimewarpMixNumeric.FloatValue = std::isfinite(mix) ? std::clamp(mix, TimewarpMixNumeric.FloatMin, TimewarpMixNumeric.FloatMax)
-                                                     : TimewarpMixNumeric.FloatMin;
+  // The field shows a clip's mix as the render takes it, within the menu's range.
+  TimewarpMixNumeric.FloatValue = held(mix, TimewarpMixNumeric);
   TimewarpFieldMode = renderMode == RENDER_FIELDS ? 1 : 0;
   const int32_t L = source->Frames;
   TimewarpSourceLength = L;

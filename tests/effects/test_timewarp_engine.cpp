@@ -102,6 +102,31 @@ TEST_F(TimewarpEngine, SlowMotionBlendsTheSourceFramesAndReadsEachOnce) {
 // The blend is the weighted mean of its frames: a source of one value everywhere comes back
 // unchanged whatever the window and its weights (thirds, quarters, fields, and a window over
 // sixty frames of under two percent each).
+// A clip's trail curves bring no range of their own: a trail far past the menu's range is
+// taken at the range's end, and the render ends.
+TEST_F(TimewarpEngine, AClipsTrailPastTheMenusRangeStillEnds) {
+  ClipRecord* src = pictures(1, 10);
+  for (const char* curve : {"Pre_Trail", "Post_Trail"}) {
+    SCOPED_TRACE(curve);
+    source(src);
+    TimewarpTrailMode = 1;
+    TimewarpConstantSpeed = 0;
+    TimewarpFramesNumeric.Value = 10;
+    TimewarpResetChannels();
+    TimewarpSetupRender();
+    ChannelStruct* clipTree = ChCopy(TimewarpChannels[0]);
+    ChannelStruct* trail = ChGetByName(clipTree, curve);
+    ASSERT_NE(trail, nullptr);
+    ChSetValueClipping(trail, 0, 0.0f, 0.0f);
+    ChSetValue(trail, 1e20f);
+    ClipRecord* out = result(3);
+    EXPECT_EQ(TimewarpDoProcess(src, out, 3, 0.0f, RENDER_FRAMES, clipTree, 0), 1);
+    ChDispose(&clipTree);
+    while (Reel[3].ClipCount) ClipDelete(3, int16_t(Reel[3].ClipCount - 1));
+  }
+  TimewarpTrailMode = 0;
+}
+
 TEST_F(TimewarpEngine, FlatSourcesComeBackUnchangedThroughEveryBlend) {
   struct Case {
     int32_t L;
