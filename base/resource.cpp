@@ -1,5 +1,6 @@
 #include "base/resource.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -95,7 +96,10 @@ void ResourceRead(const char* path, ResourceEntry* entries, int last, const char
         while (from < end && *from == ' ') ++from;
         while (end > from && end[-1] == ' ') --end;
         entries[index].text.assign(from, end);
-        entries[index].help = int32_t(strtol(comment + 2, nullptr, 10));
+        // A subject past 32 bits is held at the end it passed, not cut to its low bits (some
+        // other subject).
+        const long help = strtol(comment + 2, nullptr, 10);
+        entries[index].help = int32_t(std::clamp<long>(help, INT32_MIN, INT32_MAX));
       }
     }
     ++index;

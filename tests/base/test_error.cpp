@@ -71,6 +71,8 @@ TEST_F(ErrorFile, GoodFileNumbersEntriesAndTexts) {
                              "NOTE = 21 no comment here\n"
                              "F /* 2: x = y */\n"
                              "G = 30 /* 0: " + std::string(183, 'y') + " */\n"  // 199 characters
+                             "H = 40 /* 4294967303: past 32 bits */\n"
+                             "I /* -4294967303: below them */\n"
                              "LAST = 800 /* 9: end */\n"
                              "AFTER = 801 /* 0: never read */\n");
   ErrorRead(path.c_str());
@@ -85,6 +87,7 @@ TEST_F(ErrorFile, GoodFileNumbersEntriesAndTexts) {
       {12, "SYSTEM : UNKNOWN ERROR", 0}, {13, "padded text", 4},
       {20, "tab\there", 0},             {21, "SYSTEM : UNKNOWN ERROR", 0},
       {22, "x = y", 2},                 {31, "SYSTEM : UNKNOWN ERROR", 0},
+      {40, "past 32 bits", INT32_MAX},  {41, "below them", INT32_MIN},
       {800, "end", 9},
   };
   for (const Case& c : cases) {
