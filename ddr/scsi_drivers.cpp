@@ -698,7 +698,7 @@ void dstCheck(ScsiDSTState& s, ScsiResult result, const char* operation, bool cl
 // anything is sent.
 int32_t dstBlock(ScsiDSTState& s, int32_t index, const char* operation) {
   const int64_t block = (int64_t(s.startFrame) + index) * s.blocksPerFrame;
-  if (block < 0 || block + s.blocksPerFrame - 1 > INT32_MAX) dstCheck(s, SCSI_S_LOCATE_ERROR, operation, true);
+  if (block < 0 || block + s.blocksPerFrame > INT32_MAX) dstCheck(s, SCSI_S_LOCATE_ERROR, operation, true);
   return int32_t(block);
 }
 
