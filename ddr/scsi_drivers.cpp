@@ -693,9 +693,9 @@ void dstCheck(ScsiDSTState& s, ScsiResult result, const char* operation, bool cl
   Error(ErrorTape, operation, s.device, int32_t(result));
 }
 
-// The first tape block of frame index. The tape layer takes 32-bit signed block addresses: a
-// frame whose blocks reach past them fails as a tape that cannot be located there, before
-// anything is sent.
+// The first tape block of frame index. The tape layer takes 32-bit signed block addresses,
+// and the position after a frame must be one too: a frame whose blocks reach past them fails
+// as a tape that cannot be located there, before anything is sent.
 int32_t dstBlock(ScsiDSTState& s, int32_t index, const char* operation) {
   const int64_t block = (int64_t(s.startFrame) + index) * s.blocksPerFrame;
   if (block < 0 || block + s.blocksPerFrame > INT32_MAX) dstCheck(s, SCSI_S_LOCATE_ERROR, operation, true);
