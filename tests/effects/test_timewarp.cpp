@@ -55,6 +55,7 @@ TEST_F(TimewarpFixture, UnblendedResultsShareTheInputFrames) {
       {"reversed fields are rendered", -5, 0.0f, RENDER_FIELDS, 0, "K K K K K"},
       {"blended", 5, 2.0f, RENDER_FRAMES, 0, "K K K K K"},
       {"another length", 3, 0.0f, RENDER_FRAMES, 0, "K K K"},
+      {"a mix below the range, taken as 0", 5, -1.0f, RENDER_FRAMES, 1, "A0 A1 A2 A3 A4"},
   };
   int32_t keptSpeed = TimewarpConstantSpeed, keptLength = TimewarpLengthNumeric.Value;
   for (const Case& k : cases) {
