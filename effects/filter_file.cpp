@@ -160,7 +160,8 @@ int readBinary(const char* path, struct FilterGroup* group, int quiet) {
   }
   uint8_t header[BinaryHeader];
   bool whole = std::fread(header, 1, sizeof header, f) == sizeof header;
-  int error = !whole || get16(header) != BinaryMagic ? 420 : getf32(header + 4) > BinaryVersionMax ? 421 : 0;
+  // A version that is no number is no version this reader knows either.
+  int error = !whole || get16(header) != BinaryMagic ? 420 : !(getf32(header + 4) <= BinaryVersionMax) ? 421 : 0;
   if (error) {
     std::fclose(f);
     if (quiet) return 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -425,7 +426,7 @@ TEST_F(FilterFileFixture, ASetupCutShortByTheDiskIsAnError) {
 }
 
 TEST_F(FilterFileFixture, BadFilesGiveTheirErrorsOrZeroWhenQuiet) {
-  Binary newer(3.6f);
+  Binary newer(3.6f), noVersion(std::numeric_limits<float>::quiet_NaN());
   Binary wrong;
   wrong.bytes[0] = 0x12;
   Binary shortHeader;
@@ -439,6 +440,7 @@ TEST_F(FilterFileFixture, BadFilesGiveTheirErrorsOrZeroWhenQuiet) {
       {"not a filter file", "", 420},
       {"short header", "", 420},
       {"missing", tmpPath("missing.filter"), 0},
+      {"a version that is no number", "", 421},
   };
   cases[1].path = tmpPath("wrong.filter");
   writeFile(cases[1].path, std::string(wrong.bytes.begin(), wrong.bytes.end()));
@@ -446,6 +448,8 @@ TEST_F(FilterFileFixture, BadFilesGiveTheirErrorsOrZeroWhenQuiet) {
   writeFile(cases[2].path, std::string(shortHeader.bytes.begin(), shortHeader.bytes.end()));
   cases[0].path = tmpPath("newer.filter");
   writeFile(cases[0].path, std::string(newer.bytes.begin(), newer.bytes.end()));
+  cases[4].path = tmpPath("noversion.filter");
+  writeFile(cases[4].path, std::string(noVersion.bytes.begin(), noVersion.bytes.end()));
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     struct FilterGroup g{};
