@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,20 @@ void framePath(const char* base, int32_t n, char* path) {
   LibraryMakePath(CutoutDirectory, CutoutExtension, name, path);
 }
 
+// The frame files from `first` on, with their proxies, that an earlier and longer sequence
+// saved under the name left: the load reads up to the first missing number and would take
+// them for frames of the sequence saved.
+void removeFramesFrom(const char* base, int32_t first) {
+  char path[LibraryPathSize];
+  for (int32_t n = first;; ++n) {
+    framePath(base, n, path);
+    if (!CheckFileExists(path)) break;
+    MessageDisplay(PaintMessageCutoutRemove, path);
+    if (std::remove(path) != 0) ErrorUnix("%s", path);
+    std::remove((std::string(path) + ProxyFileExtension).c_str());
+  }
+}
+
 // A sequence read from a single file becomes that file's image: its one member's pixels move
 // into the sequence record, which turns into a single paste.
 void singleFromSequence(PaintPaste* sequence) {
@@ -491,13 +506,30 @@ void PaintSaveCutout(char* name) {
   if (!paste) return;
   if (paste->kind == PaintPasteSequence && paste->start_frame <= paste->end_frame) {
     // Members are held from the first frame on, and the files are numbered from 0 as the
-    // sequence load reads them, whatever frame the sequence starts at.
-    for (int32_t n = paste->start_frame; n <= paste->end_frame; ++n) {
-      PaintPaste* frame = p_getPasteBySequenceName(paste->name, n - paste->start_frame);
+    // sequence load reads them, whatever frame the sequence starts at. Every frame is written
+    // before any takes its file's place: a save that fails at one keeps the sequence there
+    // as it was, never a mix of the two.
+    struct Frame {
+      PaintPaste* paste;
+      std::string path;
+      std::unique_ptr<LibraryReplacement> file;  // null: no picture to write
+    };
+    std::vector<Frame> frames;
+    const int32_t count = paste->end_frame - paste->start_frame + 1;
+    for (int32_t n = 0; n < count; ++n) {
+      PaintPaste* frame = p_getPasteBySequenceName(paste->name, n);
       if (!frame) continue;
-      framePath(file, n - paste->start_frame, path);
-      writePasteFile(frame, path);
+      framePath(file, n, path);
+      MessageDisplay(PaintMessageCutoutSave, path);
+      frames.push_back({frame, path, p_writePasteImageHidden(frame, path)});
     }
+    for (Frame& f : frames)
+      if (f.file && !f.file->commit()) ErrorUnix("%s", f.path.c_str());
+    for (const Frame& f : frames) {
+      p_makePasteProxy(f.paste, f.path.c_str());
+      LibrarySetPermissions(f.path.c_str());
+    }
+    removeFramesFrom(file, count);
     return;
   }
   writePasteFile(paste, path);

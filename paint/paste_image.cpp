@@ -103,13 +103,19 @@ bool writable(const PaintPaste* paste) {
 }  // namespace
 
 void p_writePasteImage(PaintPaste* paste, const char* path) {
-  if (!writable(paste)) return;
-  // The picture closes a descriptor of its own; the replacement puts the file in place.
-  LibraryReplacement file(path, 0644);
-  const int fd = file.duplicate();
+  const std::unique_ptr<LibraryReplacement> file = p_writePasteImageHidden(paste, path);
+  if (file && !file->commit()) ErrorUnix("%s", path);
+}
+
+std::unique_ptr<LibraryReplacement> p_writePasteImageHidden(PaintPaste* paste, const char* path) {
+  if (!writable(paste)) return nullptr;
+  // The picture closes a descriptor of its own; the replacement keeps the file until its commit.
+  auto file = std::make_unique<LibraryReplacement>(path, 0644);
+  const int fd = file->duplicate();
   if (fd < 0) ErrorUnix("%s", path);
   p_writePasteImageTo(paste, fd, path);
-  if (!file.commit()) ErrorUnix("%s", path);
+  if (!file->finish()) ErrorUnix("%s", path);
+  return file;
 }
 
 void p_writePasteImageTo(PaintPaste* paste, int fd, const char* path) {

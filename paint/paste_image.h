@@ -8,6 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+#include "base/library_path.h"
 
 struct PaintPaste;
 struct PaintStroke;
@@ -21,6 +24,10 @@ uint32_t p_pasteOriginWord(float x, float y);
 
 // Errors unwind (Error, ErrorUnix) after the file is closed.
 void p_writePasteImage(PaintPaste* paste, const char* path);
+// The same into a hidden file that takes the place of the one at `path` only at the returned
+// replacement's commit, for files put in place together; null, with nothing written, for a
+// paste that holds no picture to write.
+std::unique_ptr<LibraryReplacement> p_writePasteImageHidden(PaintPaste* paste, const char* path);
 // The same to a descriptor the caller created (closed here); path names it in reports.
 void p_writePasteImageTo(PaintPaste* paste, int fd, const char* path);
 // Into a new paste named name, or (sequence not null) a new member "%s.%d" of name and n

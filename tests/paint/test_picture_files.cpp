@@ -281,13 +281,19 @@ TEST_F(CutSequences, RunFromFrameZeroToTheFirstGap) {
     const char* chosen;
     int16_t kind, last;
     int members;
-  } cases[] = {{{0, 1, 2, 3, 4, 5, 6, 7}, "seq.7", PaintPasteSequence, 7, 8},
-               {{0, 1, 2, 4, 5}, "seq.4", PaintPasteSequence, 2, 3},
-               {{0}, "seq.0", PaintPasteSingle, 0, 0}};
+    int earlier;  // frame files, each with its proxy, a longer save under "out" left
+  } cases[] = {{{0, 1, 2, 3, 4, 5, 6, 7}, "seq.7", PaintPasteSequence, 7, 8, 0},
+               {{0, 1, 2, 4, 5}, "seq.4", PaintPasteSequence, 2, 3, 6},
+               {{0}, "seq.0", PaintPasteSingle, 0, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chosen);
     SetUp();
     frames(c.files);
+    for (int n = 0; n < c.earlier; ++n) {
+      const std::string earlier = path("out." + std::to_string(n) + ".sgi");
+      writePicture(earlier, 4, 6, 4, 4, [](uint32_t, uint32_t, uint32_t) { return uint16_t(200); });
+      writeBytes(earlier + ".p", Bytes(8, 1));
+    }
     char name[32];
     std::snprintf(name, sizeof name, "%s", c.chosen);
     PaintLoadCutSequence(name);
@@ -321,8 +327,33 @@ TEST_F(CutSequences, RunFromFrameZeroToTheFirstGap) {
       EXPECT_EQ(row[0], n * 16);
       iclose(image);
     }
-    EXPECT_FALSE(fs::exists(path("out." + std::to_string(c.last + 1) + ".sgi")));
+    // The earlier save's later frames go with their proxies: the load reads the frames saved.
+    for (int n = c.last + 1; n <= std::max(c.last + 1, c.earlier - 1); ++n) {
+      EXPECT_FALSE(fs::exists(path("out." + std::to_string(n) + ".sgi"))) << n;
+      EXPECT_FALSE(fs::exists(path("out." + std::to_string(n) + ".sgi.p"))) << n;
+    }
   }
+}
+
+// A frame whose file cannot be replaced (a directory in its place) fails the save before any
+// frame takes its file's place: the sequence there is kept whole, and nothing hidden is left.
+TEST_F(CutSequences, ASaveFailingAtAFrameKeepsTheSequenceThere) {
+  frames({0, 1, 2});
+  char chosen[] = "seq.0";
+  PaintLoadCutSequence(chosen);
+  writePicture(path("out.0.sgi"), 4, 6, 4, 4, [](uint32_t, uint32_t, uint32_t) { return uint16_t(200); });
+  fs::create_directory(path("out.2.sgi"));
+  char out[] = "out";
+  const auto [number, text] = reported([&] { PaintSaveCutSequence(out); });
+  EXPECT_NE(number, -1);
+  EXPECT_NE(text.find("out.2.sgi"), std::string::npos) << text;
+  EXPECT_EQ(files(), (std::vector<std::string>{"out.0.sgi", "out.2.sgi", "seq.0.sgi", "seq.1.sgi", "seq.2.sgi"}));
+  IMAGE* image = iopen(path("out.0.sgi").c_str(), "r");
+  ASSERT_NE(image, nullptr);
+  std::vector<uint16_t> row(6);
+  EXPECT_EQ(getrow(image, row.data(), 0, 0), 0);
+  EXPECT_EQ(row[0], 200) << "frame 0 kept";
+  iclose(image);
 }
 
 // A sequence in memory whose frames start past 0 (a geometry's may) saves each frame's own
