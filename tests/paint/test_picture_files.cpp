@@ -346,7 +346,7 @@ TEST_F(CutSequences, ASaveFailingAtAFrameKeepsTheSequenceThere) {
   char out[] = "out";
   const auto [number, text] = reported([&] { PaintSaveCutSequence(out); });
   EXPECT_NE(number, -1);
-  EXPECT_NE(text.find("out.2.sgi"), std::string::npos) << text;
+  EXPECT_TRUE(error_text::Names(text, path("out.2.sgi"))) << text;
   EXPECT_EQ(files(), (std::vector<std::string>{"out.0.sgi", "out.2.sgi", "seq.0.sgi", "seq.1.sgi", "seq.2.sgi"}));
   IMAGE* image = iopen(path("out.0.sgi").c_str(), "r");
   ASSERT_NE(image, nullptr);
