@@ -231,7 +231,9 @@ TEST_F(ArchiveTest, UpdateFailuresLeaveTheArchiveChanged) {
     EXPECT_FALSE(st.success) << c.op;
     EXPECT_EQ(st.code, c.code) << c.op;
     EXPECT_STREQ(st.message.text(), c.message) << c.op;
-    if (c.writesNothing) EXPECT_EQ(d.header, before) << c.op << ": nothing written";
+    if (c.writesNothing) {
+      EXPECT_EQ(d.header, before) << c.op << ": nothing written";
+    }
     EXPECT_TRUE(a->isDirty()) << c.op;
     EXPECT_TRUE(a->update().success) << "a later update writes everything again";
     EXPECT_FALSE(a->isDirty());
