@@ -1,6 +1,7 @@
 #include "base/tools.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -296,4 +297,36 @@ int FdAboveStandard(int fd) {
   close(fd);
   errno = code;
   return moved;
+}
+
+int FdOpenRegular(const char* path, bool* notRegular) {
+  if (notRegular) *notRegular = false;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    const int e = errno;
+    close(fd);
+    errno = e;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    if (notRegular) *notRegular = true;
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+FILE* FileOpenRegular(const char* path, bool* notRegular) {
+  const int fd = FdOpenRegular(path, notRegular);
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, "r");
+  if (!file) {
+    const int e = errno;
+    close(fd);
+    errno = e;
+  }
+  return file;
 }

@@ -53,3 +53,11 @@ int32_t TimestampDiffMsec(const struct timeval* a, const struct timeval* b);
 // behind it, and 0 is never taken for "no descriptor". The original is closed; -1 with errno
 // set when it cannot be moved. Any other descriptor is returned as it is.
 int FdAboveStandard(int fd);
+
+// Opens `path` to read without waiting, so that a FIFO or a device named like a file is
+// refused at once instead of waiting for a writer or being read as a file: the descriptor of
+// a regular file, or -1 with errno set; a name that is there but no regular file gives EINVAL
+// and sets *notRegular (when given). Each caller reports the failure in its own words.
+int FdOpenRegular(const char* path, bool* notRegular = nullptr);
+// The same as a stream; null where the above gives -1.
+FILE* FileOpenRegular(const char* path, bool* notRegular = nullptr);

@@ -303,6 +303,14 @@ void AudioExit() {
 }
 
 // ---- AIFF files -----------------------------------------------------------------------
+namespace {
+// A file's samples read as the buffer holds them: 16-bit, in the host's byte order.
+void readAsBufferSamples(AFfilehandle file) {
+  afSetVirtualSampleFormat(file, AF_DEFAULT_TRACK, AF_SAMPFMT_TWOSCOMP, 16);
+  afSetVirtualByteOrder(file, AF_DEFAULT_TRACK, HostByteOrder);
+}
+}  // namespace
+
 void AudioLoad(char* name) {
   if (!AudioBuffer || !name) return;
   AudioParams p{};
@@ -331,8 +339,7 @@ void AudioLoad(char* name) {
   if (bits > 24) Error(230, bits);
   // Every width is read as 16-bit samples, the buffer's own format, so the buffer bound and
   // the parameters count 2 bytes a sample whatever the file holds.
-  afSetVirtualSampleFormat(file, AF_DEFAULT_TRACK, AF_SAMPFMT_TWOSCOMP, 16);
-  afSetVirtualByteOrder(file, AF_DEFAULT_TRACK, HostByteOrder);
+  readAsBufferSamples(file);
   p.width = 2;
   const int channels = afGetChannels(file, AF_DEFAULT_TRACK);
   if (channels != 1 && channels != 2) Error(231, channels);
@@ -362,8 +369,7 @@ void AudioLoad(char* name) {
   if (unread > 0) {
     AFfilehandle tail = afOpenFile(path, "r", nullptr);
     if (tail != AF_NULL_FILEHANDLE) {
-      afSetVirtualSampleFormat(tail, AF_DEFAULT_TRACK, AF_SAMPFMT_TWOSCOMP, 16);
-      afSetVirtualByteOrder(tail, AF_DEFAULT_TRACK, HostByteOrder);
+      readAsBufferSamples(tail);
       if (afSeekFrame(tail, AF_DEFAULT_TRACK, got) == got)
         for (; unread > 0 && afReadFrames(tail, AF_DEFAULT_TRACK, AudioBuffer + got * channels, 1) == 1; --unread) ++got;
       afCloseFile(tail);

@@ -1,13 +1,12 @@
 #include "imagefiles/softpicture.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "base/tools.h"
 #include "imagefiles/im.h"
 #include "platform/bytes/bigendian.h"
 
@@ -133,14 +132,8 @@ FILE* pictureReadFileHeader(const char* name, Picture* picture, ChannelPacket** 
   *packets = nullptr;
   // Opened without waiting and refused unless a plain file: the name read is the one given with
   // ".pic" added, which the library's own check never saw, and a FIFO would wait for a writer.
-  const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  FILE* f = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
-  if (!f) {
-    close(fd);
-    return nullptr;
-  }
+  FILE* f = FileOpenRegular(name);
+  if (!f) return nullptr;
   uint8_t b[12];
   if (headerReadBinary(f, nullptr, nullptr) != PictureId || std::fread(b, 1, 12, f) != 12) {
     std::fclose(f);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/tools.h"
 #include "base/home.h"
 #include "base/library_path.h"
 #include "imgproc/ip_buffer.h"
@@ -115,7 +116,7 @@ void expectBytes(int fd, size_t header, size_t body, const char* path, bool fata
 // A FIFO or a device named like a library file is refused (EINVAL) instead of waiting for a
 // writer.
 int openFile(const char* path, bool fatal = true) {
-  const int fd = p_openLibraryFile(path);
+  const int fd = FdOpenRegular(path);
   if (fd < 0) failedFile(path, -1, fatal);
   return fd;
 }

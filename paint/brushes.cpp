@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/tools.h"
 #include "base/library_path.h"
 #include "base/message.h"
 #include "frames/memory.h"
@@ -443,7 +444,7 @@ void LoadSet(char* name) {
   MessageDisplay(MessageSetLoad, path);
   // A FIFO or a device named as the set is refused as a file that is not a set.
   bool notRegular = false;
-  FILE* file = p_openLibraryStream(path, &notRegular);
+  FILE* file = FileOpenRegular(path, &notRegular);
   if (!file) {
     if (notRegular) Error(ErrorSetMagic, path);
     ErrorUnix("%s", path);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/tools.h"
 #include "base/library_path.h"
 #include "base/message.h"
 #include "channels/channel.h"
@@ -326,7 +327,7 @@ void PaintLoadGeometry(char* name) {
   std::string bare;
   keepBareName(name, bare);
   MessageDisplay(PaintMessageGeometryLoad, path);
-  FILE* file = p_openLibraryStream(path);
+  FILE* file = FileOpenRegular(path);
   if (!file) ErrorUnix("%s", path);
   int32_t magic = 0;
   float version = 0;
@@ -379,7 +380,7 @@ void PaintLoadAutoPaint(char* name) {
   char path[LibraryPathSize];
   LibraryMakePath(AutoPaintDirectory, AutoPaintExtension, name, path);
   MessageDisplay(PaintMessageAutoPaintLoad, path);
-  FILE* file = p_openLibraryStream(path);
+  FILE* file = FileOpenRegular(path);
   if (!file) ErrorUnix("%s", path);
   const Header h = readHeader(file, nullptr, nullptr);
   if (h != Header::Ok) {

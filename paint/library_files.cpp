@@ -1,7 +1,6 @@
 #include "paint/library_files.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/tools.h"
 #include "base/message.h"
 #include "frames/memory.h"
 #include "imgproc/ip.h"
@@ -552,46 +552,12 @@ void PaintSaveStamp(char* name) {
   PaintWriteStampImage(path);
 }
 
-// ---- opening to read ----
-
-int p_openLibraryFile(const char* path, bool* notRegular) {
-  if (notRegular) *notRegular = false;
-  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    const int e = errno;
-    close(fd);
-    errno = e;
-    return -1;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    close(fd);
-    if (notRegular) *notRegular = true;
-    errno = EINVAL;
-    return -1;
-  }
-  return fd;
-}
-
-FILE* p_openLibraryStream(const char* path, bool* notRegular) {
-  const int fd = p_openLibraryFile(path, notRegular);
-  if (fd < 0) return nullptr;
-  FILE* file = fdopen(fd, "r");
-  if (!file) {
-    const int e = errno;
-    close(fd);
-    errno = e;
-  }
-  return file;
-}
-
 // ---- palettes ----
 
 void PaintReadPaletteFile(const char* path) {
   if (!CheckFileExists(path)) return;
   bool notRegular = false;
-  const int fd = p_openLibraryFile(path, &notRegular);
+  const int fd = FdOpenRegular(path, &notRegular);
   if (fd < 0) {
     if (notRegular) Error(PaintErrorPaletteFile, path);
     ErrorUnix("%s", path);

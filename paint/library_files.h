@@ -74,13 +74,6 @@ void PaintSavePaletteQuiet(const char* name);
 void PaintReadPaletteFile(const char* path);
 void PaintWritePaletteFile(const char* path);
 
-// Opens a paint file to read without blocking, so that a FIFO or a device with the file's name
-// is refused at once instead of waiting for a writer or being read as a file. The descriptor,
-// or -1 with errno set; a name that is there but is not a regular file also sets *notRegular
-// (when given) and errno EINVAL. Each caller reports the failure in its own words.
-int p_openLibraryFile(const char* path, bool* notRegular = nullptr);
-// The same as a stream; nullptr where the above gives -1.
-FILE* p_openLibraryStream(const char* path, bool* notRegular = nullptr);
 
 // The font named by the chosen file becomes the geometry text font of the selected strokes.
 void PaintLoadGeometryTextFont(char* name);

@@ -431,23 +431,18 @@ int VrxDevice::SetConfig(vrx_config* rec) {
   // The new disks are opened before anything changes, so that a refused configuration leaves
   // array.cfg, the layout and the open disks as they were.
   std::vector<int> fds;
-  if (!OpenDisks(next.disks, fds)) {
-    int e = errno;
-    std::string text;
-    addLine(text, "disk files not opened: %s\n", std::strerror(e));
-    copyText(text, rec);
-    errno = e;
-    return -1;
-  }
-  if (!SaveConfig(next)) {
-    int e = errno;
+  // A step that failed is reported with the system's reason; the disks opened are closed.
+  const auto refuse = [&](const char* what) {
+    const int e = errno;
     for (int fd : fds) close(fd);
     std::string text;
-    addLine(text, "array.cfg not written: %s\n", std::strerror(e));
+    addLine(text, "%s: %s\n", what, std::strerror(e));
     copyText(text, rec);
     errno = e;
     return -1;
-  }
+  };
+  if (!OpenDisks(next.disks, fds)) return refuse("disk files not opened");
+  if (!SaveConfig(next)) return refuse("array.cfg not written");
   config = next;
   configStamp = ConfigStamp();
   diskFds.swap(fds);

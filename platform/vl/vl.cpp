@@ -44,12 +44,16 @@ struct _VLBuffer {
   VLServer server = nullptr;
   uint64_t fills = 0;
 
-  // The slot in `state` that was filled first: frames are read and sent in fill order.
-  Slot* oldest(State state) {
+  // The slot `which` accepts that was filled first: frames are read and sent in fill order.
+  template <class Which>
+  Slot* oldest(Which which) {
     Slot* best = nullptr;
     for (auto& slot : slots)
-      if (slot->state == state && (!best || slot->filled < best->filled)) best = slot.get();
+      if (which(*slot) && (!best || slot->filled < best->filled)) best = slot.get();
     return best;
+  }
+  Slot* oldest(State state) {
+    return oldest([state](const Slot& slot) { return slot.state == state; });
   }
   void makeValid(Slot& slot) {
     slot.state = Valid;
@@ -620,10 +624,8 @@ int vlPutFree(VLServer, VLBuffer buffer) {
   if (!bufferTable.count(buffer)) return fail(VLBadBuffer, -1);
   // Only a slot the program took comes back, the one filled first: a frame the board filled
   // and nobody has read yet stays, and a slot still being filled is put valid before.
-  _VLBuffer::Slot* back = nullptr;
-  for (auto& slot : buffer->slots)
-    if (slot->taken && slot->state != _VLBuffer::Filling && (!back || slot->filled < back->filled))
-      back = slot.get();
+  _VLBuffer::Slot* back =
+      buffer->oldest([](const _VLBuffer::Slot& slot) { return slot.taken && slot.state != _VLBuffer::Filling; });
   if (!back) return fail(VLBufferEmpty, -1);
   back->state = _VLBuffer::Free;
   back->taken = false;
