@@ -480,7 +480,7 @@ int TimewarpDoProcess(ClipRecord* source, ClipRecord* destination, long length, 
   ProcessTimer timer;
   ProcessTimerStart(&timer, int32_t(length));
   auto entry = [&](long i) -> ClipFrame& { return destination->Frame[reversed ? length - 1 - i : i]; };
-  if (TimewarpMixNumeric.FloatValue == 0.0f && length == L && !(reversed && TimewarpFieldMode)) {
+  if (held(TimewarpMixNumeric.FloatValue, TimewarpMixNumeric) == 0.0f && length == L && !(reversed && TimewarpFieldMode)) {
     // Unblended at the input's own length, the result shares the input's frames.
     for (long i = 0; i < length; ++i) {
       TimewarpFrameChanged(1);

@@ -75,6 +75,40 @@ TEST_F(TimewarpFixture, UnblendedResultsShareTheInputFrames) {
   expectNothingReferenced();
 }
 
+// A clip whose own mix curve is keyed below the menu's range renders as a mix of 0: it
+// shares the input's frames as a curve keyed at 0 does.
+TEST_F(TimewarpFixture, AClipsMixCurveHeldToZeroShares) {
+  MoVSource* in = source('A', 5);
+  in->ref();
+  ClipRecord* src = in->getClipStructPtr(nullptr, nullptr);
+  struct Case {
+    const char* what;
+    float key;
+  };
+  const Case cases[] = {{"keyed at 0", 0.0f}, {"keyed below the range", -1.0f}};
+  std::string shared;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TimewarpResetChannels();
+    ChannelStruct* curve = ChCopy(TimewarpChannels[0]);
+    ChannelStruct* mix = ChGetChild(ChGetByName(curve, "Mix"));
+    ASSERT_NE(mix, nullptr);
+    ChSetValueClipping(mix, 0, 0.0f, 0.0f);
+    ChSetValue(mix, k.key);
+    ChKey(mix, 1.0f, 1);
+    auto* out = new MoVSource;
+    out->ref();
+    ClipRecord* rec = out->allocateClip(ReelHidden, 5, -1, 1);
+    EXPECT_EQ(TimewarpDoProcess(src, rec, 5, 0.0f, RENDER_FRAMES, curve, 0), 1);
+    const std::string got = frames(out, COMPUTE_LAYOUT);
+    if (shared.empty()) shared = got;
+    EXPECT_EQ(got, shared) << "the input's frames, as the curve keyed at 0 shares them";
+    out->unref();
+    ChDispose(&curve);
+  }
+  in->unref();
+}
+
 // A setup whose text did not all reach the file (a full disk) is the system's error, never a
 // saved setup.
 TEST_F(TimewarpFixture, ASetupCutShortByTheDiskIsAnError) {
