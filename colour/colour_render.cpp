@@ -13,6 +13,7 @@
 #include "base/message.h"
 #include "ddr/ddr_process.h"
 #include "effects/filter.h"
+#include "effects/module.h"
 #include "desktop/desktop.h"
 #include "frames/frames.h"
 #include "imgproc/ip.h"
@@ -403,12 +404,13 @@ void ColourOutputFrame(uint8_t* buffer, int32_t start, int32_t end, int32_t fram
     ReelCenterClip(DestinationReel, DestinationClip, 0);
     DdrProcessEnd(0, DestinationClipPtr ? DestinationClipPtr->Frames : 0);
   } else {
-    // The frame is taken before the entry is added: a full store (the store's no-frame
-    // handler raises error 113) leaves the clip with the frames written only.
+    // The clip is looked for and the frame taken before the entry is added: a full store (the
+    // store's no-frame handler raises error 113) leaves the clip with the frames written only,
+    // and a clip that cannot take the entry gets no frame from the store.
+    if (!DestinationClipPtr) FramesNoFrameHandler();
     const int32_t no = ::allocFreeFrame();
-    if (no < 0 || !DestinationClipPtr) FramesNoFrameHandler();
-    ClipAllocateFrames(DestinationClipPtr, 1);
-    ClipFramePtr->No = no;
+    if (no < 0) FramesNoFrameHandler();
+    ModuleAddResultEntry(no);
     WriteFrame(no, buffer);
     DdrProcessRecordFrame(buffer, ColourFrame.Value - 1);
   }

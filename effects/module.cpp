@@ -303,14 +303,23 @@ void ModuleSaveResult(void* buffer, int32_t begin, int32_t end) {
       ReelCenterClip(DestinationReel, DestinationClip, 0);
       Error(ErrorStoreFull);
     }
-    ClipAllocateFrames(DestinationClipPtr, 1);
-    ClipFrame* entry = ClipFramePtr;
-    entry->No = no;
+    ClipFrame* entry = ModuleAddResultEntry(no);
     if (ModelNeighbours.WriteFrame) ModelNeighbours.WriteFrame(no, buffer);
     if (ModuleInfo->save) ModuleInfo->save(ModuleInfo->rendered - 1, entry);
     entry->No = no;
     DdrProcessRecordFrame(buffer, ModuleFrameNumeric.Value - 1);
   }
+}
+
+ClipFrame* ModuleAddResultEntry(int32_t no) {
+  try {
+    ClipAllocateFrames(DestinationClipPtr, 1);
+  } catch (...) {
+    clipstore::decFrameRef(no);
+    throw;
+  }
+  ClipFramePtr->No = no;
+  return ClipFramePtr;
 }
 
 void ModuleMotion(float frame, int32_t update) {

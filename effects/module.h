@@ -82,6 +82,10 @@ void ModuleCopyFrontToBack();
 void ModuleDisplay();
 void ModuleProcess();
 void ModuleSaveResult(void* buffer, int32_t begin, int32_t end);
+// Adds an entry naming frame `no`, just taken from the store, to the end of the destination
+// clip (which must exist) and returns it. An entry that cannot be made gives the frame back to
+// the store before its error goes on, so that no free frame is lost.
+ClipFrame* ModuleAddResultEntry(int32_t no);
 void ModuleMotion(float frame, int32_t update);
 void ModuleGetChannelValues(float frame);
 void ModuleUpdateCallback(ChannelStruct* channel, float frame);

@@ -164,6 +164,39 @@ TEST_F(ColourRenderTest, AFullStoreEndsTheClipWithTheFramesWrittenAndError113) {
   for (int32_t f : taken) decFrameRef(f);
 }
 
+// A processed frame with no entry to hold it (no destination clip, or a clip whose entry
+// array cannot grow, shown by counts at the limit) ends the run with the error, and the store
+// keeps every free frame it had.
+TEST_F(ColourRenderTest, AFrameWithNoEntryToHoldItLeavesTheStoresFreeFrames) {
+  struct Case {
+    const char* name;
+    bool noClip;    // the destination clip record is gone, else its entry array is full
+    int32_t error;  // the error the frame raises
+  };
+  for (const Case& c : {Case{"no destination clip", true, 113}, Case{"entry array at its limit", false, 323}}) {
+    SCOPED_TRACE(c.name);
+    FrontClipPtr = input(1, 1);
+    ColourOutputFrame(nullptr, 1, 0, 1);
+    ClipStruct* clip = DestinationClipPtr;
+    ASSERT_NE(clip, nullptr);
+    const int32_t frames = clip->Frames, allocated = clip->Allocated;
+    if (c.noClip) {
+      DestinationClipPtr = nullptr;
+    } else {
+      clip->Frames = clip->Allocated = INT32_MAX;
+    }
+    const int32_t free = getNbFreeFrames();
+    Bytes buffer(size_t(FramePageSize), 0);
+    EXPECT_EQ(errorOf([&] { ColourOutputFrame(buffer.data(), 0, 0, 1); }), c.error);
+    EXPECT_EQ(getNbFreeFrames(), free);
+    clip->Frames = frames;
+    clip->Allocated = allocated;
+    DestinationClipPtr = clip;
+    ColourOutputFrame(nullptr, 0, 1, 0);
+    EXPECT_EQ(clip->Frames, 0);
+  }
+}
+
 TEST_F(ColourRenderTest, ProcessedFramesEqualTheBufferRenderOfTheSources) {
   // Front shorter than back: past its end the front's last frame repeats.
   ClipRecord* front = pictures(1, {11, 12});

@@ -224,6 +224,27 @@ TEST_F(ModuleTest, AFailedSaveLeavesEveryTakenFrameInTheClip) {
   }
 }
 
+// A result frame whose entry the clip cannot take (its entry array cannot grow, shown by
+// counts at the limit) ends the run with the clip's error before any write, and the frame
+// taken for it goes back to the store.
+TEST_F(ModuleTest, AnEntryTheClipCannotTakeGivesItsFrameBack) {
+  enter(1, 1);
+  ModuleSaveResult(nullptr, 1, 0);
+  ClipStruct* clip = DestinationClipPtr;
+  ASSERT_NE(clip, nullptr);
+  const int32_t frames = clip->Frames, allocated = clip->Allocated;
+  clip->Frames = clip->Allocated = INT32_MAX;
+  const int32_t free = getNbFreeFrames();
+  EXPECT_EQ(errorOf([&] { ModuleSaveResult(pointers[0], 0, 0); }), 323);
+  EXPECT_EQ(getNbFreeFrames(), free);
+  clip->Frames = frames;
+  clip->Allocated = allocated;
+  ModuleSaveResult(nullptr, 0, 1);
+  EXPECT_EQ(clip->Frames, 0);
+  EXPECT_TRUE(written.empty());
+  EXPECT_TRUE(saves.empty());
+}
+
 TEST_F(ModuleTest, ResultShownRendersAndDisplaysTheResultBuffer) {
   info.quick = 0;
   info.display = 15;
