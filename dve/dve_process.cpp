@@ -31,18 +31,29 @@ ProcessTimer dveTimer;
 const void* editorItem() { return reinterpret_cast<const void*>(&DveEditAction); }
 
 // The processing flag, set for the run and cleared on every way out of it, the errors too.
+// The second field prepares the inputs half a frame later, so every way out first prepares
+// them again for the frame the run stops on, while the flag still keeps the cursor as it is.
+// The next frame's own preparation makes this needless inside the run.
 struct Processing {
   Processing() { DveProcessing = 1; }
-  ~Processing() { DveProcessing = 0; }
+  ~Processing() {
+    // On the way out with an error, a second one here would end the program: the first is the
+    // one reported.
+    try {
+      end();
+    } catch (...) {
+    }
+    DveProcessing = 0;
+  }
   Processing(const Processing&) = delete;
   Processing& operator=(const Processing&) = delete;
+  // Once: the inputs on the frame, then the flag cleared.
+  void end() {
+    if (!DveProcessing) return;
+    if (DveFieldMode) DveUpdateInputs();
+    DveProcessing = 0;
+  }
 };
-
-// The second field prepares the inputs half a frame later; the run leaves them prepared for the
-// frame it stops on. The next frame's own preparation makes this needless inside the run.
-void inputsOnTheFrame() {
-  if (DveFieldMode) DveUpdateInputs();
-}
 
 }  // namespace
 
@@ -87,15 +98,15 @@ void DveProcess() {
     else ViewingDraw(1);
     DveResultWrite(DveResultBuffer, 0, 0, f - 1);
     if (PointerRead()) {
-      inputsOnTheFrame();
-      DveProcessing = 0;
+      // The flag is cleared before the clip is closed.
+      processing.end();
       DveResultWrite(nullptr, 0, 1, 0);
       Error(ErrorInterrupted);
     }
   }
-  inputsOnTheFrame();
   DveResultWrite(nullptr, 0, 1, 0);
   CursorChange(1);
+  processing.end();
 }
 
 // ---- transport ----

@@ -142,7 +142,8 @@ TEST_F(DveProcessTest, FieldsAreTheSceneAtTheFrameAndHalfAFrameLater) {
 
 // Each field run evaluates the second field half a frame later; the run still ends on a whole
 // frame: the editor, the channels, the prepared front and the result's values are the frame's,
-// and a key set next lands on it. An interrupted run stops on its frame the same way.
+// and a key set next lands on it. A run stopped half-way, by a press or by a frame store that
+// fills, stops on its frame the same way.
 TEST_F(DveProcessTest, AFieldRunLeavesTheModuleOnTheFrameItShows) {
   frontClip(4);
   ChannelStruct* x = channel("object/translate/x");
@@ -174,19 +175,41 @@ TEST_F(DveProcessTest, AFieldRunLeavesTheModuleOnTheFrameItShows) {
     EXPECT_FLOAT_EQ(ChGetKeyFromIndex(y, 0)->frame, 3) << "the key on the frame shown";
     ChReset(y);
 
-    // A press after the second frame written stops the run on frame 2.
-    DveFramesNumeric.Value = 4;
-    DveFrameNumeric.Value = 1;
-    written.clear();
-    ScriptedPen::beforeRead = [] {
-      if (written.size() == 2 && ScriptedPen::script.empty()) pen({{10, 10, 1018}, {10, 10, 1018}});
+    static int32_t taken;
+    struct Stop {
+      const char* name;
+      void (*arm)();
+      int error;
+      int32_t frame;
+    } stops[] = {
+        {"a press after the second frame written",
+         [] {
+           ScriptedPen::beforeRead = [] {
+             if (written.size() == 2 && ScriptedPen::script.empty()) pen({{10, 10, 1018}, {10, 10, 1018}});
+           };
+         },
+         5, 2},
+        {"the store full at the third frame",
+         [] { ModelNeighbours.allocFreeFrame = [] { return ++taken > 2 ? -1 : ::allocFreeFrame(); }; }, 113, 3},
     };
-    EXPECT_EQ(errorOf([] { DveProcess(); }), 5);
-    ScriptedPen::beforeRead = nullptr;
-    EXPECT_EQ(DveFrameNumeric.Value, 2);
-    EXPECT_FLOAT_EQ(CeGetCurrentFrame(DveEditor), 2);
-    EXPECT_FLOAT_EQ(ChGetCurrentValue(x), ChGetInterpolatedValue(x, 2));
-    EXPECT_FLOAT_EQ(DveFrontCache.transparency, ChGetInterpolatedValue(transparency, 2));
+    const auto storeFrames = ModelNeighbours.allocFreeFrame;
+    for (const Stop& stop : stops) {
+      SCOPED_TRACE(stop.name);
+      DveFramesNumeric.Value = 4;
+      DveFrameNumeric.Value = 1;
+      written.clear();
+      taken = 0;
+      stop.arm();
+      EXPECT_EQ(errorOf([] { DveProcess(); }), stop.error);
+      ScriptedPen::beforeRead = nullptr;
+      ModelNeighbours.allocFreeFrame = storeFrames;
+      EXPECT_EQ(DveFrameNumeric.Value, stop.frame);
+      EXPECT_EQ(DveProcessing, 0);
+      EXPECT_FLOAT_EQ(CeGetCurrentFrame(DveEditor), float(stop.frame));
+      EXPECT_FLOAT_EQ(ChGetCurrentValue(x), ChGetInterpolatedValue(x, float(stop.frame)));
+      EXPECT_FLOAT_EQ(DveFrontCache.transparency, ChGetInterpolatedValue(transparency, float(stop.frame)))
+          << "the front prepared for the frame shown";
+    }
   }
 }
 
