@@ -247,7 +247,9 @@ void ModuleProcess() {
   ModuleSaveResult(nullptr, 1, 0);
   int32_t s = 1;
   if (!info->quick) {
-    s = ModuleFrameNumeric.Value;
+    // Frames count from 1: frame 0 (an entry with no frames, a count typed in since) runs
+    // from the first.
+    s = std::max(ModuleFrameNumeric.Value, 1);
     MenuUpdate(&ModuleFrameNumeric, 0);
   }
   ModuleProcessMode = 1;

@@ -1,6 +1,8 @@
 // The effect-module framework over a file-backed frame store whose frames carry their
 // numbers: which frames each navigation or run has the store serve, render and write, the
 // result clip a run leaves and the disk-recorder calls around it.
+#include <algorithm>
+
 #include "tests/effects/module_fixture.h"
 #include "tests/support/failing_write.h"
 
@@ -117,6 +119,8 @@ TEST_F(ModuleTest, ProcessWritesEveryFrameIntoANewClipBetweenTheRecorderCalls) {
   const Case cases[] = {
       {"QuickFromOne", 1, 3, 1, {1, 2, 3, 4}},
       {"InteractiveFromCurrent", 0, 3, 1, {3, 4}},
+      // Frame 0 (entered with no frames, a count typed in since) runs from the first frame.
+      {"InteractiveFromFrameZero", 0, 0, 1, {1, 2, 3, 4}},
       {"CheckZeroStillWrites", 1, 1, 0, {}},
   };
   for (const Case& k : cases) {
@@ -131,7 +135,7 @@ TEST_F(ModuleTest, ProcessWritesEveryFrameIntoANewClipBetweenTheRecorderCalls) {
     served.clear(), written.clear(), renders.clear(), saves.clear(), ddr.clear();
     ModuleProcess();
     EXPECT_EQ(renders, k.renders) << k.name;
-    const int32_t s = k.quick ? 1 : k.current;
+    const int32_t s = k.quick ? 1 : std::max(k.current, 1);
     std::vector<int32_t> results, indices, reads;
     std::vector<Ddr> calls = {{'B', 0}};
     for (int32_t f = s; f <= 4; ++f) {
