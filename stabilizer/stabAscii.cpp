@@ -168,14 +168,14 @@ void importFile(char* path, Imported (*read)(StabStruct*, int32_t, FILE*)) {
   CursorChange(1);
   // The keys read before the refused line stay, shown above.
   if (got.refused) Error(ErrorFrameNotKeyable, got.refused, name);
-  if (got.lines == 0 && !got.blank) {
-    // Nothing was keyed and the keys are as they were.
-    if (readError) {
-      errno = readError;
-      ErrorUnix("%s", name);
-    }
-    Error(ErrorNoTrackFile, name);
+  // A read error ends the import as a bad line does, and is reported whether or not lines were
+  // keyed before it: a file cut short is never taken for one read whole.
+  if (readError) {
+    errno = readError;
+    ErrorUnix("%s", name);
   }
+  // Nothing was keyed and the keys are as they were.
+  if (got.lines == 0 && !got.blank) Error(ErrorNoTrackFile, name);
 }
 
 }  // namespace

@@ -196,7 +196,8 @@ int32_t stWriteFrame(StabStruct* ctx, int32_t frame, uint8_t* buffer) {
   }
   if (!clip) return 1;
   // A frame is taken before the clip grows, so that a full store leaves the clip holding only
-  // the frames written, never an entry naming no written frame.
+  // the frames written, never an entry naming no written frame. A clip that cannot grow gives
+  // the frame just taken for it back to the store before its error goes on.
   int32_t no = clip->Frames >= frame ? clip->Frame[frame - 1].No : BlackFrame;
   if (no == BlackFrame) {
     no = clipstore::allocFreeFrame();
@@ -205,7 +206,14 @@ int32_t stWriteFrame(StabStruct* ctx, int32_t frame, uint8_t* buffer) {
       Error(ErrorStoreFull);
     }
   }
-  if (clip->Frames < frame) ClipAllocateFrames(clip, frame - clip->Frames);
+  if (clip->Frames < frame) {
+    try {
+      ClipAllocateFrames(clip, frame - clip->Frames);
+    } catch (...) {
+      clipstore::decFrameRef(no);
+      throw;
+    }
+  }
   clip->Frame[frame - 1].No = no;
   if (ModelNeighbours.WriteFrame) ModelNeighbours.WriteFrame(no, buffer);
   return 1;

@@ -1,6 +1,7 @@
 // The module's entry: its configuration line, the buffers each mode lends, the frame read and
 // write callbacks, and Select and Same with their saved selections.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -153,6 +154,38 @@ TEST_F(StabModule, AFullStoreLeavesTheClipWithTheFramesWritten) {
     EXPECT_EQ(result->Frame[1].No, 5001);
   }
   EXPECT_EQ(written, (std::vector<int32_t>{5000, 5001, 5001}));
+}
+
+// The result clip's entries cannot grow (here they would pass the int range, as a failed
+// allocation would refuse them): the write fails, and the store frame taken for the new entry
+// goes back to the store, as no entry names it.
+TEST_F(StabModule, AClipThatCannotGrowGivesItsNewFrameBack) {
+  enterStabilising(10);
+  std::vector<uint8_t> buffer(size_t(P) * 3);
+  stWriteFrame(ctx, 1, buffer.data());
+  auto* result = static_cast<ClipRecord*>(ctx->writeData);
+  ASSERT_NE(result, nullptr);
+  static std::vector<int32_t> taken, givenBack;
+  taken.clear(), givenBack.clear();
+  ModelNeighbours.allocFreeFrame = [] {
+    taken.push_back(nextFree);
+    return nextFree++;
+  };
+  ModelNeighbours.decFrameRef = [](int32_t no) { givenBack.push_back(no); };
+  const int32_t frames = result->Frames, allocated = result->Allocated;
+  result->Frames = result->Allocated = INT32_MAX - 5;
+  static StabStruct* context;
+  context = ctx;
+  const int32_t error = errorOf([] {
+    std::vector<uint8_t> b(size_t(P) * 3);
+    stWriteFrame(context, INT32_MAX - 1, b.data());
+  });
+  EXPECT_EQ(result->Frames, INT32_MAX - 5);
+  result->Frames = frames, result->Allocated = allocated;
+  EXPECT_EQ(error, 323);
+  EXPECT_EQ(taken, std::vector<int32_t>{5001});
+  EXPECT_EQ(givenBack, taken) << "store frames taken that no clip entry names";
+  EXPECT_EQ(written, std::vector<int32_t>{5000});
 }
 
 // Compositing with a matte clip of one, two or three frames against a three-frame front:
