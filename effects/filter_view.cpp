@@ -8,6 +8,7 @@
 #include "desktop/play.h"
 #include "effects/effects.h"
 #include "effects/filter.h"
+#include "effects/module.h"
 #include "platform/irisgl/device.h"
 #include "platform/irisgl/gl.h"
 #include "base/clock.h"
@@ -300,19 +301,20 @@ void Filter_NC_Frames(int32_t code) {
 }
 
 void FilterProcess() {
-  const int32_t last = count(), n = last - current() + 1;
+  // Frames count from 1: frame 0 (Last on an empty clip, a count typed in since) runs from the
+  // first.
+  const int32_t last = count(), first = std::max(current(), 1), n = last - first + 1;
   PointerWaitOff();
   FilterSaveCurrentMatrix();  // the clip is filtered with the setup as edited
   ReelAllocateNamedClip("Filter");
   DdrProcessBegin();
   ProcessTimerStart(&filterTimer, n);
-  if (current() > last) {
+  if (first > last) {
     current() = last;
   } else {
     // Whatever ends the run early (a press, a full store) leaves the clip with the frames
     // written, centred and closed.
     try {
-      const int32_t first = current();
       for (int32_t f = first; f <= last; ++f) {
         current() = f;
         ProcessTime(&filterTimer);
@@ -320,13 +322,14 @@ void FilterProcess() {
         showFrameField();
         FilterLoadFrames();
         Filter(FilterIn, FilterResult, &FilterGroup);
-        // The frame is taken before its entry is added, so that a full store leaves the clip
-        // holding only the frames written. The entry names the frame at once, so that a failed
-        // write leaves it in the clip, not lost behind a black entry.
+        // The clip is looked for and the frame taken before its entry is added, so that a full
+        // store leaves the clip holding only the frames written, and an entry the clip cannot
+        // take gives its frame back. The entry names the frame at once, so that a failed write
+        // leaves it in the clip, not lost behind a black entry.
+        if (!DestinationClipPtr) Error(ErrorFilterStoreFull);
         const int32_t no = clipstore::allocFreeFrame();
-        if (no < 0 || !DestinationClipPtr) Error(ErrorFilterStoreFull);
-        ClipAllocateFrames(DestinationClipPtr, 1);
-        ClipFrame* entry = ClipFramePtr;
+        if (no < 0) Error(ErrorFilterStoreFull);
+        ClipFrame* entry = ModuleAddResultEntry(no);
         // Past the front clip's end (a count raised by hand) there is no entry to copy.
         ClipRecord* front = FrontClipPtr;
         if (front && front->Frame && f - 1 < front->Frames) *entry = front->Frame[f - 1];

@@ -1,6 +1,7 @@
 // The filter module over a file-backed frame store whose frames carry their numbers: entering
 // on the front clip, the frame navigation and time line, and processing into a new clip.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -224,6 +225,97 @@ TEST_F(FilterViewTest, ProcessingEdges) {
   ASSERT_EQ(DestinationClipPtr->Frames, 3);
   EXPECT_EQ(resultFrame(2), resultFrame(1));
   EXPECT_EQ(DestinationClipPtr->Frame[2].State, 0);
+}
+
+// Last on an empty front clip stands on frame 0 (a clip a cut emptied keeps its entry array).
+// Processing then, with the count left at 0 or typed in since, makes fresh entries for frames
+// 1 to the count and records frames 0 to the count less one only.
+TEST_F(FilterViewTest, ProcessFromFrame0OfAnEmptyClipRunsFromFrame1) {
+  struct Case {
+    const char* name;
+    bool cut;       // the front clip had two frames, both cut; else it never had any
+    int32_t count;  // the count typed in after Last
+  };
+  const Case cases[] = {
+      {"never any frames, count 0", false, 0},
+      {"never any frames, count 3", false, 3},
+      {"emptied by a cut, count 0", true, 0},
+      {"emptied by a cut, count 3", true, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClipRecord* front = input(1, c.cut ? 2 : 0);
+    if (c.cut) {
+      for (int32_t i = 0; i < front->Frames; ++i) decFrameRef(no(front, i));
+      ClipAllocateFrames(front, -front->Frames);
+      ASSERT_NE(front->Frame, nullptr);
+    }
+    FrontClipPtr = front;
+    FrontFrame = 0;
+    FilterSelectFront();
+    FilterLast();
+    ASSERT_EQ(FilterFrameNumeric.Value, 0);
+    FilterFramesNumeric.Value = c.count;
+    Filter_NC_Frames(3);
+    ddr.clear();
+    FilterProcess();
+    ASSERT_NE(DestinationClipPtr, nullptr);
+    EXPECT_EQ(DestinationClipPtr->Frames, c.count);
+    for (int32_t i = 0; i < std::min(DestinationClipPtr->Frames, c.count); ++i) {
+      EXPECT_EQ(DestinationClipPtr->Frame[i].State, 0) << "entry " << i;
+    }
+    std::vector<Ddr> want{{'B', 0}};
+    for (int32_t f = 0; f < c.count; ++f) want.push_back({'R', f});
+    want.push_back({'E', c.count});
+    EXPECT_EQ(ddr, want);
+    EXPECT_EQ(FilterFrameNumeric.Value, c.count);
+  }
+}
+
+// The destination clip as the second frame's entry finds it: gone, or its entry array unable
+// to grow (shown by counts at the limit). The recorder's end puts the clip back as it was.
+struct BrokenClip {
+  static inline bool noClip = false;
+  static inline ClipStruct* clip = nullptr;
+  static inline int32_t frames = 0, allocated = 0;
+  static void breakAfterFirst(void*, int32_t f) {
+    if (f != 0) return;
+    clip = DestinationClipPtr, frames = clip->Frames, allocated = clip->Allocated;
+    if (noClip) {
+      DestinationClipPtr = nullptr;
+    } else {
+      clip->Frames = clip->Allocated = INT32_MAX;
+    }
+  }
+  static void mendAtEnd(int32_t, int32_t) {
+    if (!clip) return;
+    DestinationClipPtr = clip;
+    clip->Frames = frames, clip->Allocated = allocated;
+    clip = nullptr;
+  }
+};
+
+// A result frame whose entry cannot be made ends the run with its error after the frames
+// written, and the store keeps no frame that no entry holds.
+TEST_F(FilterViewTest, AnEntryTheClipCannotTakeLeavesNoFrameTaken) {
+  struct Case {
+    const char* name;
+    bool noClip;
+    int32_t error;
+  };
+  const Case cases[] = {{"no destination clip", true, 113}, {"entry array at its limit", false, 323}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClipRecord* front = enterFront(4, 0);
+    BrokenClip::noClip = c.noClip;
+    DdrProcessWatch.RecordFrame = BrokenClip::breakAfterFirst;
+    DdrProcessWatch.End = BrokenClip::mendAtEnd;
+    EXPECT_EQ(errorOf(FilterProcess), c.error);
+    ASSERT_NE(DestinationClipPtr, nullptr);
+    ASSERT_EQ(DestinationClipPtr->Frames, 1);
+    EXPECT_EQ(resultFrame(0), no(front, 0));
+    expectCountsMatchHolders();
+  }
 }
 
 TEST_F(FilterViewTest, NavigationStaysWithinTheClip) {
