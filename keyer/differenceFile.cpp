@@ -116,7 +116,8 @@ void DifferenceLoadFile(const char* path) {
   }
   const size_t got = 2 + readAll(fd, bytes + 2, DifferenceFileSize - 2);
   ::close(fd);
-  if (got >= 8 && be::getf32(bytes + 4) > DifferenceVersion) Error(ErrorNewerSetup, path);
+  // A version that is no number is no version this reader knows either.
+  if (got >= 8 && !(be::getf32(bytes + 4) <= DifferenceVersion)) Error(ErrorNewerSetup, path);
   if (got != size_t(DifferenceFileSize)) Error(ErrorNotSetup, path);
   be::Reader r(bytes + DifferenceHeaderSize, DifferenceFileSize - DifferenceHeaderSize);
   int32_t values[BodyFields];

@@ -456,7 +456,8 @@ void LoadSet(char* name) {
     std::fclose(file);
     Error(ErrorSetMagic, path);
   }
-  if (got < 2 || version > PaintSetVersion + 0.0001) {
+  // A version that is no number ("nan" reads as one) is no version this reader knows either.
+  if (got < 2 || !(version <= PaintSetVersion + 0.0001)) {
     std::fclose(file);
     Error(ErrorSetVersion, path);
   }

@@ -586,7 +586,8 @@ void PaintReadPaletteFile(const char* path) {
     ErrorUnix("%s", path);
   }
   if (size_t(h) < sizeof header || be::get16(header) != PaletteFileMagic) fail(PaintErrorPaletteFile, path);
-  if (be::getf32(header + 4) > PaletteFileVersion) fail(PaintErrorPaletteVersion, path);
+  // A version that is no number is no version this reader knows either.
+  if (!(be::getf32(header + 4) <= PaletteFileVersion)) fail(PaintErrorPaletteVersion, path);
   std::vector<uint8_t> body(PaletteDataBytes);
   const ssize_t b = readAll(body.data(), body.size());
   if (b < 0) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -717,6 +718,7 @@ TEST_F(DifferenceTest, LoadingChecksMagicVersionLengthAndRanges) {
   const Case cases[] = {
       {"version 3.0", variant(version(3.0f)), 0},
       {"version 3.6", variant(version(3.6f)), 501},
+      {"version NaN", variant(version(std::numeric_limits<float>::quiet_NaN())), 501},
       {"magic FBF3", variant([](std::vector<uint8_t>& b) { b[1] = 0xf3; }), 500},
       {"magic alone", {0xfb, 0xf3}, 500},
       {"1,000 bytes", variant([](std::vector<uint8_t>& b) { b.resize(1000); }), 500},
@@ -730,8 +732,11 @@ TEST_F(DifferenceTest, LoadingChecksMagicVersionLengthAndRanges) {
     const std::vector<int32_t> before = settings();
     writeBytes("case", c.bytes);
     EXPECT_EQ(errorOf([&] { DifferenceLoadFile(path("case").c_str()); }), c.error) << c.what;
-    if (c.error) EXPECT_EQ(settings(), before) << c.what << ": the settings stay";
-    else EXPECT_EQ(settings()[5], good[104 + 5 * 4 + 3]) << c.what;
+    if (c.error) {
+      EXPECT_EQ(settings(), before) << c.what << ": the settings stay";
+    } else {
+      EXPECT_EQ(settings()[5], good[104 + 5 * 4 + 3]) << c.what;
+    }
   }
   EXPECT_NE(errorOf([&] { DifferenceLoadFile((dir + "/missing.diff").c_str()); }), 0);
 }

@@ -350,7 +350,7 @@ TEST_F(BrushSetFiles, TheHeaderDecidesWhetherASetFileLoads) {
     const char* header;
     int32_t error;  // -1 loads
   };
-  const Case cases[] = {{"64500 3.5", -1}, {"64500 3.50005", -1}, {"64500 3.6", 404},
+  const Case cases[] = {{"64500 3.5", -1}, {"64500 3.50005", -1}, {"64500 3.6", 404}, {"64500 nan", 404},
                         {"64000 3.5", 403}, {"set 1", 403}, {"64500", 404}};
   for (const Case& c : cases) {
     makeSets(1);

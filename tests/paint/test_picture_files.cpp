@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <tuple>
 
 #include "paint/library_files.h"
@@ -233,13 +234,15 @@ TEST_F(LibraryFiles, PaletteFilesFollowTheLayoutAndDamagedOnesChangeNothing) {
   };
   variant("v35.pal", 0xFAF2, 3.5f, PaletteDataBytes);
   variant("v36.pal", 0xFAF2, 3.6f, PaletteDataBytes);
+  variant("vnan.pal", 0xFAF2, std::numeric_limits<float>::quiet_NaN(), PaletteDataBytes);
   variant("magic.pal", 0xFAF3, 3.5f, PaletteDataBytes);
   variant("short.pal", 0xFAF2, 3.5f, 1000);
   writeBytes(path("header.pal"), Bytes(50, 0));
   struct Case {
     const char* name;
     int32_t error;  // -1: loads
-  } cases[] = {{"v36", 397}, {"magic", 396}, {"short", 396}, {"header", 396}, {"absent", -1}, {"v35", -1}};
+  } cases[] = {{"v36", 397}, {"vnan", 397}, {"magic", 396}, {"short", 396},
+               {"header", 396}, {"absent", -1}, {"v35", -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     palette_ = written;
