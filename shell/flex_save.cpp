@@ -26,6 +26,7 @@
 #include "shell/flex.h"
 #include "base/library_path.h"
 #include "base/message.h"
+#include "shell/library.h"
 #include "shell/screen.h"
 
 namespace {
@@ -348,6 +349,8 @@ void SaveMenuMenu(FILE* f, int first) {
 void MenuSave(const char* name) {
   char path[FlexPathSize];
   LibraryMakePath(MenuDirectory, MenuExtension, name, path, FlexPathSize);
+  // An existing set is replaced only once the user confirms; refused, nothing is written.
+  if (!LibraryCheckOverwrite(path)) return;
   // Include files are written beside the main file, under its base name.
   const char* slash = strrchr(path, '/');
   std::string dir = slash ? std::string(path, size_t(slash - path + 1)) : std::string();

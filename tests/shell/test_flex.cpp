@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -19,6 +21,11 @@
 #include "base/eval.h"
 #include "shell/graphics.h"
 #include "base/home.h"
+#include "platform/irisgl/device.h"
+#include "platform/irisgl/internal.h"
+#include "shell/keyboard.h"
+#include "shell/menu_dispatch.h"
+#include "shell/pointer.h"
 #include "tests/shell/menu_dump.h"
 #include "tests/support/file_size_limit.h"
 
@@ -54,6 +61,21 @@ MenuFunctionRecord TestRows[] = {
 };
 
 MenuFunctionRecord NoRows[] = {MENU_TABLE_END};
+
+// A pen that presses as its script says, then stays up: a confirmation waits on its press.
+class ScriptedPen : public PointerTablet {
+ public:
+  static inline std::deque<bool> script;
+  const char* name() const override { return "Scripted pen"; }
+  int16_t maxPressure() override { return 1023; }
+  bool data(int16_t* x, int16_t* y, int16_t* pressure) override {
+    bool pressed = false;
+    if (!script.empty()) pressed = script.front(), script.pop_front();
+    *x = 10, *y = 10, *pressure = pressed ? 1000 : 0;
+    return true;
+  }
+};
+
 // The slot of TestRows in Tables, which a test may point at other rows.
 constexpr int TestSlot = 11;
 MenuFunctionRecord* Tables[] = {
@@ -77,8 +99,16 @@ class Flex : public ::testing::Test {
     EvalReset();
     assignLayout();
     fs::create_directories(Tmp);
+    // Several tests save over a set saved before: Alt held lets the question before an
+    // overwrite pass.
+    holdAlt(true);
   }
-  void TearDown() override { FlexFunctionsList = nullptr; }
+  void TearDown() override {
+    holdAlt(false);
+    FlexFunctionsList = nullptr;
+  }
+
+  static void holdAlt(bool held) { irisgl::detail::pushEvent(LEFTALTKEY, held ? 1 : 0); }
 
   // Sets every layout variable, so that small fixtures need not.
   static void assignLayout() {
@@ -520,6 +550,60 @@ TEST_F(Flex, SaveWritesMode0660AndRefusesASymbolicLink) {
   std::string kept;
   victim >> kept;
   EXPECT_EQ(kept, "keep");
+}
+
+// A set that is there is replaced only when the question is answered yes (Alt held); declined
+// (the pen pressed away from any item), the save ends before it writes anything: the old
+// main file stays as it was and no file of the new set is made beside it.
+TEST_F(Flex, AnExistingSetIsReplacedOnlyWhenConfirmed) {
+  const auto text = [](const std::string& path) {
+    std::stringstream s;
+    s << std::ifstream(path, std::ios::binary).rdbuf();
+    return s.str();
+  };
+  const std::string dir = Tmp + "/overwrite", old = "keep me\n";
+  const struct {
+    const char* what;
+    bool alt;
+    bool replaced;
+  } cases[] = {
+      {"Alt held", true, true},
+      {"declined", false, false},
+  };
+  const MenuDispatchHooks dispatch = MenuDispatch;
+  const auto open = PointerTabletOpen;
+  const auto nap = PointerNap;
+  const int32_t device = PointerDevice;
+  PointerTabletOpen = [](const char*) -> std::unique_ptr<PointerTablet> { return std::make_unique<ScriptedPen>(); };
+  PointerDevice = -1;
+  PointerNap = [](long) { return 0L; };
+  PointerInit();
+  MenuDispatch.pick = [] { return int16_t(-1); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir + "/t.menu") << "Menu Main, Blank\n\tEnd\nInclude a\nEnd\n";
+    std::ofstream(dir + "/t.a") << "Menu Part, Blank\n\tEnd\n";
+    std::ofstream(dir + "/old.menu") << old;
+    read(dir, "t");
+    holdAlt(c.alt);
+    ScriptedPen::script = {false, true};  // lifted, then the press that answers
+    LibraryOverwriteConfirmAborted = 0;
+    MenuSave("old");
+    EXPECT_EQ(LibraryOverwriteConfirmAborted, c.replaced ? 0 : 1);
+    EXPECT_EQ(text(dir + "/old.menu") == old, !c.replaced);
+    EXPECT_EQ(fs::exists(dir + "/old.a"), c.replaced);
+    EXPECT_EQ(size_t(std::distance(fs::directory_iterator(dir), fs::directory_iterator())),
+              c.replaced ? 4u : 3u);
+  }
+  LibraryOverwriteConfirmAborted = 0;
+  ScriptedPen::script.clear();
+  PointerUnInit();
+  PointerTabletOpen = open;
+  PointerNap = nap;
+  PointerDevice = device;
+  MenuDispatch = dispatch;
 }
 
 // A set is saved whole or not at all: a save that fails in any of its files, after others
