@@ -8,7 +8,11 @@
 #include "base/library_path.h"
 
 int32_t TxImportAsciiF(FILE* file, TxDoc* doc) {
-  if (!doc || !file || !doc->curTok) return 0;
+  // Nothing to read from or into is no I/O failure: its own reason, for the caller's report.
+  if (!doc || !file || !doc->curTok) {
+    errno = EINVAL;
+    return 0;
+  }
   // The whole file is read first: a read that fails part way (an I/O error, a directory)
   // is no end of the file, and then nothing is inserted.
   std::string bytes;

@@ -226,6 +226,10 @@ int32_t TxdExportAscii(const char* path, TxDoc* doc) {
 }
 
 int32_t TxgCurImportAscii(const char* path) {
-  if (!theGen || !theGen->cur) return 0;
+  // No layer to take the text is no I/O failure: its own reason, for the caller's report.
+  if (!theGen || !theGen->cur) {
+    errno = EINVAL;
+    return 0;
+  }
   return TxdImportAscii(path, theGen->cur);
 }

@@ -270,9 +270,12 @@ void TextSaveSetup(char* name) {
   MessageDisplay(TextMessageSaving, path);
   FILE* file = LibraryCreateStream(path);
   TextSaveHeader(file);
-  // A stack that could not be saved leaves the page file as it was.
+  // A stack that could not be saved leaves the page file as it was. A failed write is told by
+  // its own errno; contents refused on a sound stream (no stack, a channel holding no finite
+  // number) by EINVAL, not by whatever an earlier call left.
   if (!TxgSave(file)) {
-    LibraryAbandonFile(file);
+    if (std::ferror(file)) LibraryAbandonFile(file);
+    else LibraryAbandonRefused(file);
     ErrorUnix("%s", path);
   }
   if (!LibraryCloseFile(file)) ErrorUnix("%s", path);

@@ -3,6 +3,7 @@
 // leave the file they would have replaced as it was.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -59,8 +60,24 @@ TEST(TextAscii, MissingDocumentFileOrPathIsRefused) {
   DocFixture fx;
   TxDoc* doc = fx.Make();
   FILE* f = std::tmpfile();
-  EXPECT_EQ(TxImportAsciiF(f, nullptr), 0);
-  EXPECT_EQ(TxImportAsciiF(nullptr, doc), 0);
+  // An import with nothing to read from or into says so, not with a stale errno.
+  TxTok* const cursor = doc->curTok;
+  const struct {
+    const char* what;
+    FILE* file;
+    TxDoc* doc;
+    TxTok* curTok;
+  } imports[] = {
+      {"no document", f, nullptr, cursor}, {"no file", nullptr, doc, cursor}, {"no current token", f, doc, nullptr}};
+  for (const auto& i : imports) {
+    doc->curTok = i.curTok;
+    errno = ENOENT;
+    const int32_t done = TxImportAsciiF(i.file, i.doc);
+    const int error = errno;
+    doc->curTok = cursor;
+    EXPECT_EQ(done, 0) << i.what;
+    EXPECT_EQ(error, EINVAL) << i.what;
+  }
   EXPECT_EQ(TxExportAsciiF(f, nullptr), 0);
   EXPECT_EQ(TxExportAsciiF(nullptr, doc), 0);
   std::fclose(f);

@@ -5,10 +5,13 @@
 // and removal with the older companion.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "desktop/desktop.h"
 #include "tests/text/plain_fixture.h"
@@ -264,18 +267,38 @@ TEST_F(TextPageTest, ASaveThatFailsLeavesThePageAsItWas) {
   title("ABC");
   const std::string path = page("kept", "Module Text\nAntiAliasingLevel 2\nEnd\n");
   const std::string before = read(path);
-  // No layer stack to save: the header alone must not replace the page.
-  TxGen* const gen = theGen;
-  theGen = nullptr;
-  int32_t error = 0;
-  {
-    Held alt({LEFTALTKEY});
-    char name[] = "kept";
-    error = errorOf([&] { TextSaveSetup(name); });
+  // Contents that cannot be saved, the stream itself sound: no layer stack (the header alone
+  // must not replace the page), or a layer whose channel holds no finite number. The report
+  // names that, whatever errno stood before; a new page's overwrite check leaves ENOENT.
+  const struct {
+    const char* what;
+    bool stack;
+  } refusals[] = {{"no layer stack", false}, {"a rotation that is no number", true}};
+  const struct {
+    const char* name;
+    bool over;  // saved over the page, with Alt held
+  } saves[] = {{"kept", true}, {"fresh", false}};
+  for (const auto& r : refusals) {
+    for (const int earlier : {0, ENOENT, EBUSY}) {
+      for (const auto& s : saves) {
+        TxGen* const gen = theGen;
+        if (r.stack) ChSetValue(title("ABC")->xfm.rotation, std::numeric_limits<float>::quiet_NaN());
+        else theGen = nullptr;
+        int32_t error = 0;
+        {
+          Held alt(s.over ? std::vector<Device>{LEFTALTKEY} : std::vector<Device>{});
+          std::string name = s.name;
+          errno = earlier;
+          error = errorOf([&] { TextSaveSetup(name.data()); });
+        }
+        theGen = gen;
+        TxgDocWipeAll();
+        EXPECT_EQ(error, EINVAL) << r.what << ", errno " << earlier << " before, saving " << s.name << ": "
+                                 << ERROR_Buffer;
+      }
+      EXPECT_EQ(read(path), before) << r.what << ", errno " << earlier << " before";
+    }
   }
-  theGen = gen;
-  EXPECT_NE(error, 0);
-  EXPECT_EQ(read(path), before);
   for (const auto& entry : fs::directory_iterator(directory))
     EXPECT_EQ(entry.path().filename(), "kept.ttg") << "nothing else is left beside the page";
 }
@@ -290,6 +313,14 @@ TEST_F(TextPageTest, PlainTextGoesIntoTheCurrentLayer) {
   char missing[] = "missing";
   EXPECT_NE(errorOf([&] { TextLoadAscii(missing); }), 0);
   EXPECT_EQ(Text(doc), "ABC|D|");
+  // With every layer deleted nothing takes the text: the import is refused with its own
+  // reason, neither a silent report nor a stale one naming a file that is there.
+  TxgDocWipeAll();
+  ASSERT_EQ(theGen->cur, nullptr);
+  for (const int earlier : {0, ENOENT, EBUSY}) {
+    errno = earlier;
+    EXPECT_EQ(errorOf([&] { TextLoadAscii(name); }), EINVAL) << "errno " << earlier << " before: " << ERROR_Buffer;
+  }
 }
 
 TEST_F(TextPageTest, RemovingTakesThePageItsProxyAndTheOlderCompanion) {
