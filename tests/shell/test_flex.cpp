@@ -8,11 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <iterator>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 
@@ -23,9 +21,9 @@
 #include "base/home.h"
 #include "platform/irisgl/device.h"
 #include "platform/irisgl/internal.h"
-#include "shell/keyboard.h"
+#include "shell/library.h"
 #include "shell/menu_dispatch.h"
-#include "shell/pointer.h"
+#include "tests/paint/menu_confirm.h"
 #include "tests/shell/menu_dump.h"
 #include "tests/support/file_size_limit.h"
 
@@ -62,19 +60,6 @@ MenuFunctionRecord TestRows[] = {
 
 MenuFunctionRecord NoRows[] = {MENU_TABLE_END};
 
-// A pen that presses as its script says, then stays up: a confirmation waits on its press.
-class ScriptedPen : public PointerTablet {
- public:
-  static inline std::deque<bool> script;
-  const char* name() const override { return "Scripted pen"; }
-  int16_t maxPressure() override { return 1023; }
-  bool data(int16_t* x, int16_t* y, int16_t* pressure) override {
-    bool pressed = false;
-    if (!script.empty()) pressed = script.front(), script.pop_front();
-    *x = 10, *y = 10, *pressure = pressed ? 1000 : 0;
-    return true;
-  }
-};
 
 // The slot of TestRows in Tables, which a test may point at other rows.
 constexpr int TestSlot = 11;
@@ -571,13 +556,7 @@ TEST_F(Flex, AnExistingSetIsReplacedOnlyWhenConfirmed) {
       {"declined", false, false},
   };
   const MenuDispatchHooks dispatch = MenuDispatch;
-  const auto open = PointerTabletOpen;
-  const auto nap = PointerNap;
-  const int32_t device = PointerDevice;
-  PointerTabletOpen = [](const char*) -> std::unique_ptr<PointerTablet> { return std::make_unique<ScriptedPen>(); };
-  PointerDevice = -1;
-  PointerNap = [](long) { return 0L; };
-  PointerInit();
+  paint_test::AnsweringPointer::open();
   MenuDispatch.pick = [] { return int16_t(-1); };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -588,7 +567,7 @@ TEST_F(Flex, AnExistingSetIsReplacedOnlyWhenConfirmed) {
     std::ofstream(dir + "/old.menu") << old;
     read(dir, "t");
     holdAlt(c.alt);
-    ScriptedPen::script = {false, true};  // lifted, then the press that answers
+    paint_test::AnsweringPen::script = {false, true};  // lifted, then the press that answers
     LibraryOverwriteConfirmAborted = 0;
     MenuSave("old");
     EXPECT_EQ(LibraryOverwriteConfirmAborted, c.replaced ? 0 : 1);
@@ -598,11 +577,8 @@ TEST_F(Flex, AnExistingSetIsReplacedOnlyWhenConfirmed) {
               c.replaced ? 4u : 3u);
   }
   LibraryOverwriteConfirmAborted = 0;
-  ScriptedPen::script.clear();
-  PointerUnInit();
-  PointerTabletOpen = open;
-  PointerNap = nap;
-  PointerDevice = device;
+  paint_test::AnsweringPen::script.clear();
+  paint_test::AnsweringPointer::close();
   MenuDispatch = dispatch;
 }
 
