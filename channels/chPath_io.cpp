@@ -121,6 +121,20 @@ void ResetIndent() {
   ChSetIndentOffset(0);
 }
 
+// Whether every number the keys of the path would write is one the reader takes back: the
+// reader refuses a number that is not finite, and with it the rest of the block.
+bool Savable(const ChPathStruct* path) {
+  const auto finite = [](const float* p) {
+    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+  };
+  for (const ChPathKeyStruct* k = path->first; k; k = k->next) {
+    if (!std::isfinite(k->frame) || !finite(k->pos) || !finite(k->rightTangent) ||
+        !finite(k->leftTangent))
+      return false;
+  }
+  return true;
+}
+
 // Closes a file that was written; 0 when anything written did not reach it.
 int FinishWrite(FILE* file, int result) {
   ResetIndent();
@@ -164,8 +178,11 @@ int ChPathSaveOneAscii(FILE* file, ChPathStruct* path) {
   ChSetIndentLevel(1);
   ChPutIntToken(file, "Dimension", path->dimension);
   ChPutBooleanToken(file, "Closed", path->closed);
-  ChPutIntToken(file, "Size", path->size);
-  for (ChPathKeyStruct* k = path->first; k; k = k->next) {
+  // A path holding a number the reader refuses gets a block without keys instead: the file
+  // and the blocks after it still read, and the save fails.
+  const bool savable = Savable(path);
+  ChPutIntToken(file, "Size", savable ? path->size : 0);
+  for (ChPathKeyStruct* k = savable ? path->first : nullptr; k; k = k->next) {
     ChSetIndentLevel(1);
     ChPutString(file, "Key");
     ChSetIndentLevel(2);
@@ -185,7 +202,7 @@ int ChPathSaveOneAscii(FILE* file, ChPathStruct* path) {
   ChPutString(file, "End");
   ChSetIndentLevel(0);
   ChPutCR(file);
-  return 1;
+  return savable ? 1 : 0;
 }
 
 int ChPathReadOneAscii(FILE* file, ChPathStruct* path) {

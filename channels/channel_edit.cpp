@@ -411,7 +411,12 @@ void ChInverse(ChannelStruct* channel) {
       chinternal::FreeKeys(&copy);
       return;
     }
-    for (int32_t i = 0; i < copy.size; ++i) copy.keys[i].frame = first + last - copy.keys[i].frame;
+    // In double and held within the first and last frames, where every mirrored frame lies:
+    // in float, the sum of two frames near the float limit would be infinite.
+    for (int32_t i = 0; i < copy.size; ++i) {
+      const double mirrored = first + (double(last) - copy.keys[i].frame);
+      copy.keys[i].frame = float(std::clamp(mirrored, double(first), double(last)));
+    }
     chinternal::AdoptKeys(leaf, copy.keys, copy.size);
     copy.keys = nullptr;
     copy.size = 0;

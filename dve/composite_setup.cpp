@@ -155,20 +155,20 @@ void CompSaveSettings(FILE* file) {
   lone(file, "End");
 }
 
-// False when a channel could not be written: the channel writer leaves an empty block for a
-// channel holding a number no reader takes, and the rest of the tree is still written.
+// False when a motion path or a channel could not be written: the writers leave an empty block
+// for one holding a number no reader takes, and the rest of the animation is still written.
 bool CompSaveChannels(FILE* file) {
   ChSetIndentLevel(0);
   ChSetIndentOffset(0);
   ChPutCR(file);
   for (const char* w : {"#", "# motion paths", "#"}) lone(file, w);
   ChPathWriteHeader(file);
-  ChPathSaveOneAscii(file, CompPaths[0]);
-  ChPathSaveOneAscii(file, CompPaths[1]);
+  bool written = ChPathSaveOneAscii(file, CompPaths[0]) != 0;
+  written = ChPathSaveOneAscii(file, CompPaths[1]) && written;
   ChPutCR(file);
   for (const char* w : {"#", "# animation channels", "#"}) lone(file, w);
   ChWriteHeader(file);
-  return ChSaveGroupAscii(file, CeGetChannel(CompEditor)) != 0;
+  return ChSaveGroupAscii(file, CeGetChannel(CompEditor)) != 0 && written;
 }
 
 void CompSave(char* name) {

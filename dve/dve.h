@@ -382,9 +382,9 @@ void DveRemoveInputCorrections(const char* path, const Correction* const correct
                                void (*name)(char* out, size_t size, const char* path, int32_t input));
 // The DVE's sub-setups beside `path` of the inputs that have no correction, removed.
 void DveRemoveUncorrected(const char* path);
-// Writes the setup at `path` (its settings, then its animation, which a channel that cannot be
-// written refuses) and its correction files, and replaces them together once every one is
-// whole: a save refused on the way raises and keeps the files saved before.
+// Writes the setup at `path` (its settings, then its animation, which a motion path or channel
+// that cannot be written refuses) and its correction files, and replaces them together once
+// every one is whole: a save refused on the way raises and keeps the files saved before.
 void DveReplaceSetupFiles(const char* path, void (*settings)(FILE*), bool (*animation)(FILE*),
                           void (*corrections)(const char*));
 

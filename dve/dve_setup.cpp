@@ -144,19 +144,20 @@ void DveWriteSettings(FILE* file) {
   ChSetIndentOffset(0);
 }
 
-// False when a channel could not be written: the channel writer leaves an empty block for a
-// channel holding a number no reader takes, and the rest of the tree is still written.
+// False when a motion path or a channel could not be written: the writers leave an empty block
+// for one holding a number no reader takes, and the rest of the animation is still written.
 bool DveWriteAnimation(FILE* file) {
   ChSetIndentLevel(0);
   ChSetIndentOffset(0);
   ChPutCR(file);
   for (const char* w : {"#", "# motion paths", "#"}) ChPutString(file, w);
   ChPathWriteHeader(file);
-  for (ChPathStruct* path : DveMotionPaths) ChPathSaveOneAscii(file, path);
+  bool written = true;
+  for (ChPathStruct* path : DveMotionPaths) written = ChPathSaveOneAscii(file, path) && written;
   ChPutCR(file);
   for (const char* w : {"#", "# animation channels", "#"}) ChPutString(file, w);
   ChWriteHeader(file);
-  return ChSaveGroupAscii(file, CeGetChannel(DveEditor)) != 0;
+  return ChSaveGroupAscii(file, CeGetChannel(DveEditor)) != 0 && written;
 }
 
 void DveSave(char* name) {

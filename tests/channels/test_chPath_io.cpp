@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cfloat>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -276,6 +278,58 @@ TEST(ChPathFile, BadFilesFailWithoutHanging) {
   Owned in("p", 3);
   EXPECT_EQ(ReadText(head + longWord + "\n\tDimension 2\n\tSize 0\n", in), 1);
   EXPECT_EQ(in.path->dimension, 2);
+}
+
+// A path holding a number the reader refuses is written as a block without keys and its save
+// fails: the file still reads, and so do the blocks around it.
+TEST(ChPathFile, APathTheReaderWouldRefuseIsWrittenWithoutKeysAndFails) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* what;
+    void (*spoil)(ChPathStruct* path);
+  } cases[] = {
+      {"positions scaled past the float range",
+       [](ChPathStruct* path) {
+         const float factors[3] = {3e38f, 3e38f, 3e38f};
+         ChPathScale(path, factors);
+       }},
+      {"positions moved past the float range",
+       [](ChPathStruct* path) {
+         const float offset[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
+         ChPathTranslate(path, offset);
+         ChPathTranslate(path, offset);
+       }},
+      {"a key added at no number",
+       [](ChPathStruct* path) {
+         const float p[3] = {std::nanf(""), 0, 0};
+         ChPathAddKey(path, 50, p);
+       }},
+      {"a frame at infinity", [](ChPathStruct* path) { ChPathGetFirstKey(path)->frame = inf; }},
+      {"a left tangent at infinity",
+       [](ChPathStruct* path) { ChPathGetLastKey(path)->leftTangent[2] = -inf; }},
+  };
+  for (const Case& c : cases) {
+    Owned bad("bad", 3), before("before", 2), after("after", 3);
+    Build3D(bad.path);
+    Build2D(before.path);
+    Build3D(after.path);
+    c.spoil(bad.path);
+    EXPECT_EQ(ChPathSaveAscii(Tmp("refused.path").c_str(), bad.path), 0) << c.what;
+    Owned back("back", 2);
+    Build2D(back.path);
+    EXPECT_EQ(ChPathReadAscii(Tmp("refused.path").c_str(), back.path), 1) << c.what;
+    EXPECT_EQ(ChPathGetSize(back.path), 0) << c.what;
+
+    ChPathStruct* three[] = {before.path, bad.path, after.path};
+    EXPECT_EQ(ChPathArraySaveAscii(Tmp("refused-array.path").c_str(), three, 3), 0) << c.what;
+    Owned ra("ra", 3), rb("rb", 3), rc("rc", 3);
+    ChPathStruct* read[] = {ra.path, rb.path, rc.path};
+    EXPECT_EQ(ChPathArrayReadAscii(Tmp("refused-array.path").c_str(), read, 3), 1) << c.what;
+    SCOPED_TRACE(c.what);
+    ExpectSameKeys(before.path, ra.path);
+    EXPECT_EQ(ChPathGetSize(rb.path), 0);
+    ExpectSameKeys(after.path, rc.path);
+  }
 }
 
 // The file is created as root creates files for the user: never through a symbolic link.

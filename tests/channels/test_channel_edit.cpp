@@ -313,6 +313,24 @@ TEST(ChannelMoving, OffsetScaleAndInverse) {
   EXPECT_EQ(Frames(inv), (std::vector<float>{10, 15, 30}));
   EXPECT_EQ(Values(inv), (std::vector<float>{5, 2, 1}));
   EXPECT_EQ(inv->keys[2].rightSlope, 0.5f) << "slopes are kept as they were";
+  // Mirrored keys stay within their own span, near the float limit too: the first and last
+  // frames trade places exactly.
+  struct Mirror {
+    std::vector<float> frames, mirrored;
+  } mirrors[] = {
+      {{3.0e38f, 3.4e38f}, {3.0e38f, 3.4e38f}},
+      {{-3.4e38f, -3.0e38f}, {-3.4e38f, -3.0e38f}},
+      {{1, 3.4e38f}, {1, 3.4e38f}},
+      {{-3.4e38f, 1.0e38f, 3.4e38f}, {-3.4e38f, -1.0e38f, 3.4e38f}},
+  };
+  for (const Mirror& m : mirrors) {
+    std::vector<std::pair<float, float>> keys;
+    for (float f : m.frames) keys.push_back({f, float(keys.size())});
+    ChannelStruct* ch = Leaf(keys);
+    ChInverse(ch);
+    EXPECT_EQ(Frames(ch), m.mirrored) << m.frames.front() << " .. " << m.frames.back();
+    ChDispose(&ch);
+  }
   for (ChannelStruct* ch : {c, piled, limited, values, inv}) ChDispose(&ch);
 }
 

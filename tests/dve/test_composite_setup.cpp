@@ -184,6 +184,14 @@ TEST_F(CompositeSetupTest, ASetupWhoseChannelCannotBeWrittenKeepsTheOldFile) {
   }
 }
 
+// A motion path holding a number no reader takes cannot be written either: the save is an
+// error, and the setup saved before, with that path's keys, stays as it was.
+TEST_F(CompositeSetupTest, ASetupWhoseMotionPathCannotBeWrittenKeepsTheOldFile) {
+  someSetup();
+  expectUnwritablePathKeepsTheOldFile(CompPaths[0], dir.path, pathOf("kept"), save, load);
+  EXPECT_EQ(ChPathGetSize(CompPaths[1]), 1) << "the path after it is read";
+}
+
 TEST_F(CompositeSetupTest, TextReaderErrorsAndBooleans) {
   someSetup();
   const std::string path = pathOf("base");

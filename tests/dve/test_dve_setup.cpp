@@ -564,6 +564,17 @@ TEST_F(DveSetupTest, ASetupWhoseChannelCannotBeWrittenKeepsTheOldFile) {
   }
 }
 
+// A motion path holding a number no reader takes cannot be written either: the save is an
+// error, and the setup saved before, with that path's keys, stays as it was.
+TEST_F(DveSetupTest, ASetupWhoseMotionPathCannotBeWrittenKeepsTheOldFile) {
+  someSetup();
+  expectUnwritablePathKeepsTheOldFile(
+      DveMotionPaths[1], dir.path, pathOf("kept"), [](const char* name) { return call(DveSave, name); },
+      [](const char* name) { return call(DveLoad, name); });
+  EXPECT_EQ(ChPathGetSize(DveMotionPaths[2]), 2) << "the paths after it are read";
+  EXPECT_EQ(ChGetSize(channel("object/translate/x")), 1) << "the channels are read";
+}
+
 TEST_F(DveSetupTest, SavingAnOutOfDateResultRendersTheProxyFirst) {
   std::fill(work[6].begin(), work[6].end(), uint8_t(0x5C));
   DveResultBuffer = work[6].data();

@@ -1,9 +1,11 @@
 // Whole-file reads and writes for the setup-file tests, a setup's text without its dates, and the
-// check that a setup whose channel, or whose correction's channel, cannot be written keeps the
-// old files.
+// checks that a setup whose channel, whose correction's channel or whose motion path cannot be
+// written keeps the old files.
 #pragma once
 
 #include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "channels/chPath.h"
 #include "channels/channel.h"
 #include "tests/support/unwritable_channel.h"
 
@@ -104,5 +107,60 @@ inline void expectUnwritableChannelKeepsTheOldFile(const std::function<ChannelSt
     ASSERT_NE(leaf, nullptr);
     EXPECT_EQ(ChGetSize(leaf), 2) << "the keys saved before are kept";
     EXPECT_FLOAT_EQ(ChGetInterpolatedValue(leaf, 6), 0.75f);
+  }
+}
+
+// Ways to spoil a path holding keys so that no setup reader takes it.
+struct UnwritablePath {
+  const char* what;
+  void (*spoil)(ChPathStruct* path);
+};
+inline const UnwritablePath kUnwritablePaths[] = {
+    {"positions scaled past the float range",
+     [](ChPathStruct* path) {
+       const float factors[3] = {3e38f, 3e38f, 3e38f};
+       ChPathScale(path, factors);
+     }},
+    {"positions moved past the float range",
+     [](ChPathStruct* path) {
+       const float offset[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
+       ChPathTranslate(path, offset);
+       ChPathTranslate(path, offset);
+     }},
+    {"a key added at no number",
+     [](ChPathStruct* path) {
+       const float p[3] = {0, std::nanf(""), 0};
+       ChPathAddKey(path, 9, p);
+     }},
+};
+
+// Keys `path` at two frames, saves the setup as "kept" into `file`, spoils the path each way of
+// kUnwritablePaths and checks the save is refused, every file in `folder` stays as it was, and
+// the load gives back the path's keys saved before.
+inline void expectUnwritablePathKeepsTheOldFile(ChPathStruct* path, const std::string& folder,
+                                                const std::string& file,
+                                                const std::function<int32_t(const char*)>& save,
+                                                const std::function<int32_t(const char*)>& load) {
+  const AltHeld alt;
+  for (const UnwritablePath& c : kUnwritablePaths) {
+    SCOPED_TRACE(c.what);
+    ChPathClear(path);
+    const float a[3] = {10, 20, 30}, b[3] = {-30, 5, 100};
+    ChPathAddKey(path, 1, a);
+    ChPathAddKey(path, 6, b);
+    ASSERT_EQ(save("kept"), 0);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    const std::string saved = readFile(file);
+    const std::set<std::string> names = namesIn(folder);
+    const std::string setup = std::filesystem::path(file).filename();
+    const std::map<std::string, std::string> files = filesIn(folder, setup);
+    c.spoil(path);
+    EXPECT_EQ(save("kept"), EINVAL);
+    EXPECT_EQ(readFile(file), saved);
+    EXPECT_EQ(namesIn(folder), names) << "nothing left beside the setup, nothing taken from it";
+    EXPECT_EQ(filesIn(folder, setup), files) << "the setup and every file saved with it are kept whole";
+    ASSERT_EQ(load("kept"), 0);
+    ASSERT_EQ(ChPathGetSize(path), 2) << "the keys saved before are kept";
+    EXPECT_FLOAT_EQ(ChPathGetLastKey(path)->pos[1], 5.0f);
   }
 }
