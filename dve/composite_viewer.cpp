@@ -413,6 +413,8 @@ int32_t CompPickPath() {
   int32_t index = -1;
   if (!ChPathArrayPick(visible, 2, CompCamera, &index) || index < 0 || index > 1) return 0;
   selectPath(index);
+  // A press on the line picks no key: a key picked before, maybe on the other path, is let go.
+  CompPickedKey = -1, CompPickedPart = 0;
   return 1;
 }
 
@@ -522,11 +524,11 @@ void CompResetPathTangents() {
 
 void CompDragPath() {
   ChPathStruct* path = currentPath();
+  // The whole path moves; a press on its line picks no key, and then none is selected.
   ChPathKeyStruct* key = pickedKey();
-  if (!key) return;
   CeBackupChannel(CompEditor);
   ChPathKeySetSelected(path, nullptr, 0);
-  ChPathKeySetSelected(path, key, 1);
+  if (key) ChPathKeySetSelected(path, key, 1);
   float p0[3];
   pathPoint(p0);
   while (nextMove()) {

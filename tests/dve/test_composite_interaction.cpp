@@ -150,6 +150,30 @@ TEST_F(CompositeInteractionTest, HiddenSpeedChannelsHideThePathsFromEveryPick) {
   EXPECT_EQ(ChPathGetSize(CompPaths[0]), 1);
 }
 
+// A path dragged from a press on its line, with no key picked, moves whole, as one with a
+// picked key does; only a picked key is selected.
+TEST_F(CompositeInteractionTest, ADraggedPathMovesWholeWithOrWithoutAPickedKey) {
+  for (int32_t picked : {-1, 1}) {
+    SCOPED_TRACE(picked);
+    ChPathStruct* path = CompPaths[1];
+    ChPathClear(path);
+    const float a[2] = {0, 0}, b[2] = {40, 20};
+    ChPathAddKey(path, 1, a);
+    ChPathAddKey(path, 10, b);
+    CompCurrentPath = 1;
+    CompPickedKey = picked, CompPickedPart = picked < 0 ? 0 : 1;
+    drag({{10, 0}, {5, 5}}, CompDragPath);
+    ChPathKeyStruct *first = ChPathGetKeyByIndex(path, 0), *second = ChPathGetKeyByIndex(path, 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first->pos[0], 0.0f) << "the path did not move";
+    EXPECT_FLOAT_EQ(second->pos[0] - first->pos[0], 40.0f);
+    EXPECT_FLOAT_EQ(second->pos[1] - first->pos[1], 20.0f);
+    EXPECT_EQ(ChPathKeyGetSelected(first), 0);
+    EXPECT_EQ(ChPathKeyGetSelected(second), picked == 1 ? 1 : 0);
+  }
+}
+
 TEST_F(CompositeInteractionTest, HotKeysAndViewKeysSwitchModesAndViews) {
   CompActive = 0;
   hold(Device(11), true);
