@@ -82,6 +82,8 @@ void BrivoChannelName(int32_t slot, char* out, size_t size) {
   for (size_t i = 0; title[i]; ++i)
     if (std::isspace(static_cast<unsigned char>(title[i]))) end = i;
   title[end] = 0;
+  // A setup holds the name as the rest of its channel's first line: it ends at a line break.
+  title[std::strcspn(title, "\r\n")] = 0;
   BrivoCopyText(out, title, size);
 }
 

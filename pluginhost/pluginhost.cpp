@@ -633,26 +633,43 @@ void BrivoCheckControls() {
         b->value = b->value != 0;
         break;
       }
-      case BrivoKindString: static_cast<BrivoStringControl*>(e.Control)->value[BrivoTextMax] = 0; break;
+      case BrivoKindString: {
+        // A setup holds a String as the rest of one line: the value ends at its first line break.
+        char* value = static_cast<BrivoStringControl*>(e.Control)->value;
+        value[BrivoTextMax] = 0;
+        value[std::strcspn(value, "\r\n")] = 0;
+        break;
+      }
       // Numbers are held to what a setup read takes back: a size keeps any finite value (it
       // follows the frame past its range), any other control its range; NaN becomes the minimum.
       case BrivoKindInt: {
         auto* c = static_cast<BrivoIntControl*>(e.Control);
-        if (!(e.Flags & (BRIVO_HORIZONTAL_SIZE | BRIVO_VERTICAL_SIZE)) && c->minimum <= c->maximum)
-          c->value = std::clamp(c->value, c->minimum, c->maximum);
+        if (BrivoHeldToRange(e)) c->value = std::clamp(c->value, c->minimum, c->maximum);
         break;
       }
       case BrivoKindFloat: {
         auto* c = static_cast<BrivoFloatControl*>(e.Control);
         if (std::isnan(c->value)) c->value = std::isnan(c->minimum) ? 0.0f : c->minimum;
-        if (!(e.Flags & (BRIVO_HORIZONTAL_SIZE | BRIVO_VERTICAL_SIZE)) && c->minimum <= c->maximum)
-          c->value = std::clamp(c->value, c->minimum, c->maximum);
+        if (BrivoHeldToRange(e)) c->value = std::clamp(c->value, c->minimum, c->maximum);
         c->value = std::clamp(c->value, -FLT_MAX, FLT_MAX);
         break;
       }
       default: break;
     }
   }
+}
+
+bool BrivoHeldToRange(const BrivoControlEntry& e) {
+  if (e.Flags & (BRIVO_HORIZONTAL_SIZE | BRIVO_VERTICAL_SIZE)) return false;
+  if (e.Kind == BrivoKindInt) {
+    const auto* c = static_cast<const BrivoIntControl*>(e.Control);
+    return c->minimum <= c->maximum;
+  }
+  if (e.Kind == BrivoKindFloat) {
+    const auto* c = static_cast<const BrivoFloatControl*>(e.Control);
+    return c->minimum <= c->maximum;
+  }
+  return false;
 }
 
 void* BrivoCheckBuffer(void* buffer, bool null) {

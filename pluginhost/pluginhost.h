@@ -168,6 +168,10 @@ void* BrivoCallCallback(int32_t slot, int32_t reason);
 // After every call: the bound records brought back into range, and a returned buffer checked
 // (null passes where `null` allows it).
 void BrivoCheckControls();
+// Whether an Int or Float control's value is held to its range, by the checks and by a setup
+// read alike: a size follows the frame past it, and ends given high end first or as NaN bound
+// no value.
+bool BrivoHeldToRange(const BrivoControlEntry& e);
 void* BrivoCheckBuffer(void* buffer, bool null);
 // Releases what the services set up on first use (the composite's blending tables), after
 // the plug-in's BrivoUnInitialise.

@@ -130,9 +130,6 @@ class Snapshot {
   ChannelStruct* channels_[BRIVO_CONTROL_SLOTS] = {};
 };
 
-// Whether a control is a size, rescaled with the frame.
-bool sized(const BrivoControlEntry& e) { return (e.Flags & (BRIVO_HORIZONTAL_SIZE | BRIVO_VERTICAL_SIZE)) != 0; }
-
 // Whether a Float read is what a range end is written as: the three digits kept put an end of
 // more digits just past itself.
 bool writtenAs(float x, float end) {
@@ -162,11 +159,12 @@ bool readEntry(FILE* f, int key, int32_t slot) {
     // Numbers are held to their control's range as pop-up indices are to the items: the file is
     // the user's to edit, and the plug-in takes the value as it stands. A size follows the
     // frame, past its range when a setup made on a larger frame was rescaled and saved again:
-    // it keeps any finite value. NaN is in no range.
+    // it keeps any finite value. NaN is in no range. A range the checks hold no value to
+    // (ends high first, or NaN) refuses none either, so that what they keep loads back.
     case KeyInt: {
       if (e.Kind != BrivoKindInt || !ChGetInt(f, &i)) return false;
       auto* c = static_cast<BrivoIntControl*>(e.Control);
-      if (!sized(e) && (i < c->minimum || i > c->maximum)) return false;
+      if (BrivoHeldToRange(e) && (i < c->minimum || i > c->maximum)) return false;
       c->value = i;
       return true;
     }
@@ -174,9 +172,11 @@ bool readEntry(FILE* f, int key, int32_t slot) {
       if (e.Kind != BrivoKindFloat || !ChGetFloat(f, &x)) return false;
       auto* c = static_cast<BrivoFloatControl*>(e.Control);
       if (!std::isfinite(x)) return false;
-      if (!sized(e) && x < c->minimum && writtenAs(x, c->minimum)) x = c->minimum;
-      if (!sized(e) && x > c->maximum && writtenAs(x, c->maximum)) x = c->maximum;
-      if (!sized(e) && !(x >= c->minimum && x <= c->maximum)) return false;
+      if (BrivoHeldToRange(e)) {
+        if (x < c->minimum && writtenAs(x, c->minimum)) x = c->minimum;
+        if (x > c->maximum && writtenAs(x, c->maximum)) x = c->maximum;
+        if (!(x >= c->minimum && x <= c->maximum)) return false;
+      }
       c->value = x;
       return true;
     }

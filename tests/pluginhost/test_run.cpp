@@ -1668,6 +1668,87 @@ TEST_F(PluginModule, ASetupSavedFromThePluginsOwnValuesLoadsBack) {
   blur->value = 5, mix->value = 0.5f, gain->value = 1.0f;
 }
 
+// A range the checks hold no value to (ends given high end first, or an end that is NaN)
+// refuses no value on a load either: what the plug-in holds loads back, strict or its own, and
+// so do the slots after it.
+TEST_F(PluginModule, ASetupLoadsBackWhateverTheShapeOfTheRange) {
+  auto* blur = symbol<BrivoIntControl>("BrivoInt6");       // then mix and gain
+  auto* mix = symbol<BrivoFloatControl>("BrivoFloat7");
+  auto* gain = symbol<BrivoFloatControl>("BrivoFloat40");  // the last slot
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    bool isFloat;  // the range is gain's, else blur's
+    float minimum, maximum, value;
+  } cases[] = {
+      {"an Int of an ordered range", false, 0, 100, 50},
+      {"an Int given high end first", false, 100, 0, 50},
+      {"an Int given high end first, past both", false, 100, 0, 150},
+      {"a Float of an ordered range", true, 0, 2, 1.5f},
+      {"a Float given high end first", true, 2, 0, 1.5f},
+      {"a Float of no minimum", true, nan, 2, 1.5f},
+      {"a Float of no maximum", true, 0, nan, 3},
+  };
+  const std::string path = dir + "/shaped.Good";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    blur->minimum = c.isFloat ? 0 : int32_t(c.minimum), blur->maximum = c.isFloat ? 100 : int32_t(c.maximum);
+    gain->minimum = c.isFloat ? c.minimum : 0, gain->maximum = c.isFloat ? c.maximum : 2;
+    blur->value = c.isFloat ? 5 : int32_t(c.value), mix->value = 0.5f, gain->value = c.isFloat ? c.value : 1;
+    BrivoCheckControls();
+    EXPECT_EQ(c.isFloat ? gain->value : float(blur->value), c.value) << "held as the plug-in left it";
+    ASSERT_EQ(RaisedError([&] { BrivoWriteSetup(path.c_str(), false); }), 0);
+    for (const bool strict : {true, false}) {
+      SCOPED_TRACE(strict ? "strict" : "the plug-in's own");
+      blur->value = 9, mix->value = 0.25f, gain->value = 0.75f;
+      std::string text;
+      EXPECT_EQ(RaisedError([&] { BrivoReadSetup(path.c_str(), strict); }, &text), 0) << text << fileBytes(path);
+      EXPECT_EQ(blur->value, c.isFloat ? 5 : int32_t(c.value));
+      EXPECT_EQ(mix->value, 0.5f);
+      EXPECT_EQ(gain->value, c.isFloat ? c.value : 1.0f);
+    }
+  }
+  blur->minimum = 0, blur->maximum = 100, gain->minimum = 0, gain->maximum = 2;
+  blur->value = 5, mix->value = 0.5f, gain->value = 1.0f;
+}
+
+// A setup holds a String as the rest of its line: the checks end the value at its first line
+// break, and what they hold loads back with the slots after it.
+TEST_F(PluginModule, AStringIsHeldToOneLineAndLoadsBack) {
+  auto* name = symbol<BrivoStringControl>("BrivoString2");
+  auto* blur = symbol<BrivoIntControl>("BrivoInt6");
+  struct Case {
+    const char* value;
+    const char* held;
+  } cases[] = {
+      {"plain", "plain"},
+      {" blanks around ", " blanks around "},
+      {"two\nlines", "two"},
+      {"carriage\rreturn", "carriage"},
+      {"ended\r\n", "ended"},
+      {"\nbelow", ""},
+  };
+  const std::string path = dir + "/lined.Good";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.value)));
+    BrivoCopyText(name->value, c.value, sizeof name->value);
+    blur->value = 5;
+    BrivoCheckControls();
+    EXPECT_STREQ(name->value, c.held);
+    ASSERT_EQ(RaisedError([&] { BrivoWriteSetup(path.c_str(), false); }), 0);
+    for (const bool strict : {true, false}) {
+      SCOPED_TRACE(strict ? "strict" : "the plug-in's own");
+      BrivoCopyText(name->value, "other", sizeof name->value);
+      blur->value = 9;
+      std::string text;
+      EXPECT_EQ(RaisedError([&] { BrivoReadSetup(path.c_str(), strict); }, &text), 0) << text << fileBytes(path);
+      EXPECT_STREQ(name->value, c.held);
+      EXPECT_EQ(blur->value, 5) << "the slot after it";
+    }
+  }
+  BrivoCopyText(name->value, "name", sizeof name->value);
+}
+
 // A setup that cannot be opened changes nothing. The module's load tells the user; a
 // plug-in's own load (as it opens, before it saved any) says nothing.
 TEST_F(PluginModule, ASetupThatCannotBeOpenedIsToldOnlyForTheModulesLoad) {
@@ -1690,12 +1771,18 @@ TEST_F(PluginModule, ASetupThatCannotBeOpenedIsToldOnlyForTheModulesLoad) {
   EXPECT_STREQ(MessageBuffer, "");
 }
 
-// A channel is named after its control's title, which may hold blanks and the words of the
-// channel block ("Size", "Value", "End"): its keys load back whatever the name.
+// A channel is named after its control's title, which may hold blanks, line breaks and the
+// words of the channel block ("Size", "Value", "End"): its keys load back whatever the name.
 TEST_F(PluginModule, ChannelsLoadBackWhateverTheirNames) {
+  auto* blur = symbol<BrivoIntControl>("BrivoInt6");
+  char* const title = blur->title;
   const std::string kept = channel(6)->name;
-  for (const char* name : {"Blur", "Blur radius", "Size", "Value", "End", "Blur Size"}) {
-    SCOPED_TRACE(name);
+  for (const char* titled : {"Blur %d", "Blur radius %d", "Size %d", "Value %d", "End %d", "Blur Size %d",
+                             "Blur\nradius %d", "Blur\nEnd %d", "Blur\r\nSize %d", "Blur\rEnd %d"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(titled)));
+    blur->title = const_cast<char*>(titled);
+    char name[BrivoTextMax + 1];
+    BrivoChannelName(6, name, sizeof name);
     ChSetName(channel(6), name);
     ChClear(channel(6));
     ChSetValue(channel(6), 12.0f);
@@ -1707,6 +1794,7 @@ TEST_F(PluginModule, ChannelsLoadBackWhateverTheirNames) {
     EXPECT_FLOAT_EQ(ChKeyGetFrame(ChGetKeyFromIndex(channel(6), 0)), 4.0f);
     EXPECT_FLOAT_EQ(ChKeyGetValue(ChGetKeyFromIndex(channel(6), 0)), 12.0f);
   }
+  blur->title = title;
   ChSetName(channel(6), kept.c_str());
 }
 
