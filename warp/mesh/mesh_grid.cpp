@@ -46,6 +46,13 @@ void Blend(float out[3], float u, float v, const float* l, const float* r, const
   out[2] = l[2] + u * (r[2] - l[2]);
 }
 
+// Whether the four parameter corners are all finite numbers.
+bool FiniteCorners(const float (*st)[3]) {
+  for (int k = 0; k < 4; ++k)
+    if (!std::isfinite(st[k][0]) || !std::isfinite(st[k][1])) return false;
+  return true;
+}
+
 // A grid of the mesh's current size for the patch; false when memory is short.
 bool EnsureGrid(MeshPatch* patch) {
   const int32_t s = patch->mesh->PatchStepS, t = patch->mesh->PatchStepT;
@@ -108,12 +115,18 @@ bool MeshParentGrid(MeshPatch* patch) {
     MeshChainEvaluate(float(j) * dv, c[0], c[3], VL, g.at(0, j));
     MeshChainEvaluate(float(j) * dv, c[1], c[2], VR, g.at(g.s - 1, j));
   }
-  // Each child fills the grid points its parameter quadrilateral covers.
-  auto bound = [](float x, int32_t top) { return x <= 0 ? 1 : x > float(top) ? top : int32_t(x); };
+  // Each child fills the grid points its parameter quadrilateral covers. A child whose
+  // parameter corners are not all finite (as a damaged file can give) covers no point: such a
+  // corner spans rows and columns of no meaning and passes every inside test. A row or column
+  // number that is not a number takes the first.
+  auto bound = [](float x, int32_t top) {
+    return !(x > 0) ? 1 : !(x <= float(top)) ? top : int32_t(x);
+  };
   for (MeshElement* e = patch->mesh->patches.Head; e != nullptr; e = e->next) {
     auto* kid = static_cast<MeshPatch*>(e);
     if (kid->ParentPatch != patch) continue;
     const float(*p)[3] = kid->st;
+    if (!FiniteCorners(p)) continue;
     const int32_t rowFirst =
         bound(std::ceil(float(g.t - 1) * std::fmin(p[0][1], p[1][1])), g.t - 1);
     const int32_t rowLast =

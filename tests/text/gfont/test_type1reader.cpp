@@ -334,6 +334,10 @@ TEST_F(CornerFont, FilesThatDefineNoUsableFontGiveNullAndLeaveNoInterpreter) {
       {"no definefont", AssembleCorners("nodefine", "/FontName get exch definefont pop", "pop pop")},
       {"a three-number FontBBox",
        AssembleCorners("box3", "{-50 -200 1000 800}", "{-50 -200 1000}")},
+      {"a FontBBox real above the 32-bit range",
+       AssembleCorners("boxbig", "{-50 -200 1000 800}", "{-50 -200 3000000000.0 800}")},
+      {"a FontBBox real that is infinite as a float",
+       AssembleCorners("boxinf", "{-50 -200 1000 800}", "{-50 -1e40 1000 800}")},
       {"no file", ScratchPath("missing.pfa")},
   };
   for (const Case& c : cases) {

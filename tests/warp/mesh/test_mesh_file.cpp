@@ -377,6 +377,49 @@ TEST_F(MeshFileTest, DamagedTextsFailWithTheirMessageAndLeaveNoMesh) {
   }
 }
 
+// In the quilt, patch 2 is split by a slanted cut from (0, 0.25) to (1, 0.5) of its parameters
+// into patch 7 below and patch 8 above. Parameter corners of patch 8 that are not finite numbers
+// still read; the parent's grid builds without them, and keeps patch 7's points below the cut.
+TEST_F(MeshFileTest, AChildWithParameterCornersNotFiniteIsLeftOutOfItsParentsGrid) {
+  const std::string golden = Golden("quilt.mesh");
+  const char* const corner[4] = {"Point    0.000000  0.250000", "Point    1.000000  0.500000",
+                                 "Point    1.000000  1.000000", "Point    0.000000  1.000000"};
+  struct Case {
+    const char* what;
+    const char* value;
+    std::vector<int> corners;
+  } const cases[] = {
+      {"every corner not a number", "nan", {0, 1, 2, 3}},
+      {"the two lower corners not a number", "NaN", {0, 1}},
+      {"the lower left corner beyond the float range", "-1e40", {0}},
+  };
+  MeshMesh* whole = Read(golden);
+  ASSERT_NE(whole, nullptr);
+  const std::vector<float> want = ParentGrids(whole);
+  const int32_t S = whole->PatchStepS, T = whole->PatchStepT;
+  ASSERT_EQ(want.size(), size_t(3 * S * T));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = golden;
+    for (int k : c.corners)
+      text = Edited(text, "\tPatch    8\n", corner[k],
+                    std::string("Point    ") + c.value + "  " + c.value);
+    MeshMesh* mesh = nullptr;
+    EXPECT_EQ(Reported([&] { mesh = Read(text); }), "");
+    ASSERT_NE(mesh, nullptr);
+    const std::vector<float> got = ParentGrids(mesh);
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_EQ(Element<MeshPatch>(mesh, MESH_PATCH, 2)->Fmodified, 0u);
+    // The rows below the cut's lowest end are patch 7's and the parent's sides only.
+    for (int32_t j = 0; 4 * j < T - 1; ++j)
+      for (int32_t i = 0; i < S; ++i)
+        for (int32_t k = 0; k < 3; ++k) {
+          const size_t at = size_t(3 * (j * S + i) + k);
+          EXPECT_EQ(got[at], want[at]) << i << ", " << j << " [" << k << "]";
+        }
+  }
+}
+
 TEST_F(MeshFileTest, AFileCutAtAnyLineFailsAndLeavesNoMesh) {
   const std::string golden = Golden("one_patch.mesh");
   const auto before = ListState();

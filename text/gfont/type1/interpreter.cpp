@@ -442,6 +442,14 @@ Type1FontHandle* FontInterpreter::OpenFont(const char* path, int32_t encodingVec
   BasicStack* fontBBox = NumbersOf(fontDict->findElement("FontBBox"));
   // The box is taken off its array: fewer than four entries would leave fields unset.
   if (!fontInfo || !fontMatrix || !fontBBox || fontBBox->Count() < 4) return nullptr;
+  // A real number in the box is truncated toward zero; one that no 32-bit integer holds (an
+  // infinity or not a number among them) makes no font, as a short box does.
+  int32_t box[4];
+  for (int32_t i = 3; i >= 0; --i) {
+    const float number = NumberOf(fontBBox->Pop());
+    if (!(number >= -2147483648.0f && number < 2147483648.0f)) return nullptr;
+    box[i] = static_cast<int32_t>(number);
+  }
   BasicAdobeObject* uniqueID = fontDict->findElement("UniqueID");
   BasicAdobeObject* fullName = fontInfo->findElement("FullName");
 
@@ -458,10 +466,7 @@ Type1FontHandle* FontInterpreter::OpenFont(const char* path, int32_t encodingVec
   }
   handle->uniqueID = uniqueID && uniqueID->getType() == IntType ? uniqueID->getIValue() : 0;
   for (int32_t i = 0; i < 6; ++i) handle->fontMatrix[i] = fontMatrix->Get(i);
-  // A real number in the box is truncated toward zero.
-  for (int32_t i = 3; i >= 0; --i) {
-    handle->fontBBox[i] = static_cast<int32_t>(NumberOf(fontBBox->Pop()));
-  }
+  for (int32_t i = 0; i < 4; ++i) handle->fontBBox[i] = box[i];
   handle->italicAngle = NumberOf(fontInfo->findElement("ItalicAngle"));
   handle->isFixedPitch = NumberOf(fontInfo->findElement("isFixedPitch")) != 0 ? 1 : 0;
   handle->underlinePosition = NumberOf(fontInfo->findElement("UnderlinePosition"));
