@@ -144,7 +144,16 @@ int32_t ClipCopy(TxDoc* doc, int32_t mask, int32_t kind) {
   if (!doc || !doc->selEnd || !doc->curTok) return 0;
   TxDoc* clip = ClipReady(doc);
   if (!clip) return 0;
-  ForSelected(doc, [&](TxTok* token) { TxTokInsertCopy(clip, token, mask); });
+  // A token that could not be copied (memory short) leaves the clipboard empty and answers 0,
+  // so that a cut deletes nothing the clipboard does not hold.
+  bool whole = true;
+  ForSelected(doc, [&](TxTok* token) {
+    if (!TxTokInsertCopy(clip, token, mask)) whole = false;
+  });
+  if (!whole) {
+    ClipEmpty();
+    return 0;
+  }
   clipKind = kind;
   return 1;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,20 @@
 #include "tests/text/doc/txdoc_fixture.h"
 
 using namespace txtest;
+
+namespace {
+bool FailNothrowAllocation = false;
+}  // namespace
+
+// Allocations that may fail (the document's tokens and paragraphs) fail while the test says so.
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  if (FailNothrowAllocation) return nullptr;
+  try {
+    return ::operator new(n);
+  } catch (...) {
+    return nullptr;
+  }
+}
 
 namespace {
 
@@ -383,6 +398,23 @@ TEST_F(EditTest, CutAndCharacterCopies) {
   EXPECT_EQ(Text(doc), "adbc|");
   // Characters take the document's current attributes, not their own.
   EXPECT_NE(Nth(doc, 2)->fill, 0xff0000aau);
+  EXPECT_EQ(Check(doc), "");
+}
+
+// A cut whose copy could not be made whole (memory short) answers 0 and deletes nothing:
+// the text stays, the clipboard is empty.
+TEST_F(EditTest, ACutThatCannotCopyEverythingKeepsTheText) {
+  Start(doc, "ab\ncd");
+  Select(doc, 0, 0);
+  ASSERT_EQ(TxdClipCopyText(doc), 1);  // the clipboard exists from an earlier copy
+  Select(doc, 1, 3);                   // "b|c"
+  FailNothrowAllocation = true;
+  const int32_t answer = TxdClipCutText(doc);
+  FailNothrowAllocation = false;
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(Text(doc), "ab|cd|");
+  ASSERT_NE(TxdClipDoc(), nullptr);
+  EXPECT_EQ(Text(TxdClipDoc()), "|");
   EXPECT_EQ(Check(doc), "");
 }
 
