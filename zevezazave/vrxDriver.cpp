@@ -713,15 +713,17 @@ int VrxDevice::RunIo(bool write, int32_t disk, const Partition& part, uint64_t s
 }
 
 int VrxDevice::Reconstruct(const Partition& part, size_t k, uint64_t s0, uint64_t n, std::vector<uint8_t>& out) {
+  // A sick disk is a replacement not rebuilt yet: its contents are no more use here than a
+  // dead disk's.
   size_t g = GroupOf(part, k);
-  if (StateOf(part.parity[g]) == DiskState::dead) return EIO;
+  if (StateOf(part.parity[g]) != DiskState::well) return EIO;
   out.assign(n * kBlock, 0);
   std::vector<uint8_t> run(n * kBlock);
   if (int e = RunIo(false, part.parity[g], part, s0, run.data(), n)) return e;
   xorInto(out.data(), run.data(), run.size());
   for (size_t m = 0; m < part.data.size(); ++m) {
     if (m == k || GroupOf(part, m) != g) continue;
-    if (StateOf(part.data[m]) == DiskState::dead) return EIO;  // two disks of a group lost
+    if (StateOf(part.data[m]) != DiskState::well) return EIO;  // two disks of a group lost
     if (int e = RunIo(false, part.data[m], part, s0, run.data(), n)) return e;
     xorInto(out.data(), run.data(), run.size());
   }
@@ -744,12 +746,13 @@ int VrxDevice::Move(const Partition& part, bool write, uint8_t* buf, uint64_t st
     DiskState s = StateOf(part.data[k]);
     return s == DiskState::dead || (s == DiskState::sick && parity && !write);
   };
-  // A write leaves a dead disk alone; its blocks outside the write are taken from the other
-  // disks and parity before those change, so the new parity still covers them.
+  // A write leaves a dead disk alone; the blocks outside the write of a dead or sick disk
+  // (whose own contents are not rebuilt yet) are taken from the other disks and parity before
+  // those change, so the new parity still covers them.
   std::map<uint64_t, std::vector<uint8_t>> before;
   if (write && parity)
     for (uint64_t k = 0; k < dd; ++k)
-      if (StateOf(part.data[k]) == DiskState::dead)
+      if (StateOf(part.data[k]) != DiskState::well)
         if (int e = Reconstruct(part, k, s0, n, before[k])) return e;
 
   // Disk k holds the run's blocks start + k, start + k + dd, ...: consecutive blocks on that
@@ -793,7 +796,7 @@ int VrxDevice::Move(const Partition& part, bool write, uint8_t* buf, uint64_t st
     bool whole = true;
     for (uint64_t m = 0; m < dd; ++m) {
       if (GroupOf(part, m) != g) continue;
-      if (StateOf(part.data[m]) == DiskState::dead) {
+      if (StateOf(part.data[m]) != DiskState::well) {
         auto it = before.find(m);
         if (it == before.end()) { whole = false; break; }
         for (uint64_t j = 0; j < blocksOf(m); ++j)

@@ -603,6 +603,49 @@ TEST_F(DeviceTest, DiskArrayVerifiesALongRunInBoundedMemory) {
   EXPECT_EQ(ok, 1);
 }
 
+TEST_F(DeviceTest, DiskArrayKeepsTheBlocksOfALostOrSickDiskThroughAPartStripeWrite) {
+  // Two stripes over data disks 0 1 (parity 4) and 2 3 (parity 5); some disks are then
+  // replaced blank and marked. A write of a stripe and a half leaves disk 2's block of the
+  // second stripe to the parity alone. With two disks of a group not well, a parity disk
+  // included, nothing can rebuild their blocks, and a read fails rather than hand back blank ones.
+  const std::string shape = "disks 6\npartition 1 length 400 offset 0 data 0 1 2 3 parity 4 5\n";
+  const struct {
+    const char* states;
+    std::vector<int> blank;
+    bool rebuildable;
+  } cases[] = {
+      {"dead 2\n", {2}, true},
+      {"sick 2\n", {2}, true},
+      {"sick 2\nsick 3\n", {2, 3}, false},
+      {"dead 0\nsick 4\n", {4}, false},
+      {"sick 2\nsick 5\n", {2, 5}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.states);
+    IoClearError();
+    for (int k = 0; k < 6; ++k) truncate((dir.path + "/vrx/disk" + std::to_string(k)).c_str(), 0);
+    writeArray(shape);
+    FSDeviceKQ kq("/dev/vrx1");
+    ASSERT_EQ(IoGetError(), 0);
+    std::vector<uint8_t> expected(8 * 512), in(expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) expected[i] = uint8_t(1 + i / 512);
+    ASSERT_EQ(kq.BlockWrite(expected.data(), 0, 8, 1), 0);
+    for (int k : c.blank) ASSERT_EQ(truncate((dir.path + "/vrx/disk" + std::to_string(k)).c_str(), 0), 0);
+    writeArray(shape + c.states);
+    if (!c.rebuildable) {
+      EXPECT_EQ(quiet([&] { return kq.BlockRead(in.data(), 0, 8, 1); }), -1);
+      EXPECT_EQ(IoGetError(), 11);
+      continue;
+    }
+    std::vector<uint8_t> part(6 * 512, 0xAA);
+    ASSERT_EQ(kq.BlockWrite(part.data(), 0, 6, 1), 0);
+    std::copy(part.begin(), part.end(), expected.begin());
+    ASSERT_EQ(kq.BlockRead(in.data(), 0, 8, 1), 0);
+    EXPECT_EQ(int(in[6 * 512]), 7) << "disk 2's block of the second stripe";
+    EXPECT_EQ(in, expected);
+  }
+}
+
 TEST_F(DeviceTest, DiskArrayRefusesConfigurationsThatPutTwoBlocksInOnePlace) {
   const char* valid = "disks 6\npartition 1 length 400 offset 0 data 0 1 2 3 parity 4\n";
   struct Part {
