@@ -417,10 +417,13 @@ void CcSnapPoint(CanvasStruct* c, float* x, float* y) {
   float m = 0;
   if (getbutton(LEFTALTKEY) || getbutton(RIGHTALTKEY))
     m = getbutton(LEFTCTRLKEY) || getbutton(RIGHTCTRLKEY) ? 10.0f : 1.0f;
+  // A value whose count of steps leaves the float range (a very fine step) stays as it is.
   auto snap = [&](float* v, int32_t flag, float step) {
     if (!v) return;
-    if (!c->prefFlags[flag] && m > 0) *v = m * CcSnapFloor(*v / m + 0.5f);
-    else if (c->prefFlags[flag] && step > 0) *v = step * CcSnapFloor(*v / step + 0.5f);
+    float snapped = *v;
+    if (!c->prefFlags[flag] && m > 0) snapped = m * CcSnapFloor(*v / m + 0.5f);
+    else if (c->prefFlags[flag] && step > 0) snapped = step * CcSnapFloor(*v / step + 0.5f);
+    if (std::isfinite(snapped)) *v = snapped;
   };
   snap(x, CcFlagSnapX, c->xGridStep);
   snap(y, CcFlagSnapY, c->yGridStep);

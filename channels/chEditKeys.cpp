@@ -371,6 +371,7 @@ void ModeSketch(ChannelEditorStruct* e) {
     if (!key) continue;
     ChSetLastModifiedKey(ch, k);
     CcSnapPoint(e->splineCanvas, &x, &y);
+    if (!std::isfinite(y)) continue;  // a pointer beyond the float range sets no value
     ChKeySetValue(key, y);
     ch->dirty = 1;  // the new value needs new slopes and coefficients
     Straighten(e, ch, previous, k);

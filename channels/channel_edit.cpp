@@ -342,14 +342,24 @@ void ChPropMoveKey(ChannelStruct* channel, int32_t index, float value, float rad
     }
     Drag.active = true;
   }
-  // Neighbours follow only within a drag whose copy still matches the channel's keys.
+  // A value that is no finite number (a pointer in a view beyond the float range) moves
+  // nothing; the drag, once begun, goes on with the next value.
+  if (!std::isfinite(value)) return;
+  // Neighbours follow only within a drag whose copy still matches the channel's keys, and
+  // only when every one of their new values is a finite number; else they keep theirs.
   if (Drag.active && radius > 0 && Drag.scratch && Drag.scratch->size == channel->size) {
     const float change = value - Drag.startValue;
+    std::vector<float> values(std::max(channel->size, 0));
+    bool finite = true;
     for (int32_t i = Drag.first; i <= Drag.last; ++i) {
       if (i == index || i < 0 || i >= channel->size) continue;
       float d = std::fabs(center - channel->keys[i].frame) / radius;
       float w = (1.0f - std::cos((1.0f - d) * std::numbers::pi_v<float>)) / 2.0f;
-      channel->keys[i].value = Drag.scratch->keys[i].value + change * w;
+      values[i] = Drag.scratch->keys[i].value + change * w;
+      finite = finite && std::isfinite(values[i]);
+    }
+    for (int32_t i = Drag.first; finite && i <= Drag.last; ++i) {
+      if (i != index && i >= 0 && i < channel->size) channel->keys[i].value = values[i];
     }
   }
   key->value = value;

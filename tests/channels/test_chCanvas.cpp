@@ -214,11 +214,24 @@ TEST_F(CanvasTest, SnapRoundsToTheGridOrWithAltToUnitsAndTens) {
   Hold(RIGHTCTRLKEY, false);
   CcSetPrefFlag(canvas_, CcFlagSnapX, 1);
   CcSetPrefFlag(canvas_, CcFlagSnapY, 1);
-  CcSetYGridStep(canvas_, 0.25f);
-  float x = 1.3f, y = 0.3f;
-  CcSnapPoint(canvas_, &x, &y);
-  EXPECT_EQ(x, 1);
-  EXPECT_EQ(y, 0.25f);
+  // A value whose count of grid steps leaves the float range stays as it is.
+  struct Grid {
+    float xStep, yStep, x, y, wantX, wantY;
+  } grids[] = {
+      {1, 0.25f, 1.3f, 0.3f, 1, 0.25f},
+      {1, 1e-39f, 1.3f, 7, 1, 7},
+      {1e-39f, 0.25f, -7, 0.3f, -7, 0.25f},
+      {1e-39f, 1e-39f, 3.4e38f, -3.4e38f, 3.4e38f, -3.4e38f},
+      {0.5f, 0.5f, 3.4e38f, -3.4e38f, 3.4e38f, -3.4e38f},
+  };
+  for (const Grid& g : grids) {
+    CcSetXGridStep(canvas_, g.xStep);
+    CcSetYGridStep(canvas_, g.yStep);
+    float x = g.x, y = g.y;
+    CcSnapPoint(canvas_, &x, &y);
+    EXPECT_EQ(x, g.wantX) << g.x << " on a step of " << g.xStep;
+    EXPECT_EQ(y, g.wantY) << g.y << " on a step of " << g.yStep;
+  }
 }
 
 TEST_F(CanvasTest, AdaptiveGridGrowsTenfoldThenHundredfold) {

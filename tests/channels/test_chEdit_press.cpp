@@ -287,6 +287,43 @@ TEST_F(EditorPressTest, ProportionalMoveAndSketch) {
   ExpectEdited();
 }
 
+// A pointer value beyond the float range (from a grid step so fine that snapping overflows, or
+// from a pointer above a view 3e38 high) leaves every key of X a finite number, in each of the
+// drags that set a key's value.
+TEST_F(EditorPressTest, DragsToValuesBeyondTheFloatRangeKeepTheKeysFinite) {
+  struct Case {
+    const char* name;
+    int32_t mode;
+    float yStep, bottom, top;  // the y grid step (0 for no snapping) and the view's values
+    int16_t toY;               // the pixel row the drag ends on
+  } cases[] = {
+      {"key drag, overflowing snap", CeModeMove, 1e-39f, -8, 11.9f, 120},
+      {"proportional drag, overflowing snap", CeModeProportional, 1e-39f, -8, 11.9f, 120},
+      {"sketch, overflowing snap", CeModeSketch, 1e-39f, -8, 11.9f, 120},
+      {"key drag, above a view 3e38 high", CeModeMove, 0, -1.5e38f, 1.5e38f, 600},
+      {"proportional drag, above a view 3e38 high", CeModeProportional, 0, -1.5e38f, 1.5e38f, 600},
+      {"sketch, above a view 3e38 high", CeModeSketch, 0, -1.5e38f, 1.5e38f, 600},
+  };
+  CanvasStruct* s = CeGetSplineCanvas(e_);
+  CeSetExposeCallback(e_, [](ChannelEditorStruct*, int32_t, int32_t) {}, nullptr);
+  for (const Case& c : cases) {
+    ChCopyInnars(want_.x, tree_.x);
+    CeSetOrtho(e_, -2, 27.9f, c.bottom, c.top);
+    CcSetPrefFlag(s, CcFlagSnapY, c.yStep > 0);
+    CcSetYGridStep(s, c.yStep > 0 ? c.yStep : 1);
+    CeSelectChannel(e_, tree_.x);
+    CeSetEditMode(e_, c.mode);
+    CeSetPropBrushRadius(e_, 12);
+    const Pixel from = ToPixel(10, 5);
+    Drag(from, {from.x, c.toY});
+    ASSERT_EQ(tree_.x->size, want_.x->size) << c.name;
+    for (int32_t i = 0; i < tree_.x->size; ++i)
+      EXPECT_TRUE(std::isfinite(tree_.x->keys[i].value)) << c.name << ": key " << i << " is "
+                                                         << tree_.x->keys[i].value;
+  }
+  CeSetExposeCallback(e_, nullptr, nullptr);
+}
+
 TEST_F(EditorPressTest, TrackViewMovesAndScalesTheSelectedChannel) {
   CeSetTrackCanvas(e_);
   CeSelectChannel(e_, tree_.gain);

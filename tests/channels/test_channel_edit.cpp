@@ -257,6 +257,39 @@ TEST(ChannelMoving, ProportionalDragFollowsACosineWeight) {
   ChDispose(&c);
 }
 
+// A proportional drag stores finite values only: a value that is no finite number moves no
+// key, and neighbours whose new values would leave the float range keep theirs.
+TEST(ChannelMoving, ProportionalDragKeepsTheValuesFinite) {
+  const float inf = INFINITY;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<float, float>> keys;
+    int32_t index;
+    float radius;
+    std::vector<float> drags;  // the values of one drag, the first one beginning it
+    std::vector<float> values;
+  } cases[] = {
+      {"no number", {{0, 0}, {5, 0}, {10, 0}}, 1, 10, {NAN}, {0, 0, 0}},
+      {"infinity", {{0, 0}, {5, 0}, {10, 0}}, 1, 10, {inf}, {0, 0, 0}},
+      {"minus infinity", {{0, 0}, {5, 0}, {10, 0}}, 1, 10, {-inf}, {0, 0, 0}},
+      {"infinity with the neighbours on the radius", {{0, 1}, {5, 2}, {10, 3}}, 1, 5, {inf},
+       {1, 2, 3}},
+      {"a drag begun beyond the float range goes on",
+       {{0, 0}, {5, 0}, {10, 0}, {15, 0}, {20, 0}}, 2, 10, {inf, 4}, {0, 2, 4, 2, 0}},
+      {"a neighbour's value and its share past the limit", {{0, 3e38f}, {1, 0}, {10, 0}}, 1, 5,
+       {3e38f}, {3e38f, 3e38f, 0}},
+      {"a change past the limit", {{0, 0}, {5, -3e38f}, {10, 0}}, 1, 10, {3e38f}, {0, 3e38f, 0}},
+  };
+  for (const Case& c : cases) {
+    ChannelStruct* ch = Leaf(c.keys);
+    for (size_t i = 0; i < c.drags.size(); ++i)
+      ChPropMoveKey(ch, c.index, c.drags[i], c.radius, i == 0, 0);
+    ChPropMoveKey(ch, c.index, c.drags.back(), c.radius, 0, 1);
+    EXPECT_EQ(Values(ch), c.values) << c.name;
+    ChDispose(&ch);
+  }
+}
+
 TEST(ChannelMoving, OffsetScaleAndInverse) {
   ChannelStruct* c = Leaf({{10, 0}, {20, 1}});
   ChSetFrameClipping(c, 1, 0, 100);
