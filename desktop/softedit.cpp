@@ -3,6 +3,7 @@
 // offset memory, undo and reset, the hot keys and the length and offset rows.
 #include "desktop/softedit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -345,13 +346,14 @@ void SoftEditCommitMontage() {
 
 // Reel 19 shows its clip last frame first: frame f sits at index count - f - 1. A menu
 // without the working reel leaves it without a layout; the current frame is then the frame
-// centred, as the reel would give it back.
+// centred, as the reel would give it back. An empty clip keeps frame 0.
 void SoftEditCentreReel(int32_t frame) {
   if (Reel[SoftEditReel].ClipCount == 0) return;
   const int16_t index = int16_t(Reel[SoftEditReel].ClipCount - 1);
   const int32_t frames = Clip[SoftEditReel][index]->Frames;
-  ReelCenterClip(SoftEditReel, index, frames - frame - 1);
-  if (ReelFrameStep(SoftEditReel) <= 0) PlayFrameNumeric.Value = frame < 0 ? 0 : frame >= frames ? frames - 1 : frame;
+  const int32_t kept = std::clamp(frame, 0, std::max(frames - 1, 0));
+  ReelCenterClip(SoftEditReel, index, std::max(frames - kept - 1, 0));
+  if (ReelFrameStep(SoftEditReel) <= 0) PlayFrameNumeric.Value = kept;
 }
 
 void SoftEditUpdateReel() {
@@ -460,14 +462,19 @@ int32_t SoftEditUpdateMenus() {
 
 // ---- Backup, undo and reset ----------------------------------------------------------
 
+// The undo record goes with the backup: an offset edit writes it again after backing up, so
+// an undo puts offsets back only when the last change was one.
 void SoftEditBackupMontage() {
   releaseClip(SoftEditBackup);
   if (SoftEditMontage) SoftEditBackup = referencedDup(SoftEditMontage);
   lastFrame = currentFrame();
+  SoftEditUndoRecord.Key = -1;
 }
 
 void SoftEditUndo() {
   if (!SoftEditBackup || !SoftEditMontage) return;
+  // The frame left, taken before centring, which sets it when the working reel has no layout.
+  const int32_t now = currentFrame();
   busy();
   MoClip* d = referencedDup(SoftEditMontage);
   dropWorking();
@@ -490,7 +497,6 @@ void SoftEditUndo() {
   // one keeps its record); if it fails again it stays the working montage, as after a task.
   SoftEditRender(restored, SoftEditReel, -1);
   SoftEditCentreReel(lastFrame);
-  const int32_t now = currentFrame();
   PlayFrameNumeric.Value = lastFrame;
   lastFrame = now;
   SoftEditViewClip(SoftEditClip);
@@ -514,11 +520,10 @@ void SoftEditReset() {
   SoftEditCentreReel(OriginalFrame);
   releaseClip(SoftEditBackup);
   lastFrame = OriginalFrame;
-  if (SoftEditUndoRecord.Key != -1) {
-    clearLists();
-    SoftEditUndoRecord.Key = -1;
-    SoftEditPreviousTrx = -1;
-  }
+  // The offsets belong to the montage dropped, whether or not the last change recorded one.
+  clearLists();
+  SoftEditUndoRecord.Key = -1;
+  SoftEditPreviousTrx = -1;
   PlayFrameNumeric.Value = OriginalFrame;
   SoftEditViewClip(SoftEditClip);
   SoftEditUpdateViewer();

@@ -182,6 +182,70 @@ TEST_F(SoftEditTest, UndoIsItsOwnRedoAndResetCannotBeUndone) {
   EXPECT_EQ(Reel[SoftEditReel].ClipCount, 1);
 }
 
+// Every change replaces the backup. Undoing one that is no offset edit puts back a montage
+// that still holds the earlier trim, so the offsets stay with it and a later trim counts from
+// them; a reset after such a change forgets them all the same.
+TEST_F(SoftEditTest, UndoOfAChangeThatIsNoOffsetEditKeepsTheOffsets) {
+  struct Case {
+    const char* what;
+    void (*change)();
+  } cases[] = {
+      {"dissolve render mode", [] {
+         SEDissRenderMode = RENDER_FIELDS;
+         SEDissRenderModeChange();
+       }},
+      {"the same offset typed again",
+       [] { runField(SoftEditOutClipOffset, SoftEditOutClipOffsetOld, SoftEditOutOffsetNC); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    SoftEditReset();
+    goToTransition(1);
+    runField(SoftEditOutClipOffset, -2, SoftEditOutOffsetNC);
+    ASSERT_EQ(lengths(), (std::vector<long>{8, 10, 10}));
+    goToTransition(1);
+    k.change();
+    SoftEditUndo();
+    EXPECT_EQ(lengths(), (std::vector<long>{8, 10, 10}));
+    goToTransition(1);
+    EXPECT_EQ(SoftEditOutClipOffset.Value, -2);
+    // Giving back one of the two frames taken.
+    runField(SoftEditOutClipOffset, -1, SoftEditOutOffsetNC);
+    EXPECT_EQ(lengths(), (std::vector<long>{9, 10, 10}));
+    SoftEditUndo();
+    EXPECT_EQ(lengths(), (std::vector<long>{8, 10, 10}));
+    goToTransition(1);
+    EXPECT_EQ(SoftEditOutClipOffset.Value, -2);
+    k.change();
+    SoftEditReset();
+    EXPECT_EQ(lengths(), (std::vector<long>{10, 10, 10}));
+    goToTransition(1);
+    EXPECT_EQ(SoftEditOutClipOffset.Value, 0);
+  }
+}
+
+// Undo swaps the current frame with the frame of the change, so that its redo goes back to the
+// frame undone from, whether or not the player's menu lays out the working reel.
+TEST_F(SoftEditTest, UndoSwapsTheCurrentFrameWithTheFrameOfTheChange) {
+  for (bool laidOut : {true, false}) {
+    SCOPED_TRACE(laidOut ? "working reel laid out" : "no working reel layout");
+    SoftEditReset();
+    if (!laidOut) Reel[SoftEditReel].FrameWidth = 0, Reel[SoftEditReel].FrameGap = 0;
+    goToTransition(1);
+    SoftEditUpdateReel();
+    const int32_t changedAt = PlayFrameNumeric.Value;
+    runField(SoftEditOutClipOffset, -2, SoftEditOutOffsetNC);
+    const int32_t left = 1;
+    ASSERT_NE(left, changedAt);
+    PlayFrameNumeric.Value = left;
+    SoftEditUpdateReel();
+    SoftEditUndo();
+    EXPECT_EQ(PlayFrameNumeric.Value, changedAt);
+    SoftEditUndo();
+    EXPECT_EQ(PlayFrameNumeric.Value, left);
+  }
+}
+
 TEST_F(SoftEditTest, OffsetsComeBackPerTransition) {
   goToTransition(1);
   runField(SoftEditOutClipOffset, -2, SoftEditOutOffsetNC);
@@ -368,6 +432,32 @@ TEST_F(SoftEditTest, AReversedTimewarpLoadsWithAllItsFrames) {
     SoftEditCommitMontage();
     EXPECT_EQ(Clip[0][1]->Frames, 10);
     SoftClipRemoveFromDesktop(Clip[0][1]->SoftClip);
+  }
+}
+
+// An empty clip loads as a working montage of no frames: the current frame stays at 0, also
+// when the player's menu does not lay out the working reel and the soft edit sets it.
+TEST_F(SoftEditTest, AnEmptyClipKeepsTheCurrentFrameAtZero) {
+  SoftEditCommitMontage();
+  for (bool laidOut : {true, false}) {
+    SCOPED_TRACE(laidOut ? "working reel laid out" : "no working reel layout");
+    Reel[SoftEditReel].FrameWidth = laidOut ? 90 : 0, Reel[SoftEditReel].FrameGap = laidOut ? 2 : 0;
+    MoVSource* empty = source('E', 0);
+    softMove(empty, 0, 0);
+    ASSERT_EQ(Clip[0][1]->SoftClip, empty);
+    empty->ref();
+    OriginalClip = 1, OriginalFrame = 0;
+    PlayFrameNumeric.Value = 0;
+    SoftEditLoadReel();
+    SoftEditMenuEnabled = 1;
+    ASSERT_EQ(SoftEditLoaded, 1);
+    EXPECT_EQ(SoftEditClip->Frames, 0);
+    EXPECT_EQ(PlayFrameNumeric.Value, 0);
+    SoftEditReset();
+    EXPECT_EQ(PlayFrameNumeric.Value, 0);
+    SoftEditCommitMontage();
+    SoftClipRemoveFromDesktop(Clip[0][1]->SoftClip);
+    empty->unref();
   }
 }
 
