@@ -125,7 +125,7 @@ void p_writePasteImageTo(PaintPaste* paste, int fd, const char* path) {
   }
   IMAGE* image = fiopen(fd, "w", RLE(1), 4, uint32_t(paste->width), uint32_t(paste->height), 4);
   if (!image) {
-    close(fd);
+    // A picture refused its sizes has closed the descriptor already.
     errno = EINVAL;
     ErrorUnix("%s", path);
   }
