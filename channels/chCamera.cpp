@@ -1,5 +1,6 @@
 #include "channels/chCamera.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -23,6 +24,12 @@ Angle RollTwist(float roll) {
   if (twist >= -INT16_MAX && twist <= INT16_MAX) return Angle(twist);
   const float turn = std::isinf(tenths) ? std::fmod(roll, 360.0f) * 10 : std::fmod(tenths, 3600.0f);
   return Angle(EvalToInt32(turn));
+}
+
+// The field of view as the GL's angle: tenths of a degree toward zero, NaN as 0, and held to
+// the short the angle is where it does not fit.
+Angle FovAngle(float fov) {
+  return Angle(std::clamp<int32_t>(EvalToInt32(fov * 10), INT16_MIN, INT16_MAX));
 }
 
 float* AttributeField(ChCameraStruct* cam, int32_t code) {
@@ -238,7 +245,7 @@ void ChCameraSetup(ChCameraStruct* cam) {
   if (cam->jitterX == 0.0f && cam->jitterY == 0.0f) {
     switch (cam->projType) {
       case 0: ortho(l, r, b, t, n, f); break;
-      case 1: perspective(Angle(int32_t(cam->fov * 10)), cam->aspect, n, f); break;
+      case 1: perspective(FovAngle(cam->fov), cam->aspect, n, f); break;
       case 2: window(l, r, b, t, n, f); break;
       default: break;
     }

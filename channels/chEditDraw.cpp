@@ -128,7 +128,8 @@ void DrawFrameCursor(ChannelEditorStruct* e, CanvasStruct* c, bool picking) {
   if (!picking) Line(f, b, f, t);
   if (e->font) {
     char text[16];
-    double v = double(f) + 0.5;
+    // The frame rounded and held to the int32 range; a frame that is not a number reads 0.
+    double v = std::isnan(f) ? 0.0 : double(f) + 0.5;
     if (v > 2147483647.0) v = 2147483647.0;
     if (v < -2147483648.0) v = -2147483648.0;
     std::snprintf(text, sizeof text, "%d", int32_t(v));

@@ -162,9 +162,11 @@ int32_t ChProjectPoint(const float point[3], const MathMatrix m, float* x, float
   for (int j = 0; j < 4; ++j) {
     q[j] = point[0] * m[0][j] + point[1] * m[1][j] + point[2] * m[2][j] + m[3][j];
   }
-  if (q[2] < -q[3] || q[3] < q[2] || q[0] < -q[3] || q[3] < q[0] || q[1] < -q[3] || q[3] < q[1]) {
-    return 0;
-  }
+  // Inside when every bound holds, so that a NaN coordinate or matrix entry is outside; a w of
+  // 0 would leave only the origin inside, and that divides 0 by 0.
+  const bool inside = q[3] > 0 && q[2] >= -q[3] && q[2] <= q[3] && q[0] >= -q[3] && q[0] <= q[3] &&
+                      q[1] >= -q[3] && q[1] <= q[3];
+  if (!inside) return 0;
   *x = q[0] / q[3];
   *y = q[1] / q[3];
   return 1;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "channels/chPathDisplay.h"
@@ -19,6 +20,9 @@
 #include "platform/irisgl/gl.h"
 
 namespace {
+
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float Inf = std::numeric_limits<float>::infinity();
 
 void ExpectNear(const MathMatrix a, const MathMatrix b, float tolerance, const char* what) {
   for (int i = 0; i < 4; ++i)
@@ -70,12 +74,35 @@ TEST(ChUtils, ProjectPointTable) {
       {{0, 0, -2.1f}, 0, 9, 9},   {{0, 0, 2.1f}, 0, 9, 9},
       {{-2.1f, 0, 0}, 0, 9, 9},   {{2.1f, 0, 0}, 0, 9, 9},
       {{0, -2.1f, 0}, 0, 9, 9},   {{0, 2.1f, 0}, 0, 9, 9},
+      {{NaN, 0, 0}, 0, 9, 9},     {{0, NaN, 0}, 0, 9, 9},  // not a number: in no volume
+      {{0, 0, NaN}, 0, 9, 9},     {{NaN, NaN, NaN}, 0, 9, 9},
   };
   for (const Case& c : cases) {
     float x = 9, y = 9;
     EXPECT_EQ(ChProjectPoint(c.p, m, &x, &y), c.inside) << c.p[0] << " " << c.p[1] << " " << c.p[2];
     EXPECT_EQ(x, c.x);
     EXPECT_EQ(y, c.y);
+  }
+}
+
+// A matrix with a NaN entry in any place, or one that takes every point to w = 0, leaves
+// the point outside, with x and y untouched.
+TEST(ChUtils, ProjectPointUnderADegenerateMatrix) {
+  const float point[3] = {1, -1, 0.5f};
+  for (int entry = -1; entry < 16; ++entry) {
+    MathMatrix m;
+    MathMatrixIdentity(m);
+    m[3][3] = 2;
+    if (entry < 0) {
+      for (auto& row : m)
+        for (float& v : row) v = 0;
+    } else {
+      m[entry / 4][entry % 4] = NaN;
+    }
+    float x = 9, y = 9;
+    EXPECT_EQ(ChProjectPoint(point, m, &x, &y), 0) << "entry " << entry;
+    EXPECT_EQ(x, 9) << "entry " << entry;
+    EXPECT_EQ(y, 9) << "entry " << entry;
   }
 }
 
@@ -217,6 +244,33 @@ TEST_F(Headless, RollWholeTurnsGiveTheSameMatrix) {
   }
 }
 
+// A field of view as the GL's angle in tenths: one past the short's range is held at its
+// end, and one that is not a number is 0, as the equal frustums the setup gives show.
+TEST_F(Headless, FieldOfViewBeyondTheAngleIsHeldAtItsEnds) {
+  const auto frustumFor = [](float fov) {
+    ChCameraStruct* cam = ChCameraAllocate();
+    ChCameraSetViewport(cam, 0, 199, 0, 199);
+    ChCameraSetPerspective(cam, fov, 1, 1, 100);
+    std::vector<irisgl::GLCall> calls;
+    irisgl::setCallLog(&calls);
+    ChCameraSetup(cam);
+    irisgl::setCallLog(nullptr);
+    ChCameraDispose(&cam);
+    for (const irisgl::GLCall& c : calls)
+      if (c.name == "window") return c.args;
+    return std::vector<double>();
+  };
+  const float fovs[][2] = {
+      {4000, 3276.7f},   {1e9f, 3276.7f},   {1e10f, 3276.7f}, {Inf, 3276.7f},
+      {-4000, -3276.8f}, {-1e10f, -3276.8f}, {-Inf, -3276.8f}, {NaN, 0},
+  };
+  for (const auto& v : fovs) {
+    const std::vector<double> held = frustumFor(v[1]);
+    ASSERT_EQ(held.size(), 6u) << "fov " << v[1];
+    EXPECT_EQ(frustumFor(v[0]), held) << "fov " << v[0] << " as " << v[1];
+  }
+}
+
 TEST_F(Headless, JitterRayAndProjection) {
   ChCameraStruct* cam = ChCameraAllocate();
   ChCameraSetViewport(cam, 0, 199, 0, 199);
@@ -270,6 +324,10 @@ TEST_F(Headless, JitterRayAndProjection) {
   EXPECT_EQ(ChCameraProjectPoint(cam, &cam->interest, &sx, &sy), 1);
   EXPECT_NEAR(sx, 100, 1);
   EXPECT_NEAR(sy, 100, 1);
+  // Nor does a point that is not a number; the pixel stays as it was.
+  const MathVector notANumber = {NaN, -5, 10};
+  EXPECT_EQ(ChCameraProjectPoint(cam, &notANumber, &sx, &sy), 0);
+  EXPECT_NEAR(sx, 100, 1);
 
   // The working plane z = 0 under the centre is near the point of interest's shadow.
   MathVector hit = {7, 7, 7};

@@ -630,6 +630,33 @@ TEST_F(EditorPressTest, FrameCursorDragsWithinTheFrameRange) {
   EXPECT_EQ(CeGetCurrentFrame(e_), 20);
 }
 
+// A current frame that is not a number draws no frame cursor and no label: the editor looks
+// as with the cursor far out of the view. Drawn in a child, where a conversion the sanitizer
+// stops shows as this test's failure.
+TEST_F(EditorPressTest, FrameCursorAtAFrameThatIsNotANumberDrawsNothing) {
+  fminit();
+  fmfonthandle font = fmscalefont(fmfindfont("Sans"), 11);
+  ASSERT_NE(font, nullptr);
+  fmsetfont(font);
+  CeSetFontHandle(e_, font);
+  CeSetPrefFlag(e_, CeFlagFrameCursor, 1);
+  const auto pictureAt = [this](float frame) {
+    CeSetCurrentFrame(e_, frame);
+    CeDraw(e_);
+    gflush();
+    return Pixels();
+  };
+  EXPECT_EXIT(
+      {
+        const std::vector<uint32_t> away = pictureAt(1e6f);
+        const bool same = pictureAt(std::nanf("")) == away;
+        std::fprintf(stderr, "[%s]\n", same ? "same" : "differs");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "\\[same\\]");
+  fmfreefont(font);
+}
+
 int ValueUpdates = 0;
 void CountValueUpdate(ChannelEditorStruct*) { ++ValueUpdates; }
 
