@@ -49,8 +49,9 @@ Header readHeader(FILE* file, int32_t* magic, float* version) {
   if (!gotMagic || m != PaintGeometryMagic) return Header::BadMagic;
   const bool gotVersion = std::fscanf(file, "%f", &v) == 1;
   if (version) *version = v;
-  // In the float the version is read into, so that 4.0001 passes and 4.001 does not.
-  if (!gotVersion || v - 0.0001f > float(PaintGeometryVersion)) return Header::BadVersion;
+  // In the float the version is read into, so that 4.0001 passes and 4.001 does not; a version
+  // that is no number ("nan" reads as one) is no version this reader knows either.
+  if (!gotVersion || !(v - 0.0001f <= float(PaintGeometryVersion))) return Header::BadVersion;
   for (int c = std::fgetc(file); c != EOF && c != '\n'; c = std::fgetc(file)) {
   }
   return Header::Ok;

@@ -116,7 +116,7 @@ TEST_F(GeometryFiles, HeaderIsCheckedBeforeAnythingChanges) {
     int32_t geometry, autoPaint;  // -1: accepted
   } cases[] = {{"64255 4", -1, -1},       {"64255 4.0001", -1, -1}, {"64255 4.001", 400, 402},
                {"64256 4", 399, 401},     {"64255", 400, 402},      {"paint 4", 399, 401},
-               {"64255 3.5 trailing", -1, -1}};
+               {"64255 3.5 trailing", -1, -1}, {"64255 nan", 400, 402}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.header);
     p_disposeAllStrokes(&autoPaintStrokes, 0);
