@@ -141,6 +141,12 @@ void uiSetup(StabStruct* ctx) {
   stSetZoomStep(ctx->viewer && ctx->viewer->Context ? ctx->viewer->Context->Zoom : 1.0f);
   // A tracker page beyond the context's trackers falls back to the last tracker's.
   if (ctx->menuPage > ctx->nbTrackers && ctx->menuPage < 5) ctx->menuPage = ctx->nbTrackers;
+  // A tracker page edits the current tracker, so the two must name the same tracker: a loaded
+  // setup's tracker brings up its page when it has one, otherwise the tracker follows the page.
+  if (ctx->menuPage >= 1 && ctx->menuPage <= 4) {
+    if (ctx->currentTrack >= 0 && ctx->currentTrack < shownTrackers(ctx)) ctx->menuPage = ctx->currentTrack + 1;
+    else ctx->currentTrack = ctx->menuPage - 1;
+  }
   StabilizerPage = ctx->menuPage;
   MenuSwipeX = StabilizerPage == 5 ? 1 : 0;
   StabilizerOverField.Value = ctx->average;

@@ -292,7 +292,7 @@ TEST_F(StabAscii, LibraryRowsWorkOnThePageTrackerOrTheCurrentOne) {
   } cases[] = {{1, 2, 0}, {4, 1, 3}, {5, 1, 1}, {6, 2, 2}, {5, 5, 5}};
   for (const auto& c : cases) {
     SCOPED_TRACE("page " + std::to_string(c.page) + ", current tracker " + std::to_string(c.current));
-    ctx->currentTrack = c.current;
+    ctx->currentTrack = c.current, ctx->menuPage = c.page;
     for (int32_t t = 0; t < ctx->nbTrackers; ++t) stabResetShift(ctx, t);
     std::ofstream(full) << file;
     StabilizerPage = c.page;

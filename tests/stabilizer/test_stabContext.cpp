@@ -327,10 +327,10 @@ TEST_F(StabContext, ModeEntryLendsBuffersAndLoadsTheFirstFrame) {
     return 1;
   };
   ReelReDraw = 0;
-  ctx->menuPage = 4;
+  ctx->menuPage = 4, ctx->currentTrack = 3;
   StabStruct* two = stabOpen(2);
   ASSERT_NE(two, nullptr);
-  two->menuPage = 4;
+  two->menuPage = 4, two->currentTrack = 3;
   stabTracking(two, image.data(), 64, nullptr, reinterpret_cast<uint8_t*>(fft.data()), FftBytes, patches.data(),
                PatchBytes, 3, 9, read, &reads, nullptr);
   EXPECT_EQ(StabilizerCurrent, two);

@@ -1,11 +1,13 @@
 // The stabilizer's menu table, its pages and keys, the field actions that write the tracker
 // channels, the reset and remove dispatch over the curve editor's selection, and the tracker
 // colours.
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "channels/chEdit.h"
 #include "shell/numeric.h"
+#include "stabilizer/stabSetup.h"
 #include "tests/support/back_buffer_mark.h"
 #include "tests/stabilizer/module_fixture.h"
 
@@ -156,11 +158,12 @@ TEST(StabilizerMenuTable, RowsInOrderWithTheirKindsBitsValuesAndIntegers) {
 TEST_F(StabModule, TwoTrackersHideTheirMissingPagesAndDigits) {
   StabStruct* two = stabOpen(2);
   ASSERT_NE(two, nullptr);
-  two->menuPage = 3;
+  two->menuPage = 3, two->currentTrack = 2;
   StabilizerCurrent = two;
   uiSetup(two);
   EXPECT_EQ((std::vector<int32_t>(uiShowMenu, uiShowMenu + 4)), (std::vector<int32_t>{1, 1, 0, 0}));
   EXPECT_EQ(two->menuPage, 2);
+  EXPECT_EQ(two->currentTrack, 1);
   EXPECT_EQ(StabilizerPage, 2);
   for (char key : {'3', '4'}) {
     uiKeyInput(int16_t(key));
@@ -246,6 +249,64 @@ TEST_F(StabModule, FieldDragsKeyOnlyWithAutoKeyAndSaveOneUndoCopy) {
   fieldSteps("StabilizerOffsetX0", b.OffsetX, {4.5f});
   EXPECT_EQ(ChGetSize(t.offsetX), 1);
   EXPECT_EQ(ChGetInterpolatedValue(t.offsetX, 7), 4.5f);
+}
+
+// A loaded setup brings its current tracker and puts the menus back on the first page; the page
+// shown is then that tracker's, or when no page shows it the first page's tracker becomes the
+// current one, so a field dragged on the page moves the tracker the page shows and no other.
+TEST_F(StabModule, LoadedSetupShowsThePageOfTheTrackerItEdits) {
+  struct Case {
+    const char* what;
+    int32_t trackers, savedTrack, page;
+  } cases[] = {
+      {"saved on tracker 3", 4, 2, 3},
+      {"saved on tracker 6, which no page shows", 6, 5, 1},
+  };
+  enterStabilising(20);
+  // The module's context outlives the test: it goes back to four trackers however the test ends.
+  struct FourTrackersAfter {
+    StabStruct* ctx;
+    ~FourTrackersAfter() {
+      stDisposeHierarchy(ctx);
+      stAllocateHierarchy(ctx, 4);
+      stRelendBuffers(ctx);
+      uiSetup(ctx);
+    }
+  } restore{ctx};
+  const std::string path = std::string(ZELKO_TEST_TMP) + "/current-track.stabilizer";
+  for (const Case& c : cases) {
+    StabStruct* saved = stabOpen(c.trackers);
+    ASSERT_NE(saved, nullptr) << c.what;
+    saved->currentTrack = c.savedTrack;
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr) << c.what;
+    stSaveSetup(saved, f);
+    std::fclose(f);
+    stabClose(saved);
+    StabilizerCurrent = ctx;
+    StabilizerPage = 2;
+    uiSetPage();
+    std::snprintf(StabilizerDirectory, sizeof StabilizerDirectory, "%s", ZELKO_TEST_TMP);
+    char name[LibraryPathSize] = "current-track";
+    stLibraryLoad(name);
+    StabilizerDirectory[0] = 0;
+    std::remove(path.c_str());
+    EXPECT_EQ(StabilizerPage, c.page) << c.what;
+    EXPECT_EQ(ctx->menuPage, c.page) << c.what;
+    EXPECT_EQ(ctx->currentTrack, c.page - 1) << c.what;
+
+    const int32_t shown = c.page - 1;
+    const float frame = float(ctx->currentFrame);
+    ctx->autoKey = 1;
+    fieldSteps(("StabilizerTrackX" + std::to_string(shown)).c_str(), StabilizerTrackerFields[size_t(shown)].TrackX,
+               {77});
+    EXPECT_EQ(ChGetInterpolatedValue(ctx->trackers[shown].trackX, frame), 77) << c.what;
+    for (int32_t i = 0; i < ctx->nbTrackers; ++i) {
+      if (i != shown) {
+        EXPECT_EQ(ChGetKeyFromFrame(ctx->trackers[i].trackX, frame), nullptr) << c.what << ", tracker " << i;
+      }
+    }
+  }
 }
 
 // A click on the editor's value opens the keypad with the zoom's step, as the box fields have
