@@ -357,23 +357,34 @@ void TxTokRemove(TxDoc* doc, TxTok* token) {
   --doc->tokCount;
 }
 
-TxTok* TxTokInsertCopy(TxDoc* doc, TxTok* source, int32_t mask) {
+TxTok* TxTokMakeCopy(TxDoc* doc, TxTok* source, int32_t mask) {
   if (!doc || !source) return nullptr;
+  TxTok* copy;
   if (source->code == TxCodeParaEnd) {
     TxPara* from = source->para;
-    TxTok* end = TxParaMake(doc, from ? &from->ruler : nullptr, from ? &from->xfm : nullptr);
-    if (!end) return nullptr;
-    TxAttCopy(doc, end, source, mask);
-    return TxParaSplit(doc, end) ? end : nullptr;
+    copy = TxParaMake(doc, from ? &from->ruler : nullptr, from ? &from->xfm : nullptr);
+  } else {
+    copy = TxCharMake(doc, source->code);
   }
-  TxTok* token = TxCharMake(doc, source->code);
-  if (!token) return nullptr;
-  TxAttCopy(doc, token, source, mask);
-  if (!TxTokInsert(doc, token)) {
-    FreeToken(doc, token);
+  if (copy) TxAttCopy(doc, copy, source, mask);
+  return copy;
+}
+
+void TxTokFreeCopy(TxDoc* doc, TxTok* copy) {
+  if (!copy) return;
+  if (copy->code == TxCodeParaEnd) TxParaKill(copy->para);
+  FreeToken(doc, copy);
+}
+
+TxTok* TxTokInsertCopy(TxDoc* doc, TxTok* source, int32_t mask) {
+  TxTok* copy = TxTokMakeCopy(doc, source, mask);
+  if (!copy) return nullptr;
+  if (copy->code == TxCodeParaEnd) return TxParaSplit(doc, copy) ? copy : nullptr;
+  if (!TxTokInsert(doc, copy)) {
+    FreeToken(doc, copy);
     return nullptr;
   }
-  return token;
+  return copy;
 }
 
 TxTok* TxParaInsert(TxDoc* doc) {

@@ -235,6 +235,10 @@ TxTok* TxCharInsert(TxDoc* doc, int32_t code);
 int32_t TxTokInsert(TxDoc* doc, TxTok* token);
 void TxTokRemove(TxDoc* doc, TxTok* token);
 TxTok* TxTokInsertCopy(TxDoc* doc, TxTok* source, int32_t mask);
+// A copy of source (a paragraph end with its own paragraph) in no list yet, with the
+// attributes mask gives; null when memory is short. TxTokFreeCopy frees one never inserted.
+TxTok* TxTokMakeCopy(TxDoc* doc, TxTok* source, int32_t mask);
+void TxTokFreeCopy(TxDoc* doc, TxTok* copy);
 TxTok* TxParaInsert(TxDoc* doc);
 // A new paragraph with copies of ruler and transform (either may be null) and its own
 // paragraph end, in the document's channel tree but not yet in its lists; gives the paragraph

@@ -166,6 +166,15 @@ int32_t ClipCut(TxDoc* doc, int32_t mask, int32_t kind) {
   return 1;
 }
 
+// Frees copies chained by their next links that never went into the text.
+void FreeCopies(TxDoc* doc, TxTok* copy) {
+  while (copy) {
+    TxTok* next = copy->next;
+    TxTokFreeCopy(doc, copy);
+    copy = next;
+  }
+}
+
 }  // namespace
 
 float TxdGetCurFontSize(TxDoc* doc) { return doc ? doc->curFontSize : 0; }
@@ -519,7 +528,12 @@ int32_t TxdClipCopyStyle(TxDoc* doc) {
   if (doc->selEnd && doc->selEnd != doc->curTok) return 0;
   TxDoc* clip = ClipReady(doc);
   if (!clip) return 0;
-  TxTokInsertCopy(clip, doc->curTok, TxAttNoSurface);
+  // A token that could not be copied (memory short) leaves the clipboard empty, so that no
+  // paste applies a style that was never copied.
+  if (!TxTokInsertCopy(clip, doc->curTok, TxAttNoSurface)) {
+    ClipEmpty();
+    return 0;
+  }
   clipKind = TxdClipStyle;
   return 1;
 }
@@ -541,14 +555,32 @@ int32_t TxdClipPaste(TxDoc* doc) {
     case TxdClipText:
     case TxdClipChars: {
       const int32_t mask = clipKind == TxdClipText ? TxAttNoSurface : 0;
-      TxTok *first = nullptr, *last = nullptr;
-      TxdCursorToSelStart(doc);
-      // The clipboard's own final paragraph end stays behind.
+      if (!doc->curTok) return 0;
+      // Every copy is made before any goes in: a paste short of memory changes nothing, its
+      // selection included, and answers 0. The clipboard's own final paragraph end stays
+      // behind.
+      TxTok *copies = nullptr, **tail = &copies;
       for (TxTok* token = clip->firstTok; token && token != clip->lastTok; token = token->next) {
-        if (TxTok* made = TxTokInsertCopy(doc, token, mask)) {
-          if (!first) first = made;
-          last = made;
+        TxTok* copy = TxTokMakeCopy(doc, token, mask);
+        if (!copy) {
+          FreeCopies(doc, copies);
+          return 0;
         }
+        *tail = copy;
+        tail = &copy->next;
+      }
+      TxTok *first = copies, *last = nullptr;
+      TxdCursorToSelStart(doc);
+      // With a cursor, linking a made copy in front of it cannot fail.
+      for (TxTok* copy = copies; copy;) {
+        TxTok* next = copy->next;
+        copy->next = nullptr;
+        if (copy->code == TxCodeParaEnd)
+          TxParaSplit(doc, copy);
+        else
+          TxTokInsert(doc, copy);
+        last = copy;
+        copy = next;
       }
       if (doc->selEnd) TxDelete(doc);
       TxdLayout(doc, first ? first : doc->firstTok,

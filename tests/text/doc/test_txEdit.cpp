@@ -418,6 +418,59 @@ TEST_F(EditTest, ACutThatCannotCopyEverythingKeepsTheText) {
   EXPECT_EQ(Check(doc), "");
 }
 
+// A copy whose token could not be copied (memory short) answers 0 and arms no clipboard, so
+// that no later paste applies text or a style that was never copied.
+TEST_F(EditTest, ACopyThatCannotBeMadeWholeArmsNothing) {
+  struct Case {
+    const char* name;
+    int from, to;  // the selection; one token for the style
+    int32_t (*copy)(TxDoc*);
+  } const cases[] = {
+      {"text", 1, 3, TxdClipCopyText},
+      {"characters", 1, 3, TxdClipCopyChar},
+      {"style", 2, 2, TxdClipCopyStyle},  // the first paragraph's end
+  };
+  Start(doc, "ab\ncd");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Select(doc, 0, 0);
+    ASSERT_EQ(TxdClipCopyStyle(doc), 1);  // the clipboard holds a style from an earlier copy
+    Select(doc, c.from, c.to);
+    FailNothrowAllocation = true;
+    const int32_t answer = c.copy(doc);
+    FailNothrowAllocation = false;
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(TxdClipKind(), TxdClipEmpty);
+    ASSERT_NE(TxdClipDoc(), nullptr);
+    EXPECT_EQ(Text(TxdClipDoc()), "|");
+  }
+}
+
+// A paste whose copies could not all be made (memory short) answers 0 and changes nothing:
+// neither part of the clipboard goes in nor does the selection go.
+TEST_F(EditTest, APasteThatCannotInsertEverythingKeepsTheSelection) {
+  Start(doc, "ab\ncd");
+  Select(doc, 1, 2);  // "b" and the first paragraph's end
+  ASSERT_EQ(TxdClipCopyText(doc), 1);
+  ASSERT_EQ(Text(TxdClipDoc()), "b||");
+  Select(doc, 3, 4);  // "cd"
+  Spied().clear();
+  FailNothrowAllocation = true;
+  const int32_t answer = TxdClipPaste(doc);
+  FailNothrowAllocation = false;
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(Text(doc), "ab|cd|");
+  EXPECT_EQ(ParaCount(doc), 2);
+  EXPECT_EQ(Pos(doc, doc->curTok), 3);
+  EXPECT_EQ(Pos(doc, doc->selEnd), 4);
+  EXPECT_EQ(Spied(), std::vector<Range>{});
+  EXPECT_EQ(Check(doc), "");
+  // With memory the same paste replaces the selection.
+  EXPECT_EQ(TxdClipPaste(doc), 1);
+  EXPECT_EQ(Text(doc), "ab|b||");
+  EXPECT_EQ(Check(doc), "");
+}
+
 TEST_F(EditTest, StyleAndRulerPaste) {
   Start(doc, "ab\ncd\nef");
   Nth(doc, 0)->style = TxStyleFill | TxStyleUnderline;
