@@ -113,7 +113,10 @@ class BranchWriter {
     return true;
   }
 
-  void write(FILE* file) {
+  // False when a node's own writer refused part of its block (a channel or a path no reader
+  // takes); the rest of the branch is still written.
+  bool write(FILE* file) {
+    bool whole = true;
     std::vector<std::pair<CoNode*, CoNode*>> stack{{top_, nullptr}};  // node, reached from
     while (!stack.empty()) {
       auto [node, from] = stack.back();
@@ -123,15 +126,16 @@ class BranchWriter {
       const bool firstInBranch = first && contains(first) && inBranch_[size_t(first->Number)];
       if (node != top_ && from != first && firstInBranch) continue;
       written_[size_t(node->Number)] = 1;
-      writeRecord(file, node);
+      whole = writeRecord(file, node) && whole;
       for (int32_t i = CoNodeGetNumChildren(node) - 1; i >= 0; --i) stack.push_back({CoNodeGetChild(node, i), node});
     }
+    return whole;
   }
 
  private:
   bool contains(const CoNode* node) const { return node && node->Number >= 0 && size_t(node->Number) < inBranch_.size(); }
 
-  static void writeRecord(FILE* file, CoNode* node) {
+  static bool writeRecord(FILE* file, CoNode* node) {
     ChSetIndentOffset(0);
     ChSetIndentLevel(0);
     ChPutStringToken(file, "Node", CoNodeIOGetKindName(node));
@@ -147,12 +151,13 @@ class BranchWriter {
     ChPutString(file, "{");
     ChSetIndentOffset(2);
     ChSetIndentLevel(0);
-    CoNodeWrite(node, file);
+    const bool written = CoNodeWrite(node, file) != 0;
     ChSetIndentOffset(0);
     ChSetIndentLevel(1);
     ChPutString(file, "}");
     ChSetIndentLevel(0);
     ChPutString(file, "End");
+    return written;
   }
 
   CoNode* top_;
@@ -332,19 +337,20 @@ int32_t CoNodeSaveFileOne(FILE* file, CoNode* node) {
   for (int32_t i = 0; i < CoDatabaseGetSize(database); ++i) CoDatabaseGetNode(database, i)->Number = i;
   BranchWriter branch(database, node);
   if (!branch.readable()) return 0;
-  branch.write(file);
+  const bool whole = branch.write(file);
   ChSetIndentOffset(0);
   ChSetIndentLevel(0);
   ChPutString(file, "ConcreteEnd");
-  return 1;
+  return whole ? 1 : 0;
 }
 
 int32_t CoNodeSaveFile(const char* path, CoNode* node) {
   FILE* file = CoNodeSaveOpenFile(path);
   if (!file) return 0;
   CoNodeSaveHeader(file);
-  // A scene refused (one that would not read back) replaces no earlier file; nor does a file
-  // whose text did not all reach it (a full disk).
+  // A scene refused (one that would not read back, or a node whose block could not all be
+  // written) replaces no earlier file; nor does a file whose text did not all reach it (a full
+  // disk).
   if (!CoNodeSaveFileOne(file, node)) {
     LibraryAbandonFile(file);
     return 0;

@@ -38,7 +38,9 @@ void CoNodeSaveHeader(FILE* file);
 // Writes the branch below the node, the node included, and the end marker: 1, or 0 for a
 // null file or node and for a branch holding a node that could not be read back (no
 // registered kind, or a name that is empty, longer than 1023 characters or holds white
-// space), in which case nothing is written.
+// space), in which case nothing is written. 0 too when a node's own writer refused part of
+// its block (a channel or a path holding a number no reader takes); the branch is then
+// written all the same.
 int32_t CoNodeSaveFileOne(FILE* file, CoNode* node);
 int32_t CoNodeSaveFile(const char* path, CoNode* node);
 

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +18,9 @@
 
 #include "base/error.h"
 #include "channels/chIO.h"
+#include "channels/chPath.h"
+#include "scene/coAxis.h"
+#include "scene/coLight.h"
 #include "scene/coNodeIO.h"
 #include "tests/scene/scene_fixture.h"
 #include "tests/support/file_size_limit.h"
@@ -342,6 +346,41 @@ TEST_F(SceneFile, AnEmbeddedSceneIsReadFromItsHeaderToItsEndMarker) {
   EXPECT_EQ(CoNodeReadHeader(empty, &unread), 0);
   EXPECT_EQ(unread, 5);
   std::fclose(empty);
+}
+
+// A node whose block cannot all be written (its motion path holds a number no reader takes)
+// fails the save, and the earlier file, holding the path's key, stays.
+TEST_F(SceneFile, ANodeWhosePathCannotBeWrittenFailsTheSaveAndKeepsTheEarlierFile) {
+  struct Case {
+    const char* name;
+    CoNode* (*make)(CoDatabase*, const char*);
+    ChPathStruct* (*path)(CoNode*);
+  } const cases[] = {
+      {"axis", CoAxisAllocate, [](CoNode* n) { return CoAxisGet(n)->path; }},
+      {"light", CoLightAllocate, [](CoNode* n) { return CoLightGet(n)->path; }},
+  };
+  const std::string whole = std::string(ZELKO_TEST_TMP) + "/unwritable-path.scene";
+  const auto contents = [&] {
+    std::ifstream in(whole);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CoNode* node = k.make(db, k.name);
+    ASSERT_NE(node, nullptr);
+    ChPathStruct* path = k.path(node);
+    const float position[3] = {1, 2, 3};
+    ASSERT_NE(ChPathAddKey(path, 4, position), nullptr);
+    ASSERT_EQ(CoNodeSaveFile(whole.c_str(), root), 1);
+    const std::string before = contents();
+    path->first->pos[0] = NAN;
+    int32_t result = 1;
+    written(root, &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(CoNodeSaveFile(whole.c_str(), root), 0);
+    EXPECT_EQ(contents(), before);
+    CoNodeDispose(&node);
+  }
 }
 
 TEST_F(SceneFile, AKindRegisteredAgainKeepsItsPlaceAndTakesTheNewFunctions) {
