@@ -116,6 +116,18 @@ bool addEntry(const char* name, bool directory) {
   return true;
 }
 
+// A browser whose own folder is refused is sent to the root with only "../" listed, as a
+// fresh scan starts: the names of the last scan came from another folder, and a pick would
+// join them with the root.
+void refuseOwnFolder() {
+  std::strcpy(Library->Directory, "/");
+  LibraryTotalFiles = LibraryTotalDirectories = 0;
+  LibraryRewind();
+  addEntry("..", true);
+  Page = 0;
+  MaxDisplayedFiles = -1;
+}
+
 void rescan() {
   if (Library) LibraryScanFiles(Library->Directory, Library->Extension, LibraryFilter);
 }
@@ -354,12 +366,12 @@ int16_t LibraryScanFiles(const char* directory, const char* extension, const cha
   // A folder whose path does not fit the scan's path buffers is refused before it is
   // entered: cut short, the recorded folder would name another one.
   if (dir.size() >= LibraryPathSize) {
-    if (ownFolder) std::strcpy(Library->Directory, "/");
+    if (ownFolder) refuseOwnFolder();
     Error(371, dir.c_str());
   }
   if (chdir(dir.c_str()) != 0) {
     const int e = errno;
-    if (ownFolder) std::strcpy(Library->Directory, "/");
+    if (ownFolder) refuseOwnFolder();
     errno = e;
     ErrorUnix("%s", dir.c_str());
   }
@@ -379,7 +391,16 @@ int16_t LibraryScanFiles(const char* directory, const char* extension, const cha
   LibraryRewind();
 
   DIR* d = opendir(".");
-  if (!d) ErrorUnix("%s", dir.c_str());
+  if (!d) {
+    // A folder that is entered but cannot be read is refused as one that cannot be entered:
+    // the browser is sent to the root and "../" is left, so it is never kept on a folder
+    // that lists nothing, reopened on it again and again.
+    const int e = errno;
+    if (ownFolder) refuseOwnFolder();
+    else addEntry("..", true);
+    errno = e;
+    ErrorUnix("%s", dir.c_str());
+  }
   const int dfd = dirfd(d);
   errno = 0;
   while (dirent* e = readdir(d)) {

@@ -5,10 +5,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -198,18 +200,45 @@ TEST(LibraryScan, FifteenHundredNamesListTheFirstThousandSorted) {
   EXPECT_EQ(listed(), order);
 }
 
+// The browser's folder goes away while its list is shown: the rescan is refused, the browser
+// is sent to the root with only "../" listed, and a pick on a file item chooses nothing (the
+// names listed were never in the root).
 TEST(LibraryScan, AMissingDirectoryIsAnErrorAndResetsTheDescriptor) {
-  char dir[LibraryPathSize] = "/no/such/folder";
-  char name[LibraryPathSize] = "";
-  LibraryDescriptor request{{name, LibraryPathSize, 0, nullptr}, dir, "key"};
-  Library = &request;
+  const std::string d = makeDir("gone");
+  const std::string moved = d + "-moved";
+  std::filesystem::remove_all(moved);
+  touch(d + "/a.key");
+  static std::string picked;
+  static char dir[LibraryPathSize], name[LibraryPathSize];
+  std::snprintf(dir, sizeof dir, "%s", d.c_str());
+  static LibraryDescriptor request{{name, LibraryPathSize, 0, [](char* text) { picked = text; }},
+                                   dir, "key"};
+  LibraryOpen(&request);
+  LibraryScanFiles(dir, "key", "");
+  ASSERT_EQ(listed(), (std::vector<std::string>{"../", "a.key"}));
+  ASSERT_EQ(std::rename(d.c_str(), moved.c_str()), 0);
+  Page = 1;
+  MaxDisplayedFiles = 1;
   try {
     LibraryScanFiles(dir, "key", "");
     ADD_FAILURE() << "scanned";
   } catch (const ErrorUnwind&) {
-    EXPECT_STREQ(dir, "/");
   }
+  EXPECT_STREQ(dir, "/");
+  EXPECT_EQ(listed(), std::vector<std::string>{"../"});
+  EXPECT_EQ(LibraryTotalDirectories, 1);
+  EXPECT_EQ(Page, 0);
+  // The first file item of the first page.
+  PickItem = nullptr;
+  Page = 0;
+  MaxDisplayedFiles = 1;
+  LibraryDisplayMode = 0;
+  picked.clear();
+  LibraryBrowseSelect();
+  EXPECT_EQ(picked, "");
   Library = nullptr;
+  chdir(ZELKO_TEST_TMP);
+  std::filesystem::remove_all(moved);
 }
 
 // A module scanning a folder of its own (fonts to install, brushes) that is missing leaves
@@ -236,9 +265,10 @@ TEST(LibraryScan, AMissingFolderOfAnotherScanKeepsTheOpenDescriptor) {
 }
 
 // A folder whose path fills the scan's path buffers is listed and keeps its page; a longer
-// one is refused before it is entered, with the browser's own folder sent to the root, and
-// the last scan's folder, list and page are kept. The folders are nested under the test
-// folder to the given whole length, wherever that lies.
+// one is refused before it is entered, and the last scan's folder is kept. Another scan's
+// refusal keeps the list and page as well; the browser's own folder is sent to the root with
+// only "../" listed on the first page. The folders are nested under the test folder to the
+// given whole length, wherever that lies.
 TEST(LibraryScan, AFolderTooLongForThePathBuffersIsRefused) {
   const std::string root = makeDir("long");
   const auto nested = [&](const std::string& top, size_t length) {
@@ -304,8 +334,13 @@ TEST(LibraryScan, AFolderTooLongForThePathBuffersIsRefused) {
       EXPECT_EQ(std::string(ScanDirPath), before) << c.what;
       EXPECT_EQ(std::string(PreviousDirectory), before) << c.what;
       EXPECT_EQ(std::string(CurrentDirectory), before) << c.what;
-      EXPECT_EQ(listed(), beforeListed) << c.what;
-      EXPECT_EQ(Page, 1) << c.what;
+      if (c.ownFolder) {
+        EXPECT_EQ(listed(), std::vector<std::string>{"../"}) << c.what;
+        EXPECT_EQ(Page, 0) << c.what;
+      } else {
+        EXPECT_EQ(listed(), beforeListed) << c.what;
+        EXPECT_EQ(Page, 1) << c.what;
+      }
     } else {
       // A listed file's path built from the scan names that file, and a rescan keeps the page.
       const LibraryEntry* e = LibraryFirstFile();
@@ -890,6 +925,53 @@ TEST(LibraryChoose, FilesRunTheCallbackAndDirectoriesAreEntered) {
   PickFunction = nullptr;
   Library = nullptr;
   KeyboardString = nullptr;
+}
+
+// A folder picked from the titles list that can be entered but not read is refused as one
+// that cannot be entered: the browser is sent to the root with "../" listed, so reopening it
+// does not fail on the same folder again. Run in a child without the rights that read past
+// permission bits, which the tests have as root.
+TEST(LibraryChoose, AFolderThatCannotBeReadSendsTheBrowserToTheRoot) {
+  const std::string d = makeDir("unreadable");
+  const std::string locked = d + "/locked";
+  mkdir(locked.c_str(), 0755);
+  touch(locked + "/x.key");
+  ASSERT_EQ(chmod(locked.c_str(), 0111), 0);
+  const auto child = [&] {
+    __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[2]{};
+    if (syscall(SYS_capget, &head, caps) != 0) _exit(2);
+    caps[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    if (syscall(SYS_capset, &head, caps) != 0) _exit(2);
+    ERROR_MainPID = getpid();  // the child's reports unwind to it, as in the main process
+    static char dir[LibraryPathSize], name[LibraryPathSize];
+    std::snprintf(dir, sizeof dir, "%s", d.c_str());
+    static LibraryDescriptor request{{name, LibraryPathSize, 0, nullptr}, dir, "key"};
+    LibraryOpen(&request);
+    LibraryScanFiles(dir, "key", "");
+    if (listed() != std::vector<std::string>{"../", "locked/"}) _exit(3);
+    // Titles mode, entry 1 ("locked/") as the item of a one-item second page.
+    PickItem = nullptr;
+    LibraryDisplayMode = 1;
+    MaxDisplayedFiles = 1;
+    Page = 1;
+    int error = 0;
+    try {
+      LibraryFileSelect();
+    } catch (const ErrorUnwind& e) {
+      error = e.number;
+    }
+    std::fprintf(stderr, "error %d, directory \"%s\", listed %s, page %d\n", error, dir,
+                 ::testing::PrintToString(listed()).c_str(), int(Page));
+    _exit(error != 0 && std::string(dir) == "/" && listed() == std::vector<std::string>{"../"} &&
+                  LibraryTotalDirectories == 1 && Page == 0
+              ? 0
+              : 1);
+  };
+  EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+  chmod(locked.c_str(), 0755);
+  chdir(ZELKO_TEST_TMP);
+  std::filesystem::remove_all(d);
 }
 
 // ---------------------------------------------------------------------------------------
