@@ -5,6 +5,7 @@
 // between the two source meshes, and the copy and paste of a mesh with its placement.
 #include <cmath>
 
+#include "base/eval.h"
 #include "shell/graphics.h"
 #include "shell/viewer.h"
 #include "warp/mesh/mesh_keys.h"
@@ -99,11 +100,15 @@ int32_t MorfRemoveShapeKey(ChannelStruct* channel) {
     ChRemoveKey(channel, frame);
     return 1;
   }
-  const int32_t n = int32_t(ChKeyGetValue(k));
+  // A setup may hold any finite value here: it is held to the int range, and a value that
+  // names no global key of the mesh removes none and renumbers no other shape.
+  const int32_t n = EvalToInt32(ChKeyGetValue(k));
   MeshMesh* mesh = MorfCurrent->Meshes[m];
-  MeshDeleteKeyGlobal(mesh, MESH_VERTEX, n);
-  MeshDeleteKeyGlobal(mesh, MESH_TANGENT, n);
-  ShiftValues(channel, float(n), -1.0f);
+  if (n >= 0 && n < mesh->NumGlobalVertexKeys) {
+    MeshDeleteKeyGlobal(mesh, MESH_VERTEX, n);
+    if (n < mesh->NumGlobalTangentKeys) MeshDeleteKeyGlobal(mesh, MESH_TANGENT, n);
+    ShiftValues(channel, float(n), -1.0f);
+  }
   ChRemoveKey(channel, frame);
   return 1;
 }

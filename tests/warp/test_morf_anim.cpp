@@ -95,6 +95,30 @@ TEST_F(MorfAnimTest, ShapeKeysKeepTheirValuesConsecutiveWithTheGlobalKeys) {
   EXPECT_EQ(GlobalKeys(mesh), 1);
 }
 
+// A shape key whose value names no global key (a setup may hold any finite value there):
+// removing it takes the key away and leaves the mesh's keys and the other shapes as they were.
+TEST_F(MorfAnimTest, AShapeKeyNamingNoGlobalKeyRemovesNoMeshKey) {
+  for (float value : {3e9f, -3e9f, 1e30f, -1.0f, 5.0f}) {
+    SCOPED_TRACE(value);
+    ChannelStruct* shapes = R()->Anim.Mesh[1].Shapes;
+    MeshMesh* mesh = Mesh(1);
+    At(10);
+    ASSERT_EQ(MorfSetShapeKey(shapes), 1);
+    At(20);
+    ASSERT_EQ(MorfSetShapeKey(shapes), 1);
+    ASSERT_EQ(GlobalKeys(mesh), 2);
+    ChGetKeyFromIndex(shapes, 1)->value = value;
+    EXPECT_EQ(MorfRemoveShapeKey(shapes), 1);
+    EXPECT_EQ(Keys(shapes), (std::vector<Key>{{10, 0, 1}}));
+    EXPECT_EQ(GlobalKeys(mesh), 2);
+    EXPECT_EQ(mesh->NumGlobalTangentKeys, 2);
+    At(10);
+    EXPECT_EQ(MorfRemoveShapeKey(shapes), 1);
+    EXPECT_EQ(GlobalKeys(mesh), 1);
+    MorfClearShapeKeys(R()->Anim.Root, 0);
+  }
+}
+
 TEST_F(MorfAnimTest, AnOrdinaryKeyOnAShapesChannelHasNoMeshKey) {
   ChannelStruct* shapes = R()->Anim.Mesh[0].Shapes;
   MeshMesh* mesh = Mesh(0);
