@@ -14,6 +14,7 @@
 #include "ddr/ddr_process.h"
 #include "desktop/desktop.h"
 #include "desktop/play.h"
+#include "effects/module.h"
 #include "model/clip_desktop.h"
 #include "platform/irisgl/gl.h"
 #include "scene/coEditor.h"
@@ -195,11 +196,11 @@ int32_t ActionSaveResult(const uint8_t* buffer, int32_t start, int32_t finish, i
   }
   if (DestinationClipPtr == nullptr) return 0;
   // The frame is taken before its entry is added, so that a full store leaves the clip
-  // holding the frames written and no entry naming no frame.
+  // holding the frames written and no entry naming no frame; an entry the clip cannot take
+  // gives its frame back.
   const int32_t no = clipstore::allocFreeFrame();
   if (no < 0) return 0;
-  ClipAllocateFrames(DestinationClipPtr, 1);
-  if (ClipFramePtr != nullptr) ClipFramePtr->No = no;
+  ModuleAddResultEntry(no);
   if (ModelNeighbours.WriteFrame != nullptr) ModelNeighbours.WriteFrame(no, const_cast<uint8_t*>(buffer));
   DdrProcessRecordFrame(const_cast<uint8_t*>(buffer), frame - 1);
   ++ActionFramesWritten;

@@ -6,6 +6,7 @@
 #include "colour/colour.h"
 #include "colour/corr.h"
 #include "ddr/ddr_process.h"
+#include "effects/module.h"
 #include "platform/irisgl/gl.h"
 #include "shell/menu.h"
 #include "shell/menu_draw.h"
@@ -65,14 +66,14 @@ void ResultClipWrite(uint8_t* buffer, int32_t begin, int32_t end, int32_t index)
   } else {
     if (!DestinationClipPtr) return;
     // The frame is taken before its entry is added, so that a full store leaves the clip
-    // holding only the frames written, never an entry naming no frame.
+    // holding only the frames written, never an entry naming no frame; an entry the clip
+    // cannot take gives its frame back.
     const int32_t no = clipstore::allocFreeFrame();
     if (no < 0) {
       ReelCenterClip(DestinationReel, DestinationClip, 0);
       Error(ErrorStoreFull);
     }
-    ClipAllocateFrames(DestinationClipPtr, 1);
-    ClipFramePtr->No = no;
+    ModuleAddResultEntry(no);
     if (ModelNeighbours.WriteFrame) ModelNeighbours.WriteFrame(no, buffer);
     DdrProcessRecordFrame(buffer, index);
   }

@@ -313,9 +313,11 @@ void ModuleSaveResult(void* buffer, int32_t begin, int32_t end) {
   }
 }
 
-ClipFrame* ModuleAddResultEntry(int32_t no) {
+ClipFrame* ModuleAddResultEntry(int32_t no) { return ModuleAddResultEntry(DestinationClipPtr, no); }
+
+ClipFrame* ModuleAddResultEntry(ClipRecord* clip, int32_t no) {
   try {
-    ClipAllocateFrames(DestinationClipPtr, 1);
+    ClipAllocateFrames(clip, 1);
   } catch (...) {
     clipstore::decFrameRef(no);
     throw;

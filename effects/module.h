@@ -86,6 +86,8 @@ void ModuleSaveResult(void* buffer, int32_t begin, int32_t end);
 // clip (which must exist) and returns it. An entry that cannot be made gives the frame back to
 // the store before its error goes on, so that no free frame is lost.
 ClipFrame* ModuleAddResultEntry(int32_t no);
+// The same for a result clip of the caller's own (which must exist).
+ClipFrame* ModuleAddResultEntry(ClipRecord* clip, int32_t no);
 void ModuleMotion(float frame, int32_t update);
 void ModuleGetChannelValues(float frame);
 void ModuleUpdateCallback(ChannelStruct* channel, float frame);

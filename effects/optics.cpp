@@ -8,6 +8,7 @@
 #include "ddr/ddr_process.h"
 #include "desktop/desktop.h"
 #include "effects/effects.h"
+#include "effects/module.h"
 #include "effects/random15.h"
 #include "imgproc/ip_colour.h"
 #include "imgproc/mp.h"
@@ -386,20 +387,23 @@ void OpticsProcess() {
   PointerWaitOff();
   ReelAllocateNamedClip("Glow");
   DdrProcessBegin();
-  const int32_t s = current(), n = OpticsFramesNumeric.Value;
+  // Frame 0 (Last on an empty clip) is no frame: the run starts at frame 1.
+  const int32_t s = std::max(current(), 1), n = OpticsFramesNumeric.Value;
   std::time_t t0 = std::time(nullptr), t1 = t0;
   for (int32_t f = s; f <= n; ++f) {
     MessageDisplay(MessageOpticsProcess, n - s + 1, f - s, int32_t((t1 - t0) * (n - f + 1)));
     t0 = std::time(nullptr);
-    const int32_t no = clipstore::allocFreeFrame();
+    // The clip is looked for and the frame taken before its entry is added: a full store
+    // leaves the clip with the frames written only, and a clip missing or unable to take the
+    // entry leaves no frame taken.
+    const int32_t no = DestinationClipPtr ? clipstore::allocFreeFrame() : -1;
     if (no < 0) {
       ReelCenterClip(DestinationReel, DestinationClip, 0);
       Error(ErrorStoreFull);
     }
     // The entry names the frame at once, so that a failed read or write leaves it in the
     // clip, not lost behind a black entry; a press inside the tiles drops both.
-    ClipAllocateFrames(DestinationClipPtr, 1);
-    ClipFramePtr->No = no;
+    ModuleAddResultEntry(no);
     current() = f;
     OpticsLoadFrames();
     if (Tiles) {

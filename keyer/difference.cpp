@@ -9,6 +9,7 @@
 #include "base/message.h"
 #include "ddr/ddr_process.h"
 #include "effects/filter.h"
+#include "effects/module.h"
 #include "effects/timeline.h"
 #include "frames/frames.h"
 #include "frames/memory.h"
@@ -485,11 +486,12 @@ void DifferenceProcess() {
       // The frame is taken before its entry is added: a full store ends the run through the
       // store's no-frame handler with the frames written so far. The entry names the frame at
       // once, so that an error raised while it is loaded or written leaves it in the clip, not
-      // lost behind a black entry.
+      // lost behind a black entry. A clip missing or unable to take the entry leaves no frame
+      // taken.
+      if (!DestinationClipPtr) FramesNoFrameHandler();
       const int32_t no = allocFreeFrame();
-      if (no < 0 || !DestinationClipPtr) FramesNoFrameHandler();
-      ClipAllocateFrames(DestinationClipPtr, 1);
-      ClipFramePtr->No = no;
+      if (no < 0) FramesNoFrameHandler();
+      ModuleAddResultEntry(no);
       current() = n;
       DifferenceLoadFrame();
       DifferenceComputeMatte();

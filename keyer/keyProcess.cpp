@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "base/message.h"
 #include "ddr/ddr_process.h"
+#include "effects/module.h"
 #include "frames/frames.h"
 #include "keyer/keyModule.h"
 #include "keyer/keyPipeline.h"
@@ -100,11 +101,12 @@ void KeyDoProcess() {
     while (frame <= last) {
       // The frame is taken first: a full partition ends the run through the store's handler
       // with the frames written so far. The clip holds it at once, so that an error raised
-      // while this frame is read, keyed or written leaves it in the clip, not lost.
+      // while this frame is read, keyed or written leaves it in the clip, not lost; a clip
+      // missing or unable to take the entry leaves no frame taken.
+      if (!DestinationClipPtr) FramesNoFrameHandler();
       const int32_t no = allocFreeFrame();
-      if (no < 0 || !DestinationClipPtr) FramesNoFrameHandler();
-      ClipAllocateFrames(DestinationClipPtr, 1);
-      ClipFramePtr->No = no;
+      if (no < 0) FramesNoFrameHandler();
+      ModuleAddResultEntry(no);
       if (cached) KeyBuffers.view = static_cast<uint8_t*>(FrameCache(no));
       KeySetFrame(float(frame), 1);
       KeyLoadInputs();

@@ -10,6 +10,7 @@
 #include "colour/colour.h"
 #include "ddr/ddr_process.h"
 #include "desktop/desktop.h"
+#include "effects/module.h"
 #include "frames/frames.h"
 #include "imgproc/ip.h"
 #include "imgproc/ip_colour.h"
@@ -181,12 +182,13 @@ void KeyCorrectOutputSink(uint8_t* buffer, int32_t start, int32_t end, int32_t f
     ReelCenterClip(DestinationReel, DestinationClip, 0);
     DdrProcessEnd(0, DestinationClipPtr ? DestinationClipPtr->Frames : 0);
   } else {
-    // The frame is taken before its entry is added: a full store (the store's no-frame
-    // handler raises its error) leaves the clip with the frames written only.
+    // The clip is looked for and the frame taken before its entry is added: a full store (the
+    // store's no-frame handler raises its error) leaves the clip with the frames written only,
+    // and a clip that cannot take the entry gets no frame from the store.
+    if (!DestinationClipPtr) FramesNoFrameHandler();
     const int32_t no = allocFreeFrame();
-    if (no < 0 || !DestinationClipPtr) FramesNoFrameHandler();
-    ClipAllocateFrames(DestinationClipPtr, 1);
-    ClipFramePtr->No = no;
+    if (no < 0) FramesNoFrameHandler();
+    ModuleAddResultEntry(no);
     WriteFrame(no, buffer);
     DdrProcessRecordFrame(KeyBuffers.result, KeyRows.frame.Value);
   }

@@ -17,6 +17,7 @@
 #include "base/message.h"
 #include "ddr/ddr_process.h"
 #include "desktop/desktop.h"
+#include "effects/module.h"
 #include "frames/frames.h"
 #include "imgproc/ip_buffer.h"
 #include "model/libclip.h"
@@ -83,15 +84,15 @@ void interruptIfPressed() {
 }
 
 // Appends one output buffer to the result clip as a new frame of the store. The entry names
-// the frame as soon as it is taken, so that a failed write leaves it in the clip, not lost.
+// the frame as soon as it is taken, so that a failed write leaves it in the clip, not lost; a
+// clip missing or unable to take the entry leaves no frame taken.
 void writeOutput(void* buffer, int32_t index) {
-  const int32_t no = allocFreeFrame();
+  const int32_t no = DestinationClipPtr ? allocFreeFrame() : -1;
   if (no < 0) {
     keepPartialResult();
     Error(BrivoErrorStoreFull);
   }
-  ClipAllocateFrames(DestinationClipPtr, 1);
-  ClipFramePtr->No = no;
+  ModuleAddResultEntry(no);
   WriteFrame(no, buffer);
   if (inModule()) {
     BrivoShownBuffer = buffer;

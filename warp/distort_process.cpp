@@ -8,6 +8,7 @@
 #include "base/message.h"
 #include "ddr/ddr_process.h"
 #include "desktop/desktop.h"
+#include "effects/module.h"
 #include "model/clip_desktop.h"
 #include "platform/irisgl/gl.h"
 #include "shell/cursor.h"
@@ -87,11 +88,10 @@ int32_t DistortSaveFrame() {
   if (made == nullptr) return 0;
   // The frame is taken before its entry is added, so that no entry names a frame the store
   // could not give. The entry names the frame at once, so that a failed write leaves it in
-  // the clip, not lost behind a black entry.
+  // the clip, not lost behind a black entry; an entry the clip cannot take gives its frame back.
   const int32_t no = clipstore::allocFreeFrame();
   if (no < 0) return 0;
-  ClipAllocateFrames(made, 1);
-  if (ClipFramePtr != nullptr) ClipFramePtr->No = no;
+  ModuleAddResultEntry(made, no);
   if (ModelNeighbours.WriteFrame != nullptr) ModelNeighbours.WriteFrame(no, DistortResult);
   return 1;
 }

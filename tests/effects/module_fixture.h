@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -62,6 +63,30 @@ class ScriptedPen : public PointerTablet {
     *y = last.y;
     *pressure = last.raw;
     return true;
+  }
+};
+
+// The destination clip as a run's second result frame finds it, set as the recorder's frame
+// watcher: gone, or its entry array unable to grow (shown by counts at the limit). mend() puts
+// the clip back as it was.
+struct BrokenResultClip {
+  static inline bool noClip = false;
+  static inline ClipRecord* clip = nullptr;
+  static inline int32_t frames = 0, allocated = 0;
+  static void breakAfterFirst(void*, int32_t f) {
+    if (f != 0 || clip) return;
+    clip = DestinationClipPtr, frames = clip->Frames, allocated = clip->Allocated;
+    if (noClip) {
+      DestinationClipPtr = nullptr;
+    } else {
+      clip->Frames = clip->Allocated = INT32_MAX;
+    }
+  }
+  static void mend() {
+    if (!clip) return;
+    DestinationClipPtr = clip;
+    clip->Frames = frames, clip->Allocated = allocated;
+    clip = nullptr;
   }
 };
 

@@ -574,6 +574,47 @@ TEST_F(OpticsProcessTest, AllFramesBecomeANewClip) {
   EXPECT_EQ(render(), last);
 }
 
+// Last on an empty front clip stands on frame 0; a count typed in since is processed from
+// frame 1: one entry a frame, recorded as frames 0 to count - 1.
+TEST_F(OpticsProcessTest, FromFrame0OfAnEmptyClipTheRunStartsAtFrame1) {
+  FrontClipPtr = input(4, 0);
+  OpticsFramesNumeric.Value = 0;
+  OpticsFrameNumeric.Max = 0;
+  OpticsLast();
+  ASSERT_EQ(OpticsFrameNumeric.Value, 0);
+  OpticsFramesNumeric.Value = 3;
+  OpticsFramesNC(3);
+  freeBefore = getNbFreeFrames();
+  ddr.clear(), written.clear();
+  EXPECT_EQ(errorOf(OpticsProcess), 0);
+  expectFramesHeld(3);
+  EXPECT_EQ(ddr, (std::vector<Ddr>{{'B', 0}, {'R', 0}, {'R', 1}, {'R', 2}, {'E', 3}}));
+}
+
+// A result frame whose entry cannot be made (no destination clip, or its entry array at its
+// limit) ends the run with its error after the frames written, and the store keeps no frame
+// that no entry holds.
+TEST_F(OpticsProcessTest, AnEntryTheClipCannotTakeLeavesNoFrameTaken) {
+  struct Case {
+    const char* name;
+    bool noClip;
+    int32_t error;
+  };
+  const Case cases[] = {{"no destination clip", true, 113}, {"entry array at its limit", false, 323}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpticsFrameNumeric.Value = 1;
+    BrokenResultClip::noClip = c.noClip;
+    DdrProcessWatch.RecordFrame = BrokenResultClip::breakAfterFirst;
+    const int32_t error = errorOf(OpticsProcess);
+    BrokenResultClip::mend();
+    EXPECT_EQ(error, c.error);
+    ASSERT_NE(DestinationClipPtr, nullptr);
+    EXPECT_EQ(DestinationClipPtr->Frames, 1);
+    expectCountsMatchHolders();
+  }
+}
+
 TEST_F(OpticsProcessTest, APressStopsTheRunWithTheFramesWritten) {
   pressAtRead(4);
   EXPECT_EQ(errorOf(OpticsProcess), 5);

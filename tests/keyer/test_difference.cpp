@@ -611,6 +611,32 @@ TEST_F(DifferenceTest, AFullStoreEndsTheRunWithoutABadFrame) {
   EXPECT_EQ(ddr.back().kind, 'E');
 }
 
+// A result frame whose entry cannot be made (no destination clip, or its entry array at its
+// limit) ends the run with its error after the frames written, and the store keeps no frame
+// that no entry holds.
+TEST_F(DifferenceTest, AnEntryTheClipCannotTakeLeavesNoFrameTaken) {
+  select(3, 3);
+  struct Case {
+    const char* name;
+    bool noClip;
+    int32_t error;
+  };
+  const Case cases[] = {{"no destination clip", true, 113}, {"entry array at its limit", false, 323}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DifferenceFrames.Value = 3;
+    DifferenceFrame.Value = 1;
+    BrokenResultClip::noClip = c.noClip;
+    DdrProcessWatch.RecordFrame = BrokenResultClip::breakAfterFirst;
+    const int32_t error = errorOf([] { DifferenceProcess(); });
+    BrokenResultClip::mend();
+    EXPECT_EQ(error, c.error);
+    ASSERT_NE(DestinationClipPtr, nullptr);
+    EXPECT_EQ(DestinationClipPtr->Frames, 1);
+    expectCountsMatchHolders();
+  }
+}
+
 // A front frame the store cannot read (its number lies past the partition) ends the run
 // with error 116. The frame taken for the failed frame stays in the result clip under its
 // own number: no black entry, and deleting the clip gives back every frame taken.

@@ -969,6 +969,32 @@ TEST_F(KeyModule, AFullPartitionLeavesTheKeyerAsItFoundIt) {
   expectCountsMatchHolders();
 }
 
+// A result frame whose entry cannot be made (no destination clip, or its entry array at its
+// limit) ends the run with its error after the frames written, and the store keeps no frame
+// that no entry holds.
+TEST_F(KeyModule, AnEntryTheClipCannotTakeLeavesNoFrameTaken) {
+  clips(4);
+  struct Case {
+    const char* name;
+    bool noClip;
+    int32_t error;
+  };
+  const Case cases[] = {{"no destination clip", true, 113}, {"entry array at its limit", false, 323}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    k->displayMode = 3;
+    KeyRows.frame.Value = 1;
+    BrokenResultClip::noClip = c.noClip;
+    DdrProcessWatch.RecordFrame = BrokenResultClip::breakAfterFirst;
+    const int32_t error = errorOf(KeyDoProcess);
+    BrokenResultClip::mend();
+    EXPECT_EQ(error, c.error);
+    ASSERT_NE(DestinationClipPtr, nullptr);
+    EXPECT_EQ(DestinationClipPtr->Frames, 1);
+    expectCountsMatchHolders();
+  }
+}
+
 // An input frame that cannot be read ends the run with error 116. The frame taken for the
 // failed frame stays in the result clip, so deleting that clip gives back every frame taken.
 TEST_F(KeyModule, AFailedReadLeavesEveryTakenFrameInTheClip) {

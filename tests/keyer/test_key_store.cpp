@@ -278,6 +278,38 @@ TEST_F(KeyStore, AFullStoreEndsTheCorrectedClipWithTheFramesWrittenAndError113) 
   for (int32_t f : taken) decFrameRef(f);
 }
 
+// A processed frame with no entry to hold it (no destination clip, or a clip whose entry
+// array cannot grow, shown by counts at the limit) ends the run with the error, and the store
+// keeps every free frame it had.
+TEST_F(KeyStore, AFrameWithNoEntryToHoldItLeavesTheStoresFreeFrames) {
+  struct Case {
+    const char* name;
+    bool noClip;
+    int32_t error;
+  };
+  for (const Case& c : {Case{"no destination clip", true, 113}, Case{"entry array at its limit", false, 323}}) {
+    SCOPED_TRACE(c.name);
+    KeyCorrectOutputSink(nullptr, 1, 0, 1);
+    ClipStruct* clip = DestinationClipPtr;
+    ASSERT_NE(clip, nullptr);
+    const int32_t frames = clip->Frames, allocated = clip->Allocated;
+    if (c.noClip) {
+      DestinationClipPtr = nullptr;
+    } else {
+      clip->Frames = clip->Allocated = INT32_MAX;
+    }
+    const int32_t free = getNbFreeFrames();
+    Bytes out(size_t{uint32_t(FramePageSize)}, 0);
+    EXPECT_EQ(errorOf([&] { KeyCorrectOutputSink(out.data(), 0, 0, 1); }), c.error);
+    EXPECT_EQ(getNbFreeFrames(), free);
+    clip->Frames = frames;
+    clip->Allocated = allocated;
+    DestinationClipPtr = clip;
+    KeyCorrectOutputSink(nullptr, 0, 1, 0);
+    EXPECT_EQ(clip->Frames, 0);
+  }
+}
+
 // ---- time line ----
 
 TEST_F(KeyStore, TimeLineStepsWrapAndPlayShowsEveryFrame) {
