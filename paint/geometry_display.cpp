@@ -380,8 +380,9 @@ void p_swapStrokeMedium(int32_t direction, PaintStroke* s, StrokeMediumRecord* r
     MaskMode = 0;
     BrushColorNumeric.Value = int32_t(p_getBrushColour(s));
     BrushColorSource = s->brush_colour_source;
-    CloneX = int16_t(s->clone[0]);
-    CloneY = int16_t(s->clone[1]);
+    // A file gives the offset as any finite number: it is held to the live offset's range.
+    CloneX = int16_t(NumericIntegerWithin(s->clone[0], INT16_MIN, INT16_MAX));
+    CloneY = int16_t(NumericIntegerWithin(s->clone[1], INT16_MIN, INT16_MAX));
     try {
       loadLiveFilter();
     } catch (...) {
@@ -403,8 +404,8 @@ void p_swapStrokeMedium(int32_t direction, PaintStroke* s, StrokeMediumRecord* r
   r->filterOn = s->filter_on;
   copyName(r->filterName, sizeof r->filterName, s->filter_name);
   r->opacity = p_getBrushColour(s);
-  r->cloneX = int16_t(s->clone[0]);
-  r->cloneY = int16_t(s->clone[1]);
+  r->cloneX = int16_t(NumericIntegerWithin(s->clone[0], INT16_MIN, INT16_MAX));
+  r->cloneY = int16_t(NumericIntegerWithin(s->clone[1], INT16_MIN, INT16_MAX));
   r->colourSource = s->brush_colour_source;
   r->auxDrawType = s->aux_draw_type;
   r->gradient = s->gradient_type;
@@ -602,8 +603,10 @@ void p_setBrushArg(PaintStroke* s, int32_t mode) {
   } else {
     float sx = 1, sy = 1, sz = 1;
     p_getTransSXYZ(s, &sx, &sy, &sz);
-    const int32_t v = int32_t(p_worldToScreenBrushSize(PaintZoomNumeric.Value, size * std::min(sx, sy)));
-    BrushSizeNumeric.Value = std::clamp(v, BrushSizeNumeric.Min, std::max(BrushSizeNumeric.Min, BrushSizeNumeric.Max));
+    // The scale channels have no limits: the size is held to its row before it is an integer.
+    BrushSizeNumeric.Value =
+        NumericIntegerWithin(p_worldToScreenBrushSize(PaintZoomNumeric.Value, size * std::min(sx, sy)),
+                             BrushSizeNumeric.Min, std::max(BrushSizeNumeric.Min, BrushSizeNumeric.Max));
   }
   const float rate = p_getBrushRate(s);
   BrushRateNumeric.Value = mode == 0 ? std::max(1, int32_t(rate / 2)) : int32_t(rate);

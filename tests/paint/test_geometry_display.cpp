@@ -34,6 +34,7 @@
 #include "paint/stroke_transform.h"
 #include "platform/bytes/bigendian.h"
 #include "tests/effects/filter_setup_texts.h"
+#include "shell/graphics.h"
 #include "tests/paint/geometry_fixture.h"
 #include "tests/paint/stroke_settings_keep.h"
 #include "tests/paint/stroke_list_fixture.h"
@@ -425,6 +426,33 @@ TEST_F(GeometryDisplay, StrokeBrushStandsInForTheLiveBrushAndGoesBack) {
     EXPECT_EQ(BrushRateNumeric.Value, 50);
     EXPECT_EQ(BrushPressureNumeric.Value, 70);
     EXPECT_EQ(BrushSizeSource, 1);
+  }
+}
+
+// A stroke's scale and clone offset hold any finite number a file gives: the live brush size
+// stays within its row and the live clone offset within its 16 bits.
+TEST_F(GeometryDisplay, StrokeValuesBeyondTheLiveRangesAreHeldAtTheirEnds) {
+  Keep<int32_t> krgb{GraphicsRGB}, ksize{BrushSizeNumeric.Value}, kzoom{PaintZoomNumeric.Value};
+  Keep<int16_t> kcx{CloneX}, kcy{CloneY};
+  for (float value : {1e10f, -1e10f, 3e38f, 40000.0f}) {
+    SCOPED_TRACE(value);
+    GraphicsRGB = 0;
+    PaintZoomNumeric.Value = 1;
+    TestStroke s;
+    s->chSX->value = value;
+    s->chSY->value = value;
+    p_setBrushArg(s.get(), 2);
+    EXPECT_GE(BrushSizeNumeric.Value, BrushSizeNumeric.Min);
+    EXPECT_LE(BrushSizeNumeric.Value, BrushSizeNumeric.Max);
+    p_unsetBrushArg();
+    s->medium = 1;
+    s->clone[0] = value;
+    s->clone[1] = -value;
+    StrokeMediumRecord r;
+    p_swapStrokeMedium(1, s.get(), &r);
+    EXPECT_EQ(CloneX, value > 0 ? 32767 : -32768);
+    EXPECT_EQ(CloneY, value > 0 ? -32768 : 32767);
+    p_swapStrokeMedium(0, s.get(), &r);
   }
 }
 
