@@ -16,6 +16,7 @@
 #include "desktop/desktop.h"
 #include "desktop/processing.h"
 #include "effects/filter.h"
+#include "effects/module.h"
 #include "frames/frames.h"
 #include "imgproc/ip.h"
 #include "imgproc/ip_colour.h"
@@ -454,8 +455,7 @@ int32_t BatchOutputClip(uint8_t* buffer, int32_t begin, int32_t end, int32_t fra
   if (!clip) return 0;
   const int32_t stored = allocFreeFrame();
   if (stored < 0) return 0;  // no entry without a frame behind it
-  ClipAllocateFrames(clip, 1);
-  ClipFramePtr->No = stored;
+  ModuleAddResultEntry(clip, stored);  // an entry the clip cannot take gives the frame back
   WriteFrame(stored, buffer);
   DdrProcessRecordFrame(buffer, frame - 1);
   return 1;

@@ -41,7 +41,14 @@ int32_t ClipRenderNewFrame() {
 
 ClipFrame* ClipRenderAppend(ClipStruct* result, const ClipFrame* source, int32_t no) {
   const ClipFrame copy = source ? *source : ClipFrame{};
-  ClipAllocateFrames(result, 1);
+  // The reference `no` holds was taken for this entry: an entry the clip cannot take gives it
+  // back before the error goes on.
+  try {
+    ClipAllocateFrames(result, 1);
+  } catch (...) {
+    decFrameRef(no);
+    throw;
+  }
   ClipFrame* entry = &result->Frame[result->Frames - 1];
   if (source) *entry = copy;
   entry->No = no;

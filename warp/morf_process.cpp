@@ -10,6 +10,7 @@
 #include "base/message.h"
 #include "ddr/ddr_process.h"
 #include "desktop/desktop.h"
+#include "effects/module.h"
 #include "frames/memory.h"
 #include "model/clip_desktop.h"
 #include "platform/process/process.h"
@@ -56,11 +57,11 @@ void MorfProcess() {
       if (made == nullptr) Error(ErrorMorfStoreFull);
       // The frame is taken before its entry is added, so that a full store leaves the clip
       // holding the frames written and no entry naming no frame. The entry names the frame at
-      // once, so that a failed write leaves it in the clip, not lost behind a black entry.
+      // once, so that a failed write leaves it in the clip, not lost behind a black entry; an
+      // entry the clip cannot take gives its frame back.
       const int32_t f = clipstore::allocFreeFrame();
       if (f < 0) Error(ErrorMorfStoreFull);
-      ClipAllocateFrames(made, 1);
-      if (ClipFramePtr != nullptr) ClipFramePtr->No = f;
+      ModuleAddResultEntry(made, f);
       if (ModelNeighbours.WriteFrame != nullptr) ModelNeighbours.WriteFrame(f, FrameD);
       GraphicsScreen();
       MenuUpdate(&MorfFrameNumeric, 0);

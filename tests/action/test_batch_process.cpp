@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "action/batch_block.h"
 #include "action/batch_edit.h"
@@ -151,6 +152,23 @@ TEST_F(BatchRun, ASharedNodeIsProcessedOncePerFrame) {
   EXPECT_EQ(BatchModule.frame.Value, 3) << "the last frame rendered";
   EXPECT_EQ(BatchModule.frames.Value, 3);
   expectReferencesMatchHolders();
+}
+
+// A result frame the clip cannot hold (its entry array at the int limit) goes back to the
+// store: the free frames are as before the write.
+TEST_F(BatchRun, AResultFrameWithNoEntryKeepsTheStoresFreeFrames) {
+  ASSERT_EQ(BatchOutputClip(nullptr, 1, 0, 0, "kept"), 1);
+  ClipRecord* clip = BatchModule.resultClip;
+  ASSERT_NE(clip, nullptr);
+  const int32_t frames = clip->Frames, allocated = clip->Allocated;
+  clip->Frames = clip->Allocated = INT32_MAX;
+  const int32_t free = getNbFreeFrames();
+  std::vector<uint8_t> out(size_t(FramePageSize), 0);
+  EXPECT_EQ(RaisedError([&] { BatchOutputClip(out.data(), 0, 0, 1, nullptr); }), 323);
+  EXPECT_EQ(getNbFreeFrames(), free);
+  clip->Frames = frames;
+  clip->Allocated = allocated;
+  BatchOutputClip(nullptr, 0, 1, 0, nullptr);
 }
 
 TEST_F(BatchRun, OutputRangesGiveTheirFrameCounts) {
