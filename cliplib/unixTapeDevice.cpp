@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdio>
@@ -154,8 +155,9 @@ uint32_t UnixTapeDevice::format(int32_t megabytes) {
   curPos = 0;
   cutAt = NO_BLOCK;
   setError(ERROR_NONE, "%s", "");
+  // A count past NO_BLOCK (a drive of small blocks) is held just below it: NO_BLOCK is a failure.
   const double blocks = std::floor(0.85 * double(megabytes) * 1048576.0 / double(blockSize));
-  return blocks < 0 ? uint32_t(-1) : uint32_t(blocks);
+  return blocks < 0 ? uint32_t(-1) : uint32_t(std::min(blocks, double(NO_BLOCK - 1)));
 }
 
 uint32_t UnixTapeDevice::seek(Areas area, uint32_t position, IOTypes type) {

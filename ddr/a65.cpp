@@ -14,6 +14,7 @@
 #include "platform/process/process.h"
 #include "platform/serial/serial.h"
 #include "base/error.h"
+#include "base/eval.h"
 #include "base/tools.h"
 
 DdrFunctionStruct A65Functions = {
@@ -135,7 +136,8 @@ int32_t serialInit(const char* port, float version, int32_t standard, DdrFunctio
   fill(d, templ, name, standard);
   d->descriptor = fd;
   if (device) *device = d;
-  const int32_t word = int32_t(version * 100.0f);
+  // A version no word holds (NaN or far past any recorder's) is held to the word, and so unknown.
+  const int32_t word = EvalToInt32(version * 100.0f);
   if (word != 130 && word != 140 && word != 160) Error(173, d->name, double(version));
   d->version = word;
   return 0;

@@ -66,9 +66,10 @@ int32_t framesOf(DdrFunctionStruct* d, int32_t* count) {
 }
 
 // The speed (argument 5) of a "Ddr" line, when given, is at most DdrMostSpeed (one of 0 or
-// below is not taken), and its capacity (6), window start (8) and window length (9) lie within
-// DdrMostFrames either side of 0; otherwise (a value that is no number included) the line is
-// refused whole, with a message, before anything of it is taken.
+// below is not taken), and its record delay (3), capacity (6), window start (8) and window
+// length (9), all frames, lie within DdrMostFrames either side of 0; otherwise (a value that
+// is no number included) the line is refused whole, with a message, before anything of it is
+// taken.
 bool countsInRange() {
   const float speed = EvalFloat[5];
   if (present(argument(5)) && !(speed <= float(DdrMostSpeed))) {
@@ -80,7 +81,10 @@ bool countsInRange() {
     int n;
     const char* what;
     int32_t most;
-  } counts[] = {{6, "frames", DdrMostFrames}, {8, "window start", DdrMostFrames}, {9, "window length", DdrMostFrames}};
+  } counts[] = {{3, "delay", DdrMostFrames},
+                {6, "frames", DdrMostFrames},
+                {8, "window start", DdrMostFrames},
+                {9, "window length", DdrMostFrames}};
   for (const auto& c : counts) {
     const float v = EvalFloat[c.n];
     if (!present(argument(c.n)) || (v >= -float(c.most) && v <= float(c.most))) continue;

@@ -280,7 +280,9 @@ void FramesSetGeometry(int afterStartUp) {
   ProxyStartBlock = int32_t(t.proxyfirstlbn);
   ProxyBlockSizeIO = int32_t(t.proxyblocksize);
   ProxyStepSize = int32_t(t.proxystepsize);
-  GraphicsScreenAspectRatio = t.aspect;
+  // An entry's aspect that is no ratio (NaN, infinite, 0 or below: a damaged header) is the
+  // default partition's.
+  GraphicsScreenAspectRatio = std::isfinite(t.aspect) && t.aspect > 0 ? t.aspect : 1.333f;
 
   if (FrameDepth == 3 && FrameWidth % 4 != 0) ErrorFatal(110, "");
   PIX_FS = 8 * FrameDepth;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -221,8 +222,9 @@ void LibraryInit() {
   const double store = double(std::max<int>(ProxyWidth, 720)) * std::max<int>(ProxyHeight, 288) *
                        std::max<int>(ProxyDepth, 4) *
                        std::max(double(GraphicsPixelAspectRatio), 1.0);
-  // At least one stored proxy of the frame store fits as well.
-  ProxyBufferSize = int32_t(std::max({library, store, double(ProxyByteSizeIO)}));
+  // At least one stored proxy of the frame store fits as well. A size past the int32 range
+  // (a narrow, tall partition of a wide aspect) is held to it; its allocation then fails.
+  ProxyBufferSize = int32_t(std::min(std::max({library, store, double(ProxyByteSizeIO)}), double(INT32_MAX)));
 }
 
 void LibraryUnInit() {}

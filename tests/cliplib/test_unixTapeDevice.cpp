@@ -112,6 +112,31 @@ TEST_F(UnixTapeDeviceTest, FormatLeavesAMarkAtTheStartAndCountsEightyFivePerCent
   EXPECT_EQ(log()[log().size() - 2], "MTREW") << "closing rewinds";
 }
 
+// The count of a format is 85% of the capacity in blocks; on a drive of small blocks a large
+// capacity is held just below NO_BLOCK, which the archive takes for a failed format.
+TEST_F(UnixTapeDeviceTest, FormatCountsStayBelowTheFailureMark) {
+  const struct {
+    uint32_t driveMost;
+    int32_t megabytes;
+    uint32_t blocks;
+  } cases[] = {
+      {262144, 4944, 16809},
+      {64, 1000, 13926400},
+      {64, 200000, NO_BLOCK - 1},  // 2,785,280,000 blocks
+      {64, 350000, NO_BLOCK - 1},
+      {1, 350000, NO_BLOCK - 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.driveMost << " bytes, " << c.megabytes << " MB");
+    ASSERT_EQ(TapeSimCreate(image.c_str(), c.driveMost), 0);
+    UnixTapeDevice* d = open();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->getBlockSize(), c.driveMost);
+    EXPECT_EQ(d->format(c.megabytes), c.blocks);
+    delete d;
+  }
+}
+
 TEST_F(UnixTapeDeviceTest, SeeksFollowTheDirectionAndWhatWasWritten) {
   UnixTapeDevice* d = open();
   d->format(100);

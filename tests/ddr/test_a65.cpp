@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -132,7 +133,7 @@ TEST_F(A65Serial, A66OnATtyLineIsSerial) {
 }
 
 // Version 1.3 counts in fields; 1.4 and 1.6 in frames; any other raises 173 once the record
-// is made, the line left open.
+// is made, the line left open: so does one no word holds (NaN, or far past 1.6 either way).
 TEST_F(A65Serial, VersionWordAndDoubledFrames) {
   struct Case {
     float version;
@@ -161,6 +162,12 @@ TEST_F(A65Serial, VersionWordAndDoubledFrames) {
   EXPECT_STREQ(d_->name, "Abekas A65");
   EXPECT_GT(d_->descriptor, 0);
   EXPECT_EQ(received(Opening.size()), Opening);
+  const float unknown[] = {3e7f, std::numeric_limits<float>::quiet_NaN(), 1e30f,
+                           std::numeric_limits<float>::infinity(), -1e30f};
+  for (float v : unknown) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(ErrorOf([&] { A65Init(sim_.path().c_str(), v, 0, &d_, 0); }), 173);
+  }
 }
 
 std::string Speed(const std::string& path) {

@@ -114,23 +114,27 @@ TEST_F(DdrTest, TheEleventhLineAndAnUnknownProtocolAreFatal) {
   EXPECT_EQ(DdrTotal, 0);
 }
 
-// A speed whose per-frame pause in the video dump no long can count, or a capacity or window
-// that the window's int arithmetic cannot hold, refuses the line with a message naming the
-// value; the largest accepted ones are taken, and start without overflow. A speed of 0 or
+// A speed whose per-frame pause in the video dump no long can count, or a record delay,
+// capacity or window that the capture's or the window's int arithmetic cannot hold, refuses
+// the line with a message naming the value; the largest accepted ones are taken, and start without overflow. A speed of 0 or
 // below is not taken, however far below.
 TEST_F(DdrTest, ASpeedCapacityOrWindowOutOfRangeRefusesTheLine) {
   const std::string most = std::to_string(DdrMostFrames);
   const std::string fastest = std::to_string(DdrMostSpeed);
   struct Case {
-    std::string arguments;  // 5 to 9
-    const char* refused;    // the value named, or null: accepted
-    float speed;            // DdrSpeed afterwards
+    std::string arguments;    // 5 to 9
+    const char* refused;      // the value named, or null: accepted
+    float speed;              // DdrSpeed afterwards
+    std::string delay = "0";  // argument 3
   };
   const Case cases[] = {
       {"1e10, 300", "speed 1e+10", 1.0f},
       {"1e30, 300", "speed 1e+30", 1.0f},
       {"1e39, 300", "speed 3.40282e+38", 1.0f},
       {"-1e10", nullptr, 1.0f},  // at or below 0: accepted, not taken
+      {"0, 300", "delay 1e+30", 1.0f, "1e30"},
+      {"0, 300", "delay -3e+09", 1.0f, "-3000000000"},
+      {"0, 300", "delay 3.40282e+38", 1.0f, "1e39"},
       {"0, 3000000000", "frames 3e+09", 1.0f},
       {"0, -3000000000", "frames -3e+09", 1.0f},
       {"0, 2000000000, , 2000000000, 100", "frames 2e+09", 1.0f},
@@ -138,13 +142,13 @@ TEST_F(DdrTest, ASpeedCapacityOrWindowOutOfRangeRefusesTheLine) {
       {"0, 300, , -3000000000", "window start -3e+09", 1.0f},
       {"0, 300, , 10, 3000000000", "window length 3e+09", 1.0f},
       {"0, 300, , 10, -3000000000", "window length -3e+09", 1.0f},
-      {fastest + ", " + most + ", , " + most + ", " + most, nullptr, float(DdrMostSpeed)},
-      {"-" + fastest + ", -" + most + ", , -" + most + ", -" + most, nullptr, 1.0f},
+      {fastest + ", " + most + ", , " + most + ", " + most, nullptr, float(DdrMostSpeed), most},
+      {"-" + fastest + ", -" + most + ", , -" + most + ", -" + most, nullptr, 1.0f, "-" + most},
   };
   for (const Case& c : cases) {
     TearDown();
     SetUp();
-    const std::string line = "Ddr ACCOM, hostA, 0, 1, " + c.arguments;
+    const std::string line = "Ddr ACCOM, hostA, " + c.delay + ", 1, " + c.arguments;
     testing::internal::CaptureStderr();
     Configure({line});
     const std::string complaint = testing::internal::GetCapturedStderr();

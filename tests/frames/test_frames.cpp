@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,40 @@ TEST_F(FramesGeometry, PartitionGeometryTilesAndRefusedWidths) {
   ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), 20 * 2800, first, 722, 486, 4, 1.333f, 1.0f, 3, 0), 0);
   EXPECT_EQ(fatalNumber([] { FramesSetGeometry(1); }), 0);
   EXPECT_EQ(FrameWidth, 722);
+}
+
+// The partition's aspect is the screen's; one that is no ratio (a damaged header's NaN,
+// infinity, 0 or below) is the default partition's 1.333.
+TEST_F(FramesGeometry, AnAspectThatIsNoRatioIsTheDefaultPartitions) {
+  const struct {
+    float entry, screen;
+  } cases[] = {
+      {1.777f, 1.777f},
+      {0.5f, 0.5f},
+      {std::numeric_limits<float>::quiet_NaN(), 1.333f},
+      {std::numeric_limits<float>::infinity(), 1.333f},
+      {-std::numeric_limits<float>::infinity(), 1.333f},
+      {0.0f, 1.333f},
+      {-2.0f, 1.333f},
+  };
+  device = dir.path + "/volume";
+  clips = dir.path + "/clips";
+  ASSERT_EQ(OpenVolume(device.c_str(), uint64_t(200) << 20, 1, 1), 0);
+  const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize());
+  ScreenMAX_X = 1280;
+  ScreenMAX_Y = 1024;
+  MenuFrameCenterX = 640;
+  MenuFrameCenterY = 512;
+  Tiles = 0;
+  ZevezAzavePartition = 0;
+  const float screen = GraphicsScreenAspectRatio;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), 20 * 2100, first, 720, 486, 3, c.entry, 1.0f, 3, 0), 0);
+    FramesSetGeometry(1);
+    EXPECT_EQ(GraphicsScreenAspectRatio, c.screen);
+  }
+  GraphicsScreenAspectRatio = screen;
 }
 
 // Without proxies the player's proxy rings are read whole frames, and a slot is shown as a

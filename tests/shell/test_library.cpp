@@ -16,11 +16,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,6 +36,7 @@
 #include "base/error.h"
 #include "base/home.h"
 #include "base/message.h"
+#include "shell/graphics.h"
 #include "shell/menu.h"
 #include "shell/menu_dispatch.h"
 #include "shell/menu_draw.h"
@@ -1023,6 +1026,38 @@ TEST(LibraryProxy, SizeAndGoldenHeaderOfAVideoFrame) {
   EXPECT_TRUE(std::equal(bytes.begin() + 40, bytes.end(), buffer.begin()));
   IP_Buffer = nullptr;
   EXPECT_EQ(errorOf([] { LibraryGenerateProxy(nullptr, nullptr); }), 8);
+}
+
+// The proxy buffer holds a stored proxy of the frame store widened by the pixel aspect; a
+// narrow, tall partition of a wide aspect (20 x 1744 at 100, a pixel aspect of 8720) or an
+// endless aspect asks for more than an int32 holds, and gets the int32's largest.
+TEST(LibraryProxy, TheProxyBufferIsHeldToTheInt32Range) {
+  struct Case {
+    int16_t width, height;
+    float pixelAspect;
+    int32_t size;
+  } cases[] = {
+      {720, 486, 1.0f, 720 * 486 * 4},
+      {720, 486, 2.0f, 720 * 486 * 4 * 2},
+      {20, 1744, 8720.0f, INT32_MAX},
+      {20, 1744, std::numeric_limits<float>::infinity(), INT32_MAX},
+  };
+  const int16_t width = ProxyWidth, height = ProxyHeight, depth = ProxyDepth;
+  const float aspect = GraphicsPixelAspectRatio;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at " << c.pixelAspect);
+    ProxyWidth = c.width;
+    ProxyHeight = c.height;
+    ProxyDepth = 4;
+    GraphicsPixelAspectRatio = c.pixelAspect;
+    setFrame(c.width, c.height);
+    EXPECT_EQ(ProxyBufferSize, c.size);
+  }
+  ProxyWidth = width;
+  ProxyHeight = height;
+  ProxyDepth = depth;
+  GraphicsPixelAspectRatio = aspect;
+  setFrame(720, 486);
 }
 
 // ImageMagick's -scale averages each 3 x 3 block when the step is exactly 3; our mean
