@@ -272,28 +272,6 @@ TEST_F(FilterViewTest, ProcessFromFrame0OfAnEmptyClipRunsFromFrame1) {
   }
 }
 
-// The destination clip as the second frame's entry finds it: gone, or its entry array unable
-// to grow (shown by counts at the limit). The recorder's end puts the clip back as it was.
-struct BrokenClip {
-  static inline bool noClip = false;
-  static inline ClipStruct* clip = nullptr;
-  static inline int32_t frames = 0, allocated = 0;
-  static void breakAfterFirst(void*, int32_t f) {
-    if (f != 0) return;
-    clip = DestinationClipPtr, frames = clip->Frames, allocated = clip->Allocated;
-    if (noClip) {
-      DestinationClipPtr = nullptr;
-    } else {
-      clip->Frames = clip->Allocated = INT32_MAX;
-    }
-  }
-  static void mendAtEnd(int32_t, int32_t) {
-    if (!clip) return;
-    DestinationClipPtr = clip;
-    clip->Frames = frames, clip->Allocated = allocated;
-    clip = nullptr;
-  }
-};
 
 // A result frame whose entry cannot be made ends the run with its error after the frames
 // written, and the store keeps no frame that no entry holds.
@@ -307,9 +285,9 @@ TEST_F(FilterViewTest, AnEntryTheClipCannotTakeLeavesNoFrameTaken) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ClipRecord* front = enterFront(4, 0);
-    BrokenClip::noClip = c.noClip;
-    DdrProcessWatch.RecordFrame = BrokenClip::breakAfterFirst;
-    DdrProcessWatch.End = BrokenClip::mendAtEnd;
+    BrokenResultClip::noClip = c.noClip;
+    DdrProcessWatch.RecordFrame = BrokenResultClip::breakAfterFirst;
+    DdrProcessWatch.End = [](int32_t, int32_t) { BrokenResultClip::mend(); };  // the clip as it was
     EXPECT_EQ(errorOf(FilterProcess), c.error);
     ASSERT_NE(DestinationClipPtr, nullptr);
     ASSERT_EQ(DestinationClipPtr->Frames, 1);
