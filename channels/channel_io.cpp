@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -426,7 +427,10 @@ int32_t ChSaveAscii(const char* path, ChannelStruct* group) {
   int32_t result = ChSaveGroupAscii(file, group);
   ChSetIndentLevel(0);
   // A full disk must not pass for a saved file.
-  return LibraryCloseFile(file) ? result : 0;
+  if (!LibraryCloseFile(file)) return 0;
+  // A leaf refused for its numbers is no failure of the system's: the report names that.
+  if (!result) errno = EINVAL;
+  return result;
 }
 
 int32_t ChReadAscii(const char* path, ChannelStruct* group) { return ReadFile(path, group, false); }

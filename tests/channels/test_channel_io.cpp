@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -658,7 +659,11 @@ TEST(ChannelFiles, ALeafWithANumberTheReaderRefusesFailsTheSave) {
     AddKey(written.red, 10, 5);
     AddKey(written.blur, 3, 7);
     c.spoil(written.red);
+    errno = ENOENT;
     EXPECT_EQ(ChSaveAscii(path.c_str(), written.root), c.saved) << c.name;
+    if (!c.saved) {
+      EXPECT_EQ(errno, EINVAL) << c.name << ": the refusal is named, not a stale reason";
+    }
     EXPECT_EQ(ReadText(path).find("inf"), std::string::npos) << c.name;
     EXPECT_EQ(ReadText(path).find("nan"), std::string::npos) << c.name;
     Keyer read;
