@@ -317,7 +317,10 @@ void command(const char* text, char* reply, size_t size) {
   if (!EthernetSend(fd, text, std::strlen(text)) || !EthernetSend(fd, "", 1))
     ErrorUnix("%s: Failed to write to DDR\n", Who);
   char status = 0;
-  if (EthernetReceiveSome(fd, &status, 1) <= 0) ErrorUnix("%s: failed to read from %s\n", Who, host);
+  if (const long got = EthernetReceiveSome(fd, &status, 1); got <= 0) {
+    if (got == 0) errno = ECONNRESET;  // the recorder ended the connection before its status
+    ErrorUnix("%s: failed to read from %s\n", Who, host);
+  }
   size_t kept = 0;
   for (;;) {
     char piece[EthernetReplySize];
