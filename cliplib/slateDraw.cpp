@@ -192,7 +192,8 @@ void Slate::displayProxy(int32_t index, int16_t x, int16_t y, int16_t width, int
     rectfi(x, bottom, Icoord(x + width - 1), top);
     return;
   }
-  const int32_t split = x + index * width / (nbFrames - 1) - 1;
+  // In 64 bits: a long slate's index times a wide bar passes the int range.
+  const int32_t split = x + int32_t(int64_t(index) * width / (nbFrames - 1)) - 1;
   cpack(SlateBarYellow);
   rectfi(x, bottom, Icoord(split), top);
   if (index != nbFrames - 1) {

@@ -343,4 +343,30 @@ TEST_F(SlatePictures, ProxiesShowTheirFrameAndThePositionBar) {
   for (int32_t f : frames) decFrameRef(f);
 }
 
+// The last frame of a long slate fills its position bar as a short slate's does: the bar's
+// split is worked out past 32 bits.
+TEST_F(SlatePictures, TheLastFrameOfALongSlateFillsTheBar) {
+  GraphicsZoom = 1;
+  const int32_t frame = gradientFrame(0);
+  const struct {
+    int32_t count;
+    int16_t width;
+  } cases[] = {{int32_t(1) << 20, 2100}, {70000, 32767}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    std::vector<int32_t> numbers(size_t(c.count), frame);
+    Slate s(Slate::SLATE_VIDEO);
+    s.setFrameNbs(numbers.data(), c.count);
+    frontbuffer(1);
+    backbuffer(0);
+    readsource(SRC_FRONT);
+    cpack(0);
+    clear();
+    s.displayProxy(c.count - 1, 10, 20, c.width, 48);
+    EXPECT_EQ(screenAt(10, 17), 0xffff00u);
+    EXPECT_EQ(screenAt(300, 17), 0xffff00u);
+  }
+  decFrameRef(frame);
+}
+
 }  // namespace
