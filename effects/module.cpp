@@ -7,6 +7,7 @@
 #include "channels/chEdit.h"
 #include "channels/channel.h"
 #include "ddr/ddr_process.h"
+#include "desktop/clip_render.h"
 #include "desktop/desktop.h"
 #include "imgproc/ip_buffer.h"
 #include "platform/irisgl/gl.h"
@@ -315,16 +316,7 @@ void ModuleSaveResult(void* buffer, int32_t begin, int32_t end) {
 
 ClipFrame* ModuleAddResultEntry(int32_t no) { return ModuleAddResultEntry(DestinationClipPtr, no); }
 
-ClipFrame* ModuleAddResultEntry(ClipRecord* clip, int32_t no) {
-  try {
-    ClipAllocateFrames(clip, 1);
-  } catch (...) {
-    clipstore::decFrameRef(no);
-    throw;
-  }
-  ClipFramePtr->No = no;
-  return ClipFramePtr;
-}
+ClipFrame* ModuleAddResultEntry(ClipRecord* clip, int32_t no) { return ClipRenderAppend(clip, nullptr, no); }
 
 void ModuleMotion(float frame, int32_t update) {
   // A frame near the int limit may round to one past it as a float: it stays at the limit.

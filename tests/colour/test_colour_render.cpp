@@ -179,19 +179,13 @@ TEST_F(ColourRenderTest, AFrameWithNoEntryToHoldItLeavesTheStoresFreeFrames) {
     ColourOutputFrame(nullptr, 1, 0, 1);
     ClipStruct* clip = DestinationClipPtr;
     ASSERT_NE(clip, nullptr);
-    const int32_t frames = clip->Frames, allocated = clip->Allocated;
-    if (c.noClip) {
-      DestinationClipPtr = nullptr;
-    } else {
-      clip->Frames = clip->Allocated = INT32_MAX;
-    }
+    BrokenResultClip::noClip = c.noClip;
+    BrokenResultClip::breakNow();
     const int32_t free = getNbFreeFrames();
     Bytes buffer(size_t(FramePageSize), 0);
     EXPECT_EQ(errorOf([&] { ColourOutputFrame(buffer.data(), 0, 0, 1); }), c.error);
     EXPECT_EQ(getNbFreeFrames(), free);
-    clip->Frames = frames;
-    clip->Allocated = allocated;
-    DestinationClipPtr = clip;
+    BrokenResultClip::mend();
     ColourOutputFrame(nullptr, 0, 1, 0);
     EXPECT_EQ(clip->Frames, 0);
   }

@@ -72,6 +72,27 @@ inline std::map<std::string, std::string> filesIn(const std::filesystem::path& f
   return files;
 }
 
+// Saves the setup as "kept" into `file`, spoils it with `spoil`, and checks the save is then
+// refused with EINVAL, every file in `folder` (the setup and the files saved with it) stays as
+// it was, and the setup loads again.
+inline void expectRefusedSaveKeepsTheFiles(const std::string& folder, const std::string& file,
+                                           const std::function<int32_t(const char*)>& save,
+                                           const std::function<int32_t(const char*)>& load,
+                                           const std::function<void()>& spoil) {
+  ASSERT_EQ(save("kept"), 0);
+  ASSERT_TRUE(std::filesystem::exists(file));
+  const std::string saved = readFile(file);
+  const std::set<std::string> names = namesIn(folder);
+  const std::string setup = std::filesystem::path(file).filename();
+  const std::map<std::string, std::string> files = filesIn(folder, setup);
+  spoil();
+  EXPECT_EQ(save("kept"), EINVAL);
+  EXPECT_EQ(readFile(file), saved);
+  EXPECT_EQ(namesIn(folder), names) << "nothing left beside the setup, nothing taken from it";
+  EXPECT_EQ(filesIn(folder, setup), files) << "the setup and every file saved with it are kept whole";
+  ASSERT_EQ(load("kept"), 0);
+}
+
 // Keys the leaf `leafOf` gives (made hermite) at two frames, saves it as "kept" into `file`,
 // spoils it each way of kUnwritableChannels and checks the save is refused, every file in
 // `folder` (the setup and the correction files saved with it) stays as it was, and the load
@@ -91,18 +112,8 @@ inline void expectUnwritableChannelKeepsTheOldFile(const std::function<ChannelSt
       ChSetValue(leaf, v);
       ChKey(leaf, frame, 1);
     }
-    ASSERT_EQ(save("kept"), 0);
-    ASSERT_TRUE(std::filesystem::exists(file));
-    const std::string saved = readFile(file);
-    const std::set<std::string> names = namesIn(folder);
-    const std::string setup = std::filesystem::path(file).filename();
-    const std::map<std::string, std::string> files = filesIn(folder, setup);
-    c.spoil(leaf);
-    EXPECT_EQ(save("kept"), EINVAL);
-    EXPECT_EQ(readFile(file), saved);
-    EXPECT_EQ(namesIn(folder), names) << "nothing left beside the setup, nothing taken from it";
-    EXPECT_EQ(filesIn(folder, setup), files) << "the setup and every file saved with it are kept whole";
-    ASSERT_EQ(load("kept"), 0);
+    expectRefusedSaveKeepsTheFiles(folder, file, save, load, [&] { c.spoil(leaf); });
+    if (::testing::Test::HasFatalFailure()) return;
     leaf = leafOf();
     ASSERT_NE(leaf, nullptr);
     EXPECT_EQ(ChGetSize(leaf), 2) << "the keys saved before are kept";
@@ -148,18 +159,8 @@ inline void expectUnwritablePathKeepsTheOldFile(ChPathStruct* path, const std::s
     const float a[3] = {10, 20, 30}, b[3] = {-30, 5, 100};
     ChPathAddKey(path, 1, a);
     ChPathAddKey(path, 6, b);
-    ASSERT_EQ(save("kept"), 0);
-    ASSERT_TRUE(std::filesystem::exists(file));
-    const std::string saved = readFile(file);
-    const std::set<std::string> names = namesIn(folder);
-    const std::string setup = std::filesystem::path(file).filename();
-    const std::map<std::string, std::string> files = filesIn(folder, setup);
-    c.spoil(path);
-    EXPECT_EQ(save("kept"), EINVAL);
-    EXPECT_EQ(readFile(file), saved);
-    EXPECT_EQ(namesIn(folder), names) << "nothing left beside the setup, nothing taken from it";
-    EXPECT_EQ(filesIn(folder, setup), files) << "the setup and every file saved with it are kept whole";
-    ASSERT_EQ(load("kept"), 0);
+    expectRefusedSaveKeepsTheFiles(folder, file, save, load, [&] { c.spoil(path); });
+    if (::testing::Test::HasFatalFailure()) return;
     ASSERT_EQ(ChPathGetSize(path), 2) << "the keys saved before are kept";
     EXPECT_FLOAT_EQ(ChPathGetLastKey(path)->pos[1], 5.0f);
   }

@@ -74,7 +74,11 @@ struct BrokenResultClip {
   static inline ClipRecord* clip = nullptr;
   static inline int32_t frames = 0, allocated = 0;
   static void breakAfterFirst(void*, int32_t f) {
-    if (f != 0 || clip) return;
+    if (f == 0) breakNow();
+  }
+  // The destination clip gone (noClip) or unable to grow, until mend().
+  static void breakNow() {
+    if (clip) return;
     clip = DestinationClipPtr, frames = clip->Frames, allocated = clip->Allocated;
     if (noClip) {
       DestinationClipPtr = nullptr;

@@ -292,19 +292,13 @@ TEST_F(KeyStore, AFrameWithNoEntryToHoldItLeavesTheStoresFreeFrames) {
     KeyCorrectOutputSink(nullptr, 1, 0, 1);
     ClipStruct* clip = DestinationClipPtr;
     ASSERT_NE(clip, nullptr);
-    const int32_t frames = clip->Frames, allocated = clip->Allocated;
-    if (c.noClip) {
-      DestinationClipPtr = nullptr;
-    } else {
-      clip->Frames = clip->Allocated = INT32_MAX;
-    }
+    BrokenResultClip::noClip = c.noClip;
+    BrokenResultClip::breakNow();
     const int32_t free = getNbFreeFrames();
     Bytes out(size_t{uint32_t(FramePageSize)}, 0);
     EXPECT_EQ(errorOf([&] { KeyCorrectOutputSink(out.data(), 0, 0, 1); }), c.error);
     EXPECT_EQ(getNbFreeFrames(), free);
-    clip->Frames = frames;
-    clip->Allocated = allocated;
-    DestinationClipPtr = clip;
+    BrokenResultClip::mend();
     KeyCorrectOutputSink(nullptr, 0, 1, 0);
     EXPECT_EQ(clip->Frames, 0);
   }
