@@ -502,8 +502,9 @@ int TimewarpDoProcess(ClipRecord* source, ClipRecord* destination, long length, 
         TimewarpRenderFrame(A, float(start + i) + 1.0f);
       const int32_t n = clipstore::allocFreeFrame();
       if (n < 0) Error(ErrorStoreFull);
-      if (ModelNeighbours.WriteFrame) ModelNeighbours.WriteFrame(n, A);
+      // The clip holds the frame before the write, which can throw.
       entry(i).No = n;
+      if (ModelNeighbours.WriteFrame) ModelNeighbours.WriteFrame(n, A);
       ProcessTime(&timer);
       MessageDisplay(MessageTimewarpProgress, int32_t(length), int32_t(i + 1), timer.minutesLeft,
                      timer.secondsLeft);

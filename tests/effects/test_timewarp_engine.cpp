@@ -12,6 +12,7 @@
 #include "effects/random15.h"
 #include "effects/timewarp.h"
 #include "imgproc/ip_filters.h"
+#include "tests/support/failing_write.h"
 #include "tests/effects/timewarp_fixture.h"
 
 namespace {
@@ -352,6 +353,22 @@ TEST_F(TimewarpEngine, AnInterruptKeepsTheFramesDone) {
       const bool filled = i >= k.filledFrom && i < k.filledTo;
       EXPECT_EQ(out->Frame[i].No != before[size_t(i)], filled) << "entry " << i;
     }
+  }
+}
+
+// A store write that fails part-way through a blended render leaves every frame it took in
+// the result clip, so deleting the clips gives the store all its frames back.
+TEST_F(TimewarpEngine, AFailedWriteLeavesNoFrameOutsideAClip) {
+  for (int32_t at : {0, 2}) {
+    SCOPED_TRACE(at);
+    ClipRecord* src = pictures(1, 4);
+    ClipRecord* out = result(4);
+    failing_write::Arm(at);
+    EXPECT_EQ(errorOf([&] { TimewarpDoProcess(src, out, 4, 2.0f, RENDER_FRAMES, nullptr, 0); }), 116);
+    expectCountsMatchHolders();
+    for (int16_t reel : {int16_t(1), int16_t(3)})
+      while (Reel[reel].ClipCount) ClipDelete(reel, int16_t(Reel[reel].ClipCount - 1));
+    EXPECT_EQ(getNbFreeFrames(), FramesTotal - FramesDataFrames);
   }
 }
 
