@@ -29,13 +29,14 @@ constexpr int NB_RESERVED_FRAMES = 10;
 typedef int16_t VKPtype;
 
 // One partition entry (1,224 bytes on disk). The text fields keep their raw bytes, so that
-// what a field held beyond its terminator survives a read and a write.
+// what a field held beyond its terminator survives a read and a write; each has one byte more
+// than on disk, always 0, so that a field the disk fills still reads as a string of its own.
 struct VKPartitionTable {
   uint32_t nblks = 0;
   uint32_t firstlbn = 0;
   VKPtype type = -1;
-  char name[VK_NAME_SIZE] = {};
-  char path[VK_PATH_SIZE] = {};
+  char name[VK_NAME_SIZE + 1] = {};
+  char path[VK_PATH_SIZE + 1] = {};
   int32_t frames = 0;
   int16_t width = 0;
   int16_t height = 0;
@@ -62,8 +63,8 @@ struct VKPartitionTable {
 struct VKVolumeHeader {
   uint16_t magic = 0;
   float version = 0;
-  char devicename[VK_NAME_SIZE] = {};
-  char volumename[VK_NAME_SIZE] = {};
+  char devicename[VK_NAME_SIZE + 1] = {};  // a byte more than on disk, as in the entries
+  char volumename[VK_NAME_SIZE + 1] = {};
   uint32_t volumeblocks = 0;
   VKPartitionTable partitions[VK_NPARTAB];
 

@@ -128,6 +128,27 @@ TEST_F(VolumeHeaderTest, UsedEntryHasTheGoldenBytes) {
   EXPECT_EQ(again, expect);
 }
 
+// A name or path that fills its field on disk has no terminator there; read back, each field
+// is still a string of its own rather than running into the next, and writes the same bytes.
+TEST_F(VolumeHeaderTest, FieldsTheDiskFillsReadAsTheirOwnStrings) {
+  std::vector<uint8_t> bytes(VK_HEADER_SIZE, 0);
+  be::put16(&bytes[0], VK_MAGIC);
+  std::memset(&bytes[8], 'd', VK_NAME_SIZE);
+  std::memset(&bytes[136], 'v', VK_NAME_SIZE);
+  uint8_t* e = &bytes[VK_PARTITION_OFFSET];
+  std::memset(e + 10, 'n', VK_NAME_SIZE);
+  std::memset(e + 138, 'p', VK_PATH_SIZE);
+  std::memset(e + 138 + VK_PATH_SIZE, 0x7f, 4);  // the frame count right after the path
+  const VKVolumeHeader h = VKVolumeHeader::decode(bytes.data());
+  EXPECT_EQ(std::string(h.devicename), std::string(VK_NAME_SIZE, 'd'));
+  EXPECT_EQ(std::string(h.volumename), std::string(VK_NAME_SIZE, 'v'));
+  EXPECT_EQ(std::string(h.partitions[0].name), std::string(VK_NAME_SIZE, 'n'));
+  EXPECT_EQ(std::string(h.partitions[0].path), std::string(VK_PATH_SIZE, 'p'));
+  std::vector<uint8_t> again(bytes);
+  h.encode(again.data());
+  EXPECT_EQ(again, bytes);
+}
+
 TEST_F(VolumeHeaderTest, ComputePartitionTable) {
   MemDevice array4(1, 4), single(1, 1);
   const struct {
