@@ -318,9 +318,12 @@ void DistortNew() {
   if (DistortMap == nullptr) return;
   DistortMakeWarp();
   // Nothing of the old warp stays behind: the drag base and the undo copy are the new identity
-  // map, and the next drag computes a field of its own instead of going on with the old one.
+  // map, the outlines of its last edit are forgotten, and the next drag computes a field of its
+  // own instead of going on with the old one.
   DistortCopyMap(DistortMapCopy, DistortMap);
   DistortCopyMap(DistortMapUndo, DistortMap);
+  DistortShape1Undo.Count = DistortShape2Undo.Count = 0;
+  DistortShapeUndoHeld = false;
   DistortWeightMode = 7;
   DistortSetup(0);
   ChClear(DistortTimeChannel);

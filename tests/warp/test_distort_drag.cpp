@@ -169,7 +169,8 @@ TEST_F(Drag, AOnePointShapeTwoHoldsNothing) {
 }
 
 // A new warp keeps nothing of the old one: the map, its undo copy and the drag to go on with
-// are gone, so undo shows the identity and the next press starts a drag of its own.
+// are gone, so undo shows the identity, keeps the outlines drawn since and the next press
+// starts a drag of its own.
 TEST_F(Drag, ANewWarpKeepsNothingOfTheOldOne) {
   DistortMode = 3;
   LassoCircle(&DistortShape1, centre, 60);
@@ -177,8 +178,12 @@ TEST_F(Drag, ANewWarpKeepsNothingOfTheOldOne) {
   drag(300, 200, {{0, 30}});
   DistortNew();
   EXPECT_EQ(map(), identity);
+  LassoCircle(&DistortShape1, centre, 90);  // an outline drawn for the new warp
+  const LassoShape outline = DistortShape1;
   DistortUndo();
   EXPECT_EQ(map(), identity) << "undo after the new warp";
+  EXPECT_EQ(DistortShape1.Count, outline.Count) << "undo keeps the new warp's outline";
+  EXPECT_EQ(std::memcmp(DistortShape1.Points, outline.Points, sizeof outline.Points), 0);
   DistortUndo();
   drag(300, 200, {{5, 0}});
   const WarpEntry e = DistortMap[at(300, 200)], i = identity[at(300, 200)];
