@@ -126,19 +126,19 @@ int32_t BrivoLoadClipSet(bool full) {
   const std::string path = clipSetPath();
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return 0;
+  // Closed on every way out, the errors the clip lookup raises too.
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } const closer{fd};
   uint8_t word[4];
   if (!readAll(fd, word, sizeof word)) {
-    close(fd);
     unlink(path.c_str());
     return 0;
   }
   const int32_t count = int32_t(be::get32(word));
-  if (!full || count == 0) {
-    close(fd);
-    return count;
-  }
+  if (!full || count == 0) return count;
   const auto damaged = [&] {
-    close(fd);
     BrivoSelectState = 0;
     Error(BrivoErrorClipSet);
   };
@@ -153,7 +153,6 @@ int32_t BrivoLoadClipSet(bool full) {
     BrivoClipPtrs[e] = FrontClipPtr;
     BrivoLongestInput = std::max(BrivoLongestInput, FrontClipPtr->Frames);
   }
-  close(fd);
   return count;
 }
 

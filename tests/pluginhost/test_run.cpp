@@ -425,6 +425,8 @@ TEST_F(PluginRun, ADamagedClipSetIsRefused) {
       {"a count of 0", std::string("\x00\x00\x00\x00", 4), 0, 331, false},
       {"two known clips", std::string("\x00\x00\x00\x02", 4) + one + one, 2, 0, false},
   };
+  const auto openFiles = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()); };
+  const auto filesBefore = openFiles();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     write(c.bytes);
@@ -437,6 +439,7 @@ TEST_F(PluginRun, ADamagedClipSetIsRefused) {
     if (c.full) {
       EXPECT_EQ(BrivoSelectState, 0);
     }
+    EXPECT_EQ(openFiles(), filesBefore) << "the clip set file is closed on every way out";
   }
   EXPECT_EQ(BrivoClipPtrs[0], a);
   EXPECT_EQ(BrivoClipPtrs[1], a);
