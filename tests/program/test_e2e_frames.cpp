@@ -90,23 +90,28 @@ bool Bright(const uint8_t* p) { return p[0] > 160 && p[1] > 160 && p[2] > 160; }
 
 class Frames : public ProgramRun {};
 
-// The Menu files page leads to the frame store, which leads to the set-up page and back.
+// The Menu files page leads to the frame store, which leads to the set-up and memory pages
+// and back.
 TEST_F(Frames, PagesAreReachedFromMenuFiles) {
-  const fs::path store = dir_ / "store.png", setup = dir_ / "setup.png";
+  const fs::path store = dir_ / "store.png", setup = dir_ / "setup.png", memory = dir_ / "memory.png";
   Outcome run = Start({}, "idle\n" + ToFrameStore + "move 20 1000\nidle\nscreenshot " + store.string() + "\n" +
                               Click(140, 136) + "move 20 1000\nidle\nscreenshot " + setup.string() + "\n" +
-                              Click(1170, 453) + Click(1160, 40) + ExitHotKey);
+                              Click(1170, 453) + Click(360, 136) + "move 20 1000\nidle\nscreenshot " +
+                              memory.string() + "\n" + Click(1160, 40) + Click(1160, 40) + ExitHotKey);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string log = Log();
   size_t at = 0;
   for (const char* pick : {"\t[Frame store]\t", "FrameStore\n", "\t[Set-up]\tSetup\n", "FrameSetup\n",
-                           "\t[Done]\tSetupExit\n", "\t[Back]\t", "LOG END at "}) {
+                           "\t[Done]\tSetupExit\n", "\t[Memory]\tDiagnostics\n", "FrameMemory\n",
+                           "\t[Close]\tDiagnosticsExit\n", "\t[Back]\t", "LOG END at "}) {
     const size_t next = log.find(pick, at);
     EXPECT_NE(next, std::string::npos) << pick << " after " << at << " in\n" << log;
     if (next != std::string::npos) at = next;
   }
   EXPECT_TRUE(fs::exists(store));
   EXPECT_TRUE(fs::exists(setup));
+  // The usage bar is lit over the share of memory in use.
+  EXPECT_GT(PixelsIn(memory, {40, 800, 600, 30}, Highlit), 0u);
 }
 
 // The disk test on the stock page waits lit for its go-ahead, a press on a reel: the test
