@@ -125,6 +125,20 @@ struct FrontEnd {
     const char* device = EvalChar[2] ? EvalChar[2] : "";
     if (std::strlen(device) >= size_t(TransferNameSize)) ErrorFatal(ErrorNameTooLong, d.label, device);
     const int32_t n = d.version ? 4 : 3;
+    // The frame count and start frame bound the menu's frame rows, worked out from them in
+    // 32 bits: a line whose numbers lie past the recorders' range is left out, as a recorder
+    // line's is.
+    const struct {
+      int32_t at;
+      const char* what;
+    } counts[] = {{n, "frames"}, {n + 1, "start frame"}};
+    for (const auto& c : counts) {
+      const float v = EvalFloat[c.at];
+      if (v >= -float(DdrMostFrames) && v <= float(DdrMostFrames)) continue;
+      std::fprintf(stderr, "%s : %s on %s: %s %g is outside %d to %d, line ignored\n", d.label, protocol, device,
+                   c.what, double(v), -DdrMostFrames, DdrMostFrames);
+      return;
+    }
     Entry& e = table[total];
     std::free(e.name);
     std::free(e.title);

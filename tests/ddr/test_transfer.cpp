@@ -128,6 +128,33 @@ TEST_F(Transfer, ConfigurationFaultsAreFatal) {
   testing::internal::GetCapturedStdout();
 }
 
+// A frame count or start frame past the recorders' range leaves its line out, told on the
+// error output, where the menu's frame rows overflowed working out their bounds.
+TEST_F(Transfer, CountsPastTheRangeLeaveTheLineOut) {
+  struct Case {
+    int (*config)(const char*);
+    const char* line;
+    const char* told;
+  } cases[] = {
+      {EthernetConfig, "Ethernet A66,hostA,-3000000000,0", "frames -3e+09 is outside"},
+      {EthernetConfig, "Ethernet A66,hostA,300,3000000000", "start frame 3e+09 is outside"},
+      {ScsiConfig, "Scsi A66,dev,1,1e30,0", "frames 1e+30 is outside"},
+      {GioConfig, "Gio wsd,wsd0|/dev/gio0,600,-1e12", "start frame -1e+12 is outside"},
+  };
+  testing::internal::CaptureStdout();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(c.config(c.line), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(c.told), std::string::npos);
+  }
+  EXPECT_EQ(EthernetTotal + ScsiTotal + GioTotal, 0);
+  EXPECT_EQ(EthernetConfig("Ethernet A66,hostA,268435456,-268435456"), 1);
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(EthernetTotal, 1) << "the range's own ends are taken";
+  EthernetInit();
+}
+
 TEST_F(Transfer, LookupsSelectionAndBusyFallback) {
   testing::internal::CaptureStdout();
   EthernetConfig("Ethernet A66,hostA,300,10");
