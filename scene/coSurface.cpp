@@ -172,6 +172,9 @@ void CopyHook(CoNode* source, CoNode* copy) {
   CoSurface* to = CoSurfaceGet(copy);
   ChCopyInnarsNoCB(source->channel, copy->channel);
   CopyShapeSet(&from->current, &to->current);
+  // The copy is made after the undo copy was taken: it backs up the shapes it was given, so
+  // an undo right after it keeps them.
+  CopyShapeSet(&to->current, &to->backup);
   CoSurfaceSetType(to, from->type);
   to->image = from->image;
   to->layer = from->layer;
@@ -352,6 +355,8 @@ int32_t ReadHook(CoNode* node, FILE* file) {
   const int32_t result = ChTokenParseFile(file, ReadKeywords, ReadHandler);
   Reading = nullptr;
   ReadingNode = nullptr;
+  // The shapes read are newer than the undo copy the load took: they are their own backup.
+  CopyShapeSet(&s->current, &s->backup);
   CoSurfaceSetAllDirty(s);
   return result;
 }

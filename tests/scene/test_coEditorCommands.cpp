@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,7 +11,9 @@
 #include "editor_fixture.h"
 #include "scene/coAxis.h"
 #include "scene/coLight.h"
+#include "scene/coNodeIO.h"
 #include "scene/coSelection.h"
+#include "scene/coSurface.h"
 
 namespace {
 
@@ -353,6 +358,67 @@ TEST_F(CoEditorNodeCommands, AnUndoRightAfterACopyKeepsTheCopysMotionPath) {
     CeChannelUndo(Curves());
     EXPECT_EQ(ChPathGetSize(c.path(source)), 2);
     EXPECT_EQ(ChPathGetSize(c.path(copy)), 2);
+  }
+}
+
+// A surface copied or read from a scene file is newer than the undo copy taken before: an
+// undo right after either leaves its shapes, which its shape channel's keys name.
+TEST_F(CoEditorNodeCommands, AnUndoRightAfterACopyOrALoadKeepsTheSurfacesShapes) {
+  CoNodeIOAddMethod(
+      "SurfaceBilinear",
+      [](CoNode* n) -> int32_t { return CoSurfaceGetType(CoSurfaceGet(n)) == CO_SURFACE_BILINEAR; },
+      []() -> CoNode* {
+        CoNode* n = CoSurfaceAllocate(CoNodeReadGetDatabase(), "read");
+        CoSurfaceSetType(CoSurfaceGet(n), CO_SURFACE_BILINEAR);
+        return n;
+      });
+  const auto keyed = [&] {
+    CoNode* node = CoSurfaceAllocate(Database(), "surface");
+    CoSurface* s = CoSurfaceGet(node);
+    CoSurfaceSetType(s, CO_SURFACE_BILINEAR);
+    for (float frame : {0.0f, 10.0f}) ChCallPrivateCallback(s->shape, ChReasonAboutToKey, -1, frame);
+    return node;
+  };
+  const auto last = [&] { return CoSurfaceGet(CoDatabaseGetNode(Database(), Size() - 1)); };
+  struct Case {
+    const char* how;
+    std::function<void(CoNode*)> make;  // the new surface, after the undo copy was taken
+  };
+  const Case cases[] = {
+      {"copied",
+       [&](CoNode* source) {
+         CoEditorBackup(editor);
+         Select(source);
+         CoEditorDoCopy(editor, 0);
+       }},
+      {"read",
+       [&](CoNode*) {
+         char* bytes = nullptr;
+         size_t size = 0;
+         FILE* out = open_memstream(&bytes, &size);
+         CoNodeSaveHeader(out);
+         ASSERT_EQ(CoNodeSaveFileOne(out, CoEditorGetRoot(editor)), 1);
+         std::fclose(out);
+         std::string text(bytes, size);
+         std::free(bytes);
+         CoEditorDoDeleteAll(editor, 0);  // as a load does, which takes the undo copy
+         FILE* in = fmemopen(text.data(), text.size(), "r");
+         float version = 0;
+         ASSERT_EQ(CoNodeReadHeader(in, &version), 1);
+         ASSERT_EQ(CoNodeReadFileOne(in, Database()), 1) << CoNodeReadGetError();
+         std::fclose(in);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    CoEditorDoDeleteAll(editor, 0);
+    c.make(keyed());
+    CoSurface* made = last();
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(CoPointerListGetSize(made->current.shapes), 2);
+    CeChannelUndo(Curves());
+    EXPECT_EQ(CoPointerListGetSize(made->current.shapes), 2);
+    EXPECT_EQ(KeyCount(made->shape), CoPointerListGetSize(made->current.shapes));
   }
 }
 
