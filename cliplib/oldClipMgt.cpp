@@ -117,6 +117,10 @@ NumericRecord OCMArchivingTimecodeFNumeric = {{0}, {0}, {0}, 1.0f};
 ArchivesHeader ocmArchivesHeader;
 ClipRecord* ocmArchivesContentsClip = nullptr;
 
+void ocmClipGoing(const ClipRecord* record) {
+  if (record && record == ocmArchivesContentsClip) ocmArchivesContentsClip = nullptr;
+}
+
 MenuFunctionRecord oldClipMgtMenuFunctions[] = {
     {"OCMArchivingTimecodeH", MENU_INT, 0x226, &OCMArchivingTimecodeHNumeric, nullptr, nullptr, 1, nullptr,
      MenuPickRect, nullptr},

@@ -80,6 +80,9 @@ extern NumericRecord OCMArchivingTimecodeHNumeric, OCMArchivingTimecodeMNumeric,
     OCMArchivingTimecodeFNumeric;
 extern ArchivesHeader ocmArchivesHeader;
 extern ClipRecord* ocmArchivesContentsClip;
+// A desktop record about to be freed: when it is the archives contents clip, the load has
+// none until the contents are read again.
+void ocmClipGoing(const ClipRecord* record);
 
 extern MenuFunctionRecord oldClipMgtMenuFunctions[];
 

@@ -245,6 +245,7 @@ void ProgramWireModules() {
     ActionLayerClipGoing(record);
     BrivoClipGoing(record);
     stClipGoing(record);
+    ocmClipGoing(record);
   };
   // The video values and board calls the clip player reads.
   PlayVideo.VideoHiresRate = &VideoHiresRate;

@@ -9,6 +9,7 @@
 
 #include "action/actionLayer.h"
 #include "cliplib/cliplib.h"
+#include "cliplib/oldClipMgt.h"
 #include "desktop/desktop.h"
 #include "imgproc/ip.h"
 #include "base/neighbours.h"
@@ -153,8 +154,12 @@ TEST(ProgramTables, ADeletedClipIsForgottenByTheModulesThatKeepIt) {
   stabSetCallbacks(StabilizerContext, stReadFrame0, going, stReadFrame1, staying, nullptr, nullptr, nullptr,
                    nullptr, nullptr);
 
+  ClipRecord* const savedContents = ocmArchivesContentsClip;
+  ocmArchivesContentsClip = going;
+
   ClipDelete(0, at);
   ASSERT_EQ(ReelClipAt(0, at), staying);
+  EXPECT_EQ(ocmArchivesContentsClip, nullptr) << "the archives contents clip";
   EXPECT_EQ(layers->Layers[0].Front.ClipPtr, nullptr);
   EXPECT_EQ(layers->Layers[0].Matte.ClipPtr, staying);
   EXPECT_EQ(layers->Back.ClipPtr, nullptr);
@@ -169,6 +174,7 @@ TEST(ProgramTables, ADeletedClipIsForgottenByTheModulesThatKeepIt) {
   StabilizerContext = savedContext;
   BrivoClipPtrs = savedInputs, BrivoCurrentFrame = savedLoaded, BrivoMaxClips = savedMax;
   ActionLayersDispose(&layers);
+  ocmArchivesContentsClip = savedContents;
   ClipDelete(0, at);
 }
 
