@@ -62,14 +62,9 @@ TEST_F(StabilizerMenu, TrackerPagesShowThroughTheirTrackersFlags) {
   }
 }
 
-// The page's message box covers nothing of the page, of whichever panel it shows (editor,
-// settings, trackers, debug), nor of the rows those panels show in turn.
-TEST_F(StabilizerMenu, ItsMessageBoxCoversNoRowOfAnyPanel) {
-  const int page = menuNamed("StabilizerPage");
-  ASSERT_GT(page, 0);
+// Every item of a menu and of each menu its items show in place (not those they open).
+std::vector<const MenuItemRecord*> ShownItems(int menu, std::set<int>& walked) {
   std::vector<const MenuItemRecord*> shown;
-  std::set<int> walked;
-  // Every item of a menu and of each menu its items show in place (not those they open).
   std::function<void(int)> walk = [&](int menu) {
     if (menu < 1 || menu >= FlexMenuListCount || !walked.insert(menu).second) return;
     for (int n = MenuList[menu].First; n >= 0 && n < FlexMenuItemCount; ++n) {
@@ -83,7 +78,26 @@ TEST_F(StabilizerMenu, ItsMessageBoxCoversNoRowOfAnyPanel) {
       }
     }
   };
-  walk(page);
+  walk(menu);
+  return shown;
+}
+
+bool Apart(const MenuItemRecord* a, const MenuItemRecord* b) {
+  return a->ScreenX >= b->ScreenX + b->Width || b->ScreenX >= a->ScreenX + a->Width ||
+         a->ScreenY >= b->ScreenY + b->Height || b->ScreenY >= a->ScreenY + a->Height;
+}
+
+std::string Named(const MenuItemRecord* it) {
+  return std::string(it->Function->Name) + " (" + (it->TitleCount ? it->Titles[0] : "") + ")";
+}
+
+// The page's message box covers nothing of the page, of whichever panel it shows (editor,
+// settings, trackers, debug), nor of the rows those panels show in turn.
+TEST_F(StabilizerMenu, ItsMessageBoxCoversNoRowOfAnyPanel) {
+  const int page = menuNamed("StabilizerPage");
+  ASSERT_GT(page, 0);
+  std::set<int> walked;
+  const std::vector<const MenuItemRecord*> shown = ShownItems(page, walked);
   EXPECT_GT(walked.size(), 10u);
   const MenuItemRecord* box = nullptr;
   for (const MenuItemRecord* it : shown)
@@ -91,10 +105,24 @@ TEST_F(StabilizerMenu, ItsMessageBoxCoversNoRowOfAnyPanel) {
   ASSERT_NE(box, nullptr);
   for (const MenuItemRecord* it : shown) {
     if (it == box) continue;
-    const bool apart = it->ScreenX >= box->ScreenX + box->Width || box->ScreenX >= it->ScreenX + it->Width ||
-                       it->ScreenY >= box->ScreenY + box->Height || box->ScreenY >= it->ScreenY + it->Height;
-    EXPECT_TRUE(apart) << it->Function->Name << " (" << (it->TitleCount ? it->Titles[0] : "") << ")";
+    EXPECT_TRUE(Apart(it, box)) << Named(it);
   }
+}
+
+// The rows a result writer shows (Auto, Apply, Play) lie on no row of the page or of any of
+// its panels, but for the one they stand in for.
+TEST_F(StabilizerMenu, TheProcessRowsCoverNoOtherRow) {
+  const int page = menuNamed("StabilizerPage"), rows = menuNamed("StabilizerProcessRows");
+  ASSERT_GT(rows, 0);
+  std::set<int> walked = {rows};
+  const std::vector<const MenuItemRecord*> shown = ShownItems(page, walked);
+  const std::vector<const MenuItemRecord*> process = items(rows);
+  ASSERT_EQ(process.size(), 3u);
+  for (const MenuItemRecord* row : process)
+    for (const MenuItemRecord* it : shown) {
+      if (std::string(it->Function->Name) == "StabilizerShowProcess") continue;
+      EXPECT_TRUE(Apart(row, it)) << Named(row) << " on " << Named(it);
+    }
 }
 
 // The curve editor's setting rows show the value they hold, one title a value cycled in place,
