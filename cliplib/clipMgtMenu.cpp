@@ -314,6 +314,9 @@ void clipMgtSaveNamed(char* name) {
             while (ArchiveEntry* e = it->getNext()) e->setSelectedFlag(1, 0);
             delete it;
             VkStatus status = manager->removeSelected();
+            // The list shown of this catalogue is bound to the entries just taken out: it is
+            // laid out again before anything can draw or pick it.
+            if (context.display) context.display->refresh();
             if (!status.success) jumpError("%s", status.message.text());
             break;
           }
@@ -334,6 +337,8 @@ void clipMgtSaveNamed(char* name) {
       resetFastDevice(context);
       jumpError("%s", status.message.text());
     }
+    // A list shown of this catalogue gets the saved entry's line.
+    if (context.display) context.display->refresh();
     CursorChange(1);
     char text[ClipMgtMsgBufferSize];
     snprintf(text, sizeof text, "%s %s successfully saved.", className.c_str(), entry->getDisplayName());

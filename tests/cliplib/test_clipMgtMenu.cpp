@@ -7,8 +7,10 @@
 // interaction hooks.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "cliplib/archiveSeg.h"
 #include "cliplib/catalogEntry.h"
@@ -933,6 +935,60 @@ TEST_F(ClipMgtMenuTest, ASaveModeRowSavesIntoItsOwnContext) {
     EXPECT_EQ(typed(clipMgtSaveNamed, c.before == &ClipMgtArchiveContext ? "L" : "A"), "");
     EXPECT_EQ(catalogue(), c.library);
     EXPECT_EQ(archived(), c.archive);
+  }
+}
+
+// A named save into an archive file whose catalogue is being browsed: the list is laid out
+// again over the catalogue the save leaves, so that no line stays bound to an entry a replace
+// took out, and the saved entry has a line of its own.
+TEST_F(ClipMgtMenuTest, ASaveIntoABrowsedArchiveListsTheCatalogueItLeaves) {
+  video("shot", 2, 1);
+  video("shot", 3, 2);
+  library("Default");
+  ClipMgtDevice = ClipMgtContext::KIND_FILE;
+  ClipMgtArchiveContext.deviceKind = ClipMgtDevice;
+  snprintf(ClipMgtFileDevicePath, sizeof ClipMgtFileDevicePath, "%s", (dir.path + "/archive").c_str());
+  snprintf(ClipMgtArchiveNameText, sizeof ClipMgtArchiveNameText, "Backup");
+  struct Case {
+    int32_t answer;   // to "Clip shot already exists."
+    int32_t entries;  // in the catalogue after the second save
+  };
+  for (const Case& c : {Case{ANSWER_ADD, 2}, Case{ANSWER_REPLACE, 1}}) {
+    SCOPED_TRACE("answer " + std::to_string(c.answer));
+    ASSERT_EQ(pick("ClipMgtFormatArchive"), "");
+    script().picks.push_back(1);
+    ASSERT_EQ(pick("ClipMgtSaveToArchive"), "");
+    ASSERT_EQ(typed(clipMgtSaveNamed, "shot"), "");
+    ASSERT_EQ(pick("ClipMgtRemoveFromArchive"), "");
+    CatalogEntry* catalog = ClipMgtArchiveContext.archiveManager->getCatalog();
+    ASSERT_EQ(catalog->getNbEntries(), 1);
+    const int32_t firstLine = lineItem(catalog->getEntry(0));
+    ASSERT_GE(firstLine, 0);
+
+    script().picks.push_back(2);
+    ASSERT_EQ(pick("ClipMgtSaveToArchive"), "");
+    script().answers.push_back(c.answer);
+    ASSERT_EQ(typed(clipMgtSaveNamed, "shot"), "");
+    ASSERT_EQ(script().asked.back(), "Clip shot already exists.");
+    ASSERT_EQ(ClipMgtArchiveContext.archiveManager->getCatalog(), catalog);
+    ASSERT_EQ(catalog->getNbEntries(), c.entries);
+    std::vector<ArchiveEntry*> tree;
+    catalog->traverse(
+        ArchiveEntry::TRAV_ALL,
+        [](ArchiveEntry* e, void* t, int) { static_cast<std::vector<ArchiveEntry*>*>(t)->push_back(e); }, &tree,
+        0);
+    DisplayManager* d = ClipMgtArchiveContext.display;
+    ASSERT_NE(d, nullptr) << "the list is still up";
+    for (int32_t i = 0; i < d->getNbEntries(); ++i)
+      ASSERT_NE(std::find(tree.begin(), tree.end(), d->getLine(i)->entry), tree.end())
+          << "line " << i << " is bound to an entry outside the catalogue";
+    ArchiveEntry* saved = catalog->getEntry(c.entries - 1);
+    EXPECT_GE(lineItem(saved), 0) << "the saved entry is listed";
+
+    // The first line picks the catalogue's first entry: the one kept, or the one replacing it.
+    EXPECT_EQ(pick("ClipMgtEntryName", firstLine), "");
+    EXPECT_EQ(catalog->getEntry(0)->selected, 1);
+    resetDevice(ClipMgtArchiveContext);
   }
 }
 
