@@ -17,6 +17,7 @@
 
 #include "base/error.h"
 #include "base/home.h"
+#include "channels/chEdit.h"
 #include "channels/chIO.h"
 #include "channels/channel.h"
 #include "channels/channel_io.h"
@@ -402,6 +403,9 @@ void BrivoReadSetup(const char* path, bool strict) {
   std::fclose(f);
   f = nullptr;
   if (width > 0 && height > 0 && (width != FrameWidth || height != FrameHeight)) BrivoRescaleControls(width, height);
+  // The animation loaded becomes the editor's undo copy: an undo never brings back channels
+  // older than the load.
+  if (BrivoChannelEditor) CeBackupChannel(BrivoChannelEditor);
   MenuDisplay();
 }
 

@@ -1013,6 +1013,28 @@ const MenuFunctionRecord& row(const char* name) {
   return BrivoMenuFunctions[0];
 }
 
+// An undo right after a setup load keeps the animation loaded, where it gave back the one
+// from before the last edit ahead of the load.
+TEST_F(PluginRun, AnUndoRightAfterASetupLoadKeepsTheLoadedAnimation) {
+  BrivoResetChannels(0);
+  ChannelStruct* c = BrivoChannels[6];
+  ASSERT_NE(c, nullptr);
+  const auto onlyKeyFrame = [&] { return ChGetSize(c) == 1 ? ChKeyGetFrame(ChGetKeyFromIndex(c, 0)) : -1.0f; };
+  ChSetValue(c, 9.0f);
+  ChKey(c, 2.0f, 1);
+  const std::string file = dir + "/keyed.Good";
+  BrivoWriteSetup(file.c_str(), false);
+  // An edit in the curve editor, which backs the channels up first, keys another frame.
+  ChClear(c);
+  CeBackupChannel(BrivoChannelEditor);
+  ChSetValue(c, 3.0f);
+  ChKey(c, 8.0f, 1);
+  BrivoReadSetup(file.c_str(), true);
+  ASSERT_EQ(onlyKeyFrame(), 2.0f);
+  row("BrivoChannelUndo").Action();
+  EXPECT_EQ(onlyKeyFrame(), 2.0f) << ChGetSize(c) << " keys";
+}
+
 // A plug-in button pressed while another button's pick waits, handed to the menu engine as the
 // wait hands it over, is put off: that pick ends, and the button pressed runs once the first
 // button's action is over. The first button never goes on with the plug-in of the second.
