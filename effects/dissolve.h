@@ -71,6 +71,9 @@ extern int32_t DissolveEditCurve;
 // Opens the dissolve editor on the transition DissolveInfo's inputs describe, `length`
 // frames long.
 void DissolveSetup(long length);
+// A desktop record about to be freed: an input that is that clip becomes no input, as the
+// page may be open while a background load ends with nothing and its clip goes.
+void DissolveClipGoing(const ClipRecord* record);
 // The record's inputs as the Editing menu and the soft edit set them.
 void DissolveSetInputs(ClipRecord* first, int32_t firstStart, int32_t firstSlip, ClipRecord* second,
                        int32_t secondStart, int32_t secondSlip);

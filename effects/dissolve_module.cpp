@@ -174,6 +174,12 @@ void DissolveResetAll(ModuleInfoStruct*) {
   DissolveChannelDefault();
 }
 
+void DissolveClipGoing(const ClipRecord* record) {
+  if (!record) return;
+  for (ClipRecord*& input : DissolveInfo.clip)
+    if (input == record) input = nullptr;
+}
+
 void DissolveSetInputs(ClipRecord* first, int32_t firstStart, int32_t firstSlip, ClipRecord* second,
                        int32_t secondStart, int32_t secondSlip) {
   DissolveInfo.clip[0] = first;

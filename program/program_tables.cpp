@@ -246,6 +246,7 @@ void ProgramWireModules() {
     BrivoClipGoing(record);
     stClipGoing(record);
     ocmClipGoing(record);
+    DissolveClipGoing(record);
   };
   // The video values and board calls the clip player reads.
   PlayVideo.VideoHiresRate = &VideoHiresRate;

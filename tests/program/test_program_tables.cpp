@@ -11,6 +11,7 @@
 #include "cliplib/cliplib.h"
 #include "cliplib/oldClipMgt.h"
 #include "desktop/desktop.h"
+#include "effects/dissolve.h"
 #include "imgproc/ip.h"
 #include "base/neighbours.h"
 #include "base/config.h"
@@ -156,10 +157,14 @@ TEST(ProgramTables, ADeletedClipIsForgottenByTheModulesThatKeepIt) {
 
   ClipRecord* const savedContents = ocmArchivesContentsClip;
   ocmArchivesContentsClip = going;
+  DissolveInfo.clip[0] = going;
+  DissolveInfo.clip[1] = staying;
 
   ClipDelete(0, at);
   ASSERT_EQ(ReelClipAt(0, at), staying);
   EXPECT_EQ(ocmArchivesContentsClip, nullptr) << "the archives contents clip";
+  EXPECT_EQ(DissolveInfo.clip[0], nullptr) << "the dissolve's outgoing clip";
+  EXPECT_EQ(DissolveInfo.clip[1], staying);
   EXPECT_EQ(layers->Layers[0].Front.ClipPtr, nullptr);
   EXPECT_EQ(layers->Layers[0].Matte.ClipPtr, staying);
   EXPECT_EQ(layers->Back.ClipPtr, nullptr);
@@ -175,6 +180,7 @@ TEST(ProgramTables, ADeletedClipIsForgottenByTheModulesThatKeepIt) {
   BrivoClipPtrs = savedInputs, BrivoCurrentFrame = savedLoaded, BrivoMaxClips = savedMax;
   ActionLayersDispose(&layers);
   ocmArchivesContentsClip = savedContents;
+  DissolveInfo.clip[1] = nullptr;
   ClipDelete(0, at);
 }
 
