@@ -38,16 +38,25 @@ void StopPlaying() {
   KeyDirty.matteStale = 1;
 }
 
+// A play or slider drag from start to end: it ends however the loop is left, a read that
+// fails on the way too, so the histogram is counted again afterwards.
+class Playing {
+ public:
+  Playing() { KeyPlaying = 1; }
+  ~Playing() { StopPlaying(); }
+  Playing(const Playing&) = delete;
+  Playing& operator=(const Playing&) = delete;
+};
+
 // Steps towards the end of the clip (step 1, while below the count) or its start (step -1,
 // while at 2 or more) until the pen is pressed.
 void Play(int32_t step) {
-  KeyPlaying = 1;
+  const Playing playing;
   while (step > 0 ? Frame() < Frames() : Frame() >= 2) {
     Frame() += step;
     Show();
     if (PointerRead()) break;
   }
-  StopPlaying();
 }
 
 void ToKey(bool next) {
@@ -115,7 +124,7 @@ void KeyTimeLineDisplay() {
 
 void KeyTimeLine() {
   const int32_t left = PickItem ? PickItem->ScreenX : 0, width = PickItem ? PickItem->Width : 1;
-  KeyPlaying = 1;
+  const Playing playing;
   int16_t x = PointerX;
   while (PointerRead()) {
     if (PointerX == x) continue;
@@ -124,7 +133,6 @@ void KeyTimeLine() {
     Show();
     KeyLassoDraw();
   }
-  StopPlaying();
 }
 
 void KeyFirst() {

@@ -354,6 +354,38 @@ TEST_F(KeyStore, KeyStepsPassKeysBetweenFramesAndSendKeysOutsideToTheCount) {
       [] { return KeyRows.frame.Value; }, [&](int32_t last) { EXPECT_EQ(CeGetCurrentFrame(k->editor), float(last)); });
 }
 
+// A read that fails while the time line plays or is dragged ends the play all the same: the
+// histogram is counted again and the matte drawn anew afterwards.
+TEST_F(KeyStore, AReadThatFailsWhilePlayingEndsThePlay) {
+  FrontClipPtr = input(1, 5);
+  k->displayMode = 0;
+  KeyRows.frames.Value = 5;
+  ModelNeighbours.ReadFrame = [](int32_t, void*) { ErrorFatal(116, "injected"); };
+  MenuItemRecord item{};
+  item.ScreenX = 100;
+  item.Width = 100;
+  PickItem = &item;
+  struct Case {
+    const char* how;
+    void (*run)();
+  } cases[] = {{"forward", KeyForward},
+               {"backward", KeyBackward},
+               {"slider", [] {
+                  pen({{0, 5, 1018}, {150, 5, 1018}});
+                  KeyTimeLine();
+                }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    KeyRows.frame.Value = 2;
+    CurrentFrontFrame = -1;
+    KeyDirty.matteStale = 0;
+    EXPECT_EQ(errorOf(c.run), 116);
+    EXPECT_EQ(KeyPlaying, 0);
+    EXPECT_EQ(KeyDirty.matteStale, 1);
+  }
+  PickItem = nullptr;
+}
+
 TEST_F(KeyStore, TimeLineEdgeCases) {
   ClipRecord* front = input(1, 8);
   FrontClipPtr = front;
