@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cliplib/userFile.h"
+#include "desktop/clip_render.h"
 #include "desktop/desktop.h"
 #include "platform/image/filterzoom.h"
 #include "base/error.h"
@@ -271,11 +272,10 @@ int32_t OMFLoadClip(omfHdl_t file, omfMediaDesc* desc, const char* fileName, con
       }
       OMFCopyRect(picture, x1, y1, x2, y2, 1, 0, 0, FrameWidth - 1, FrameHeight - 1, 1, result);
       // The frame is taken before its entry is added: a full store leaves the clip holding
-      // the frames loaded so far.
+      // the frames loaded so far, and an entry the clip cannot take gives the frame back.
       const int32_t no = clipstore::allocFreeFrame();
       if (no < 0) Error(OMFErrorStoreFull);
-      ClipAllocateFrames(clip, 1);
-      ClipFramePtr->No = no;
+      ClipRenderAppend(clip, nullptr, no);
       if (ModelNeighbours.WriteFrame) ModelNeighbours.WriteFrame(no, result);
       if (progress) progress(f);
       if (PointerRead()) {

@@ -158,10 +158,21 @@ void deleteResultClips(bool* destination, bool* mask) {
 void oneFrameClip() {
   const int32_t frame = allocFreeFrame();
   if (frame < 0) Error(PaintErrorNoFreeFrame);
-  ClipStruct* clip = ReelAllocateClip(DestinationReel, 1, DestinationClip);
+  ClipStruct* clip = nullptr;
+  try {
+    clip = ReelAllocateClip(DestinationReel, 1, DestinationClip);
+  } catch (...) {
+    // A reel that cannot take the clip gives the frame back.
+    decFrameRef(frame);
+    throw;
+  }
+  if (!clip) {
+    decFrameRef(frame);
+    return;
+  }
+  // The clip holds the frame before the write, which can throw.
+  clip->Frame[0].No = frame;
   WriteFrame(frame, IP_Buffer);
-  if (clip) clip->Frame[0].No = frame;
-  else decFrameRef(frame);
 }
 
 bool confirmed() {

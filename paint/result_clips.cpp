@@ -59,9 +59,11 @@ void storeEntry(ClipFrame& entry, int32_t shared, void* image) {
     const int32_t old = entry.No;
     const int32_t fresh = allocFreeFrame();
     if (fresh < 0) Error(PaintErrorNoFreeFrame);
-    WriteFrame(fresh, image);
+    // The entry holds the fresh frame, and gives up its old one, before the write, which can
+    // throw.
     entry.No = fresh;
     decFrameRef(old);
+    WriteFrame(fresh, image);
     return;
   }
   WriteFrame(entry.No, image);

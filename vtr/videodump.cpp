@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "text/gfont/gfont.h"
+#include "desktop/clip_render.h"
 #include "desktop/desktop.h"
 #include "imgproc/ip.h"
 #include "imgproc/ip_buffer.h"
@@ -684,8 +685,9 @@ void BurnTCClip(ClipRecord* front, int16_t reel, int16_t position) {
     MessageDisplay(VideoDumpBurnMessage, front->Frames, i);
     const int32_t frame = allocFreeFrame();
     if (frame < 0) Error(113);
-    ClipAllocateFrames(dest, 1);
-    ClipFrame* entry = ClipFramePtr;
+    // The entry, a copy of the front clip's, holds the frame before the read and the write,
+    // which can throw; an entry the clip cannot take gives the frame back.
+    ClipRenderAppend(dest, &front->Frame[i], frame);
     GraphicsFrameMask();
     ReadFrame(front->Frame[i].No, FrameA);
     char text[TimecodeTextSize + 4] = "";
@@ -710,12 +712,6 @@ void BurnTCClip(ClipRecord* front, int16_t reel, int16_t position) {
     readsource(SRC_AUTO);
     WriteFrame(frame, FrameA);
     if (dest->SoftClip) softSetTimecode(dest->SoftClip, i, text, mode);
-    if (entry) {
-      *entry = front->Frame[i];
-      entry->No = frame;
-    } else {
-      decFrameRef(frame);
-    }
     if (PointerRead()) {
       ReelCenterClip(reel, destIndex, 0);
       Error(VideoDumpInterrupted);

@@ -27,7 +27,9 @@
 #include "base/error.h"
 #include "tests/support/run_program.h"
 #include "tests/support/file_bytes.h"
+#include "tests/zevezazave/fixtures.h"
 #include "zevezazave/frameGeometry.h"
+#include "zevezazave/frameRefMap.h"
 #include "frames/memory.h"
 
 namespace {
@@ -642,6 +644,76 @@ TEST_F(OMF, ImportPlacesThePictureAtTheBoxAndStopsAtAFullStore) {
   EXPECT_EQ(FrontClipPtr->Frames, 1);
   EXPECT_GE(FrontClipPtr->Frame[0].No, 0);
   omfCloseFile(file);
+}
+
+// The import over a small partition's frame references (the pictures stay in the fixture's
+// store): the partition's free count shows any frame taken that no clip holds.
+class OMFReferences : public OMF {
+ protected:
+  void SetUp() override {
+    OMF::SetUp();
+    SharedArena::SetArenaDirectory(scratch.path + "/run");
+    mkdir((scratch.path + "/run").c_str(), 0700);
+    SharedArena::ConfigFile = scratch.path + "/libvexaSA.cfg";
+    SharedArena::InitSize = 0x01000000;
+    SharedArena::InitUser = 48;
+    SharedArena::AttachAddr = 0x01000000;
+    IoClearError();
+    const std::string clips = scratch.path + "/clips";
+    mkdir(clips.c_str(), 0700);
+    ASSERT_EQ(OpenVolume((scratch.path + "/volume").c_str(), uint64_t(4) << 20, 1, 1), 0);
+    const uint32_t blocks = (64 * 48 * 3 + 16 + FS_BLOCK_SIZE - 1) / FS_BLOCK_SIZE;
+    ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), 20 * blocks, uint32_t(GetVolumeHeaderDiskBlockSize()),
+                               64, 48, 3, 1.0f, 1.0f, 3, 0),
+              0);
+    ASSERT_EQ(WriteVolumeHeaderL(), 0);
+    ASSERT_EQ(OpenPartition(0), 0);
+    ModelNeighbours.allocFreeFrame = [] {
+      const int32_t n = ::allocFreeFrame();
+      if (n >= 0) store()[n] = Bytes(size_t(FrameByteSize), 0);
+      return n;
+    };
+    ModelNeighbours.incFrameRef = [](int32_t no) { ::incFrameRef(no); };
+    ModelNeighbours.decFrameRef = [](int32_t no) { ::decFrameRef(no); };
+  }
+  void TearDown() override {
+    OMF::TearDown();
+    CloseVolume();
+  }
+  // From the first frame loaded on, the clip being imported can take no more entries.
+  static void refuseAfterFirst(int32_t) {
+    if (refusing) return;
+    refusing = FrontClipPtr, frames = refusing->Frames, allocated = refusing->Allocated;
+    refusing->Frames = refusing->Allocated = INT32_MAX;
+  }
+  static void mend() {
+    if (refusing) refusing->Frames = frames, refusing->Allocated = allocated;
+    refusing = nullptr;
+  }
+  static inline ClipRecord* refusing = nullptr;
+  static inline int32_t frames = 0, allocated = 0;
+  ScratchDir scratch;
+};
+
+TEST_F(OMFReferences, AnEntryTheClipCannotTakeGivesItsFrameBack) {
+  ClipRecord* source = ReelAllocateClip(2, 3, -1);
+  for (int32_t i = 0; i < 3; ++i) source->Frame[i].No = ModelNeighbours.allocFreeFrame();
+  source->FramesPerSecond = 25;
+  const fs::path path = Export("refused.omf", source, OMFAVRNone, 0, 0, 0, 99, 79);
+  omfHdl_t file = omfOpenFile(path.c_str());
+  ASSERT_TRUE(file != nullptr);
+  omfMediaDesc desc;
+  ASSERT_EQ(OMFFindVideoMedia(file, &desc), 1);
+  const int32_t free = getNbFreeFrames();
+  const int32_t got = ErrorOf([&] {
+    OMFLoadClip(file, &desc, path.c_str(), "imported", 0, 0, 0, 99, 79, 1, 3, FrameC, FrameD,
+                int64_t(FramePageSize) * 8, FrameB, refuseAfterFirst);
+  });
+  mend();
+  omfCloseFile(file);
+  EXPECT_EQ(got, 323);
+  ASSERT_EQ(FrontClipPtr->Frames, 1);
+  EXPECT_EQ(free - getNbFreeFrames(), 1) << "a frame taken for the refused entry stays taken";
 }
 
 TEST_F(OMF, TheThreeResizeFiltersAgreeWithImageMagick) {

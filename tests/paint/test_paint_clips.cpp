@@ -16,6 +16,8 @@
 #include "paint/stroke_list.h"
 #include "shell/numeric.h"
 #include "tests/paint/clip_fixture.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/frames_named.h"
 
 namespace {
 
@@ -525,6 +527,50 @@ const ShieldedKeepCase ShieldedKeepCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Paint, PaintEndingAfterADesktopSave, ::testing::ValuesIn(ShieldedKeepCases),
                          [](const ::testing::TestParamInfo<ShieldedKeepCase>& i) { return std::string(i.param.name); });
+
+// A store whose first write from then on fails: every frame paint took for it stays named by
+// an entry of a clip.
+class PaintStoreFailingAWrite;
+struct FailedWriteCase {
+  const char* name;
+  std::function<void(PaintStoreFailingAWrite&)> prepare;  // while the store writes
+  std::function<void(PaintStoreFailingAWrite&)> act;      // whose first write fails
+};
+void PrintTo(const FailedWriteCase& c, std::ostream* os) { *os << c.name; }
+
+class PaintStoreFailingAWrite : public PaintEnding, public ::testing::WithParamInterface<FailedWriteCase> {
+ public:
+  using PaintEnding::end;
+};
+
+TEST_P(PaintStoreFailingAWrite, LeavesNoFrameOutsideAClip) {
+  const FailedWriteCase& c = GetParam();
+  inputs(PAINT_FRONT_CLIP, 5);
+  enter(2);
+  c.prepare(*this);
+  ASSERT_EQ(FramesNoEntryNames(), 0);
+  {
+    const FileSizeLimit full(1);
+    EXPECT_EQ(RaisedError([&] { c.act(*this); }), 116);
+  }
+  EXPECT_EQ(FramesNoEntryNames(), 0) << "a frame paint took is held by no clip";
+}
+
+const FailedWriteCase FailedWriteCases[] = {
+    // The canvas goes to a fresh frame in place of the front's in the result clip.
+    {"StoreOfAPaintedCanvas", [](PaintStoreFailingAWrite& f) { f.paintCanvas(0x40); },
+     [](PaintStoreFailingAWrite&) { PaintSaveCurrentFrame(); }},
+    // The canvas stored already: Keep Current writes only its one-frame clip.
+    {"KeepCurrentsOneFrameClip",
+     [](PaintStoreFailingAWrite& f) {
+       f.paintCanvas(0x40);
+       PaintSaveCurrentFrame();
+       f.answer(true);
+     },
+     [](PaintStoreFailingAWrite& f) { f.end(PaintEndKeepCurrent); }},
+};
+INSTANTIATE_TEST_SUITE_P(Paint, PaintStoreFailingAWrite, ::testing::ValuesIn(FailedWriteCases),
+                         [](const ::testing::TestParamInfo<FailedWriteCase>& i) { return std::string(i.param.name); });
 
 TEST_F(PaintEnding, TheParkedFramesAreReadAndWrittenOnlyWhenBroughtIn) {
   // Frames 0, 1 and 2 hold the save picture, saved mask and mask.

@@ -42,6 +42,8 @@
 #include "shell/pointer.h"
 #include "shell/tile.h"
 #include "tests/imgproc/kernel_fixture.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/frames_named.h"
 #include "tests/support/replay_pointer.h"
 #include "tests/vtr/ddr_sim.h"
 #include "tests/zevezazave/fixtures.h"
@@ -760,6 +762,56 @@ TEST_F(Dump, BurnInChangesOnlyTheTextAndStarsOneField) {
       softGetTimecode(dest->SoftClip, 1, i, destText, &mode);
       EXPECT_STREQ(destText, text);
     }
+  }
+}
+
+// The result clip of a burn-in, from the second frame's progress message on, unable to take
+// one more entry; mend() puts its counts back.
+struct RefusingResult {
+  static inline int draws = 0;
+  static inline ClipRecord* clip = nullptr;
+  static inline int32_t frames = 0, allocated = 0;
+  static void drawn(const char*) {
+    if (++draws != 2 || clip) return;
+    clip = DestinationClipPtr, frames = clip->Frames, allocated = clip->Allocated;
+    clip->Frames = clip->Allocated = INT32_MAX;
+  }
+  static void mend() {
+    if (clip) clip->Frames = frames, clip->Allocated = allocated;
+    clip = nullptr;
+  }
+};
+
+// A burn-in ended by an error leaves every frame it took named by its result clip.
+TEST_F(Dump, BurnInEndedByAnErrorLeavesNoFrameOutsideAClip) {
+  ClipRecord* front = sourceClip(2);
+  const RecordFontScope record;
+  ASSERT_NE(record.font, nullptr) << "the record face of fonts-urw-base35";
+  struct Case {
+    const char* name;
+    bool refuseSecondEntry;  // else the store refuses the first write
+    int32_t error;
+  };
+  const Case cases[] = {
+      {"TheResultRefusesTheSecondEntry", true, 323},
+      {"TheFirstWriteFails", false, 116},
+  };
+  ASSERT_EQ(FramesNoEntryNames(), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t before = FramesNoEntryNames();
+    RefusingResult::draws = 0;
+    MessageDrawBox = c.refuseSecondEntry ? RefusingResult::drawn : nullptr;
+    std::optional<FileSizeLimit> full;
+    if (!c.refuseSecondEntry) full.emplace(1);
+    const int32_t got = raised([&] { BurnTCClip(front, 0, int16_t(Reel[0].ClipCount - 1)); });
+    full.reset();
+    MessageDrawBox = nullptr;
+    RefusingResult::mend();
+    EXPECT_EQ(got, c.error);
+    // Each way, the result keeps the one entry it took.
+    EXPECT_EQ(Clip[0][Reel[0].ClipCount - 1]->Frames, 1);
+    EXPECT_EQ(FramesNoEntryNames(), before) << "a frame the burn-in took is held by no clip";
   }
 }
 
