@@ -24,6 +24,7 @@
 #include "frames/frames.h"
 #include "frames/memory.h"
 #include "imgproc/mp.h"
+#include "shell/cursor.h"
 #include "shell/pointer.h"
 #include "shell/viewer.h"
 #include "shell/vu.h"
@@ -614,7 +615,10 @@ void* BrivoCallCallback(int32_t slot, int32_t reason) {
     ControlCheck check;
     buffer = callback(reason, info);
   }
-  return BrivoCheckBuffer(buffer, true);
+  void* const rendered = BrivoCheckBuffer(buffer, true);
+  // A plug-in that showed the busy cursor gets the module's back once a callback rendered.
+  if (rendered && BrivoBusy) CursorChange(int16_t(BrivoCursor));
+  return rendered;
 }
 
 // The checks.

@@ -17,6 +17,7 @@
 #include "frames/memory.h"
 #include "imgproc/mp.h"
 #include "pluginhost/pluginhost.h"
+#include "shell/cursor.h"
 #include "tests/pluginhost/plugin_files.h"
 #include "zevezazave/frameGeometry.h"
 
@@ -235,6 +236,26 @@ TEST_F(PluginHost, CallbacksRunOnlyInTheModule) {
   EXPECT_EQ(BrivoCallCallback(40, 1), nullptr);  // a control without a callback
   EXPECT_EQ(symbol<int32_t>("TestCalls")[EntryCallback], 1);
   EXPECT_EQ(symbol<BrivoInfoStruct>("TestLastInfo")->ModuleFlag, 1);
+}
+
+// Once the plug-in showed the busy cursor, a callback that rendered a buffer gives the
+// viewer the module's cursor back; one that rendered nothing leaves the cursor as it is.
+TEST_F(PluginHost, ABusyCursorGivesWayToTheModulesAfterACallbackRendered) {
+  BrivoOpenPlugin(install("good").c_str());
+  BrivoMasterInfo.ModuleFlag = 1;
+  const int32_t savedCursor = BrivoCursor, savedBusy = BrivoBusy, savedInitialized = CursorInitialized;
+  CursorInitialized = 1;
+  CursorChange(1);
+  BrivoCursor = 3;
+  brivoCursorBusy();
+  ASSERT_EQ(CursorCurrent, 0);
+  EXPECT_EQ(BrivoCallCallback(40, 1), nullptr);  // a control without a callback
+  EXPECT_EQ(CursorCurrent, 0);
+  EXPECT_EQ(BrivoCallCallback(6, 1), FrameBuffers[1]);
+  EXPECT_EQ(CursorCurrent, 3);
+  BrivoCursor = savedCursor, BrivoBusy = savedBusy;
+  CursorChange(1);
+  CursorInitialized = savedInitialized;
 }
 
 TEST_F(PluginHost, InputCountIsClampedToTheBuffers) {
