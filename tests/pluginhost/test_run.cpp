@@ -476,7 +476,8 @@ TEST_F(PluginRun, AClipSetThatCannotBeWrittenDoesNotStopTheRun) {
   EXPECT_EQ(fileBytes(clipSet()), kept);
 }
 
-// In the module the run starts at the time-line frame and tells the disk recorders each frame.
+// In the module the run starts at the time-line frame and tells the disk recorders each frame;
+// the message box ends on every frame done.
 TEST_F(PluginRun, InTheModuleTheRunStartsAtTheTimeLineFrame) {
   ClipRecord* a = inModule(5, 3);
   DestinationReel = 5;
@@ -487,6 +488,7 @@ TEST_F(PluginRun, InTheModuleTheRunStartsAtTheTimeLineFrame) {
   EXPECT_EQ(ddr, (std::vector<Ddr>{{'B', 0}, {'R', 0}, {'R', 1}, {'R', 2}, {'E', 3}}));
   EXPECT_EQ(BrivoShownBuffer, FrameBuffers[1]);
   EXPECT_EQ(BrivoFrameNumeric.Value, 5);
+  EXPECT_NE(std::string(MessageBuffer).find(": 3 frames, 3 done"), std::string::npos) << MessageBuffer;
 }
 
 // A plug-in that works both ways offers "BrivoEdit" while the destination is picked; turned on,
