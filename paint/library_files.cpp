@@ -500,11 +500,20 @@ void PaintSaveCutout(char* name) {
   LibraryMakePath(CutoutDirectory, CutoutExtension, name, path);
   // A sequence's frames go beside the file named, where its load looks for them.
   std::snprintf(file, sizeof file, "%s%s", LibraryLastDirectory().c_str(), Library_File);
-  if (!LibraryCheckOverwrite(path)) return;
-  MessageDisplay(PaintMessageCutoutSave, path);
   PaintPaste* paste = p_getPasteByName(current);
+  const bool sequence = paste && paste->kind == PaintPasteSequence && paste->start_frame <= paste->end_frame;
+  if (sequence) {
+    // A sequence is kept only as its numbered frames, which the save replaces and trims: the
+    // question is about frame 0's file, as the sequence's removal asks.
+    char first[LibraryPathSize];
+    framePath(file, 0, first);
+    if (!LibraryCheckOverwrite(first)) return;
+  } else if (!LibraryCheckOverwrite(path)) {
+    return;
+  }
+  MessageDisplay(PaintMessageCutoutSave, path);
   if (!paste) return;
-  if (paste->kind == PaintPasteSequence && paste->start_frame <= paste->end_frame) {
+  if (sequence) {
     // Members are held from the first frame on, and the files are numbered from 0 as the
     // sequence load reads them, whatever frame the sequence starts at. Every frame is written
     // before any takes its file's place: a save that fails at one keeps the sequence there

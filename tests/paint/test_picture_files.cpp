@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <map>
 #include <tuple>
 
 #include "paint/library_files.h"
@@ -497,6 +498,88 @@ TEST_F(CutSequences, DeclinedQuestionsChangeNoFile) {
     EXPECT_NE(reported([&] { PaintSavePicture(kept); }).first, -1);
   }
   EXPECT_EQ(fileBytes(path("kept.sgi")), before);
+}
+
+// A sequence saved under a name asks about frame 0's file, as the frames it replaces and trims
+// are that name's; a single cut-out of the name is no part of the sequence, and neither asked
+// about nor changed. A refusal changes no file.
+TEST_F(CutSequences, ASequenceSaveAsksAboutTheFramesItReplaces) {
+  static int16_t pick = -1;
+  static std::vector<std::string> asked;
+  paint_test::MenuConfirmItems items;
+  items.install([] { return pick; });
+  struct Uninstall {
+    paint_test::MenuConfirmItems& items;
+    ~Uninstall() { items.remove(); }
+  } uninstall{items};
+  Keep<void (*)(const char*)> kbox{MessageDrawBox};
+  Keep<int32_t> kaborted{LibraryOverwriteConfirmAborted};
+  MessageDrawBox = [](const char* text) {
+    if (std::strncmp(text, "Overwrite", 9) == 0) asked.push_back(text);
+  };
+  const auto answer = [](bool accept) {
+    holdAlt(false);
+    pick = accept ? paint_test::MenuConfirmItems::ConfirmItem : paint_test::MenuConfirmItems::OtherItem;
+    AnsweringPen::script = {false, true};
+  };
+  const auto contents = [&] {
+    std::map<std::string, Bytes> all;
+    for (const std::string& f : files()) all[f] = fileBytes(path(f));
+    return all;
+  };
+  const auto frameZeroRed = [&] {
+    IMAGE* image = iopen(path("seq.0.sgi").c_str(), "r");
+    if (!image) return -1;
+    std::vector<uint16_t> row(4);
+    const int read = getrow(image, row.data(), 0, 0);
+    iclose(image);
+    return read == 0 ? int(row[0]) : -1;
+  };
+  const struct Case {
+    const char* what;
+    std::vector<int> earlier;  // the frames of a sequence saved before under the name
+    bool single;               // a single cut-out "seq.sgi" is there
+  } cases[] = {{"an earlier longer sequence", {0, 1}, false},
+               {"an earlier sequence beside a cut-out", {0, 1, 2}, true},
+               {"a cut-out alone", {}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    p_deleteAllPaste();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    asked.clear();
+    for (int n : c.earlier) frames({n});
+    if (c.single) writeBytes(path("seq.sgi"), Bytes{1, 2, 3});
+    // A one-frame sequence in memory, every byte 99.
+    PaintPaste* s = p_addPaste(0, 0, 0, 0, 4, PaintPasteSequence, "seq");
+    PaintPaste* m = p_addPasteSequence(s, 0, 0, 4, 2, 4, 0);
+    ASSERT_NE(m, nullptr);
+    std::memset(m->data, 99, 4 * 2 * 4);
+    p_setPasteSequenceStartEnd(s, 0, 0);
+    paintCurrentPaste = s;
+    const std::map<std::string, Bytes> before = contents();
+    char name[] = "seq";
+
+    answer(false);
+    PaintSaveCutSequence(name);
+    if (c.earlier.empty()) {
+      EXPECT_EQ(asked, std::vector<std::string>{}) << "no frame file to replace";
+      EXPECT_EQ(frameZeroRed(), 99);
+    } else {
+      EXPECT_EQ(asked, std::vector<std::string>{"Overwrite seq.0 ?"});
+      EXPECT_EQ(contents(), before) << "a refusal changes no file";
+      answer(true);
+      PaintSaveCutSequence(name);
+      EXPECT_EQ(asked, (std::vector<std::string>{"Overwrite seq.0 ?", "Overwrite seq.0 ?"}));
+      EXPECT_EQ(frameZeroRed(), 99);
+      for (size_t n = 1; n < c.earlier.size(); ++n) {
+        EXPECT_FALSE(fs::exists(path("seq." + std::to_string(n) + ".sgi"))) << n;
+      }
+    }
+    if (c.single) {
+      EXPECT_EQ(fileBytes(path("seq.sgi")), (Bytes{1, 2, 3})) << "the cut-out is left";
+    }
+  }
 }
 
 // A name typed into another directory loads and removes the sequence there, the paste
