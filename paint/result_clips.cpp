@@ -59,11 +59,16 @@ void storeEntry(ClipFrame& entry, int32_t shared, void* image) {
     const int32_t old = entry.No;
     const int32_t fresh = allocFreeFrame();
     if (fresh < 0) Error(PaintErrorNoFreeFrame);
-    // The entry holds the fresh frame, and gives up its old one, before the write, which can
-    // throw.
+    // The entry keeps its old picture until the fresh frame holds the new one: a write that
+    // fails gives the fresh frame back.
+    try {
+      WriteFrame(fresh, image);
+    } catch (...) {
+      decFrameRef(fresh);
+      throw;
+    }
     entry.No = fresh;
     decFrameRef(old);
-    WriteFrame(fresh, image);
     return;
   }
   WriteFrame(entry.No, image);
@@ -256,11 +261,18 @@ void PaintDetachMaskClip() {
     const int32_t old = frames[k].No;
     if (!PaintClipHasFrame(old, MatteClipPtr)) continue;
     ReadFrame(old, IP_Buffer);
-    decFrameRef(old);
+    // The entry gives up its old frame only once the copy holds its picture; a write that
+    // fails gives the copy back.
     const int32_t fresh = allocFreeFrame();
     if (fresh < 0) Error(PaintErrorNoFreeFrame);
+    try {
+      WriteFrame(fresh, IP_Buffer);
+    } catch (...) {
+      decFrameRef(fresh);
+      throw;
+    }
+    decFrameRef(old);
     frames[k].No = fresh;
-    WriteFrame(fresh, IP_Buffer);
     for (int32_t j = k + 1; j < n; ++j)
       if (frames[j].No == old) {
         decFrameRef(old);

@@ -529,12 +529,13 @@ INSTANTIATE_TEST_SUITE_P(Paint, PaintEndingAfterADesktopSave, ::testing::ValuesI
                          [](const ::testing::TestParamInfo<ShieldedKeepCase>& i) { return std::string(i.param.name); });
 
 // A store whose first write from then on fails: every frame paint took for it stays named by
-// an entry of a clip.
+// an entry of a clip, and a store in place of an entry leaves that entry's picture.
 class PaintStoreFailingAWrite;
 struct FailedWriteCase {
   const char* name;
   std::function<void(PaintStoreFailingAWrite&)> prepare;  // while the store writes
   std::function<void(PaintStoreFailingAWrite&)> act;      // whose first write fails
+  bool keepsEntries;  // every entry of a clip names a frame some entry named before
 };
 void PrintTo(const FailedWriteCase& c, std::ostream* os) { *os << c.name; }
 
@@ -549,17 +550,31 @@ TEST_P(PaintStoreFailingAWrite, LeavesNoFrameOutsideAClip) {
   enter(2);
   c.prepare(*this);
   ASSERT_EQ(FramesNoEntryNames(), 0);
+  const auto entries = [] {
+    std::vector<int32_t> all;
+    for (int16_t r = 0; r < ReelCount; ++r)
+      for (int16_t n = 0; n < Reel[r].ClipCount; ++n)
+        for (int32_t i = 0; i < Clip[r][n]->Frames; ++i) all.push_back(Clip[r][n]->Frame[i].No);
+    return all;
+  };
+  const std::vector<int32_t> before = entries();
   {
     const FileSizeLimit full(1);
     EXPECT_EQ(RaisedError([&] { c.act(*this); }), 116);
   }
   EXPECT_EQ(FramesNoEntryNames(), 0) << "a frame paint took is held by no clip";
+  if (c.keepsEntries) {
+    for (int32_t no : entries()) {
+      EXPECT_NE(std::find(before.begin(), before.end(), no), before.end())
+          << "an entry names frame " << no << ", which the failed write left unwritten";
+    }
+  }
 }
 
 const FailedWriteCase FailedWriteCases[] = {
     // The canvas goes to a fresh frame in place of the front's in the result clip.
     {"StoreOfAPaintedCanvas", [](PaintStoreFailingAWrite& f) { f.paintCanvas(0x40); },
-     [](PaintStoreFailingAWrite&) { PaintSaveCurrentFrame(); }},
+     [](PaintStoreFailingAWrite&) { PaintSaveCurrentFrame(); }, true},
     // The canvas stored already: Keep Current writes only its one-frame clip.
     {"KeepCurrentsOneFrameClip",
      [](PaintStoreFailingAWrite& f) {
@@ -567,7 +582,7 @@ const FailedWriteCase FailedWriteCases[] = {
        PaintSaveCurrentFrame();
        f.answer(true);
      },
-     [](PaintStoreFailingAWrite& f) { f.end(PaintEndKeepCurrent); }},
+     [](PaintStoreFailingAWrite& f) { f.end(PaintEndKeepCurrent); }, false},
 };
 INSTANTIATE_TEST_SUITE_P(Paint, PaintStoreFailingAWrite, ::testing::ValuesIn(FailedWriteCases),
                          [](const ::testing::TestParamInfo<FailedWriteCase>& i) { return std::string(i.param.name); });
