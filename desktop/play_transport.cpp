@@ -2,6 +2,7 @@
 // late-frame counting, the shuttle in the proxy viewers, stepping and the jumps to either
 // end. Frames come from the read-ahead ring; the loops do no disk I/O of their own.
 #include <algorithm>
+#include <exception>
 
 #include "desktop/play.h"
 #include "imgproc/mp.h"
@@ -90,6 +91,24 @@ void skipNext() {
   if (pair) PlayForwardsIncrement();
 }
 
+// Puts back what a play loop or a shuttle changed for its run when a throw leaves it early (a
+// read-ahead that cannot be started again raises its refusal from a wait on the ring). The
+// operation's own end puts back the same, in its order among the redraws.
+template <class PutBack>
+class OnThrow {
+ public:
+  explicit OnThrow(PutBack putBack) : putBack_(putBack) {}
+  ~OnThrow() {
+    if (std::uncaught_exceptions() > unwinding_) putBack_();
+  }
+  OnThrow(const OnThrow&) = delete;
+  OnThrow& operator=(const OnThrow&) = delete;
+
+ private:
+  PutBack putBack_;
+  const int unwinding_ = std::uncaught_exceptions();
+};
+
 void softEditRefresh() {
   SoftEditUpdateReel();
   if (!SoftEditUpdateMenus()) MenuDisplay();
@@ -100,6 +119,15 @@ void playLoop(int32_t dir) {
   bool firstPass = true;
   LockVolume();
   syssgi(SGI_SSYNC);
+  // Left early, the sound would play on (for ever with repeat) and the soft edit stay hidden.
+  const OnThrow putBack([savedSoftEdit] {
+    AudioPlayStop();
+    syssgi(SGI_BDFLUSHCNT, 1);
+    swapinterval(1);
+    PlayStatus = 3;
+    PlayDroppedFrames = 0;
+    SoftEditMenuEnabled = savedSoftEdit;
+  });
   syssgi(SGI_BDFLUSHCNT, 90000);
   PointerWaitOff();
   PlayReadAheadRedirect(dir);
@@ -249,6 +277,14 @@ void PlayShuttle() {
   backBufferFromScreen(2);
   int32_t dir = 1;
   PlayReadAheadRedirect(1);
+  // Left early, the read-ahead would step at the drag's rate in every later play, and the
+  // drag's request would become the clip's rate at the close. The ring may be gone: no wait.
+  const OnThrow putBack([remembered] {
+    swapinterval(1);
+    std::atomic_ref<int16_t>(PlayEffectiveRate).store(PlayRefreshRate, std::memory_order_relaxed);
+    PlayStatus = 3;
+    PlayFramesPerSecondNumeric.Value = remembered;
+  });
   Cycle cycle;
   cycle.start();
   for (;;) {

@@ -1,7 +1,8 @@
 // The player on an off-screen screen: a dissolve frame blended through the destination alpha
 // plane, each field by its own weight, for both standards and dominances (pixels computed
 // here); the openers and the close with what they leave behind; the shuttle's rate, status and
-// direction; late frames on a clock of the test's own.
+// direction; late frames on a clock of the test's own; the player put back after a play or a
+// shuttle that a refused read-ahead cut short.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -761,6 +762,106 @@ TEST_F(PlayOpenClose, AShuttleTurnedToItsRememberedRateFollowsOnlyThatCycle) {
     EXPECT_EQ(sortedRound, sortedCycle) << "the first round after the turn holds the remembered cycle's counts";
     for (size_t k = remembered.size(); k < after.size(); ++k)
       EXPECT_EQ(after[k], after[k - remembered.size()]) << "pass " << k << " after the turn repeats the cycle";
+  }
+  FrameBufferCX = savedCentre;
+}
+
+// The read-ahead gone and its restart refused for want of room: the next wait on the ring
+// raises the refusal.
+void loseReadAhead() {
+  KillPlayReadAhead();
+  FramesFreeFrameLists(&PlayFrameLists);
+  MemoryTotalBuffers = 0;
+}
+
+// A play's clock that finds every frame late, and loses the read-ahead at its third check,
+// just before that pass waits on the ring for its frame.
+int32_t LateChecks = 0;
+int32_t LateLosingClock(int) {
+  if (++LateChecks == 3) loseReadAhead();
+  return 1000000;
+}
+
+// A shuttle dragged out to its top rate at the first read and turned back at the fourth: the
+// read-ahead is lost while it turns.
+int32_t DragReads = 0;
+void turnedDragScript() {
+  ++DragReads;
+  if (DragReads == 1) irisgl::detail::pushEvent(MOUSEX, 640 + 605);
+  if (DragReads == 4) {
+    irisgl::detail::pushEvent(MOUSEX, 640 - 405);
+    ProcessWaitHook = [] {
+      ProcessWaitHook = nullptr;
+      loseReadAhead();
+    };
+  }
+}
+
+// A play or a shuttle left by the refusal leaves the player as its own end does: the
+// transport stopped, no sound, one retrace a swap, the soft edit shown, no late frames
+// counted, the read-ahead stepping one frame a frame and the rate asked for before, which the
+// close writes back into the clip.
+TEST_F(PlayOpenClose, AnOperationLeftByARefusedReadAheadPutsThePlayerBack) {
+  InstantRetraces retraces;
+  const int32_t savedDemo = Demo;
+  const int16_t savedCentre = FrameBufferCX;
+  void (*savedCursor)() = CursorFunction;
+  struct Case {
+    const char* operation;
+    void (*run)();
+    int32_t statusBefore;  // what the transport row or the viewer leaves before the call
+    void (*drag)();        // the pen's script while held; none for a play, started released
+  } cases[] = {
+      {"play forwards", PlayForwards, 5, nullptr},
+      {"shuttle", PlayShuttle, 3, turnedDragScript},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    fill(0, 1, 40);
+    DestinationReel = 0, DestinationClip = 0, DestinationFrame = 3;
+    DestinationClipPtr = Clip[0][0], DestinationFramePtr = Clip[0][0]->Frame, DestinationFrames = &Clip[0][0]->Frames;
+    Clip[0][0]->FramesPerSecond = 25;
+    PlayDestination([] {}, 0);
+    ASSERT_EQ(PlayFramesPerSecondNumeric.Value, 25);
+
+    Demo = 0;
+    PlayUsecRead = LateLosingClock;
+    LateChecks = 0, DragReads = 0;
+    FrameBufferCX = 640;
+    irisgl::detail::pushEvent(MOUSEX, 640);
+    irisgl::detail::pushEvent(MOUSEY, 600);
+    PointerX = 640, PointerY = 600;
+    irisgl::detail::pushEvent(LEFTMOUSE, c.drag ? 1 : 0);
+    if (c.drag) CursorFunction = c.drag;
+    SoftEditMenuEnabled = 1;
+    PlayStatus = c.statusBefore;
+    PlayDroppedFrames = 0;
+    AudioPlayStop();
+    std::vector<irisgl::GLCall> log;
+    irisgl::setCallLog(&log);
+    const int32_t e = ErrorOf(c.run);
+    irisgl::setCallLog(nullptr);
+    ProcessWaitHook = nullptr;
+    CursorFunction = savedCursor;
+    PlayUsecRead = UsecRead;
+    Demo = savedDemo;
+    irisgl::detail::pushEvent(LEFTMOUSE, 0);
+    MemoryTotalBuffers = 8;
+
+    EXPECT_NE(e, 0) << "the restart was refused";
+    EXPECT_EQ(PlayStatus, 3);
+    EXPECT_EQ(AudioPlayControl.state.load(), 0) << "the sound is stopped";
+    double swap = -1;
+    for (const irisgl::GLCall& call : log)
+      if (call.name == "swapinterval") swap = call.args.at(0);
+    EXPECT_EQ(swap, 1) << "the swap interval last set";
+    EXPECT_EQ(SoftEditMenuEnabled, 1);
+    EXPECT_EQ(PlayDroppedFrames, 0);
+    EXPECT_EQ(PlayEffectiveRate, PlayRefreshRate) << "the rate the read-ahead steps at";
+    EXPECT_EQ(PlayFramesPerSecondNumeric.Value, 25);
+    SoftEditMenuEnabled = 0;
+    EndPlay();
+    EXPECT_EQ(Clip[0][0]->FramesPerSecond, 25) << "the clip's stored rate";
   }
   FrameBufferCX = savedCentre;
 }
