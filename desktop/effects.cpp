@@ -71,14 +71,14 @@ void EffectsDoComposite() {
   ProcessTimerStart(&timer, n);
   for (int32_t k = 0; k < n; ++k) {
     ClipRenderProgress(&timer, 275, n, k);
-    const int32_t frame = ClipRenderNewFrame();
+    // The entry names the new frame before any read or write that can raise.
+    const int32_t frame = ClipRenderAppend(result, &front->Frame[k], ClipRenderNewFrame())->No;
     // Inputs always start at their first frame, whichever frame was picked.
     ReadFrame(front->Frame[k].No, FrameA);
     ReadFrame(back->Frame[k].No, FrameB);
     ReadFrame(matte->Frame[k].No, FrameC);
     MpForkVar(IP_ApplyMatteTable_Buffer, FramePixelSize, 5, FrameA, FrameB, FrameC, FrameD, CompositeMode);
     WriteFrame(frame, FrameD);
-    ClipRenderAppend(result, &front->Frame[k], frame);
     ClipRenderInterrupt(false, ClipRenderCentre::Destination);
   }
   ClipRenderFinish(false, ClipRenderCentre::Destination);
@@ -130,9 +130,8 @@ void EffectsDoTimeSlice() {
       }
       ClipRenderInterrupt(false, ClipRenderCentre::Destination);
     }
-    const int32_t frame = ClipRenderNewFrame();
-    WriteFrame(frame, FrameD);
-    ClipRenderAppend(result, &front->Frame[k], frame);
+    // Named by its entry before the write, so that a write that raises leaves it in the result.
+    WriteFrame(ClipRenderAppend(result, &front->Frame[k], ClipRenderNewFrame())->No, FrameD);
   }
   ClipRenderFinish(false, ClipRenderCentre::Destination);
 }

@@ -74,11 +74,12 @@ void loop(int16_t roles, void (*render)()) {
 void pollInterrupt() { ClipRenderInterrupt(false, ClipRenderCentre::Destination); }
 void finishRender() { ClipRenderFinish(false, ClipRenderCentre::Destination); }
 
-// A rendered picture as a new frame with a copy of the source entry.
+// A rendered picture as a new frame with a copy of the source entry. The entry names the
+// frame before the write, so that a write that raises leaves it in the result.
 ClipFrame* writeNew(ClipStruct* result, const ClipFrame* source, void* picture) {
-  const int32_t frame = ClipRenderNewFrame();
-  WriteFrame(frame, picture);
-  return ClipRenderAppend(result, source, frame);
+  ClipFrame* entry = ClipRenderAppend(result, source, ClipRenderNewFrame());
+  WriteFrame(entry->No, picture);
+  return entry;
 }
 
 }  // namespace

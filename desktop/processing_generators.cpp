@@ -110,6 +110,17 @@ void noiseWorker(uint8_t* buffer, int32_t colour) {
   }
 }
 
+// Writes the picture of a frame that only the caller holds yet: a write that raises gives the
+// caller's reference back before the error goes on, as no entry names the frame to free it.
+void writeHeld(int32_t frame, void* picture) {
+  try {
+    WriteFrame(frame, picture);
+  } catch (...) {
+    decFrameRef(frame);
+    throw;
+  }
+}
+
 // A one-frame picture shown for `frames` frames as a virtual source at the reel and the
 // kept Destination position; the caller's own reference on the frame is dropped. Returns
 // the clip's record.
@@ -172,7 +183,8 @@ void ProcessingDoColorFrame(int32_t frames, int32_t mode, const uint32_t* colour
       for (int32_t j = 0; j < frames; ++j) {
         ProcessTime(&timer);
         MessageDisplay(209, frames, j, timer.minutesLeft, timer.secondsLeft);
-        const int32_t frame = ClipRenderNewFrame();
+        // The entry names the new frame before the write that can raise.
+        const int32_t frame = ClipRenderAppend(result, nullptr, ClipRenderNewFrame())->No;
         if (j == 0) {
           WriteFrame(frame, FrameA);
         } else {
@@ -182,7 +194,6 @@ void ProcessingDoColorFrame(int32_t frames, int32_t mode, const uint32_t* colour
           }
           WriteFrame(frame, FrameB);
         }
-        ClipRenderAppend(result, nullptr, frame);
         ClipRenderInterrupt(false, ClipRenderCentre::Destination);
       }
       MessageDisplay(209, frames, frames, 0, 0);
@@ -196,7 +207,7 @@ void ProcessingDoColorFrame(int32_t frames, int32_t mode, const uint32_t* colour
       if (mode <= 4) ProcessSmpteBars(FrameA, mode);
       else ProcessPalBars(FrameA, mode);
       const int32_t frame = ClipRenderNewFrame();
-      WriteFrame(frame, FrameA);
+      writeHeld(frame, FrameA);
       ProcessingTone(placeVirtual(frame, frames, reel), ToneType, frames);
       break;
     }
@@ -207,7 +218,7 @@ void ProcessingDoColorFrame(int32_t frames, int32_t mode, const uint32_t* colour
       if (c != 0) {
         frame = ClipRenderNewFrame();
         IP_Clear_Buffer(FrameA, int32_t(c), 24);
-        WriteFrame(frame, FrameA);
+        writeHeld(frame, FrameA);
       }
       placeVirtual(frame, frames, reel);
       break;

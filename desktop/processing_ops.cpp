@@ -45,10 +45,10 @@ void perFrame(int32_t message, Kernel kernel) {
     if (i > 0 && output >= 0 && entry.No == front->Frame[i - 1].No) {
       ClipRenderAppend(result, &entry, incFrameRef(output));
     } else {
-      output = ClipRenderNewFrame();
+      // The entry names the new frame before the source read, which raises on a damaged entry.
+      output = ClipRenderAppend(result, &entry, ClipRenderNewFrame())->No;
       ReadFrame(entry.No, FrameA);
       kernel(FrameA, FrameCache(output));
-      ClipRenderAppend(result, &entry, output);
     }
     ClipRenderInterrupt(true, ClipRenderCentre::Destination);
   }
@@ -71,11 +71,11 @@ void convert(int32_t message, Kernel kernel) {
       ClipRenderAppend(result, &entry, incFrameRef(output));
     } else {
       uint8_t* picture = made++ % 2 ? FrameB : FrameC;
-      output = ClipRenderNewFrame();
+      // The entry names the new frame before the read and write that can raise.
+      output = ClipRenderAppend(result, &entry, ClipRenderNewFrame())->No;
       ReadFrame(entry.No, FrameA);
       kernel(FrameA, picture);
       WriteFrame(output, picture);
-      ClipRenderAppend(result, &entry, output);
     }
     ClipRenderInterrupt(false, ClipRenderCentre::Destination);
   }
@@ -156,7 +156,8 @@ void ProcessingDoLogicOps() {
   ProcessTimerStart(&timer, n);
   for (int32_t i = 0; i < n; ++i) {
     ClipRenderProgress(&timer, 203, n, i);
-    const int32_t frame = ClipRenderNewFrame();
+    // The entry names the new frame before the reads and the write that can raise.
+    const int32_t frame = ClipRenderAppend(result, &front->Frame[i], ClipRenderNewFrame())->No;
     ReadFrame(front->Frame[i].No, FrameA);
     ReadFrame(back->Frame[i].No, FrameB);
     switch (LogicOpsMode) {
@@ -167,7 +168,6 @@ void ProcessingDoLogicOps() {
       default: IP_Add_Buffer(FrameA, FrameB, FrameC, 24); break;
     }
     WriteFrame(frame, FrameC);
-    ClipRenderAppend(result, &front->Frame[i], frame);
     ClipRenderInterrupt(false, ClipRenderCentre::Destination);
   }
   ClipRenderFinish(false, ClipRenderCentre::Destination);

@@ -267,11 +267,21 @@ void FramesSaveBuffers() {
   const int32_t free = getNbFreeFrames();
   if (free < 2 * int32_t(MemoryTotalBuffers)) Error(113);
   const uint32_t half = uint32_t(FramePageSize) / 2;
-  for (int32_t i = 0; i < MemoryTotalBuffers; ++i) {
-    FrameBuffersFrameA[i] = allocFreeFrame();
-    if (WriteDataFrame(FrameBuffers[i], FrameBuffersFrameA[i]) != 0) transferFailed();
-    FrameBuffersFrameB[i] = allocFreeFrame();
-    if (WriteDataFrame(FrameBuffers[i] + half, FrameBuffersFrameB[i]) != 0) transferFailed();
+  // A write that fails leaves nothing to restore: the frames taken so far are given back
+  // before the error goes on.
+  int32_t taken = 0;
+  try {
+    for (int32_t i = 0; i < MemoryTotalBuffers; ++i) {
+      FrameBuffersFrameA[i] = allocFreeFrame();
+      ++taken;
+      if (WriteDataFrame(FrameBuffers[i], FrameBuffersFrameA[i]) != 0) transferFailed();
+      FrameBuffersFrameB[i] = allocFreeFrame();
+      ++taken;
+      if (WriteDataFrame(FrameBuffers[i] + half, FrameBuffersFrameB[i]) != 0) transferFailed();
+    }
+  } catch (...) {
+    for (int32_t k = 0; k < taken; ++k) decFrameRef(k % 2 ? FrameBuffersFrameB[k / 2] : FrameBuffersFrameA[k / 2]);
+    throw;
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include "desktop/effects.h"
 #include "tests/desktop/render_fixture.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/frames_named.h"
 
 namespace {
 
@@ -166,6 +168,49 @@ TEST_F(Effects, AFullStoreStopsWithError113AndNoFrameMinusOne) {
   for (int32_t i = 0; i < r->Frames; ++i) EXPECT_GE(r->Frame[i].No, FramesDataFrames);
   for (int32_t t : taken) decFrameRef(t);
   expectReferencesMatchHolders();
+}
+
+// A store write that fails, or a source entry naming no frame of the partition (a damaged clip
+// file), ends the render with the store's error 116; every frame taken for it is still named
+// by an entry of the result, so deleting the result frees it.
+TEST_F(Effects, AFailedReadOrWriteLeavesEveryFrameTakenInTheResult) {
+  struct Case {
+    const char* what;
+    void (*render)();
+    bool damagedMatte;  // the matte's first entry outside the partition; otherwise writes fail
+  };
+  const Case cases[] = {
+      {"composite, a write", EffectsDoComposite, false},
+      {"composite, a damaged matte entry", EffectsDoComposite, true},
+      {"time slice, a write", EffectsDoTimeSlice, false},
+  };
+  ClipStruct* f = clipOf(0, 3, [](int32_t i) { return grey(uint8_t(30 * i)); });
+  TimeSliceNumeric.Value = Height;
+  TimeSliceType = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClipStruct* m = clipOf(0, 3, [](int32_t i) { return grey(uint8_t(200 + i)); });
+    const int32_t kept = m->Frame[0].No;
+    if (c.damagedMatte) m->Frame[0].No = FramesTotal;
+    front(0, f);
+    back(0, f);
+    matte(0, m);
+    destination(1);
+    const int16_t results = Reel[1].ClipCount;
+    int32_t error = 0;
+    if (c.damagedMatte) {
+      error = RaisedError(c.render);
+    } else {
+      const FileSizeLimit limit(32);
+      error = RaisedError(c.render);
+    }
+    ERROR_FatalFlag = 0;
+    m->Frame[0].No = kept;
+    EXPECT_EQ(error, 116);
+    EXPECT_EQ(Reel[1].ClipCount, results + 1) << "the result stays on the reel";
+    EXPECT_EQ(FramesNoEntryNames(), 0) << "a frame taken that no entry names";
+    expectReferencesMatchHolders();
+  }
 }
 
 }  // namespace

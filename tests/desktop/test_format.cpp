@@ -1,9 +1,12 @@
 // The Format menu as tables of output sources: which source frames (or which pair of fields)
 // each result entry shows, with the field parity of the video standard and field dominance.
 #include <string>
+#include <vector>
 
 #include "desktop/format.h"
 #include "tests/desktop/render_fixture.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/frames_named.h"
 
 namespace {
 
@@ -186,6 +189,38 @@ TEST_F(Format, FieldMergeSharesHeldFramesSeparationAndCombination) {
   ASSERT_EQ(k->Frames, 2);
   EXPECT_EQ(read(k->Frame[1].No), flat(201, 151, 101));
   expectReferencesMatchHolders();
+}
+
+// A store write that fails ends the action with the store's error 116; every new frame taken
+// is named by its entry in the result.
+TEST_F(Format, AFailedWriteLeavesEveryNewFrameInTheResult) {
+  struct Case {
+    const char* what;
+    void (*render)();
+    std::vector<int32_t> entries;  // the front's entries, as frames of a painted clip
+  };
+  const Case cases[] = {
+      {"de-interlace", FormatDoDeInterlace, {0, 1}},
+      {"interlace", FormatDoInterlace, {0, 1, 2, 3}},
+      {"field merge", FormatDoFieldMerge, {1, 0}},
+  };
+  ClipStruct* f = painted(0, 4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    front(0, heldClip(0, f, c.entries));
+    destination(1);
+    const int16_t results = Reel[1].ClipCount;
+    int32_t error = 0;
+    {
+      const FileSizeLimit limit(32);
+      error = RaisedError(c.render);
+    }
+    ERROR_FatalFlag = 0;
+    EXPECT_EQ(error, 116);
+    EXPECT_EQ(Reel[1].ClipCount, results + 1) << "the result stays on the reel";
+    EXPECT_EQ(FramesNoEntryNames(), 0) << "a frame taken that no entry names";
+    expectReferencesMatchHolders();
+  }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "shell/numeric.h"
 #include "tests/desktop/render_fixture.h"
 #include "tests/imgproc/kernel_fixture.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/frames_named.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -183,6 +185,49 @@ TEST_F(Operations, GeneratorsOntoAFullReelLeaveNoClipAndTakeNoFrame) {
     expectReferencesMatchHolders();
     ClipDelete(1, 0);
     EXPECT_EQ(getNbFreeFrames(), free);
+  }
+}
+
+// A store write that fails, or a front entry naming no frame of the partition (a damaged clip
+// file), ends the operation with the store's error 116 and leaves no frame taken that no entry
+// names: a result clip keeps the frames it took, a generator that had not placed its clip gives
+// its frame back.
+TEST_F(Operations, AFailedReadOrWriteLeavesNoFrameThatNoEntryNames) {
+  struct Case {
+    const char* what;
+    void (*run)();
+    bool damagedFront;  // the front's first entry outside the partition; otherwise writes fail
+  };
+  static const uint32_t orange = 0x0080FF;
+  const Case cases[] = {
+      {"negative, a damaged entry", ProcessingDoNegative, true},
+      {"to yuv, a write", ProcessingDoToYUV, false},
+      {"logic ops, a write", ProcessingDoLogicOps, false},
+      {"noise", [] { ProcessingDoColorFrame(3, 1, nullptr, 1); }, false},
+      {"bars", [] { ProcessingDoColorFrame(3, 5, nullptr, 1); }, false},
+      {"a colour frame", [] { ProcessingDoColorFrame(3, 0, &orange, 1); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClipStruct* f = clipOf(0, 2, [](int32_t i) { return grey(uint8_t(40 + i)); });
+    const int32_t kept = f->Frame[0].No;
+    if (c.damagedFront) f->Frame[0].No = FramesTotal;
+    front(0, f);
+    back(0, f);
+    destination(1);
+    ColorFrameDestinationClip = DestinationClip;
+    int32_t error = 0;
+    if (c.damagedFront) {
+      error = RaisedError(c.run);
+    } else {
+      const FileSizeLimit limit(32);
+      error = RaisedError(c.run);
+    }
+    ERROR_FatalFlag = 0;
+    f->Frame[0].No = kept;
+    EXPECT_EQ(error, 116);
+    EXPECT_EQ(FramesNoEntryNames(), 0) << "a frame taken that no entry names";
+    expectReferencesMatchHolders();
   }
 }
 

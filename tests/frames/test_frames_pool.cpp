@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,10 @@
 #include "shell/neighbours.h"
 #include "frames/frames.h"
 #include "zevezazave/frameRefMap.h"
+#include "zevezazave/frameStore.h"
+#include "zevezazave/fsDevice.h"
 #include "zevezazave/ioError.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/frame_screen.h"
 
 namespace {
@@ -237,12 +241,13 @@ TEST_F(FramesPool, SavingAndRestoringThePoolIsExactAndAFullStoreTakesNothing) {
   struct Case {
     int32_t frames;
     int32_t error;
-  } cases[] = {{100, 0}, {10 + 2 * 17 - 1, 113}};
+    int32_t failingWrite;  // the save's write (0 the first) that the store refuses; -1 none
+  } cases[] = {{100, 0, -1}, {10 + 2 * 17 - 1, 113, -1}, {100, 116, 0}, {100, 116, 5}};
   ScratchDir figuresDir;
   MemoryFigures figures(figuresDir.path);
   figures.set(1000, "");
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.frames);
+    SCOPED_TRACE(testing::Message() << c.frames << " frames, write " << c.failingWrite << " fails");
     partition(c.frames);
     MemoryInit();
     // The block from IP_Buffer to the end of the last buffer, every byte distinct in order.
@@ -250,8 +255,27 @@ TEST_F(FramesPool, SavingAndRestoringThePoolIsExactAndAFullStoreTakesNothing) {
     uint8_t* const block = static_cast<uint8_t*>(IP_Buffer);
     const std::vector<uint8_t> before = pattern(3, bytes);
     std::copy(before.begin(), before.end(), block);
+    // Frames are taken in turn after the last one taken: the save's write k goes to the frame
+    // after the probe plus k, and a volume file held short of that frame refuses it and the rest.
+    uint64_t failingByte = 0;
+    if (c.failingWrite >= 0) {
+      const int32_t probe = allocFreeFrame();
+      decFrameRef(probe);
+      VKPartitionTable t;
+      ASSERT_EQ(GetPartitionParameters(0, &t), 0);
+      ASSERT_LT(probe + 2 * 17, int32_t(t.frames));
+      const uint64_t block = uint64_t(t.framefirstlbn) + uint64_t(probe + 1 + c.failingWrite) * t.frameblocksize;
+      failingByte = block * FS_BLOCK_SIZE;
+    }
     const int32_t free = getNbFreeFrames();
-    EXPECT_EQ(errorNumber(FramesSaveBuffers), c.error);
+    int32_t error = 0;
+    {
+      std::optional<FileSizeLimit> held;
+      if (c.failingWrite >= 0) held.emplace(rlim_t(failingByte));
+      error = errorNumber(FramesSaveBuffers);
+    }
+    ERROR_FatalFlag = 0;
+    EXPECT_EQ(error, c.error);
     if (c.error) {
       EXPECT_EQ(getNbFreeFrames(), free) << "no frame taken for a save that cannot finish";
     } else {
