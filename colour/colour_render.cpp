@@ -495,6 +495,8 @@ void ColourProcess() {
     endOutput();
     throw;
   }
+  // A finished run reads all its frames done.
+  if (last >= first) MessageDisplay(MessageColourProgress, last - first + 1, last - first + 1, 0, 0);
   ColourRender();
   endOutput();
   CursorChange(1);

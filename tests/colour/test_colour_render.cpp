@@ -1,6 +1,7 @@
 // The colour module's preview and processing over the file-backed store: the stages an edit
 // costs, the frame range written into a new clip (or ended early by a press or a full store),
 // inputs of different lengths, and the time-line marker.
+#include "base/message.h"
 #include "channels/chEdit.h"
 #include "tests/colour/colour_fixture.h"
 #include "tests/support/key_steps.h"
@@ -99,7 +100,10 @@ TEST_F(ColourRenderTest, TheHueShiftedPreviewKeepsTheSourcesAlpha) {
   for (int32_t p = 0; p < FramePixelSize; p += 17) ASSERT_EQ(ColourCurrent.result[size_t(p) * 4], 255) << p;
 }
 
+// Processing from frame 5 of 10 writes frames five to ten, the message box ending on all six
+// done.
 TEST_F(ColourRenderTest, ProcessingFromFrame5Of10WritesFramesFiveToTen) {
+  MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
   ClipRecord* front = input(1, 10);
   start(front, nullptr, 0, 4);
   EXPECT_EQ(ColourFrames.Value, 10);
@@ -113,6 +117,7 @@ TEST_F(ColourRenderTest, ProcessingFromFrame5Of10WritesFramesFiveToTen) {
   want.push_back({'E', 6});
   EXPECT_EQ(ddr, want);
   EXPECT_EQ(ColourFrame.Value, 10);
+  EXPECT_NE(std::string(MessageBuffer).find(": 6 frames, 6 done"), std::string::npos) << MessageBuffer;
 }
 
 TEST_F(ColourRenderTest, ProcessingOneFrameWritesOneAndStaysOnIt) {
