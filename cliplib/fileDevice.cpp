@@ -62,6 +62,16 @@ void CopyingReleaseFrames(const int32_t* frames, int32_t n) {
 
 int32_t CopyingTakeFreeFrame() { return getNbFreeFrames() > 0 ? allocFreeFrame() : -1; }
 
+void CopyingWriteTakenFrame(int32_t* frames, int32_t i, int32_t frame, void* picture) {
+  frames[i] = frame;
+  try {
+    WriteFrame(frame, picture);
+  } catch (...) {
+    CopyingReleaseFrames(frames, i + 1);
+    throw;
+  }
+}
+
 int32_t CopyingSlatePictures(Slate* const* slates, int32_t nbSlates) {
   int32_t pictures = 0;
   for (int32_t i = 0; i < nbSlates; ++i) pictures += slates[i]->getType() == Slate::SLATE_VIDEO;
@@ -422,8 +432,7 @@ uint32_t FileDevice::readAudioSeg(int32_t* frames, int32_t nbFrames, const Devic
       CopyingReleaseFrames(frames, i);
       return setError(ERROR_READ, "No free frame left to read into.");
     }
-    WriteFrame(f, FrameA);
-    frames[i] = f;
+    CopyingWriteTakenFrame(frames, i, f, FrameA);
     left -= n;
   }
   clearMessage();

@@ -76,6 +76,10 @@ void CopyingReleaseFrames(const int32_t* frames, int32_t n);
 // A free frame, or -1 when the store has none: without the store's own error, which would
 // unwind through the read with frames handed out and the caller's table half filled.
 int32_t CopyingTakeFreeFrame();
+// Puts the frame taken for entry `i` of a read-back's table and writes the picture into it.
+// A write that raises gives back frames[0..i] first: the caller drops a table it was not
+// handed, so nothing else would.
+void CopyingWriteTakenFrame(int32_t* frames, int32_t i, int32_t frame, void* picture);
 // The video slates among the slates: each takes a frame of its own for its picture.
 int32_t CopyingSlatePictures(Slate* const* slates, int32_t nbSlates);
 // The slate picture's share of a video frame: half of the video board's frame bytes.

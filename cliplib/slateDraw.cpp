@@ -129,8 +129,10 @@ void Slate::setSlateFrame(uint32_t* pixels) {
   // raises, would end the write of the archive the slate is for.
   const int32_t f = getNbFreeFrames() > 0 ? allocFreeFrame() : -1;
   if (f == -1) return;
-  if (SlateNeighbours.WriteFrame) SlateNeighbours.WriteFrame(f, pixels);
+  // The slate holds the frame before the write, so that its end gives the frame back even
+  // when the write raises.
   slateFrame = f;
+  if (SlateNeighbours.WriteFrame) SlateNeighbours.WriteFrame(f, pixels);
 }
 
 void Slate::genSlateFrame(int withText) {

@@ -320,9 +320,8 @@ uint32_t UnixTapeDevice::readVideoSeg(int32_t* frames, int32_t nbFrames, const D
         CopyingReleaseFrames(frames, i);
         return setError(ERROR_READ, "No free frame left to read into.");
       }
-      WriteFrame(f, FrameA);
+      CopyingWriteTakenFrame(frames, i, f, FrameA);
       d->tagFrameNb(f, i);
-      frames[i] = f;
       ++pictures;
     } else {
       if (d->getNbTable()[i] != -1) {
@@ -390,8 +389,7 @@ uint32_t UnixTapeDevice::readAudioSeg(int32_t* frames, int32_t nbFrames, const D
       CopyingReleaseFrames(frames, i);
       return setError(ERROR_READ, "No free frame left to read into.");
     }
-    WriteFrame(f, FrameA);
-    frames[i] = f;
+    CopyingWriteTakenFrame(frames, i, f, FrameA);
     left -= n;
   }
   clearMessage();

@@ -9,6 +9,7 @@
 #endif
 
 #include "cliplib/clipLibMgt.h"
+#include "desktop/clip_render.h"
 #include "desktop/desktop.h"
 #include "platform/process/avx2.h"
 #include "zevezazave/frameGeometry.h"
@@ -379,15 +380,11 @@ constexpr std::array<uint8_t, VideoTapeCoding::AlignPatternBytes> AlignPattern =
 
 int32_t VideoTapeClipFrames::appendFrame(const uint8_t* buffer) {
   if (!clip_) return 0;
-  // The frame is taken before the entry is added, so a full store leaves the clip as it was.
+  // The frame is taken before the entry is added, so a full store leaves the clip as it was;
+  // a clip that cannot take the entry gives the frame back.
   const int32_t frame = allocFreeFrame();
   if (frame < 0) return 0;
-  ClipAllocateFrames(clip_, 1);
-  if (!ClipFramePtr) {
-    decFrameRef(frame);
-    return 0;
-  }
-  ClipFramePtr->No = frame;
+  ClipRenderAppend(clip_, nullptr, frame);
   WriteFrame(frame, const_cast<uint8_t*>(buffer));
   return 1;
 }

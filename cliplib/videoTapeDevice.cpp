@@ -694,8 +694,7 @@ uint32_t VideoTapeDevice::readAudioSeg(int32_t* frames, int32_t nbFrames, const 
       CopyingReleaseFrames(frames, i);
       return setError(ERROR_READ, "%s", FullStoreText);
     }
-    WriteFrame(f, FrameA);
-    frames[i] = f;
+    CopyingWriteTakenFrame(frames, i, f, FrameA);
   }
   setError(ERROR_NONE, "%s", "");
   return getAudioSegSize(nbFrames, bytes, AUDIO_ENCODING_DEFAULT);

@@ -68,6 +68,18 @@ int32_t FreeFrame() {
   return frame;
 }
 
+// Appends an entry naming `frame`, taken for it: a clip that cannot take the entry gives the
+// frame back before its error goes on, as no entry would ever name it.
+void AppendEntry(ClipStruct* clip, int32_t frame) {
+  try {
+    ClipAllocateFrames(clip, 1);
+  } catch (...) {
+    clipstore::decFrameRef(frame);
+    throw;
+  }
+  ClipFramePtr->No = frame;
+}
+
 void WritePicture(int32_t frame, void* buffer) {
   if (ModelNeighbours.WriteFrame) ModelNeighbours.WriteFrame(frame, buffer);
 }
@@ -302,14 +314,12 @@ void ImageLoadFrame(const char* path) {
   ImageLoadRGB(file, &Picture, ImageFileType);
   if (!ImportClip || (Picture.channels != 1 && Picture.channels != 2)) return;
   const int32_t frame = FreeFrame();
-  ClipAllocateFrames(ImportClip, 1);
-  ClipFramePtr->No = frame;
+  AppendEntry(ImportClip, frame);
   WritePicture(frame, Picture.data);
 
   if (!ImportAlpha || Picture.channels != 2 || !AlphaClip) return;
   const int32_t alpha = FreeFrame();
-  ClipAllocateFrames(AlphaClip, 1);
-  ClipFramePtr->No = alpha;
+  AppendEntry(AlphaClip, alpha);
   SetAbbreviatedClipName(AlphaClip);
   IP_CopyChannel_Buffer(Picture.alpha, IP_Buffer, IP_RED, IP_RED | IP_GREEN | IP_BLUE, 24, 24);
   if (ImportAlphaInvert) IP_Negative_Buffer(IP_Buffer, IP_Buffer);

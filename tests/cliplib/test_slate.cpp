@@ -11,6 +11,7 @@
 
 #include "archive_fixture.h"
 #include "tests/text/gfont/font_library_fixture.h"
+#include "base/error.h"
 #include "desktop/desktop.h"
 #include "frames/frames.h"
 #include "imgproc/ip_buffer.h"
@@ -201,6 +202,21 @@ TEST_F(SlatePictures, AFullStoreLeavesTheSlateWithoutAFrame) {
   instFrameRefMapNoFrameHandler(nullptr);
   EXPECT_EQ(s.getSlateFrame(), -1);
   for (int32_t f : taken) decFrameRef(f);
+}
+
+// A picture the store cannot write raises from the slate's write, and the slate holds the frame
+// it took all the same: its end gives the frame back.
+TEST_F(SlatePictures, ASlatePictureTheStoreCannotWriteGivesItsFrameBackAtTheSlatesEnd) {
+  SlateNeighbours.WriteFrame = [](int32_t, void*) { ErrorFatal(116, "write refused"); };
+  std::vector<uint32_t> pixels(size_t(W) * H, 0x808080);
+  const int32_t free = getNbFreeFrames();
+  {
+    Slate s(Slate::SLATE_VIDEO);
+    EXPECT_THROW(s.setSlateFrame(pixels.data()), ErrorUnwind);
+    ERROR_FatalFlag = 0;
+    EXPECT_EQ(getNbFreeFrames(), free - 1);
+  }
+  EXPECT_EQ(getNbFreeFrames(), free) << "the frame taken for the picture stays taken";
 }
 
 // The slate frame is a frame of the partition whatever its size and depth against the video

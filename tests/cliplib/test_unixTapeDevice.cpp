@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "cliplib/unixTapeDevice.h"
 #include "device_fixture.h"
 #include "platform/tape/tape.h"
+#include "base/error.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -219,6 +222,39 @@ TEST_F(UnixTapeDeviceTest, AFullFrameStoreEndsTheReadBackWithItsFramesReleased) 
   for (int32_t f : taken) decFrameRef(f);
   video->unref();
   sound->unref();
+  delete d;
+}
+
+// A video segment read back into a store that cannot be written raises from the write of its
+// second picture, the first still being in the store: the caller then drops its table, so the
+// device gives back the reference it took on the first and the frame it took for the second.
+TEST_F(UnixTapeDeviceTest, AVideoReadTheStoreCannotWriteGivesBackEveryFrameOfItsTable) {
+  const int32_t frames[2] = {newFrame(1), newFrame(2)};
+  UnixTapeDevice* d = open();
+  d->format(100);
+  ASSERT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, 0, ArchivingDevice::IO_WRITE), 0u);
+  DeviceData* video = nullptr;
+  ASSERT_NE(d->writeVideoSeg(frames, 2, ArchivingDevice::VIDEO_ENCODING_DEFAULT, nullptr, video), NO_BLOCK);
+  decFrameRef(frames[1]);
+  resetFrameId(frames[1]);
+  const int32_t free = getNbFreeFrames();
+  ASSERT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, 0, ArchivingDevice::IO_READ), 0u);
+  auto got = std::make_unique<int32_t[]>(2);
+  int32_t error = 0;
+  {
+    const FileSizeLimit limit(32);
+    try {
+      d->readVideoSeg(got.get(), 2, video);
+    } catch (const ErrorUnwind& e) {
+      error = e.number;
+    }
+  }
+  ERROR_FatalFlag = 0;
+  EXPECT_EQ(error, 116);
+  EXPECT_EQ(getFrameRef(frames[0]), 1) << "the reference taken on the frame still in the store";
+  EXPECT_EQ(getNbFreeFrames(), free) << "the frame taken for the second picture";
+  decFrameRef(frames[0]);
+  video->unref();
   delete d;
 }
 

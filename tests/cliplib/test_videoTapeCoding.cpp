@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "cliplib/videoTapeCoding.h"
 #include "desktop/desktop.h"
 #include "device_fixture.h"
@@ -531,6 +532,25 @@ TEST_F(VideoTapeClipFramesTest, AFullStoreFailsAndTheClipHoldsOnlyTheFramesItToo
   // Deleting the clip gives every frame back.
   ClipDelete(17, 0);
   EXPECT_EQ(getNbFreeFrames(), freeBefore);
+}
+
+// A staging clip that can take no more entries raises 323 as the frame is appended: the frame
+// taken for the entry goes back to the store.
+TEST_F(VideoTapeClipFramesTest, AnEntryTheClipCannotTakeGivesItsFrameBack) {
+  ClipRecord* staging = ReelAllocateClip(17, 0, -1);
+  ASSERT_NE(staging, nullptr);
+  const int32_t freeBefore = getNbFreeFrames();
+  VideoTapeClipFrames out(staging);
+  staging->Frames = staging->Allocated = INT32_MAX;
+  int32_t error = 0;
+  try {
+    out.appendFrame(buffers[0].data());
+  } catch (const ErrorUnwind& e) {
+    error = e.number;
+  }
+  staging->Frames = staging->Allocated = 0;
+  EXPECT_EQ(error, 323);
+  EXPECT_EQ(getNbFreeFrames(), freeBefore) << "a frame taken for the refused entry stays taken";
 }
 
 }  // namespace

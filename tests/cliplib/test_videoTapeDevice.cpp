@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "frames/frames.h"
 #include "model/timecode.h"
 #include "platform/tape/tape.h"
+#include "tests/support/file_size_limit.h"
 #include "zevezazave/frameRefMap.h"
 #include "frames/memory.h"
 
@@ -750,6 +752,60 @@ TEST_F(VideoTapeDeviceTest, EveryCopyingDeviceRefusesAtWriteTheSoundItsFramesDoN
       sound->unref();
       EXPECT_EQ(getNbFreeFrames(), free) << what;
     }
+    delete d;
+  }
+  EXPECT_EQ(staged(), 0);
+}
+
+// A sound segment read back into a store that cannot be written raises from the write of its
+// first frame; the caller then drops its table, so each device that reads the bytes straight
+// into its frames gives back the frames it took for it.
+TEST_F(VideoTapeDeviceTest, TheCopyingDevicesGiveBackTheSoundFramesOfAReadTheStoreCannotWrite) {
+  const std::string file = dir.path + "/archive", tape = dir.path + "/tape";
+  ASSERT_EQ(TapeSimCreate(tape.c_str(), 0), 0);
+  struct Device {
+    const char* name;
+    std::function<ArchivingDevice*()> open;
+    uint32_t at;
+  } devices[] = {
+      {"file", [&] { return FileDevice::open(file.c_str()); }, 20},
+      {"SCSI tape",
+       [&] {
+         UnixTapeDevice* d = UnixTapeDevice::open(tape.c_str());
+         if (d) d->format(100);
+         return d;
+       },
+       0},
+  };
+  for (const Device& dev : devices) {
+    SCOPED_TRACE(dev.name);
+    ArchivingDevice* d = dev.open();
+    ASSERT_NE(d, nullptr);
+    const int32_t frames[2] = {newFrame(3), newFrame(4)};
+    const uint32_t bytes = uint32_t(FrameByteSize) + 100;
+    DeviceData* sound = nullptr;
+    ASSERT_NE(d->seek(ArchivingDevice::AREA_SEGMENTS, dev.at, ArchivingDevice::IO_WRITE), NO_BLOCK);
+    ASSERT_NE(d->writeAudioSeg(frames, 2, bytes, ArchivingDevice::AUDIO_ENCODING_DEFAULT, nullptr, sound), NO_BLOCK);
+    for (int32_t f : frames) {
+      decFrameRef(f);
+      resetFrameId(f);
+    }
+    const int32_t free = getNbFreeFrames();
+    ASSERT_NE(d->seek(ArchivingDevice::AREA_SEGMENTS, dev.at, ArchivingDevice::IO_READ), NO_BLOCK);
+    auto got = std::make_unique<int32_t[]>(2);
+    int32_t error = 0;
+    {
+      const FileSizeLimit limit(32);
+      try {
+        d->readAudioSeg(got.get(), 2, sound);
+      } catch (const ErrorUnwind& e) {
+        error = e.number;
+      }
+    }
+    ERROR_FatalFlag = 0;
+    EXPECT_EQ(error, 116);
+    EXPECT_EQ(getNbFreeFrames(), free) << "frames taken for a table the caller drops";
+    sound->unref();
     delete d;
   }
   EXPECT_EQ(staged(), 0);

@@ -240,6 +240,43 @@ TEST_F(ImageClips, NoFrameNoEntryAndUnreadableFilesAddNothing) {
   expectCountsMatchHolders();
 }
 
+// A clip that can take no more entries raises 323 when a file's frame is appended to it: the
+// frame taken for the entry goes back, for the picture's clip as for the alpha companion.
+TEST_F(ImageClips, AnEntryTheClipCannotTakeGivesItsFrameBack) {
+  struct Case {
+    const char* what;
+    int channels;
+    int refusedAt;  // the frame taken, counted from 1, whose clip can take no more entries
+  };
+  const Case cases[] = {{"picture", 1, 1}, {"alpha companion", 2, 2}};
+  static int takes = 0, refusedAt = 0;
+  static ClipRecord* refused = nullptr;
+  static int32_t frames = 0, allocated = 0;
+  ModelNeighbours.allocFreeFrame = [] {
+    if (++takes == refusedAt) {
+      refused = takes == 1 ? FrontClipPtr : BackClipPtr;  // the picture's clip, its companion
+      frames = refused->Frames, allocated = refused->Allocated;
+      refused->Frames = refused->Allocated = INT32_MAX;
+    }
+    return map->allocFreeFrame();
+  };
+  ImportAlpha = 1;
+  picture("whole.sgi", 20, 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A whole import first sets up the picture the frames are read into, with its alpha.
+    ASSERT_EQ(ErrorNumber([&] { load("whole.sgi"); }), 0);
+    const std::string path = picture("refused" + std::to_string(c.refusedAt) + ".sgi", 70, c.channels);
+    takes = 0, refusedAt = c.refusedAt, refused = nullptr;
+    ImageLoadClip(c.what);
+    EXPECT_EQ(ErrorNumber([&] { ImageLoadFrame(path.c_str()); }), 323);
+    ASSERT_NE(refused, nullptr);
+    refused->Frames = frames, refused->Allocated = allocated;
+    EXPECT_EQ(refused->Frames, 0) << "the refused clip took no entry";
+    expectCountsMatchHolders();
+  }
+}
+
 // Export of a whole clip writes name.0001.sgi on with the default suffix, each file holding
 // its frame; a single export name with "%" is refused before anything is written.
 TEST_F(ImageClips, ExportWritesNumberedFilesOfTheFrontClip) {
