@@ -775,7 +775,6 @@ struct FrontEnd {
         DeviceNotBusy(e.name);
         ClipRecord* clip = e.clip;
         ReelClipSetBusy(clip, false);
-        if (clip && clip->SoftClip) objUnref(clip->SoftClip);
         UnRegisterIoProc(pid);
         const int32_t kind = e.kind;
         if (kind == TransferLoad && clip && e.framesDone != clip->Frames) {
@@ -786,6 +785,9 @@ struct FrontEnd {
           cutClip(clip, e.framesDone);
           if (played) PlayResetViewer(clip->Frames);
         }
+        // The transfer's reference goes once the record is trimmed: were it the last, the
+        // record goes with it.
+        if (clip && clip->SoftClip) objUnref(clip->SoftClip);
         ReelReDraw = 1;
         MenuDisplay();
         const int32_t result = e.result;

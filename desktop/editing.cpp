@@ -538,6 +538,27 @@ void EditingDissolveEdit() {
   EditingDissolve();
 }
 
+namespace {
+// The references DissolveParams holds on its outgoing and incoming clips.
+MoClip* dissolveRequestHeld[2] = {};
+}  // namespace
+
+void EditingDissolveRequestEnd() {
+  DissolveParams.OutClip = DissolveParams.InClip = nullptr;
+  for (MoClip*& held : dissolveRequestHeld) {
+    MoClip* clip = held;
+    held = nullptr;
+    if (clip) softUnrefServer(clip);
+  }
+}
+
+MoClip* EditingDissolveRequestDone() {
+  struct Ending {
+    ~Ending() { EditingDissolveRequestEnd(); }
+  } ending;
+  return EditingDissolveCreate(&DissolveParams);
+}
+
 void EditingDissolve() {
   const EditingNeighbourHooks& e = EditingNeighbours;
   const int32_t type = value(e.CrossFadeType);
@@ -550,11 +571,10 @@ void EditingDissolve() {
   const EditingDissolvePlan p =
       EditingDissolvePlanFor(type, DissolveSyntax, FrontClipPtr->Frames, FrontFrame, back ? BackClipPtr->Frames : 0,
                              back ? BackFrame : 0, length, trail + length);
-  MoClip* black = nullptr;
-  if (p.OutgoingIsBlack || p.IncomingIsBlack) {
-    black = SoftVSrcVirtualCreate(FrameBlackSecond, trail + length);
-    softRender(black, COMPUTE_MISSING);
-  }
+  // The request this one replaces lets go of its clips.
+  EditingDissolveRequestEnd();
+  MoClip* black =
+      p.OutgoingIsBlack || p.IncomingIsBlack ? SoftVSrcVirtualCreate(FrameBlackSecond, trail + length) : nullptr;
   MoClip* outgoing = p.OutgoingIsBlack ? black : front;
   MoClip* incoming = p.IncomingIsBlack ? black : type == 2 ? front : back;
   DissolveParams = DissolveParamsStruct{outgoing,
@@ -570,6 +590,9 @@ void EditingDissolve() {
                                         DestinationReel,
                                         nullptr,
                                         0};
+  dissolveRequestHeld[0] = outgoing, dissolveRequestHeld[1] = incoming;
+  objRef(outgoing), objRef(incoming);
+  if (black) softRender(black, COMPUTE_MISSING);
   if (value(e.DissolveEditCurve)) {
     if (e.DissolveSetInputs)
       e.DissolveSetInputs(softGetCoordinates(outgoing, nullptr, nullptr), 0, 0,
@@ -584,7 +607,7 @@ void EditingDissolve() {
   }
   busy();
   saveDesktop();
-  EditingDissolveCreate(&DissolveParams);
+  EditingDissolveRequestDone();
   normal();
 }
 

@@ -129,6 +129,14 @@ void EditingDissolveSame();
 void EditingDissolveEdit();
 void EditingDissolve();
 MoClip* EditingDissolveCreate(DissolveParamsStruct* request);
+// DissolveParams holds a reference on each of its clips for as long as it lives: its editor
+// stays open while an input may leave the desktop, and a black source it made has no other
+// owner. Ending it lets them go (a black no dissolve took goes with its record) and leaves it
+// with no inputs; the next request, the editor's Cancel and its Done end it.
+void EditingDissolveRequestEnd();
+// Done on the request: its dissolve, made as EditingDissolveCreate makes it, and the request
+// ended however that goes.
+MoClip* EditingDissolveRequestDone();
 void EditingCopy();
 void EditingRepeat();
 void EditingMove();

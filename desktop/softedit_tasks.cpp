@@ -471,7 +471,7 @@ void SoftEditTrxCurve() {
 
 void SoftEditTrxCurveSave() {
   if (!SoftEditTrxCurveEditing) {
-    EditingDissolveCreate(&DissolveParams);
+    EditingDissolveRequestDone();
     return;
   }
   if (!dissolveCurrent()) return;

@@ -327,6 +327,9 @@ void DissolveEnd() {
       endCurveEdit();
       throw;
     }
+  } else {
+    // Cancel: the Editing menu's request is not made, and lets go of its clips.
+    EditingDissolveRequestEnd();
   }
   endCurveEdit();
   MenuDisplay();

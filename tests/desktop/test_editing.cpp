@@ -410,6 +410,75 @@ TEST_F(EditingTest, DissolveCreateRefusesALengthTheClipsHaveNoRoomFor) {
   a->unref(), b->unref();
 }
 
+// The dissolve editor opened from the menu on A and B of ten frames (reel 0), then left: the
+// request keeps the clips it names while the editor is open, however they leave the desktop,
+// and a black source it made goes when it ends unmade. `kept` counts the clips the hidden reel
+// holds afterwards: inputs of the dissolve made, or the black of a request still open.
+TEST_F(EditingTest, TheDissolveEditorsRequestHoldsItsClipsUntilItEnds) {
+  ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
+  label[FrameBlackSecond] = "k";
+  static int32_t type = 1, editCurve = 1;
+  static NumericRecord quick = {{3}, {1}, {10000}, 1.0f}, trail = {{1}, {1}, {10000}, 1.0f};
+  EditingNeighbourHooks& e = EditingNeighbours;
+  e.CrossFadeType = &type, e.QuickDissolveRateNumeric = &quick, e.CrossFadeTrail = &trail;
+  e.DissolveEditCurve = &editCurve;
+  // What the editor's Done and Cancel call.
+  auto done = [] { SoftEditTrxCurveSave(); };
+  auto cancel = [] { EditingDissolveRequestEnd(); };
+  // A background load into the outgoing clip ends with nothing: the empty clip goes.
+  auto outgoingLoadsNothing = [] {
+    ClipRecord* rec = Clip[0][0];
+    for (int32_t i = 0; i < rec->Frames; ++i) map->decRef(rec->Frame[i].No);
+    rec->Frames = 0;
+    ReelRemoveEmptyClips();
+  };
+  struct Case {
+    const char* what;
+    int32_t type, mode;
+    std::function<void()> meanwhile, end;
+    const char* raised;  // the error the end raises, if any
+    const char* reel1;   // the dissolve placed
+    int16_t kept;
+  } cases[] = {
+      {"from black, cancelled", 2, 0, nullptr, cancel, "", "", 0},
+      {"to black, opened again", 3, 0, nullptr, [] { EditingDissolve(); }, "", "", 1},
+      {"to black, Done with a length past the black", 3, 0, nullptr,
+       [] { DissolveParams.Length = 6, SoftEditTrxCurveSave(); }, "27 EDITING : INCOMING CLIP TOO SHORT.", "", 0},
+      {"from black, Done", 2, 0, nullptr, done, "", "k T T T A8 A9|", 1},
+      {"the outgoing clip's load ends with nothing, Done", 1, 0, outgoingLoadsNothing, done,
+       "27 EDITING : OUTGOING CLIP TOO SHORT.", "", 0},
+      {"the incoming clip deleted, Done taking the inputs off", 1, 1, [] { ClipDelete(0, 1); }, done, "",
+       "A0 A1 A2 A3 A4 T T T B5 B6 B7 B8 B9|", 2},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    type = k.type;
+    softMove(source('A', 10), 0, -1);
+    softMove(source('B', 10), 0, -1);
+    front(0, 0, 5);
+    BackReel = 0, BackClip = 1, BackFrame = 2, BackClipPtr = Clip[0][1];
+    DestinationReel = 1, DestinationClip = -1, DissolveDestinationClip = -1;
+    const int16_t hidden = Reel[ReelHidden].ClipCount;
+    EditingDissolve();
+    if (k.meanwhile) k.meanwhile();
+    DissolveMode = k.mode;
+    std::string got;
+    try {
+      k.end();
+    } catch (const ErrorUnwind& error) {
+      got = std::to_string(error.number) + " " + error.what();
+    }
+    EXPECT_EQ(got, k.raised);
+    EXPECT_EQ(reelOrder(1), k.reel1);
+    EXPECT_EQ(Reel[ReelHidden].ClipCount - hidden, k.kept);
+    EditingDissolveRequestEnd();
+    DissolveMode = 0;
+    clearDesktop();
+  }
+  EditingNeighbours = EditingNeighbourHooks{};
+  expectNothingReferenced();
+}
+
 // A transfer still reading or writing a clip's record: every edit that would take the clip
 // off the desktop refuses before it builds anything.
 TEST_F(EditingTest, EditsThatTakeABusyClipOffTheDesktopAreRefused) {
