@@ -507,6 +507,8 @@ void PaintSaveCutout(char* name) {
     // question is about frame 0's file, as the sequence's removal asks.
     char first[LibraryPathSize];
     framePath(file, 0, first);
+    // The question, and the name offered again after a refusal, are the sequence's own.
+    LibraryMakePath(CutoutDirectory, CutoutExtension, name, path);
     if (!LibraryCheckOverwrite(first)) return;
   } else if (!LibraryCheckOverwrite(path)) {
     return;

@@ -566,11 +566,12 @@ TEST_F(CutSequences, ASequenceSaveAsksAboutTheFramesItReplaces) {
       EXPECT_EQ(asked, std::vector<std::string>{}) << "no frame file to replace";
       EXPECT_EQ(frameZeroRed(), 99);
     } else {
-      EXPECT_EQ(asked, std::vector<std::string>{"Overwrite seq.0 ?"});
+      EXPECT_EQ(asked, std::vector<std::string>{"Overwrite seq ?"});
       EXPECT_EQ(contents(), before) << "a refusal changes no file";
+      EXPECT_STREQ(Library_File, "seq") << "the name offered again is the sequence's";
       answer(true);
       PaintSaveCutSequence(name);
-      EXPECT_EQ(asked, (std::vector<std::string>{"Overwrite seq.0 ?", "Overwrite seq.0 ?"}));
+      EXPECT_EQ(asked, (std::vector<std::string>{"Overwrite seq ?", "Overwrite seq ?"}));
       EXPECT_EQ(frameZeroRed(), 99);
       for (size_t n = 1; n < c.earlier.size(); ++n) {
         EXPECT_FALSE(fs::exists(path("seq." + std::to_string(n) + ".sgi"))) << n;
