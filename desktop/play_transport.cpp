@@ -122,6 +122,8 @@ void playLoop(int32_t dir) {
   // Left early, the sound would play on (for ever with repeat) and the soft edit stay hidden.
   const OnThrow putBack([savedSoftEdit] {
     AudioPlayStop();
+    // The pointer reads the tablet again.
+    if (PointerSuppressedMode) PointerSwitchStream();
     syssgi(SGI_BDFLUSHCNT, 1);
     swapinterval(1);
     PlayStatus = 3;

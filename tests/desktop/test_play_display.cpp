@@ -856,6 +856,7 @@ TEST_F(PlayOpenClose, AnOperationLeftByARefusedReadAheadPutsThePlayerBack) {
       if (call.name == "swapinterval") swap = call.args.at(0);
     EXPECT_EQ(swap, 1) << "the swap interval last set";
     EXPECT_EQ(SoftEditMenuEnabled, 1);
+    EXPECT_EQ(PointerSuppressedMode, 0) << "the pointer reads the tablet again";
     EXPECT_EQ(PlayDroppedFrames, 0);
     EXPECT_EQ(PlayEffectiveRate, PlayRefreshRate) << "the rate the read-ahead steps at";
     EXPECT_EQ(PlayFramesPerSecondNumeric.Value, 25);
