@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <new>
 #include <vector>
 
@@ -287,10 +288,20 @@ void FramesSaveBuffers() {
 
 void FramesRestoreBuffers() {
   const uint32_t half = uint32_t(FramePageSize) / 2;
+  // Every buffer that can be read comes back and every frame is given back; a read that
+  // fails is reported once all are, with the first failure's reason.
+  bool failed = false;
+  std::string reason;
+  const auto restore = [&](void* buffer, int32_t frame) {
+    if (ReadDataFrame(buffer, frame) != 0 && !failed) {
+      failed = true;
+      reason = IoStrError(IoGetError());
+    }
+    decFrameRef(frame);
+  };
   for (int32_t i = 0; i < MemoryTotalBuffers; ++i) {
-    if (ReadDataFrame(FrameBuffers[i], FrameBuffersFrameA[i]) != 0) transferFailed();
-    decFrameRef(FrameBuffersFrameA[i]);
-    if (ReadDataFrame(FrameBuffers[i] + half, FrameBuffersFrameB[i]) != 0) transferFailed();
-    decFrameRef(FrameBuffersFrameB[i]);
+    restore(FrameBuffers[i], FrameBuffersFrameA[i]);
+    restore(FrameBuffers[i] + half, FrameBuffersFrameB[i]);
   }
+  if (failed) ErrorFatal(116, reason.c_str());
 }
