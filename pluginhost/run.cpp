@@ -240,7 +240,7 @@ void BrivoProcessRun() {
     }
   }
   // A finished run reads all its frames done, as the other renders end.
-  MessageDisplay(BrivoMessageProgress, BrivoSlotNames[BrivoCurrentSlot], total, total, 0, 0);
+  if (total > 0) MessageDisplay(BrivoMessageProgress, BrivoSlotNames[BrivoCurrentSlot], total, total, 0, 0);
   ReelCenterClip(DestinationReel, DestinationClip, 0);
   if (module) DdrProcessEnd(0, DestinationClipPtr ? DestinationClipPtr->Frames : 0);
   CursorChange(1);
