@@ -168,6 +168,8 @@ uint8_t* ActionProcessFrames(int32_t quality, int32_t silent) {
     throw;
   }
   close();
+  // A finished run reads all its frames done; a stopped one keeps the line it stopped on.
+  if (!stoppedBy && !silent && total > 0) MessageDisplay(MessageProcess, total, total, 0, 0);
   if (stoppedBy) Error(stoppedBy);
   ActionResultValidate();
   return picture;

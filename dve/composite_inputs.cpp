@@ -331,6 +331,8 @@ void CompProcess() {
   }
   backOnTheFrame();
   CompWriteResult(nullptr, 0, 1, frames() - 1);
+  // A finished run reads all its frames done.
+  if (total > 0) MessageDisplay(MessageCompProcess, total, total, 0, 0);
   CursorChange(1);
 }
 

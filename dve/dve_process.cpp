@@ -105,6 +105,8 @@ void DveProcess() {
     }
   }
   DveResultWrite(nullptr, 0, 1, 0);
+  // A finished run reads all its frames done.
+  if (count > 0) MessageDisplay(MessageDveProcess, count, count, 0, 0);
   CursorChange(1);
   processing.end();
 }

@@ -168,6 +168,9 @@ void p_reverseMaskClip(int32_t showProgress, int32_t interruptible) {
     }
     if (interruptible && PointerRead()) return;
   }
+  // Entries that name a frame already inverted show no line of their own, so a finished run
+  // reads all its entries done after the loop.
+  if (showProgress && n > 0) MessageDisplay(PaintMessageReverseMaskClip, n, n, 0, 0);
 }
 
 void PaintShowLoad() {

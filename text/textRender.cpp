@@ -274,4 +274,6 @@ void TextProcess() {
     }
   }
   TextWriteFrame(nullptr, 0, 1, 0);
+  // A finished run reads all its frames done.
+  if (count > 0) MessageDisplay(TextMessageProcess, count, count, 0, 0);
 }

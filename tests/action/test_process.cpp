@@ -39,6 +39,8 @@ TEST_F(ActionProcessTest, FramesThreeToSevenMakeOneClipOfFiveFrames) {
   ASSERT_EQ(messages.size(), 5u);
   EXPECT_EQ(messages.front().rfind("Action : 5 frames, 0 done", 0), 0u) << messages.front();
   EXPECT_EQ(messages.back().rfind("Action : 5 frames, 4 done", 0), 0u) << messages.back();
+  // Each line is shown before its frame; the box ends on all five done.
+  EXPECT_EQ(std::string(MessageBuffer).rfind("Action : 5 frames, 5 done", 0), 0u) << MessageBuffer;
   EXPECT_EQ(ActionFrameNumeric.Value, 7);
   EXPECT_EQ(CoEditorGetCurrentFrame(ActionEditor), 7.0f);
   EXPECT_EQ(ActionResultIsValid(), 1);
@@ -130,11 +132,13 @@ TEST_F(ActionProcessTest, AFullStoreRaisingFromTheAllocatorStillClosesTheRun) {
 TEST_F(ActionProcessTest, ASilentRunReturnsThePictureWithoutAClip) {
   ActionFramesNumeric.Value = 3;
   ActionFrameNumeric.Value = 3;
+  MessageClear();
   EXPECT_EQ(ActionProcessFrames(0, 1), result.data());
   EXPECT_EQ(ResultFrame(), BackFrame());
   EXPECT_EQ(DestinationClipPtr, nullptr);
   EXPECT_TRUE(ddr.empty());
   EXPECT_TRUE(messages.empty());
+  EXPECT_STREQ(MessageBuffer, "") << "nor a final line";
 
   ActionCurrentSettings.AntiAliasingLevel = 2;
   ActionPen::interruptNow = [] { return true; };

@@ -1,11 +1,14 @@
 // The composite's inputs, lock frames and corrections, the time line, the transport rows and
 // the processing loop.
 #include <algorithm>
+#include <string>
 #include <vector>
 
+#include "base/message.h"
 #include "colour/corr.h"
 #include "dve/input_frames.h"
 #include "tests/dve/composite_fixture.h"
+#include "tests/support/test_tmp.h"
 #include "zevezazave/frameRefMap.h"
 
 namespace {
@@ -345,7 +348,9 @@ TEST_F(CompositeInputsTest, PlayRunsToTheEndOrToAPressAndPutsTheClippingBack) {
 
 class CompositeProcessTest : public CompositeFixture {};
 
+// The message box ends on all the frames done, though each line is shown before its frame.
 TEST_F(CompositeProcessTest, ProcessingFromFrameFiftyWritesTheRestIntoANewClip) {
+  MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
   enterWith(10, 10, 10);
   CompFramesNumeric.Value = 100;
   CompFrameNumeric.Value = 50;
@@ -358,6 +363,7 @@ TEST_F(CompositeProcessTest, ProcessingFromFrameFiftyWritesTheRestIntoANewClip) 
   EXPECT_EQ(ddr[1], (Ddr{'R', 49}));
   EXPECT_EQ(ddr[51], (Ddr{'R', 99}));
   EXPECT_EQ(ddr.back(), (Ddr{'E', 51}));
+  EXPECT_EQ(std::string(MessageBuffer).rfind("Layer composite : 51 frames, 51 done", 0), 0u) << MessageBuffer;
   EXPECT_EQ(CompFrameNumeric.Value, 100);
   EXPECT_EQ(CompProcessing, 0);
   EXPECT_EQ(CompRenderLevel, 3);

@@ -1,9 +1,13 @@
 // The DVE's processing loop: the frames written into the new clip and handed to the disk
 // recorder, fields half a frame apart and a field run that ends on a whole frame, the interrupt,
 // a full frame store, and the result left valid after a whole run.
+#include <string>
+
 #include "base/error.h"
+#include "base/message.h"
 #include "imgproc/ip_filters.h"
 #include "tests/dve/dve_render_fixture.h"
+#include "tests/support/test_tmp.h"
 
 namespace {
 
@@ -52,7 +56,9 @@ class DveProcessTest : public DveRenderFixture {
   static inline std::vector<std::vector<uint8_t>> recorded;
 };
 
+// The message box ends on all three frames done, though each line is shown before its frame.
 TEST_F(DveProcessTest, FromFrameNinetyEightOfAHundredThreeFramesGoToTheNewClip) {
+  MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
   frontClip(10);
   DveFramesNumeric.Value = 100;
   DveFrameNumeric.Value = 98;
@@ -60,6 +66,7 @@ TEST_F(DveProcessTest, FromFrameNinetyEightOfAHundredThreeFramesGoToTheNewClip) 
   ASSERT_NE(DestinationClipPtr, nullptr);
   ASSERT_EQ(DestinationClipPtr->Frames, 3);
   EXPECT_EQ(ddr, (std::vector<Ddr>{{'B', 0}, {'R', 97}, {'R', 98}, {'R', 99}, {'E', 3}}));
+  EXPECT_EQ(std::string(MessageBuffer).rfind("3D DVE : 3 frames, 3 done", 0), 0u) << MessageBuffer;
   ASSERT_EQ(recorded.size(), 3u);
   for (int32_t i = 0; i < 3; ++i) {
     EXPECT_TRUE(stored(i) == recorded[size_t(i)]) << "entry " << i << " holds the frame rendered";

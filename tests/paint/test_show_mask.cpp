@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "base/message.h"
 #include "imgproc/ip.h"
 #include "imgproc/ip_colour.h"
 #include "paint/lookup.h"
@@ -13,6 +15,7 @@
 #include "tests/paint/clip_fixture.h"
 #include "tests/paint/pen_fixture.h"
 #include "tests/paint/show_fixture.h"
+#include "tests/support/test_tmp.h"
 
 namespace {
 
@@ -238,9 +241,17 @@ TEST_F(MaskClipReversal, AFrameNamedTwiceIsInvertedOnce) {
   p_reverseMaskClip(0, 0);
   const std::vector<Picture> after = storedMasks();
   for (size_t k = 0; k < after.size(); ++k) EXPECT_TRUE(inverse(after[k], before[k])) << k;
+
+  // Reversed again with its progress shown, the clip is back as it was and the box reads all
+  // three entries done, the last one included though it showed no line of its own.
+  MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
+  p_reverseMaskClip(1, 0);
+  EXPECT_TRUE(storedMasks() == before);
+  EXPECT_EQ(std::string(MessageBuffer).rfind("Paint : 3 frames, 3 done", 0), 0u) << MessageBuffer;
 }
 
 TEST_F(MaskClipReversal, APressStopsTheRunAndKeepsWhatWasInverted) {
+  MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
   maskClip(4);
   const std::vector<Picture> before = storedMasks();
   // Released at the start, still up after the first frame, pressed after the second.
@@ -252,6 +263,8 @@ TEST_F(MaskClipReversal, APressStopsTheRunAndKeepsWhatWasInverted) {
   EXPECT_TRUE(inverse(after[1], before[1]));
   EXPECT_TRUE(after[2] == before[2]);
   EXPECT_TRUE(after[3] == before[3]);
+  // The box stays on the entry the press came after.
+  EXPECT_EQ(std::string(MessageBuffer).rfind("Paint : 4 frames, 2 done", 0), 0u) << MessageBuffer;
 }
 
 TEST_F(MaskClipReversal, NothingIsReversedUnderTheFrameLockOrWithoutAMatte) {

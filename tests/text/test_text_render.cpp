@@ -312,6 +312,8 @@ TEST_F(TextRenderTest, ProcessingFramesFiveToTenWritesSixFramesCountingThem) {
     const double moved = ChGetInterpolatedValue(x, float(5 + i)) - ChGetInterpolatedValue(x, 5);
     EXPECT_NEAR(edge(recorded[i].data(), Row) - edge(recorded[0].data(), Row), moved, 1.0) << i;
   }
+  // Each line is shown before its frame; the box ends on all six done.
+  EXPECT_EQ(std::string(MessageBuffer).rfind("TEXT : 6 frames, 6 done", 0), 0u) << MessageBuffer;
   EXPECT_EQ(textFrame.Value, 10);
   EXPECT_EQ(textResultShown, 0);
 }
