@@ -141,13 +141,7 @@ class ActionSameTest : public ActionFixture {
 
   void SetUp() override {
     ActionFixture::SetUp();
-    SharedArena::SetArenaDirectory(dir.path + "/run");
-    mkdir((dir.path + "/run").c_str(), 0700);
-    SharedArena::ConfigFile = dir.path + "/libvexaSA.cfg";
-    SharedArena::InitSize = 0x01000000;
-    SharedArena::InitUser = 48;
-    SharedArena::AttachAddr = 0x01000000;
-    IoClearError();
+    PointArenaAt(dir.path);
     const std::string device = dir.path + "/volume", clipsDir = dir.path + "/clips";
     mkdir(clipsDir.c_str(), 0700);
     ASSERT_EQ(OpenVolume(device.c_str(), uint64_t(4) << 20, 1, 1), 0);

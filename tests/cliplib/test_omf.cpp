@@ -652,13 +652,7 @@ class OMFReferences : public OMF {
  protected:
   void SetUp() override {
     OMF::SetUp();
-    SharedArena::SetArenaDirectory(scratch.path + "/run");
-    mkdir((scratch.path + "/run").c_str(), 0700);
-    SharedArena::ConfigFile = scratch.path + "/libvexaSA.cfg";
-    SharedArena::InitSize = 0x01000000;
-    SharedArena::InitUser = 48;
-    SharedArena::AttachAddr = 0x01000000;
-    IoClearError();
+    PointArenaAt(scratch.path);
     const std::string clips = scratch.path + "/clips";
     mkdir(clips.c_str(), 0700);
     ASSERT_EQ(OpenVolume((scratch.path + "/volume").c_str(), uint64_t(4) << 20, 1, 1), 0);

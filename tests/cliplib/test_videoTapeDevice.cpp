@@ -161,6 +161,30 @@ struct Deck {
 
 class VideoTapeDeviceTest : public DeviceFixture {
  protected:
+  // The devices that copy the bytes of a segment into frames: an archive file, a simulated
+  // SCSI tape formatted for 100 blocks and, when asked, the video tape; each with the block
+  // its segments start at.
+  struct CopyingDevice {
+    const char* name;
+    std::function<ArchivingDevice*()> open;
+    uint32_t at;
+  };
+  std::vector<CopyingDevice> copyingDevices(bool videoTape) {
+    const std::string file = dir.path + "/archive", tape = dir.path + "/tape";
+    EXPECT_EQ(TapeSimCreate(tape.c_str(), 0), 0);
+    std::vector<CopyingDevice> devices = {
+        {"file", [file] { return static_cast<ArchivingDevice*>(FileDevice::open(file.c_str())); }, 20},
+        {"SCSI tape",
+         [tape] {
+           UnixTapeDevice* d = UnixTapeDevice::open(tape.c_str());
+           if (d) d->format(100);
+           return static_cast<ArchivingDevice*>(d);
+         },
+         0},
+    };
+    if (videoTape) devices.push_back({"video tape", [] { return static_cast<ArchivingDevice*>(VideoTapeDevice::open()); }, 0});
+    return devices;
+  }
   void openTestVolume() override { openVolume(700, 20); }
   void SetUp() override {
     DeviceFixture::SetUp();
@@ -701,29 +725,13 @@ TEST_F(VideoTapeDeviceTest, AudioGoesThroughTheAudioBufferAsADataSegment) {
 // holds fail the write as a write, and no segment is left that a read would take; the bytes
 // of exactly one frame write and read back as they were.
 TEST_F(VideoTapeDeviceTest, EveryCopyingDeviceRefusesAtWriteTheSoundItsFramesDoNotHold) {
-  const std::string file = dir.path + "/archive", tape = dir.path + "/tape";
-  ASSERT_EQ(TapeSimCreate(tape.c_str(), 0), 0);
-  struct Device {
-    const char* name;
-    std::function<ArchivingDevice*()> open;
-    uint32_t at;
-  } devices[] = {
-      {"file", [&] { return FileDevice::open(file.c_str()); }, 20},
-      {"SCSI tape",
-       [&] {
-         UnixTapeDevice* d = UnixTapeDevice::open(tape.c_str());
-         if (d) d->format(100);
-         return d;
-       },
-       0},
-      {"video tape", [] { return VideoTapeDevice::open(); }, 0},
-  };
+  const std::vector<CopyingDevice> devices = copyingDevices(true);
   const uint32_t frameBytes = uint32_t(FrameByteSize);
   struct Case {
     uint32_t bytes;
     bool stored;
   } cases[] = {{frameBytes + 100, false}, {frameBytes, true}};
-  for (const Device& dev : devices) {
+  for (const CopyingDevice& dev : devices) {
     ArchivingDevice* d = dev.open();
     ASSERT_NE(d, nullptr) << dev.name;
     for (const Case& c : cases) {
@@ -761,23 +769,8 @@ TEST_F(VideoTapeDeviceTest, EveryCopyingDeviceRefusesAtWriteTheSoundItsFramesDoN
 // first frame; the caller then drops its table, so each device that reads the bytes straight
 // into its frames gives back the frames it took for it.
 TEST_F(VideoTapeDeviceTest, TheCopyingDevicesGiveBackTheSoundFramesOfAReadTheStoreCannotWrite) {
-  const std::string file = dir.path + "/archive", tape = dir.path + "/tape";
-  ASSERT_EQ(TapeSimCreate(tape.c_str(), 0), 0);
-  struct Device {
-    const char* name;
-    std::function<ArchivingDevice*()> open;
-    uint32_t at;
-  } devices[] = {
-      {"file", [&] { return FileDevice::open(file.c_str()); }, 20},
-      {"SCSI tape",
-       [&] {
-         UnixTapeDevice* d = UnixTapeDevice::open(tape.c_str());
-         if (d) d->format(100);
-         return d;
-       },
-       0},
-  };
-  for (const Device& dev : devices) {
+  const std::vector<CopyingDevice> devices = copyingDevices(false);
+  for (const CopyingDevice& dev : devices) {
     SCOPED_TRACE(dev.name);
     ArchivingDevice* d = dev.open();
     ASSERT_NE(d, nullptr);

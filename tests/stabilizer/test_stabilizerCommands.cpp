@@ -56,13 +56,7 @@ class StabCommands : public StabModule {
   void SetUp() override {
     StabModule::SetUp();
     if (HasFatalFailure()) return;
-    SharedArena::SetArenaDirectory(dir.path + "/run");
-    mkdir((dir.path + "/run").c_str(), 0700);
-    SharedArena::ConfigFile = dir.path + "/libvexaSA.cfg";
-    SharedArena::InitSize = 0x01000000;
-    SharedArena::InitUser = 48;
-    SharedArena::AttachAddr = 0x01000000;
-    IoClearError();
+    PointArenaAt(dir.path);
     openStore();
     if (HasFatalFailure()) return;
 

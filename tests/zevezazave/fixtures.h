@@ -35,18 +35,22 @@ class ScratchDir {
   std::string path;
 };
 
+// Points the arena layer at `dir`/run, with a configuration file in `dir` that is missing,
+// the test sizes of the arena, and no I/O error pending.
+inline void PointArenaAt(const std::string& dir) {
+  SharedArena::SetArenaDirectory(dir + "/run");
+  mkdir((dir + "/run").c_str(), 0700);
+  SharedArena::ConfigFile = dir + "/libvexaSA.cfg";
+  SharedArena::InitSize = 0x01000000;
+  SharedArena::InitUser = 48;
+  SharedArena::AttachAddr = 0x01000000;
+  IoClearError();
+}
+
 // Points the arena layer at a scratch directory and a configuration file that is missing.
 class ArenaFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SharedArena::SetArenaDirectory(dir.path + "/run");
-    mkdir((dir.path + "/run").c_str(), 0700);
-    SharedArena::ConfigFile = dir.path + "/libvexaSA.cfg";
-    SharedArena::InitSize = 0x01000000;
-    SharedArena::InitUser = 48;
-    SharedArena::AttachAddr = 0x01000000;
-    IoClearError();
-  }
+  void SetUp() override { PointArenaAt(dir.path); }
   std::string arenaName(const char* device = "/dev/test") const { return SharedArena::ArenaFileName(device); }
   ScratchDir dir;
 };
