@@ -538,18 +538,11 @@ void EditingDissolveEdit() {
   EditingDissolve();
 }
 
-namespace {
-// The references DissolveParams holds on its outgoing and incoming clips.
-MoClip* dissolveRequestHeld[2] = {};
-}  // namespace
-
 void EditingDissolveRequestEnd() {
+  MoClip* const held[] = {DissolveParams.OutClip, DissolveParams.InClip};
   DissolveParams.OutClip = DissolveParams.InClip = nullptr;
-  for (MoClip*& held : dissolveRequestHeld) {
-    MoClip* clip = held;
-    held = nullptr;
+  for (MoClip* clip : held)
     if (clip) softUnrefServer(clip);
-  }
 }
 
 MoClip* EditingDissolveRequestDone() {
@@ -590,7 +583,7 @@ void EditingDissolve() {
                                         DestinationReel,
                                         nullptr,
                                         0};
-  dissolveRequestHeld[0] = outgoing, dissolveRequestHeld[1] = incoming;
+  // The request holds a reference on each of its clips until it ends.
   objRef(outgoing), objRef(incoming);
   if (black) softRender(black, COMPUTE_MISSING);
   if (value(e.DissolveEditCurve)) {

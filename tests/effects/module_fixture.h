@@ -327,6 +327,32 @@ class ModuleFixture : public VolumeFixture {
     return 0;
   }
 
+  // A result frame whose entry cannot be made, each way the destination clip can refuse it
+  // after the first frame (gone: 113; its entry array at its limit: 323): the run ends with
+  // that error after the one frame written, and the store keeps no frame that no entry holds.
+  // `prepare` sets the module up before each run.
+  static void expectABrokenResultClipKeepsNoFrame(const std::function<void()>& prepare,
+                                                  const std::function<void()>& process) {
+    struct Case {
+      const char* name;
+      bool noClip;
+      int32_t error;
+    };
+    const Case cases[] = {{"no destination clip", true, 113}, {"entry array at its limit", false, 323}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      prepare();
+      BrokenResultClip::noClip = c.noClip;
+      DdrProcessWatch.RecordFrame = BrokenResultClip::breakAfterFirst;
+      const int32_t error = errorOf(process);
+      BrokenResultClip::mend();
+      EXPECT_EQ(error, c.error);
+      ASSERT_NE(DestinationClipPtr, nullptr);
+      EXPECT_EQ(DestinationClipPtr->Frames, 1);
+      expectCountsMatchHolders();
+    }
+  }
+
   static inline int32_t window = -1;
   ModuleInfoStruct info;
   ModuleParamRecord param{{{.FloatValue = 0}, {.FloatMin = -1000}, {.FloatMax = 1000}, 1}, nullptr};

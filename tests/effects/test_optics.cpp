@@ -595,24 +595,7 @@ TEST_F(OpticsProcessTest, FromFrame0OfAnEmptyClipTheRunStartsAtFrame1) {
 // limit) ends the run with its error after the frames written, and the store keeps no frame
 // that no entry holds.
 TEST_F(OpticsProcessTest, AnEntryTheClipCannotTakeLeavesNoFrameTaken) {
-  struct Case {
-    const char* name;
-    bool noClip;
-    int32_t error;
-  };
-  const Case cases[] = {{"no destination clip", true, 113}, {"entry array at its limit", false, 323}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    OpticsFrameNumeric.Value = 1;
-    BrokenResultClip::noClip = c.noClip;
-    DdrProcessWatch.RecordFrame = BrokenResultClip::breakAfterFirst;
-    const int32_t error = errorOf(OpticsProcess);
-    BrokenResultClip::mend();
-    EXPECT_EQ(error, c.error);
-    ASSERT_NE(DestinationClipPtr, nullptr);
-    EXPECT_EQ(DestinationClipPtr->Frames, 1);
-    expectCountsMatchHolders();
-  }
+  expectABrokenResultClipKeepsNoFrame([] { OpticsFrameNumeric.Value = 1; }, OpticsProcess);
 }
 
 TEST_F(OpticsProcessTest, APressStopsTheRunWithTheFramesWritten) {

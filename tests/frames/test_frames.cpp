@@ -141,7 +141,16 @@ TEST(FramesMemory, FrameBufferAllocateStaysInsideThePool) {
   FrameBuffersUsed = poolUsed;
 }
 
-class FramesGeometry : public VolumeFixture {};
+// A 200 MB volume open, its partitions to come shown on the tests' screen.
+class FramesGeometry : public VolumeFixture {
+ protected:
+  void openOnScreen() {
+    device = dir.path + "/volume";
+    clips = dir.path + "/clips";
+    ASSERT_EQ(OpenVolume(device.c_str(), uint64_t(200) << 20, 1, 1), 0);
+    FrameStoreScreen();
+  }
+};
 
 int32_t fatalNumber(void (*fn)()) {
   try {
@@ -153,16 +162,8 @@ int32_t fatalNumber(void (*fn)()) {
 }
 
 TEST_F(FramesGeometry, PartitionGeometryTilesAndRefusedWidths) {
-  device = dir.path + "/volume";
-  clips = dir.path + "/clips";
-  ASSERT_EQ(OpenVolume(device.c_str(), uint64_t(200) << 20, 1, 1), 0);
+  ASSERT_NO_FATAL_FAILURE(openOnScreen());
   const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize());
-  ScreenMAX_X = 1280;
-  ScreenMAX_Y = 1024;
-  MenuFrameCenterX = 640;
-  MenuFrameCenterY = 512;
-  Tiles = 0;
-  ZevezAzavePartition = 0;
   ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), 20 * 2100, first, 720, 486, 3, 1.333f, 1.0f, 3, 0), 0);
   FramesSetGeometry(1);
   EXPECT_EQ(FrameBufferSize, 1399680);
@@ -205,16 +206,8 @@ TEST_F(FramesGeometry, AnAspectThatIsNoRatioIsTheDefaultPartitions) {
       {0.0f, 1.333f},
       {-2.0f, 1.333f},
   };
-  device = dir.path + "/volume";
-  clips = dir.path + "/clips";
-  ASSERT_EQ(OpenVolume(device.c_str(), uint64_t(200) << 20, 1, 1), 0);
+  ASSERT_NO_FATAL_FAILURE(openOnScreen());
   const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize());
-  ScreenMAX_X = 1280;
-  ScreenMAX_Y = 1024;
-  MenuFrameCenterX = 640;
-  MenuFrameCenterY = 512;
-  Tiles = 0;
-  ZevezAzavePartition = 0;
   const float screen = GraphicsScreenAspectRatio;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);

@@ -19,6 +19,7 @@
 #include "zevezazave/frameRefMap.h"
 #include "zevezazave/frameStore.h"
 #include "zevezazave/sharedArena.h"
+#include "tests/support/arena_scratch.h"
 #include "tests/support/frame_screen.h"
 
 constexpr int32_t FuzzFrameWidth = 64, FuzzFrameHeight = 48, FuzzFrameDepth = 3;
@@ -34,12 +35,7 @@ inline std::string FuzzScratchFolder() {
 // opened and the frame geometry set; the reels come after the caller's buffers, with
 // FuzzWireReels.
 inline void FuzzOpenFrameStore(const std::string& dir, int32_t frames, uint64_t volumeBytes) {
-  SharedArena::SetArenaDirectory(dir + "/run");
-  mkdir((dir + "/run").c_str(), 0700);
-  SharedArena::ConfigFile = dir + "/libvexaSA.cfg";
-  SharedArena::InitSize = 0x01000000;
-  SharedArena::InitUser = 48;
-  SharedArena::AttachAddr = 0x01000000;
+  PointArenaAt(dir);
   const std::string volume = dir + "/volume", clips = dir + "/clips";
   mkdir(clips.c_str(), 0700);
   if (OpenVolume(volume.c_str(), volumeBytes, 1, 1) != 0 ||

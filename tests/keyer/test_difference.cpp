@@ -616,25 +616,12 @@ TEST_F(DifferenceTest, AFullStoreEndsTheRunWithoutABadFrame) {
 // that no entry holds.
 TEST_F(DifferenceTest, AnEntryTheClipCannotTakeLeavesNoFrameTaken) {
   select(3, 3);
-  struct Case {
-    const char* name;
-    bool noClip;
-    int32_t error;
-  };
-  const Case cases[] = {{"no destination clip", true, 113}, {"entry array at its limit", false, 323}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    DifferenceFrames.Value = 3;
-    DifferenceFrame.Value = 1;
-    BrokenResultClip::noClip = c.noClip;
-    DdrProcessWatch.RecordFrame = BrokenResultClip::breakAfterFirst;
-    const int32_t error = errorOf([] { DifferenceProcess(); });
-    BrokenResultClip::mend();
-    EXPECT_EQ(error, c.error);
-    ASSERT_NE(DestinationClipPtr, nullptr);
-    EXPECT_EQ(DestinationClipPtr->Frames, 1);
-    expectCountsMatchHolders();
-  }
+  expectABrokenResultClipKeepsNoFrame(
+      [] {
+        DifferenceFrames.Value = 3;
+        DifferenceFrame.Value = 1;
+      },
+      [] { DifferenceProcess(); });
 }
 
 // A front frame the store cannot read (its number lies past the partition) ends the run

@@ -974,25 +974,12 @@ TEST_F(KeyModule, AFullPartitionLeavesTheKeyerAsItFoundIt) {
 // that no entry holds.
 TEST_F(KeyModule, AnEntryTheClipCannotTakeLeavesNoFrameTaken) {
   clips(4);
-  struct Case {
-    const char* name;
-    bool noClip;
-    int32_t error;
-  };
-  const Case cases[] = {{"no destination clip", true, 113}, {"entry array at its limit", false, 323}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    k->displayMode = 3;
-    KeyRows.frame.Value = 1;
-    BrokenResultClip::noClip = c.noClip;
-    DdrProcessWatch.RecordFrame = BrokenResultClip::breakAfterFirst;
-    const int32_t error = errorOf(KeyDoProcess);
-    BrokenResultClip::mend();
-    EXPECT_EQ(error, c.error);
-    ASSERT_NE(DestinationClipPtr, nullptr);
-    EXPECT_EQ(DestinationClipPtr->Frames, 1);
-    expectCountsMatchHolders();
-  }
+  expectABrokenResultClipKeepsNoFrame(
+      [&] {
+        k->displayMode = 3;
+        KeyRows.frame.Value = 1;
+      },
+      KeyDoProcess);
 }
 
 // An input frame that cannot be read ends the run with error 116. The frame taken for the

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/arena_scratch.h"
 #include "zevezazave/fsDevice.h"
 #include "zevezazave/ioError.h"
 #include "zevezazave/sharedArena.h"
@@ -34,18 +35,6 @@ class ScratchDir {
   }
   std::string path;
 };
-
-// Points the arena layer at `dir`/run, with a configuration file in `dir` that is missing,
-// the test sizes of the arena, and no I/O error pending.
-inline void PointArenaAt(const std::string& dir) {
-  SharedArena::SetArenaDirectory(dir + "/run");
-  mkdir((dir + "/run").c_str(), 0700);
-  SharedArena::ConfigFile = dir + "/libvexaSA.cfg";
-  SharedArena::InitSize = 0x01000000;
-  SharedArena::InitUser = 48;
-  SharedArena::AttachAddr = 0x01000000;
-  IoClearError();
-}
 
 // Points the arena layer at a scratch directory and a configuration file that is missing.
 class ArenaFixture : public ::testing::Test {
