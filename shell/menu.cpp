@@ -250,3 +250,22 @@ void MenuFormatTitleInt(char* out, size_t size, const MenuItemRecord* item, int3
 void MenuFormatTitleDouble(char* out, size_t size, const MenuItemRecord* item, double value) {
   formatTitle(out, size, item, MenuFormatKind::Double, value);
 }
+
+int MenuEditorShown() {
+  int editor = 0;
+  MenuWalk(MenuCurrent, false, [&](int n) {
+    if (!MenuItemShowsEditor(&MenuItems[n])) return true;
+    editor = MenuItems[n].SubMenu;
+    return false;
+  });
+  return editor;
+}
+
+std::vector<int> MenuEditorItems(int editor) {
+  std::vector<int> items;
+  MenuWalk(editor, false, [&](int n) {
+    items.push_back(n);
+    return true;
+  });
+  return items;
+}

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "platform/irisgl/gl.h"
@@ -278,9 +279,23 @@ void MenuFormatTitleDouble(char* out, size_t size, const MenuItemRecord* item, d
 // unless `withHidden`; an Include item walks its SubMenu in its place; after `visit(item
 // number)` handled an item (state rule, drawing or picking), SubMenu is walked in its
 // place while Status is 1 and SubMenuAux while it is 0. A twentieth nested menu is error
-// 350. `visit` returns false to end the walk early.
+// 350. `visit` returns false to end the walk early. The sub-menu of an open editor (the
+// keypad or colour picker of a value item being edited) is walked once the rest of the menu
+// is, so that it is drawn over the page and takes the picks on its own items.
 template <class Visit>
 void MenuWalk(int menu, bool withHidden, Visit&& visit);
+
+// True for an item whose sub-menu is its open editor: a numeric, timecode or colour row
+// edited in place, in state 1.
+constexpr bool MenuItemShowsEditor(const MenuItemRecord* item) {
+  const MenuFunctionRecord* row = item->Function;
+  return item->Status == 1 && item->SubMenu != 0 && row && (row->Attributes & ATTR_EDIT) &&
+         (row->Kind == MENU_INT || row->Kind == MENU_FLOAT || row->Kind == MENU_TIMECODE ||
+          row->Kind == MENU_COLOR);
+}
+// The menu of the open editor shown on the current menu (0 when none is), and its items.
+int MenuEditorShown();
+std::vector<int> MenuEditorItems(int editor);
 
 // Every row name across the tables of FlexFunctionsList compared without regard to case:
 // prints "Duplicate menu entry : %s\n" on standard error for each later row that repeats
@@ -302,26 +317,41 @@ void MenuWalk(int menu, bool withHidden, Visit&& visit) {
     stack[depth++] = next;
     return int(MenuList[sub].First);
   };
-  while (n >= 0 && n < MenuItemsMax) {
-    MenuItemRecord* item = &MenuItems[n];
-    MenuFunctionRecord* row = item->Function;
-    if (!row) return;
-    if ((item->Bits & ITEM_HIDDEN) && !withHidden) {
-      n++;
-      continue;
+  int editor = 0;
+  bool editorWalked = false;
+  for (;;) {
+    while (n >= 0 && n < MenuItemsMax) {
+      MenuItemRecord* item = &MenuItems[n];
+      MenuFunctionRecord* row = item->Function;
+      if (!row) break;
+      if ((item->Bits & ITEM_HIDDEN) && !withHidden) {
+        n++;
+        continue;
+      }
+      if (row->Kind == MENU_END) {
+        if (depth == 0) break;
+        n = stack[--depth];
+        continue;
+      }
+      if (row->Kind == MENU_INCLUDE) {
+        n = enter(n + 1, item->SubMenu);
+        continue;
+      }
+      if (!visit(n)) return;
+      if (!editorWalked && editor == 0 && MenuItemShowsEditor(item)) {
+        editor = item->SubMenu;
+        n++;
+      } else if (item->Status == 1 && item->SubMenu != 0) {
+        n = enter(n + 1, item->SubMenu);
+      } else if (item->Status == 0 && item->SubMenuAux != 0) {
+        n = enter(n + 1, item->SubMenuAux);
+      } else {
+        n++;
+      }
     }
-    if (row->Kind == MENU_END) {
-      if (depth == 0) return;
-      n = stack[--depth];
-      continue;
-    }
-    if (row->Kind == MENU_INCLUDE) {
-      n = enter(n + 1, item->SubMenu);
-      continue;
-    }
-    if (!visit(n)) return;
-    if (item->Status == 1 && item->SubMenu != 0) n = enter(n + 1, item->SubMenu);
-    else if (item->Status == 0 && item->SubMenuAux != 0) n = enter(n + 1, item->SubMenuAux);
-    else n++;
+    if (editorWalked || editor < 1 || editor >= FlexMenuListCount) return;
+    editorWalked = true;
+    depth = 0;
+    n = MenuList[editor].First;
   }
 }

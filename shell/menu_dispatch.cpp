@@ -252,7 +252,8 @@ int32_t runValue(MenuItemRecord* item, MenuFunctionRecord* row) {
     NumericEnd();
     NumericInit(row->Data, row->Kind, &item->Status, checkFunction(row), row->SecondAction.Record,
                 item->SubMenu);
-    keypadShown = keypadShown || NumericShown();
+    // A drag ends the edit at the release; redraws the steps made meanwhile drew the keypad.
+    keypadShown = keypadShown || NumericShown() || (item->SubMenu && !NumericActive);
   } else {
     action(item, row);
   }

@@ -18,6 +18,7 @@
 #include "base/tools.h"
 #include "shell/library.h"
 #include "shell/neighbours.h"
+#include "shell/numeric.h"
 
 // Cleared by every full redraw; the file library sets it while its browser is drawn.
 
@@ -185,6 +186,47 @@ void drawItem(MenuItemRecord* item, Walk walk, bool restore = true) {
     else if (restore) backState();
   }
 }
+
+// An update that draws items under an open editor (the keypad over the page) draws the
+// whole editor again, so that it stays on top: its items stand over one another.
+class EditorOnTop {
+ public:
+  EditorOnTop() {
+    if (!NumericActive && !ColorPickerActive) return;
+    if (const int editor = MenuEditorShown()) items_ = MenuEditorItems(editor);
+  }
+  void drew(const MenuItemRecord* item) {
+    if (covered_ || items_.empty()) return;
+    bool mine = false, over = false;
+    for (int n : items_) {
+      mine = mine || &MenuItems[n] == item;
+      over = over || overlap(*item, MenuItems[n]);
+    }
+    covered_ = over && !mine;
+  }
+  void redraw(int32_t mode) {
+    if (!covered_) return;
+    covered_ = false;
+    for (int n : items_) {
+      MenuItemRecord* item = &MenuItems[n];
+      drawItem(item, Walk::Update, mode != 2);
+      if (mode != 2) {
+        frontbuffer(FALSE);
+        backbuffer(TRUE);
+        wmpack(ColourPlanes);
+      }
+      if (mode == 1) copyItemToFront(item);
+    }
+  }
+
+ private:
+  static bool overlap(const MenuItemRecord& a, const MenuItemRecord& b) {
+    return a.ScreenX < b.ScreenX + b.Width && b.ScreenX < a.ScreenX + a.Width && a.ScreenY < b.ScreenY + b.Height &&
+           b.ScreenY < a.ScreenY + a.Height;
+  }
+  std::vector<int> items_;
+  bool covered_ = false;
+};
 
 void fontOf(int16_t n) {
   if (n < 0 || n >= MenuFontsMax) return;
@@ -519,6 +561,7 @@ void MenuUpdate(const void* data, int32_t mode) {
     backbuffer(TRUE);
   }
   wmpack(ColourPlanes);
+  EditorOnTop editor;
   MenuWalk(MenuCurrent, false, [&](int n) {
     MenuItemRecord* item = &MenuItems[n];
     MenuFunctionRecord* row = item->Function;
@@ -531,8 +574,10 @@ void MenuUpdate(const void* data, int32_t mode) {
       wmpack(ColourPlanes);
     }
     if (mode == 1) copyItemToFront(item);
+    editor.drew(item);
     return true;
   });
+  editor.redraw(mode);
   runPostDisplay();
   MenuItem = savedItem;
   MenuFunction = savedRow;
@@ -560,6 +605,9 @@ void MenuUpdateItem(MenuItemRecord* item, int32_t mode) {
     }
     wmpack(ColourPlanes);
     if (mode == 1) copyItemToFront(item);
+    EditorOnTop editor;
+    editor.drew(item);
+    editor.redraw(mode);
     runPostDisplay();
   }
   MenuItem = savedItem;

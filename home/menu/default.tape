@@ -57,15 +57,15 @@ Menu Tape, Blank
 
 	Location 640, 800
 	Title Block size %d
-	TapeBlockSize
+	TapeBlockSize Keypad
 
 	Location 40, 740
 	Title Start frame %d
-	TapeLoadStartFrame
+	TapeLoadStartFrame Keypad
 
 	Location 340, 740
 	Title Frames %d
-	TapeLoadFrames
+	TapeLoadFrames Keypad
 
 	Location 640, 740
 	Title Other sizes : centre

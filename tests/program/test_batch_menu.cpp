@@ -23,11 +23,12 @@ class BatchMenu : public ShippedMenuTest {
     for (const MenuItemRecord* item : items(menu)) EXPECT_EQ(item->Status, 0) << item->Function->Name;
     return items(menu);
   }
-  // The panels that the page's items open in place.
+  // The panels that the page's items open in place; the keypad a field opens is drawn over
+  // the page.
   std::vector<int> panels() {
     std::vector<int> out;
     for (const MenuItemRecord* item : page())
-      if (item->SubMenu) out.push_back(item->SubMenu);
+      if (item->SubMenu && !(item->Function->Attributes & ATTR_EDIT)) out.push_back(item->SubMenu);
     return out;
   }
 };

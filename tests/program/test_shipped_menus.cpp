@@ -2,6 +2,7 @@
 // and a second reading unchanged: every row they name exists, and the writer keeps it all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -403,6 +404,12 @@ TEST(ShippedMenus, NoTwoItemsOfAMenuOverlap) {
       {nullptr, controlRows, controlRows, true},
       // The scroll bar's slider is drawn on the bar.
       {nullptr, {"ClipMgtScrollbar"}, {"ClipMgtScrollbarSlider"}, true},
+      // The keypad's keys and its typed text stand on its panel.
+      {"Keypad",
+       {"Box"},
+       {"Numeric", "NumericEnter", "NumericAdd", "NumericSubtract", "NumericNegate", "NumericClear",
+        "NumericEvaluate"},
+       false},
       // The right and bottom swipe strips meet in the corner.
       {nullptr, {"MenuSwipeX"}, {"MenuSwipeY"}, false},
       // The player's picture spans the screen's width, under the right swipe strip.
@@ -578,18 +585,15 @@ TEST(ShippedMenus, ConfirmTitlesStandInsideTheirFrame) {
   EXPECT_GT(checked, 40);
 }
 
-// The colour picker opens over the page whose swatch calls it. On every page a swatch opens
-// it from (found by walking up from the swatch through the items that show its menu, each in
-// the state that shows it), the picker's items cover none of the page's items, but its
-// sliders and their values, which stand over the page's picture; and every colour swatch of
-// such a page that a pick edits opens the picker too, or its pick shows nothing.
-TEST(ShippedMenus, TheColourPickerCoversNothingOfThePagesThatOpenIt) {
-  ReadShippedMenus();
-  MenuWireEngineRows();
-  int picker = 0;
-  for (int m = 1; m < FlexMenuListCount; m++)
-    if (MenuList[m].Name && std::string(MenuList[m].Name) == "ColorPicker") picker = m;
-  ASSERT_GT(picker, 0);
+// An editor menu (the colour picker, the keypad) as each page that opens it shows it: the
+// pages are found by walking up from every item that opens it through the items that show
+// its menu, each in the state that shows it; for each page, the editor's items and the
+// page's other items that the walk draws.
+struct EditorOnAPage {
+  std::string name;
+  std::vector<const MenuItemRecord*> editor, page;
+};
+std::vector<EditorOnAPage> EditorPages(int editor) {
   // The menu each item stands in, and the items that show each menu in their place, with the
   // state that shows it (-1: always).
   std::vector<int> menuOf(static_cast<size_t>(FlexMenuItemCount), 0);
@@ -607,68 +611,139 @@ TEST(ShippedMenus, TheColourPickerCoversNothingOfThePagesThatOpenIt) {
     if (item.SubMenu > 0 && item.SubMenu < FlexMenuListCount) shownBy[size_t(item.SubMenu)].push_back({n, include ? -1 : 1});
     if (!include && item.SubMenuAux > 0 && item.SubMenuAux < FlexMenuListCount)
       shownBy[size_t(item.SubMenuAux)].push_back({n, 0});
-    if (item.SubMenu == picker && !include) openers.push_back(n);
+    // The editor's own keys name it to be drawn again after a pick. One opener of a menu
+    // shows the editor as any other of that menu does.
+    if (item.SubMenu == editor && (item.Function->Attributes & ATTR_EDIT) &&
+        std::none_of(openers.begin(), openers.end(), [&](int o) { return menuOf[size_t(o)] == menuOf[size_t(n)]; }))
+      openers.push_back(n);
   }
-  ASSERT_FALSE(openers.empty());
   struct Page {
     int menu;
     std::map<int, int> forced;
   };
   std::vector<Page> pages;
-  std::function<void(int, std::map<int, int>, int)> climb = [&](int menu, std::map<int, int> forced, int depth) {
-    if (shownBy[size_t(menu)].empty() || depth >= MenuWalkDepthMax) {
-      pages.push_back({menu, forced});
+  // A page reached twice from one opener is walked once, and a menu shown from a menu it
+  // shows is not climbed round again.
+  std::set<std::pair<int, std::map<int, int>>> reached;
+  std::vector<int> path;
+  std::function<void(int, std::map<int, int>)> climb = [&](int menu, std::map<int, int> forced) {
+    if (shownBy[size_t(menu)].empty() || path.size() >= size_t(MenuWalkDepthMax)) {
+      if (reached.insert({menu, forced}).second) pages.push_back({menu, forced});
       return;
     }
+    path.push_back(menu);
     for (const auto& [n, status] : shownBy[size_t(menu)]) {
+      const int up = menuOf[size_t(n)];
+      if (std::find(path.begin(), path.end(), up) != path.end()) continue;
       std::map<int, int> next = forced;
       if (status >= 0) next[n] = status;
-      climb(menuOf[size_t(n)], next, depth + 1);
+      climb(up, next);
     }
+    path.pop_back();
   };
-  for (int opener : openers) climb(menuOf[size_t(opener)], {{opener, 1}}, 0);
-  const auto draws = ItemDraws;
-  const auto describe = DescribeItem;
-  auto isPicture = [](const MenuItemRecord& item) {
-    // A module whose page narrows the picture draws it through its own display; the picture's
-    // pick is the viewer's either way.
-    return item.Function->Kind == MENU_VIDEO || item.Function->Display == ViewingDisplay ||
-           item.Function->Pick == ViewingMenuPickBuffer;
-  };
+  for (int opener : openers) climb(menuOf[size_t(opener)], {{opener, 1}});
+  std::vector<EditorOnAPage> out;
+  for (const Page& page : pages) {
+    EditorOnAPage shown{MenuList[page.menu].Name ? MenuList[page.menu].Name : "?", {}, {}};
+    std::vector<std::pair<int, int>> restore;
+    MenuWalk(page.menu, false, [&](int n) {
+      MenuItemRecord* item = &MenuItems[n];
+      if (MenuKindIsValue(item->Function->Kind)) MenuItemState(item, false);
+      if (const auto f = page.forced.find(n); f != page.forced.end()) {
+        restore.push_back({n, item->Status});
+        item->Status = int16_t(f->second);
+      }
+      if (ItemDraws(*item) && item->Width > 0 && item->Height > 0)
+        (menuOf[size_t(n)] == editor ? shown.editor : shown.page).push_back(item);
+      return true;
+    });
+    for (const auto& [n, status] : restore) MenuItems[n].Status = int16_t(status);
+    out.push_back(shown);
+  }
+  return out;
+}
+
+bool Overlap(const MenuItemRecord& p, const MenuItemRecord& q) {
+  return p.ScreenX < q.ScreenX + q.Width && q.ScreenX < p.ScreenX + p.Width && p.ScreenY < q.ScreenY + q.Height &&
+         q.ScreenY < p.ScreenY + p.Height;
+}
+
+// A module whose page narrows the picture draws it through its own display; the picture's
+// pick is the viewer's either way.
+bool IsPicture(const MenuItemRecord& item) {
+  return item.Function->Kind == MENU_VIDEO || item.Function->Display == ViewingDisplay ||
+         item.Function->Pick == ViewingMenuPickBuffer;
+}
+
+int MenuNumber(const char* name) {
+  for (int m = 1; m < FlexMenuListCount; m++)
+    if (MenuList[m].Name && std::string(MenuList[m].Name) == name) return m;
+  return 0;
+}
+
+// The colour picker opens over the page whose swatch calls it. On every page a swatch opens
+// it from, the picker's items cover none of the page's items, but its sliders and their
+// values, which stand over the page's picture; and every colour swatch of such a page that a
+// pick edits opens the picker too, or its pick shows nothing.
+TEST(ShippedMenus, TheColourPickerCoversNothingOfThePagesThatOpenIt) {
+  ReadShippedMenus();
+  MenuWireEngineRows();
+  const int picker = MenuNumber("ColorPicker");
+  ASSERT_GT(picker, 0);
   std::set<std::string> overThePicture;
   for (const char c : std::string("RGBYUVHLS")) {
     overThePicture.insert(std::string("ColorPickerSlider") + c);
     overThePicture.insert(std::string("ColorPicker") + c);
   }
   std::set<std::string> found, walked;
-  for (const Page& page : pages) {
-    const std::string name = MenuList[page.menu].Name ? MenuList[page.menu].Name : "?";
-    walked.insert(name);
-    std::vector<const MenuItemRecord*> shown, picked;
-    MenuWalk(page.menu, false, [&](int n) {
-      MenuItemRecord* item = &MenuItems[n];
-      if (MenuKindIsValue(item->Function->Kind)) MenuItemState(item, false);
-      if (const auto f = page.forced.find(n); f != page.forced.end()) item->Status = f->second;
-      if (menuOf[size_t(n)] != picker) {
-        const MenuFunctionRecord* row = item->Function;
-        if (row->Kind == MENU_COLOR && (row->Attributes & ATTR_EDIT) && item->SubMenu != picker)
-          found.insert(name + ": " + describe(*item) + " opens no colour picker");
-      }
-      if (draws(*item) && item->Width > 0 && item->Height > 0)
-        (menuOf[size_t(n)] == picker ? picked : shown).push_back(item);
-      return true;
-    });
-    EXPECT_FALSE(picked.empty()) << name << ": the walk shows no colour picker";
-    for (const MenuItemRecord* p : picked)
-      for (const MenuItemRecord* q : shown) {
-        if (p->ScreenX >= q->ScreenX + q->Width || q->ScreenX >= p->ScreenX + p->Width ||
-            p->ScreenY >= q->ScreenY + q->Height || q->ScreenY >= p->ScreenY + p->Height)
-          continue;
-        if (isPicture(*q) && overThePicture.count(p->Function->Name)) continue;
-        found.insert(name + ": " + describe(*p) + " covers " + describe(*q));
+  const std::vector<EditorOnAPage> pages = EditorPages(picker);
+  ASSERT_FALSE(pages.empty());
+  for (const EditorOnAPage& page : pages) {
+    walked.insert(page.name);
+    EXPECT_FALSE(page.editor.empty()) << page.name << ": the walk shows no colour picker";
+    for (const MenuItemRecord* q : page.page) {
+      const MenuFunctionRecord* row = q->Function;
+      if (row->Kind == MENU_COLOR && (row->Attributes & ATTR_EDIT) && q->SubMenu != picker)
+        found.insert(page.name + ": " + DescribeItem(*q) + " opens no colour picker");
+    }
+    for (const MenuItemRecord* p : page.editor)
+      for (const MenuItemRecord* q : page.page) {
+        if (!Overlap(*p, *q)) continue;
+        if (IsPicture(*q) && overThePicture.count(p->Function->Name)) continue;
+        found.insert(page.name + ": " + DescribeItem(*p) + " covers " + DescribeItem(*q));
       }
   }
   EXPECT_TRUE(walked.count("Text")) << "the Text page's fill swatch opens the picker";
+  for (const std::string& f : found) ADD_FAILURE() << f;
+}
+
+// Every numeric field edited in place shows the keypad while it is open, and the keypad
+// stands clear of the picture of every page that opens it, which a module redraws while a
+// value is typed; it is drawn over the page's buttons.
+TEST(ShippedMenus, EveryNumericFieldOpensTheKeypadClearOfThePicture) {
+  ReadShippedMenus();
+  MenuWireEngineRows();
+  const int keypad = MenuNumber("Keypad");
+  ASSERT_GT(keypad, 0);
+  std::set<std::string> found;
+  for (int n = 0; n < FlexMenuItemCount; n++) {
+    const MenuItemRecord& item = MenuItems[n];
+    const MenuFunctionRecord* row = item.Function;
+    if (!row || !(row->Attributes & ATTR_EDIT) || item.SubMenu == keypad) continue;
+    if (row->Kind != MENU_INT && row->Kind != MENU_FLOAT && row->Kind != MENU_TIMECODE) continue;
+    // The colour picker's sliders are dragged; a value is typed into the field beside each.
+    if (std::string(row->Name).rfind("ColorPickerSlider", 0) == 0) continue;
+    found.insert(DescribeItem(item) + " opens no keypad");
+  }
+  const std::vector<EditorOnAPage> pages = EditorPages(keypad);
+  EXPECT_GT(pages.size(), 50u);
+  for (const EditorOnAPage& page : pages) {
+    EXPECT_FALSE(page.editor.empty()) << page.name << ": the walk shows no keypad";
+    for (const MenuItemRecord* p : page.editor)
+      for (const MenuItemRecord* q : page.page)
+        if (Overlap(*p, *q) && IsPicture(*q))
+          found.insert(page.name + ": " + DescribeItem(*p) + " covers " + DescribeItem(*q));
+  }
   for (const std::string& f : found) ADD_FAILURE() << f;
 }
 

@@ -73,7 +73,8 @@ std::vector<const MenuItemRecord*> ShownItems(int menu, std::set<int>& walked) {
       const uint32_t kind = it.Function->Kind;
       if (kind != MENU_INCLUDE && !(it.Bits & ITEM_HIDDEN)) shown.push_back(&it);
       if (kind == MENU_INCLUDE || it.SubMenuAux || (kind & (MENU_TOGGLE | MENU_INT | MENU_MASK))) {
-        walk(it.SubMenu);
+        // The keypad a field opens is drawn over the page.
+        if (kind == MENU_INCLUDE || !(it.Function->Attributes & ATTR_EDIT)) walk(it.SubMenu);
         walk(it.SubMenuAux);
       }
     }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -168,6 +169,68 @@ TEST_F(MenuWalkTest, IncludesSubMenusAndHiddenItems) {
   EXPECT_EQ(walk(1, true), (std::vector<int>{0, 7, 2, 9, 3, 11, 4, 5, 9}));
   EXPECT_TRUE(walk(0).empty());
   EXPECT_TRUE(walk(FlexMenuListCount).empty());
+}
+
+// The menu of an open editor (a keypad or colour picker on a field edited in place) is walked
+// once the whole page is, so that it is drawn over the page's later items and takes the picks
+// on its own; any other sub-menu, and an editor's while its field is closed, stand in place.
+TEST_F(MenuWalkTest, AnOpenEditorsMenuIsWalkedAfterThePage) {
+  struct Case {
+    const char* name;
+    uint32_t kind, attributes;
+    int32_t status;
+    bool last;
+  } cases[] = {
+      {"integer field open", MENU_INT, ATTR_EDIT, 1, true},
+      {"float field open", MENU_FLOAT, ATTR_EDIT, 1, true},
+      {"timecode field open", MENU_TIMECODE, ATTR_EDIT, 1, true},
+      {"colour swatch open", MENU_COLOR, ATTR_EDIT, 1, true},
+      {"integer field closed", MENU_INT, ATTR_EDIT, 0, false},
+      {"integer choice lit", MENU_INT, 0, 1, false},
+      {"button lit", MENU_BUTTON, 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    memset(MenuItems, 0, sizeof MenuItems);
+    memset(MenuList, 0, sizeof MenuList);
+    FlexMenuListCount = 1;
+    next = 0;
+    MenuFunctionRecord field = rowOf(c.kind, c.attributes);
+    menu();                         // 1: the page, items 0 to 4
+    add(&box);                      // 0
+    add(include, 2);                // 1: a panel holding the field
+    add(&box);                      // 2
+    add(&box, 4, 0, 1);             // 3: a lit item showing a panel in its place
+    add(end);                       // 4
+    menu();                         // 2: items 5 to 7
+    add(&field, 3, 0, c.status);    // 5: the field, its editor menu 3
+    add(&box);                      // 6
+    add(end);                       // 7
+    menu();                         // 3: the editor, items 8 to 10
+    add(&box);                      // 8
+    add(&box);                      // 9
+    add(end);                       // 10
+    menu();                         // 4: items 11 and 12
+    add(&box);                      // 11
+    add(end);                       // 12
+    const std::vector<int> seen = walk(1);
+    if (c.last) {
+      EXPECT_EQ(seen, (std::vector<int>{0, 5, 6, 2, 3, 11, 8, 9}));
+    } else if (c.status == 1) {
+      EXPECT_EQ(seen, (std::vector<int>{0, 5, 8, 9, 6, 2, 3, 11}));
+    } else {
+      EXPECT_EQ(seen, (std::vector<int>{0, 5, 6, 2, 3, 11}));
+    }
+    // A walk ended early ends there, the editor unwalked.
+    std::vector<int> until;
+    MenuWalk(1, false, [&](int n) {
+      until.push_back(n);
+      return n != 3;
+    });
+    const auto stop = std::find(seen.begin(), seen.end(), 3);
+    ASSERT_NE(stop, seen.end());
+    EXPECT_EQ(until, std::vector<int>(seen.begin(), stop + 1));
+  }
 }
 
 TEST_F(MenuWalkTest, NineteenNestedMenusWalkTheTwentiethIsError350) {

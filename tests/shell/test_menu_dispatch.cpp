@@ -626,7 +626,23 @@ class KeypadAndText : public Dispatch {
     for (const char* c = script; *c; c++) {
       Trace.clear();
       const int16_t picks[] = {Number, Second, Words, EnterKey};
-      if (const char* at = strchr("IJSE", *c)) {
+      if (*c == 'D') {
+        // The field picked and the pen dragged along it over two polls.
+        static int polls;
+        polls = 0;
+        const EntryWidgetInput up = EntryInput;
+        EntryInput.read = [] {
+          PointerX = int16_t(PointerX + 40);  // along the field, whichever way it lies
+          PointerY = int16_t(PointerY + 40);
+          return int16_t(++polls <= 2);
+        };
+        const int16_t pressure = PointerPressure;
+        PointerPressure = 25;  // a step a pixel
+        Picked = Number;
+        EXPECT_EQ(MenuCheckCommon(0), MenuHandled) << *c;
+        EntryInput = up;
+        PointerPressure = pressure;
+      } else if (const char* at = strchr("IJSE", *c)) {
         Picked = picks[at - "IJSE"];
         EXPECT_EQ(MenuCheckCommon(0), MenuHandled) << *c;
       } else if (NumericInputFunction) {
@@ -666,7 +682,8 @@ TEST_F(KeypadAndText, KeysGoToTheFieldPickedLast) {
 }
 
 // A keypad shown as its field's sub-menu is drawn when the pick opens it and erased when it
-// ends, however it ends; one that is not shown leaves the redraws as they were.
+// ends, however it ends, a drag that steps the field at once too ('D': what the steps redraw
+// meanwhile shows the keypad); one that is not shown leaves the redraws as they were.
 TEST_F(KeypadAndText, AShownKeypadIsDrawnWhenItOpensAndErasedWhenItEnds) {
   const struct {
     const char* script;
@@ -679,8 +696,10 @@ TEST_F(KeypadAndText, AShownKeypadIsDrawnWhenItOpensAndErasedWhenItEnds) {
       {"I2J", true, "101", 2},   // another field without a keypad
       {"I2I", true, "101", 2},   // the same field again
       {"I2S", true, "101", 2},   // a text field
+      {"D", true, "1", 80},      // dragged 40 pixels twice
       {"I27\r", false, "0000", 27},
       {"I2J\r", false, "0000", 2},
+      {"D", false, "0", 80},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.script) + (c.subMenu ? " shown" : " hidden"));
