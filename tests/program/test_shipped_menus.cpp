@@ -684,7 +684,8 @@ int MenuNumber(const char* name) {
 // The colour picker opens over the page whose swatch calls it. On every page a swatch opens
 // it from, the picker's items cover none of the page's items, but its sliders and their
 // values, which stand over the page's picture; and every colour swatch of such a page that a
-// pick edits opens the picker too, or its pick shows nothing.
+// pick edits opens the picker too, or its pick shows nothing, as every other swatch does where
+// the picker has room.
 TEST(ShippedMenus, TheColourPickerCoversNothingOfThePagesThatOpenIt) {
   ReadShippedMenus();
   MenuWireEngineRows();
@@ -714,6 +715,18 @@ TEST(ShippedMenus, TheColourPickerCoversNothingOfThePagesThatOpenIt) {
       }
   }
   EXPECT_TRUE(walked.count("Text")) << "the Text page's fill swatch opens the picker";
+  // A swatch elsewhere opens it too, but where the page's picture or reels leave it no room.
+  const std::set<std::string> noRoom = {
+      "ActionAmbientColor",     "ActionGeomAmbientColor", "ActionGeomDiffuseColor", "ActionGeomSpecularColor",
+      "ActionLightColor",       "ActionShadowColor",      "ActionSpecularColor",    "BatchColour",
+      "ColorFrameColor",        "PaintColor",             "StabilizerColor"};
+  for (int n = 0; n < FlexMenuItemCount; n++) {
+    const MenuItemRecord& item = MenuItems[n];
+    const MenuFunctionRecord* row = item.Function;
+    if (row && row->Kind == MENU_COLOR && (row->Attributes & ATTR_EDIT) && item.SubMenu != picker &&
+        !noRoom.count(row->Name))
+      found.insert(DescribeItem(item) + " opens no colour picker");
+  }
   for (const std::string& f : found) ADD_FAILURE() << f;
 }
 
