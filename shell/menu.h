@@ -293,6 +293,11 @@ constexpr bool MenuItemShowsEditor(const MenuItemRecord* item) {
          (row->Kind == MENU_INT || row->Kind == MENU_FLOAT || row->Kind == MENU_TIMECODE ||
           row->Kind == MENU_COLOR);
 }
+// Whether the rectangles of two items share a pixel.
+constexpr bool MenuItemsOverlap(const MenuItemRecord& a, const MenuItemRecord& b) {
+  return a.ScreenX < b.ScreenX + b.Width && b.ScreenX < a.ScreenX + a.Width && a.ScreenY < b.ScreenY + b.Height &&
+         b.ScreenY < a.ScreenY + a.Height;
+}
 // The menu of the open editor shown on the current menu (0 when none is), and its items.
 int MenuEditorShown();
 std::vector<int> MenuEditorItems(int editor);

@@ -187,6 +187,18 @@ void drawItem(MenuItemRecord* item, Walk walk, bool restore = true) {
   }
 }
 
+// An item drawn by MenuUpdate: into the back buffer, and copied to the front in mode 1; in
+// mode 2 into the buffers set.
+void updateDrawn(MenuItemRecord* item, int32_t mode) {
+  drawItem(item, Walk::Update, mode != 2);
+  if (mode != 2) {
+    frontbuffer(FALSE);
+    backbuffer(TRUE);
+    wmpack(ColourPlanes);
+  }
+  if (mode == 1) copyItemToFront(item);
+}
+
 // An update that draws items under an open editor (the keypad over the page) draws the
 // whole editor again, so that it stays on top: its items stand over one another.
 class EditorOnTop {
@@ -200,30 +212,17 @@ class EditorOnTop {
     bool mine = false, over = false;
     for (int n : items_) {
       mine = mine || &MenuItems[n] == item;
-      over = over || overlap(*item, MenuItems[n]);
+      over = over || MenuItemsOverlap(*item, MenuItems[n]);
     }
     covered_ = over && !mine;
   }
   void redraw(int32_t mode) {
     if (!covered_) return;
     covered_ = false;
-    for (int n : items_) {
-      MenuItemRecord* item = &MenuItems[n];
-      drawItem(item, Walk::Update, mode != 2);
-      if (mode != 2) {
-        frontbuffer(FALSE);
-        backbuffer(TRUE);
-        wmpack(ColourPlanes);
-      }
-      if (mode == 1) copyItemToFront(item);
-    }
+    for (int n : items_) updateDrawn(&MenuItems[n], mode);
   }
 
  private:
-  static bool overlap(const MenuItemRecord& a, const MenuItemRecord& b) {
-    return a.ScreenX < b.ScreenX + b.Width && b.ScreenX < a.ScreenX + a.Width && a.ScreenY < b.ScreenY + b.Height &&
-           b.ScreenY < a.ScreenY + a.Height;
-  }
   std::vector<int> items_;
   bool covered_ = false;
 };
@@ -567,13 +566,7 @@ void MenuUpdate(const void* data, int32_t mode) {
     MenuFunctionRecord* row = item->Function;
     if (MenuKindIsValue(row->Kind)) MenuItemState(item, true);
     if (row->Data != data || row->Kind == MENU_CHANGE || row->Kind == MENU_VIDEO) return true;
-    drawItem(item, Walk::Update, mode != 2);
-    if (mode != 2) {
-      frontbuffer(FALSE);
-      backbuffer(TRUE);
-      wmpack(ColourPlanes);
-    }
-    if (mode == 1) copyItemToFront(item);
+    updateDrawn(item, mode);
     editor.drew(item);
     return true;
   });

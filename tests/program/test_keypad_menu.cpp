@@ -21,11 +21,6 @@ namespace {
 bool Inside(const MenuItemRecord& outer, int x, int y) {
   return x >= outer.ScreenX && x < outer.ScreenX + outer.Width && y >= outer.ScreenY && y < outer.ScreenY + outer.Height;
 }
-bool Overlap(const MenuItemRecord& a, const MenuItemRecord& b) {
-  return a.ScreenX < b.ScreenX + b.Width && b.ScreenX < a.ScreenX + a.Width && a.ScreenY < b.ScreenY + b.Height &&
-         b.ScreenY < a.ScreenY + a.Height;
-}
-
 class KeypadOverAPage : public ShippedMenuTest {
  protected:
   void SetUp() override {
@@ -79,7 +74,7 @@ TEST_F(KeypadOverAPage, DrawnOverThePageItTakesTheClicksOnItsKeys) {
     const MenuItemRecord* f = nullptr;
     for (const MenuItemRecord* it : items(m)) {
       if (it->Bits & ITEM_HIDDEN) continue;
-      if (!f && it->SubMenu == keypad && Overlap(*it, *keys.front())) f = it;
+      if (!f && it->SubMenu == keypad && MenuItemsOverlap(*it, *keys.front())) f = it;
       else if (f && Inside(*it, seven->ScreenX + seven->Width / 2, seven->ScreenY + seven->Height / 2)) under = it;
       if (under) break;
     }

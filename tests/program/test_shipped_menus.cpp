@@ -323,10 +323,6 @@ TEST(ShippedMenus, AHeldPressRunsNothingInTheMenuItOpens) {
     return row->Action || row->SecondAction || row->Data || item.TitleCount > 1 ||
            (item.Bits & (ITEM_PUSH | ITEM_POP | ITEM_CONDITIONAL)) || (row->Kind == MENU_CHANGE && item.SubMenu);
   };
-  auto overlap = [](const MenuItemRecord& a, const MenuItemRecord& b) {
-    return a.ScreenX < b.ScreenX + b.Width && b.ScreenX < a.ScreenX + a.Width &&
-           a.ScreenY < b.ScreenY + b.Height && b.ScreenY < a.ScreenY + a.Height;
-  };
   std::vector<std::vector<int>> items(FlexMenuListCount);
   for (int m = 1; m < FlexMenuListCount; m++) items[m] = shown(m);
   // The menus that push each menu: where its items that go back lead.
@@ -351,7 +347,7 @@ TEST(ShippedMenus, AHeldPressRunsNothingInTheMenuItOpens) {
       for (int t : targets) {
         if (t < 1 || t >= FlexMenuListCount || t == m) continue;
         for (int k : items[t]) {
-          if (!pickable(&MenuItems[k]) || !acts(MenuItems[k]) || !overlap(item, MenuItems[k])) continue;
+          if (!pickable(&MenuItems[k]) || !acts(MenuItems[k]) || !MenuItemsOverlap(item, MenuItems[k])) continue;
           found.insert(describe(m, n) + " opens " + describe(t, k));
         }
       }
@@ -458,9 +454,7 @@ TEST(ShippedMenus, NoTwoItemsOfAMenuOverlap) {
       for (size_t i = 0; i < items.size(); i++)
         for (size_t j = i + 1; j < items.size(); j++) {
           const MenuItemRecord &a = *items[i], &b = *items[j];
-          if (a.ScreenX >= b.ScreenX + b.Width || b.ScreenX >= a.ScreenX + a.Width ||
-              a.ScreenY >= b.ScreenY + b.Height || b.ScreenY >= a.ScreenY + a.Height)
-            continue;
+          if (!MenuItemsOverlap(a, b)) continue;
           const bool same =
               a.ScreenX == b.ScreenX && a.ScreenY == b.ScreenY && a.Width == b.Width && a.Height == b.Height;
           const std::string na = a.Function->Name, nb = b.Function->Name;
@@ -663,11 +657,6 @@ std::vector<EditorOnAPage> EditorPages(int editor) {
   return out;
 }
 
-bool Overlap(const MenuItemRecord& p, const MenuItemRecord& q) {
-  return p.ScreenX < q.ScreenX + q.Width && q.ScreenX < p.ScreenX + p.Width && p.ScreenY < q.ScreenY + q.Height &&
-         q.ScreenY < p.ScreenY + p.Height;
-}
-
 // A module whose page narrows the picture draws it through its own display; the picture's
 // pick is the viewer's either way.
 bool IsPicture(const MenuItemRecord& item) {
@@ -709,7 +698,7 @@ TEST(ShippedMenus, TheColourPickerCoversNothingOfThePagesThatOpenIt) {
     }
     for (const MenuItemRecord* p : page.editor)
       for (const MenuItemRecord* q : page.page) {
-        if (!Overlap(*p, *q)) continue;
+        if (!MenuItemsOverlap(*p, *q)) continue;
         if (IsPicture(*q) && overThePicture.count(p->Function->Name)) continue;
         found.insert(page.name + ": " + DescribeItem(*p) + " covers " + DescribeItem(*q));
       }
@@ -754,7 +743,7 @@ TEST(ShippedMenus, EveryNumericFieldOpensTheKeypadClearOfThePicture) {
     EXPECT_FALSE(page.editor.empty()) << page.name << ": the walk shows no keypad";
     for (const MenuItemRecord* p : page.editor)
       for (const MenuItemRecord* q : page.page)
-        if (Overlap(*p, *q) && IsPicture(*q))
+        if (MenuItemsOverlap(*p, *q) && IsPicture(*q))
           found.insert(page.name + ": " + DescribeItem(*p) + " covers " + DescribeItem(*q));
   }
   for (const std::string& f : found) ADD_FAILURE() << f;
