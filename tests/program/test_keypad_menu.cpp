@@ -21,6 +21,7 @@ namespace {
 bool Inside(const MenuItemRecord& outer, int x, int y) {
   return x >= outer.ScreenX && x < outer.ScreenX + outer.Width && y >= outer.ScreenY && y < outer.ScreenY + outer.Height;
 }
+
 class KeypadOverAPage : public ShippedMenuTest {
  protected:
   void SetUp() override {
