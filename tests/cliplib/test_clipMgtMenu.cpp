@@ -156,6 +156,15 @@ class ClipMgtMenuTest : public ManagerFixture {
     }
     return "";
   }
+  // The archive device made a file in the test's folder, to be formatted as `name`; its path.
+  std::string fileArchive(const char* name) {
+    ClipMgtDevice = ClipMgtContext::KIND_FILE;
+    ClipMgtArchiveContext.deviceKind = ClipMgtDevice;
+    const std::string path = dir.path + "/archive";
+    snprintf(ClipMgtFileDevicePath, sizeof ClipMgtFileDevicePath, "%s", path.c_str());
+    snprintf(ClipMgtArchiveNameText, sizeof ClipMgtArchiveNameText, "%s", name);
+    return path;
+  }
   // The named library made current (a new one is appended).
   static void library(const char* name) {
     resetDevice(ClipMgtLibraryContext);
@@ -775,11 +784,7 @@ TEST_F(ClipMgtMenuTest, AnArchiveOfLibraryCataloguesFillsLibrariesOfTheirNames) 
   ASSERT_EQ(saveAs(2, "b"), "");
 
   // The partition saved into an archive file.
-  ClipMgtDevice = ClipMgtContext::KIND_FILE;
-  ClipMgtArchiveContext.deviceKind = ClipMgtDevice;
-  const std::string archive = dir.path + "/archive";
-  snprintf(ClipMgtFileDevicePath, sizeof ClipMgtFileDevicePath, "%s", archive.c_str());
-  snprintf(ClipMgtArchiveNameText, sizeof ClipMgtArchiveNameText, "Backup");
+  const std::string archive = fileArchive("Backup");
   EXPECT_EQ(pick("ClipMgtFormatArchive"), "");
   EXPECT_EQ(script().asked.back(), "Warning! All data will be lost. Continue?");
   ClipMgtArchiveContext.saveMode = SAVE_PARTITION;
@@ -907,10 +912,7 @@ TEST_F(ClipMgtMenuTest, ALibrarySavedInsideItselfIsNotLoadedIntoItself) {
 TEST_F(ClipMgtMenuTest, ASaveModeRowSavesIntoItsOwnContext) {
   video("a", 2, 1);
   library("Default");
-  ClipMgtDevice = ClipMgtContext::KIND_FILE;
-  ClipMgtArchiveContext.deviceKind = ClipMgtDevice;
-  snprintf(ClipMgtFileDevicePath, sizeof ClipMgtFileDevicePath, "%s", (dir.path + "/archive").c_str());
-  snprintf(ClipMgtArchiveNameText, sizeof ClipMgtArchiveNameText, "Backup");
+  fileArchive("Backup");
   ASSERT_EQ(pick("ClipMgtFormatArchive"), "");
   auto archived = [] {
     resetDevice(ClipMgtArchiveContext);
@@ -945,10 +947,7 @@ TEST_F(ClipMgtMenuTest, ASaveIntoABrowsedArchiveListsTheCatalogueItLeaves) {
   video("shot", 2, 1);
   video("shot", 3, 2);
   library("Default");
-  ClipMgtDevice = ClipMgtContext::KIND_FILE;
-  ClipMgtArchiveContext.deviceKind = ClipMgtDevice;
-  snprintf(ClipMgtFileDevicePath, sizeof ClipMgtFileDevicePath, "%s", (dir.path + "/archive").c_str());
-  snprintf(ClipMgtArchiveNameText, sizeof ClipMgtArchiveNameText, "Backup");
+  fileArchive("Backup");
   struct Case {
     int32_t answer;   // to "Clip shot already exists."
     int32_t entries;  // in the catalogue after the second save
@@ -1272,11 +1271,7 @@ TEST_F(ClipMgtMenuTest, FindNamesOnlyAReelThatHoldsTheClip) {
 }
 
 TEST_F(ClipMgtMenuTest, LeavingAsksToCloseAnOpenArchive) {
-  ClipMgtDevice = ClipMgtContext::KIND_FILE;
-  ClipMgtArchiveContext.deviceKind = ClipMgtDevice;
-  const std::string archive = dir.path + "/archive";
-  snprintf(ClipMgtFileDevicePath, sizeof ClipMgtFileDevicePath, "%s", archive.c_str());
-  snprintf(ClipMgtArchiveNameText, sizeof ClipMgtArchiveNameText, "Tape one");
+  const std::string archive = fileArchive("Tape one");
   script().confirms.push_back(0);
   EXPECT_EQ(pick("ClipMgtFormatArchive"), "");
   struct stat st;

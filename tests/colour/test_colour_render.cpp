@@ -173,12 +173,7 @@ TEST_F(ColourRenderTest, AFullStoreEndsTheClipWithTheFramesWrittenAndError113) {
 // array cannot grow, shown by counts at the limit) ends the run with the error, and the store
 // keeps every free frame it had.
 TEST_F(ColourRenderTest, AFrameWithNoEntryToHoldItLeavesTheStoresFreeFrames) {
-  struct Case {
-    const char* name;
-    bool noClip;    // the destination clip record is gone, else its entry array is full
-    int32_t error;  // the error the frame raises
-  };
-  for (const Case& c : {Case{"no destination clip", true, 113}, Case{"entry array at its limit", false, 323}}) {
+  for (const BrokenResultClip::Way& c : BrokenResultClip::ways) {
     SCOPED_TRACE(c.name);
     FrontClipPtr = input(1, 1);
     ColourOutputFrame(nullptr, 1, 0, 1);

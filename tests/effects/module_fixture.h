@@ -92,6 +92,13 @@ struct BrokenResultClip {
     clip->Frames = frames, clip->Allocated = allocated;
     clip = nullptr;
   }
+  // The two ways, each with the error a frame then raises.
+  struct Way {
+    const char* name;
+    bool noClip;
+    int32_t error;
+  };
+  static constexpr Way ways[] = {{"no destination clip", true, 113}, {"entry array at its limit", false, 323}};
 };
 
 class ModuleFixture : public VolumeFixture {
@@ -333,13 +340,7 @@ class ModuleFixture : public VolumeFixture {
   // `prepare` sets the module up before each run.
   static void expectABrokenResultClipKeepsNoFrame(const std::function<void()>& prepare,
                                                   const std::function<void()>& process) {
-    struct Case {
-      const char* name;
-      bool noClip;
-      int32_t error;
-    };
-    const Case cases[] = {{"no destination clip", true, 113}, {"entry array at its limit", false, 323}};
-    for (const Case& c : cases) {
+    for (const BrokenResultClip::Way& c : BrokenResultClip::ways) {
       SCOPED_TRACE(c.name);
       prepare();
       BrokenResultClip::noClip = c.noClip;

@@ -276,13 +276,7 @@ TEST_F(FilterViewTest, ProcessFromFrame0OfAnEmptyClipRunsFromFrame1) {
 // A result frame whose entry cannot be made ends the run with its error after the frames
 // written, and the store keeps no frame that no entry holds.
 TEST_F(FilterViewTest, AnEntryTheClipCannotTakeLeavesNoFrameTaken) {
-  struct Case {
-    const char* name;
-    bool noClip;
-    int32_t error;
-  };
-  const Case cases[] = {{"no destination clip", true, 113}, {"entry array at its limit", false, 323}};
-  for (const Case& c : cases) {
+  for (const BrokenResultClip::Way& c : BrokenResultClip::ways) {
     SCOPED_TRACE(c.name);
     ClipRecord* front = enterFront(4, 0);
     BrokenResultClip::noClip = c.noClip;

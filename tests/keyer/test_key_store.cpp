@@ -282,12 +282,7 @@ TEST_F(KeyStore, AFullStoreEndsTheCorrectedClipWithTheFramesWrittenAndError113) 
 // array cannot grow, shown by counts at the limit) ends the run with the error, and the store
 // keeps every free frame it had.
 TEST_F(KeyStore, AFrameWithNoEntryToHoldItLeavesTheStoresFreeFrames) {
-  struct Case {
-    const char* name;
-    bool noClip;
-    int32_t error;
-  };
-  for (const Case& c : {Case{"no destination clip", true, 113}, Case{"entry array at its limit", false, 323}}) {
+  for (const BrokenResultClip::Way& c : BrokenResultClip::ways) {
     SCOPED_TRACE(c.name);
     KeyCorrectOutputSink(nullptr, 1, 0, 1);
     ClipStruct* clip = DestinationClipPtr;
