@@ -138,22 +138,6 @@ TEST_F(TextModule, APageSavedAndLoadedIsShownAsTheResultAndProcessedIntoAClip) {
 }
 
 
-// The pixels of the rectangle (x0..x1, y0..y1, from the top) that differ between two
-// screenshots, or -1 when one cannot be read.
-long RectangleDiffer(const fs::path& a, const fs::path& b, int x0, int y0, int x1, int y1) {
-  std::vector<uint8_t> pa, pb;
-  int wa = 0, ha = 0, wb = 0, hb = 0;
-  if (!ReadPngRgba(a.string(), &pa, &wa, &ha) || !ReadPngRgba(b.string(), &pb, &wb, &hb) || wa != wb || ha != hb)
-    return -1;
-  long n = 0;
-  for (int y = y0; y <= y1 && y < ha; y++)
-    for (int x = x0; x <= x1 && x < wa; x++) {
-      const size_t i = (size_t(y) * size_t(wa) + size_t(x)) * 4;
-      if (pa[i] != pb[i] || pa[i + 1] != pb[i + 1] || pa[i + 2] != pb[i + 2]) n++;
-    }
-  return n;
-}
-
 // Each colour swatch of the typing panel, the fill, the outline and the shadow, opens the
 // colour picker: its palette, left of the picture, is drawn over the page by the pick, and a
 // press between the page's rows and the picture leaves it before the next swatch.
@@ -176,10 +160,10 @@ TEST_F(TextModule, EachColourSwatchOpensThePicker) {
   const int x0 = 41, x1 = 268, y0 = 1023 - 678, y1 = 1023 - 421;
   const long inside = long(x1 - x0 + 1) * long(y1 - y0 + 1);
   for (const Swatch& s : swatches) {
-    EXPECT_GT(RectangleDiffer(page, dir_ / (std::string(s.name) + ".png"), x0, y0, x1, y1), inside * 9 / 10)
-        << s.name << ": no palette";
-    EXPECT_EQ(RectangleDiffer(page, dir_ / (std::string(s.name) + "_left.png"), x0, y0, x1, y1), 0)
-        << s.name << ": the picker stays";
+    const std::string shown = (dir_ / (std::string(s.name) + ".png")).string(),
+                      left = (dir_ / (std::string(s.name) + "_left.png")).string();
+    EXPECT_GT(CountPngDiffer(page.string(), shown, x0, y0, x1, y1), inside * 9 / 10) << s.name << ": no palette";
+    EXPECT_EQ(CountPngDiffer(page.string(), left, x0, y0, x1, y1), 0) << s.name << ": the picker stays";
   }
 }
 

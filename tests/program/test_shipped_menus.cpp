@@ -658,10 +658,11 @@ std::vector<EditorOnAPage> EditorPages(int editor) {
 }
 
 // A module whose page narrows the picture draws it through its own display; the picture's
-// pick is the viewer's either way.
+// pick is the viewer's either way. The paint canvas and the reels' clips are pictures too.
 bool IsPicture(const MenuItemRecord& item) {
+  const std::string name = item.Function->Name;
   return item.Function->Kind == MENU_VIDEO || item.Function->Display == ViewingDisplay ||
-         item.Function->Pick == ViewingMenuPickBuffer;
+         item.Function->Pick == ViewingMenuPickBuffer || name == "PaintCanvas" || name == "Reel";
 }
 
 int MenuNumber(const char* name) {
@@ -670,50 +671,62 @@ int MenuNumber(const char* name) {
   return 0;
 }
 
-// The colour picker opens over the page whose swatch calls it. On every page a swatch opens
-// it from, the picker's items cover none of the page's items, but its sliders and their
-// values, which stand over the page's picture; and every colour swatch of such a page that a
-// pick edits opens the picker too, or its pick shows nothing, as every other swatch does where
-// the picker has room.
+// The colour picker opens over the page whose swatch calls it, in one of three layouts: over
+// the page's left (ColorPicker), beside a module's picture centred on the screen
+// (ColorPickerSide), or in the column right of the reels' buttons (ColorPickerRight). On every
+// page a swatch opens it from, the picker covers none of the page's items but its pictures.
+// Over the left, only the sliders and their values stand over a picture; beside it or right
+// of the reels, nothing of the picker covers the centred frame (a 720 x 486 frame about the
+// frame centre of default.menu), which is all a viewer's window shows of its picture. Every
+// colour swatch of such a page that a pick edits opens a picker too, or its pick shows
+// nothing, and so does every other swatch.
 TEST(ShippedMenus, TheColourPickerCoversNothingOfThePagesThatOpenIt) {
   ReadShippedMenus();
   MenuWireEngineRows();
-  const int picker = MenuNumber("ColorPicker");
-  ASSERT_GT(picker, 0);
+  const int left = MenuNumber("ColorPicker");
+  ASSERT_GT(left, 0);
+  const std::set<int> pickers = {left, MenuNumber("ColorPickerSide"), MenuNumber("ColorPickerRight")};
+  ASSERT_EQ(pickers.size(), 3u);
+  ASSERT_FALSE(pickers.count(0));
   std::set<std::string> overThePicture;
   for (const char c : std::string("RGBYUVHLS")) {
     overThePicture.insert(std::string("ColorPickerSlider") + c);
     overThePicture.insert(std::string("ColorPicker") + c);
   }
+  MenuItemRecord frame{};
+  frame.ScreenX = 640 - 360;
+  frame.ScreenY = 600 - 243;
+  frame.Width = 720;
+  frame.Height = 486;
   std::set<std::string> found, walked;
-  const std::vector<EditorOnAPage> pages = EditorPages(picker);
-  ASSERT_FALSE(pages.empty());
-  for (const EditorOnAPage& page : pages) {
-    walked.insert(page.name);
-    EXPECT_FALSE(page.editor.empty()) << page.name << ": the walk shows no colour picker";
-    for (const MenuItemRecord* q : page.page) {
-      const MenuFunctionRecord* row = q->Function;
-      if (row->Kind == MENU_COLOR && (row->Attributes & ATTR_EDIT) && q->SubMenu != picker)
-        found.insert(page.name + ": " + DescribeItem(*q) + " opens no colour picker");
-    }
-    for (const MenuItemRecord* p : page.editor)
+  for (const int picker : pickers) {
+    const std::vector<EditorOnAPage> pages = EditorPages(picker);
+    ASSERT_FALSE(pages.empty()) << MenuList[picker].Name;
+    for (const EditorOnAPage& page : pages) {
+      walked.insert(page.name);
+      const std::string at = page.name + " (" + MenuList[picker].Name + ")";
+      EXPECT_FALSE(page.editor.empty()) << at << ": the walk shows no colour picker";
       for (const MenuItemRecord* q : page.page) {
-        if (!MenuItemsOverlap(*p, *q)) continue;
-        if (IsPicture(*q) && overThePicture.count(p->Function->Name)) continue;
-        found.insert(page.name + ": " + DescribeItem(*p) + " covers " + DescribeItem(*q));
+        const MenuFunctionRecord* row = q->Function;
+        if (row->Kind == MENU_COLOR && (row->Attributes & ATTR_EDIT) && !pickers.count(q->SubMenu))
+          found.insert(at + ": " + DescribeItem(*q) + " opens no colour picker");
       }
+      for (const MenuItemRecord* p : page.editor) {
+        if (picker != left && MenuItemsOverlap(*p, frame)) found.insert(at + ": " + DescribeItem(*p) + " covers the frame");
+        for (const MenuItemRecord* q : page.page) {
+          if (!MenuItemsOverlap(*p, *q)) continue;
+          if (IsPicture(*q) && (picker != left || overThePicture.count(p->Function->Name))) continue;
+          found.insert(at + ": " + DescribeItem(*p) + " covers " + DescribeItem(*q));
+        }
+      }
+    }
   }
-  EXPECT_TRUE(walked.count("Text")) << "the Text page's fill swatch opens the picker";
-  // A swatch elsewhere opens it too, but where the page's picture or reels leave it no room.
-  const std::set<std::string> noRoom = {
-      "ActionAmbientColor",     "ActionGeomAmbientColor", "ActionGeomDiffuseColor", "ActionGeomSpecularColor",
-      "ActionLightColor",       "ActionShadowColor",      "ActionSpecularColor",    "BatchColour",
-      "ColorFrameColor",        "PaintColor",             "StabilizerColor"};
+  for (const char* page : {"Text", "ActionSurfacePage", "Paint", "StabilizerPage", "Batch", "Processing"})
+    EXPECT_TRUE(walked.count(page)) << "a swatch of " << page << " opens a picker";
   for (int n = 0; n < FlexMenuItemCount; n++) {
     const MenuItemRecord& item = MenuItems[n];
     const MenuFunctionRecord* row = item.Function;
-    if (row && row->Kind == MENU_COLOR && (row->Attributes & ATTR_EDIT) && item.SubMenu != picker &&
-        !noRoom.count(row->Name))
+    if (row && row->Kind == MENU_COLOR && (row->Attributes & ATTR_EDIT) && !pickers.count(item.SubMenu))
       found.insert(DescribeItem(item) + " opens no colour picker");
   }
   for (const std::string& f : found) ADD_FAILURE() << f;

@@ -47,6 +47,19 @@ int CountPngPixels(const std::string& path, int x0, int y0, int x1, int y1, uint
   return n;
 }
 
+long CountPngDiffer(const std::string& a, const std::string& b, int x0, int y0, int x1, int y1) {
+  std::vector<uint8_t> pa, pb;
+  int wa = 0, ha = 0, wb = 0, hb = 0;
+  if (!ReadPngRgba(a, &pa, &wa, &ha) || !ReadPngRgba(b, &pb, &wb, &hb) || wa != wb || ha != hb) return -1;
+  long n = 0;
+  for (int y = std::max(y0, 0); y <= y1 && y < ha; ++y)
+    for (int x = std::max(x0, 0); x <= x1 && x < wa; ++x) {
+      const size_t i = (size_t(y) * size_t(wa) + size_t(x)) * 4;
+      n += pa[i] != pb[i] || pa[i + 1] != pb[i + 1] || pa[i + 2] != pb[i + 2];
+    }
+  return n;
+}
+
 bool WritePngRgb(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height) {
   if (width <= 0 || height <= 0 || rgb.size() < size_t(width) * size_t(height) * 3) return false;
   png_image image;
