@@ -712,7 +712,8 @@ TEST(ShippedMenus, TheColourPickerCoversNothingOfThePagesThatOpenIt) {
           found.insert(at + ": " + DescribeItem(*q) + " opens no colour picker");
       }
       for (const MenuItemRecord* p : page.editor) {
-        if (picker != left && MenuItemsOverlap(*p, frame)) found.insert(at + ": " + DescribeItem(*p) + " covers the frame");
+        if (picker != left && MenuItemsOverlap(*p, frame))
+          found.insert(at + ": " + DescribeItem(*p) + " covers the frame");
         for (const MenuItemRecord* q : page.page) {
           if (!MenuItemsOverlap(*p, *q)) continue;
           if (IsPicture(*q) && (picker != left || overThePicture.count(p->Function->Name))) continue;
