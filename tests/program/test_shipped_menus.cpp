@@ -733,6 +733,27 @@ TEST(ShippedMenus, TheColourPickerCoversNothingOfThePagesThatOpenIt) {
   for (const std::string& f : found) ADD_FAILURE() << f;
 }
 
+// A picker's Pick and its values are no choices: each is drawn alike whatever its value, where a
+// value equal to the item's choice would otherwise draw it as picked.
+TEST(ShippedMenus, ThePickersValuesShowNoChoice) {
+  ReadShippedMenus();
+  MenuWireEngineRows();
+  for (const char* name : {"ColorPicker", "ColorPickerSide", "ColorPickerRight"}) {
+    const int m = MenuNumber(name);
+    ASSERT_GT(m, 0) << name;
+    int values = 0;
+    for (int n = MenuList[m].First; n >= 0 && n < FlexMenuItemCount && MenuItems[n].Function; n++) {
+      const MenuItemRecord& item = MenuItems[n];
+      const MenuFunctionRecord* row = item.Function;
+      if (row->Kind == MENU_END) break;
+      if (row->Kind != MENU_INT || (row->Attributes & ATTR_EDIT) || row->Display) continue;
+      ++values;
+      EXPECT_EQ(item.ActiveColor, item.InActiveColor) << name << ": " << DescribeItem(item);
+    }
+    EXPECT_EQ(values, 10) << name << ": Pick and the nine values";
+  }
+}
+
 // Every numeric field edited in place shows the keypad while it is open, and the keypad
 // stands clear of the picture of every page that opens it, which a module redraws while a
 // value is typed; it is drawn over the page's buttons.
