@@ -733,25 +733,28 @@ TEST(ShippedMenus, TheColourPickerCoversNothingOfThePagesThatOpenIt) {
   for (const std::string& f : found) ADD_FAILURE() << f;
 }
 
-// A picker's Pick and its values are no choices: each is drawn alike whatever its value, where a
-// value equal to the item's choice would otherwise draw it as picked.
-TEST(ShippedMenus, ThePickersValuesShowNoChoice) {
+// A value item whose title shows its value (a frame count, a colour picker's values) is no
+// choice, and neither is a picker's Pick: each is drawn alike whatever its value, where a value
+// equal to the item's choice would otherwise draw it as picked.
+TEST(ShippedMenus, NoValueShownInItsTitleDrawsAsPicked) {
   ReadShippedMenus();
   MenuWireEngineRows();
-  for (const char* name : {"ColorPicker", "ColorPickerSide", "ColorPickerRight"}) {
-    const int m = MenuNumber(name);
-    ASSERT_GT(m, 0) << name;
-    int values = 0;
+  const std::set<std::string> pickers = {"ColorPicker", "ColorPickerSide", "ColorPickerRight"};
+  int picks = 0;
+  for (int m = 1; m < FlexMenuListCount; m++)
     for (int n = MenuList[m].First; n >= 0 && n < FlexMenuItemCount && MenuItems[n].Function; n++) {
       const MenuItemRecord& item = MenuItems[n];
       const MenuFunctionRecord* row = item.Function;
       if (row->Kind == MENU_END) break;
-      if (row->Kind != MENU_INT || (row->Attributes & ATTR_EDIT) || row->Display) continue;
-      ++values;
-      EXPECT_EQ(item.ActiveColor, item.InActiveColor) << name << ": " << DescribeItem(item);
+      if (row->Kind != MENU_INT && row->Kind != MENU_FLOAT && row->Kind != MENU_TIMECODE) continue;
+      if ((row->Attributes & ATTR_EDIT) || (item.Bits & ITEM_OWN_VALUE) || row->Display || item.TitleCount != 1)
+        continue;
+      const bool pick = pickers.count(MenuList[m].Name) && std::string(row->Name) == "ColorPickerPickColor";
+      if (!pick && !std::strchr(item.Titles[0], '%')) continue;
+      picks += pick;
+      EXPECT_EQ(item.ActiveColor, item.InActiveColor) << MenuList[m].Name << ": " << DescribeItem(item);
     }
-    EXPECT_EQ(values, 10) << name << ": Pick and the nine values";
-  }
+  EXPECT_EQ(picks, 3) << "the pickers' Pick";
 }
 
 // Every numeric field edited in place shows the keypad while it is open, and the keypad
