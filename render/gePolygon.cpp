@@ -235,7 +235,14 @@ int32_t gePolygonCleanDegenerate(gePolygon* polygon, int32_t vertexCount,
     else
       prev = v;
   }
-  if (!removed) return 1;
+  // A face needs an outline of three corners, the entries before the first separator: a
+  // polygon of separators alone, or of a shorter outline, would be written and not read back.
+  const auto outline = [polygon] {
+    int32_t k = 0;
+    while (k < polygon->nvert && polygon->vertexIdx[k] >= 0) ++k;
+    return k;
+  };
+  if (!removed) return outline() >= 3;
   int32_t kept = 0;
   for (int32_t k = 0; k < n; ++k) {
     if (cleanMarks[k]) continue;
@@ -246,7 +253,7 @@ int32_t gePolygonCleanDegenerate(gePolygon* polygon, int32_t vertexCount,
   }
   polygon->nvert = kept;
   gePolygonSetOutNvert(polygon);
-  return kept >= 3;
+  return outline() >= 3;
 }
 
 namespace {

@@ -190,6 +190,7 @@ TEST(GePHedronTokens, BadBlocksGiveNull) {
       {"every polygon collapsed",
        "NumPolygons 1 NumVertices 3 Info BASIC_DATA Vertices 0 0 0 1 0 0 0 1 0 Polygons Pgn N 3 Vi 1 1 1 Par -1 0 "
        "End PolyhedronEnd"},
+      {"every polygon down to separators", TriangleBlock("Pgn N 5 Vi 1 1 -1 -2 -3 Par -1 0 End")},
       {"vertices run out", "NumVertices 5 Vertices 0 0 0 1 1 1"},
       {"huge count with few entries", "NumVertices 2000000000 Vertices 0 0 0 PolyhedronEnd"},
       {"a polygon without its vertex list", TriangleBlock("Pgn N 3 Par -1 0 End")},

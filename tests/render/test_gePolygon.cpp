@@ -210,6 +210,10 @@ TEST(GePolygon, CleanDegenerateCases) {
        {1, 2, 3, 0, -1, 4, 3, 5}, 1},
       {"hole's first against its last", {0, 1, 2, -1, 3, 4, 2, 3}, false, {0, 1, 2, -1, 4, 2, 3}, 1},
       {"down to two", {0, 1, 1, 0}, false, {1, 0}, 0},
+      // The outline, before the first separator, needs three corners of its own.
+      {"separators only", {-1, -2, -3}, false, {-1, -2, -3}, 0},
+      {"outline collapsed before a hole", {2, 2, 2, -1, 3, 4, 5}, false, {-1, 3, 4, 5}, 0},
+      {"outline of two before a hole", {0, 1, -1, 2, 3, 4}, false, {0, 1, -1, 2, 3, 4}, 0},
   };
   // Vertex 5 sits exactly on vertex 1; there are 6 vertices.
   const MathVector v[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 2, 0}, {1, 0, 0}};
