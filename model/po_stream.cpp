@@ -443,8 +443,13 @@ PoBase* PoInput::get() {
   if (shared_->byId.insert(obj)) {
     obj->ref();
     obj->ref();
+  } else if (shared_->type == 0) {
+    // Otherwise it is already known by that identifier: the stream keeps no reference on it.
+    // An object of another class under it comes from a damaged stream; it takes an identity
+    // of its own, or written again it would become a reference to the first.
+    const PoBase* holder = shared_->byId.find(obj->who());
+    if (holder && holder->whatIs() != obj->whatIs()) obj->stamp();
   }
-  // Otherwise it is already known by that identifier: the stream keeps no reference on it.
   return obj;
 }
 

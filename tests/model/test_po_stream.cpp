@@ -156,6 +156,62 @@ TEST(PoStreamInput, IdentityOfObjectsRead) {
   }
 }
 
+// A damaged stream can give objects of two classes one identity. The later one takes an
+// identity of its own, so that the two written again read back as themselves, the first one
+// shared: under the identity they read with, the second would be written as a reference to the
+// first. Two objects of one class keep theirs: a single-holder object put twice reads so.
+TEST(PoStreamInput, AnIdentityHeldByAnotherClassIsRenewed) {
+  const struct {
+    const char* name;
+    bool twoClasses;
+  } cases[] = {{"a string and a tree", true}, {"two strings", false}};
+  for (const auto& c : cases) {
+    CountedString* text = new CountedString("ab", kId);
+    PoBase* other = c.twoClasses ? static_cast<PoBase*>(new CountedTree(kId)) : new CountedString("cd", kId);
+    const Bytes damaged = written([&](PoOutput& out) {
+      out.put(text);
+      out.put(other);
+    });
+    delete text;
+    delete other;
+    PoBase* first = nullptr;
+    PoBase* second = nullptr;
+    {
+      std::istringstream is(asStream(damaged));
+      PoInput in(is);
+      in >> first >> second;
+    }
+    ASSERT_NE(first, nullptr) << c.name;
+    ASSERT_NE(second, nullptr) << c.name;
+    EXPECT_EQ(first->who(), kId) << c.name;
+    EXPECT_EQ(second->who() == kId, !c.twoClasses) << c.name;
+    first->ref();  // shared: written in full once, then as references
+    const Bytes again = written([&](PoOutput& out) {
+      out.put(first);
+      out.put(second);
+      out.put(first);
+    });
+    PoBase* read[3] = {nullptr, nullptr, nullptr};
+    {
+      std::istringstream is(asStream(again));
+      PoInput in(is);
+      in >> read[0] >> read[1] >> read[2];
+    }
+    ASSERT_NE(read[1], nullptr) << c.name;
+    if (c.twoClasses) {
+      EXPECT_EQ(read[1]->whatIs(), kCountedTree) << c.name << ": read back as the string";
+      EXPECT_NE(read[1], read[0]) << c.name;
+    }
+    EXPECT_EQ(read[2], read[0]) << c.name;
+    for (PoBase* o : read)
+      if (o) o->unref();
+    first->unref();
+    first->unref();
+    second->unref();
+  }
+  EXPECT_EQ(live, 0);
+}
+
 TEST(PoStreamGolden, SharedAndUnsharedObjects) {
   const struct { int holders; size_t size; bool sameObject; } cases[] = {
       {2, 8 + 43 + 36, true},   // the second put is a back-reference
