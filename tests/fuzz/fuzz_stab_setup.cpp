@@ -1,7 +1,9 @@
 // Stabilizer setup files (either layout) read into a fresh four-tracker context. Whatever the
 // read gives, the context keeps at least one tracker and a current tracker among them; a setup
-// that reads to its end is saved, the saved text reads into another fresh context, and that
-// one saves the same text (the creation date aside).
+// that reads to its end is saved, the saved text reads into another fresh context, whose save
+// reads into a third, and the second and third save the same text (the creation date aside).
+// The first save may differ from the second where a value lies within its printed precision
+// of the channel's default: written, it reads as the default, which the next save leaves out.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,14 +49,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ctx) FuzzFail("no context");
   std::string input(reinterpret_cast<const char*>(data), size);
   if (load(ctx, input.data(), input.size())) {
-    const std::string first = saved(ctx);
-    StabStruct* again = stabOpen(4);
-    if (!again) FuzzFail("no context");
-    std::string copy = first;
-    if (!load(again, copy.data(), copy.size())) FuzzFail("a saved setup does not read");
+    std::string text = saved(ctx);
+    std::string previous;
+    for (int round = 0; round < 2; ++round) {
+      StabStruct* again = stabOpen(4);
+      if (!again) FuzzFail("no context");
+      if (!load(again, text.data(), text.size())) FuzzFail("a saved setup does not read");
+      previous = text;
+      text = saved(again);
+      stabClose(again);
+    }
     // Read back as written, compared without the dates: a quoted text may run into a dated line.
-    FuzzSame(FuzzWithoutDates(first), FuzzWithoutDates(saved(again)), "a saved setup reads back different");
-    stabClose(again);
+    FuzzSame(FuzzWithoutDates(previous), FuzzWithoutDates(text), "a saved setup reads back different");
   }
   stabClose(ctx);
   return 0;
