@@ -443,10 +443,12 @@ PoBase* PoInput::get() {
   if (shared_->byId.insert(obj)) {
     obj->ref();
     obj->ref();
-  } else if (shared_->type == 0) {
-    // Otherwise it is already known by that identifier: the stream keeps no reference on it.
-    // An object of another class under it comes from a damaged stream; it takes an identity
-    // of its own, or written again it would become a reference to the first.
+    return obj;
+  }
+  // Otherwise it is already known by that identifier: the stream keeps no reference on it. An
+  // object of another class under an identity the stream stores comes from a damaged stream:
+  // it takes an identity of its own, or written again it would become a reference to the first.
+  if (shared_->type == 0) {
     const PoBase* holder = shared_->byId.find(obj->who());
     if (holder && holder->whatIs() != obj->whatIs()) obj->stamp();
   }
