@@ -237,12 +237,10 @@ int32_t gePolygonCleanDegenerate(gePolygon* polygon, int32_t vertexCount,
   }
   // A face needs an outline of three corners, the entries before the first separator: a
   // polygon of separators alone, or of a shorter outline, would be written and not read back.
-  const auto outline = [polygon] {
-    int32_t k = 0;
-    while (k < polygon->nvert && polygon->vertexIdx[k] >= 0) ++k;
-    return k;
-  };
-  if (!removed) return outline() >= 3;
+  if (!removed) {
+    gePolygonSetOutNvert(polygon);
+    return polygon->outNvert >= 3;
+  }
   int32_t kept = 0;
   for (int32_t k = 0; k < n; ++k) {
     if (cleanMarks[k]) continue;
@@ -253,7 +251,7 @@ int32_t gePolygonCleanDegenerate(gePolygon* polygon, int32_t vertexCount,
   }
   polygon->nvert = kept;
   gePolygonSetOutNvert(polygon);
-  return outline() >= 3;
+  return polygon->outNvert >= 3;
 }
 
 namespace {

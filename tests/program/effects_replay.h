@@ -18,6 +18,9 @@ inline const std::string ToProcessing = ToDesktop + Click(535, 197), ToEffects =
 inline const std::string ColorFrameMode = Click(955, 187), ColorFrame = Click(750, 187);
 inline const std::string Frames3 = Tap(1160, 187) + "key 3\\r\nidle\n";
 inline const std::string Reel0 = Click(640, 875), Reel1 = Click(640, 675), Reel2 = Click(640, 475);
+// The Effects menu's Action row stands at (450, 94), 190 x 34; the pick takes the front on
+// reel 0, the back on reel 1, the matte on reel 0 and the destination on reel 2.
+inline const std::string ToAction = ToEffects + Click(545, 111) + Reel0 + Reel1 + Reel0 + Reel2;
 
 // A pick of the processing button centred at (x, y): the run waits for the release, then polls
 // the pen once a frame, here `polls` moves just below the centre.

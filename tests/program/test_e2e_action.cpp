@@ -18,13 +18,9 @@ namespace {
 
 using namespace program_run;
 using effects_replay::ProcessAt;
+using effects_replay::ToAction;
 
 class ActionPage : public ProgramRun {};
-
-// The Effects menu's Action row stands at (450, 94), 190 x 34; the pick takes the front on
-// reel 0, the back on reel 1, the matte on reel 0 and the destination on reel 2.
-const std::string ToAction = Click(135, 197) + Click(545, 111) + Click(640, 875) + Click(640, 675) +
-                             Click(640, 875) + Click(640, 475);
 
 TEST_F(ActionPage, EntersFromTheEffectsMenuAndLeaves) {
   const std::string script = "idle\n" + ToDesktop + Bars + ToAction + Back + Back + ExitHotKey;

@@ -20,9 +20,7 @@ class PickerLayouts : public ProgramRun {};
 
 std::string Shot(const fs::path& file) { return "move 20 1000\nidle\nidle\nidle\nscreenshot " + file.string() + "\n"; }
 
-// Places by the buttons' centres in default.processing, default.action, default.paint and
-// default.batch; the Action pick takes front, back, matte and a destination.
-const std::string ToAction = ToEffects + Click(545, 111) + Reel0 + Reel1 + Reel0 + Reel2;
+// Places by the buttons' centres in default.action, default.paint and default.batch.
 const std::string SurfacePage = Click(625, 249) + Click(423, 211);
 
 TEST_F(PickerLayouts, TheSwatchShowsThePickerClearOfThePicture) {

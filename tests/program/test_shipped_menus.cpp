@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -665,6 +666,9 @@ bool IsPicture(const MenuItemRecord& item) {
          item.Function->Pick == ViewingMenuPickBuffer || name == "PaintCanvas" || name == "Reel";
 }
 
+// The colour picker's layouts: over the page's left, beside a centred picture, right of the reels.
+const char* const ColourPickers[] = {"ColorPicker", "ColorPickerSide", "ColorPickerRight"};
+
 int MenuNumber(const char* name) {
   for (int m = 1; m < FlexMenuListCount; m++)
     if (MenuList[m].Name && std::string(MenuList[m].Name) == name) return m;
@@ -683,10 +687,11 @@ int MenuNumber(const char* name) {
 TEST(ShippedMenus, TheColourPickerCoversNothingOfThePagesThatOpenIt) {
   ReadShippedMenus();
   MenuWireEngineRows();
-  const int left = MenuNumber("ColorPicker");
+  const int left = MenuNumber(ColourPickers[0]);
   ASSERT_GT(left, 0);
-  const std::set<int> pickers = {left, MenuNumber("ColorPickerSide"), MenuNumber("ColorPickerRight")};
-  ASSERT_EQ(pickers.size(), 3u);
+  std::set<int> pickers;
+  for (const char* name : ColourPickers) pickers.insert(MenuNumber(name));
+  ASSERT_EQ(pickers.size(), std::size(ColourPickers));
   ASSERT_FALSE(pickers.count(0));
   std::set<std::string> overThePicture;
   for (const char c : std::string("RGBYUVHLS")) {
@@ -739,7 +744,7 @@ TEST(ShippedMenus, TheColourPickerCoversNothingOfThePagesThatOpenIt) {
 TEST(ShippedMenus, NoValueShownInItsTitleDrawsAsPicked) {
   ReadShippedMenus();
   MenuWireEngineRows();
-  const std::set<std::string> pickers = {"ColorPicker", "ColorPickerSide", "ColorPickerRight"};
+  const std::set<std::string> pickers(std::begin(ColourPickers), std::end(ColourPickers));
   int picks = 0;
   for (int m = 1; m < FlexMenuListCount; m++)
     for (int n = MenuList[m].First; n >= 0 && n < FlexMenuItemCount && MenuItems[n].Function; n++) {
@@ -754,7 +759,7 @@ TEST(ShippedMenus, NoValueShownInItsTitleDrawsAsPicked) {
       picks += pick;
       EXPECT_EQ(item.ActiveColor, item.InActiveColor) << MenuList[m].Name << ": " << DescribeItem(item);
     }
-  EXPECT_EQ(picks, 3) << "the pickers' Pick";
+  EXPECT_EQ(picks, int(std::size(ColourPickers))) << "the pickers' Pick";
 }
 
 // Every numeric field edited in place shows the keypad while it is open, and the keypad
