@@ -1,5 +1,7 @@
 #include "paint/brushdab.h"
 
+#include <algorithm>
+
 #include "imgproc/colorspace.h"
 #include "paint/brushes.h"
 #include "paint/buffers.h"
@@ -34,6 +36,10 @@ int16_t BrushX = 0, BrushY = 0, BrushXX = 0, BrushYY = 0, FillX = 0, FillY = 0, 
 int32_t lastDrawBrushSize = 100;
 
 namespace {
+
+// A dab's value as a 16-bit number, saturated: a pressure read from a damaged stroke file can
+// carry the size, the pressure and the corners far past that range.
+int16_t Short(float v) { return int16_t(std::clamp(v, -32768.0f, 32767.0f)); }
 
 bool pointerInImage() {
   return PointerX >= PaintImageBufferX && PointerX <= PaintImageBufferXX && PointerY >= PaintImageBufferY &&
@@ -117,21 +123,21 @@ void BrushColorSourceAction() {
 void DrawBrush(uint32_t colour, int32_t clearFirst) {
   DrawBrushSize = EvaluateBrushSize(int16_t(BrushSizeNumeric.Value));
   EvaluateBrushRate(int16_t(BrushRateNumeric.Value));
-  DrawBrushPressure = int16_t(EvaluateBrushPressure(int16_t(BrushPressureNumeric.Value)) + 0.5f);
+  DrawBrushPressure = Short(EvaluateBrushPressure(int16_t(BrushPressureNumeric.Value)) + 0.5f);
   DrawBrushJitter = EvaluateBrushJitter(int16_t(BrushJitterNumeric.Value));
   DrawBrushDirection = EvaluateBrushDirection(int16_t(BrushDirectionNumeric.Value)) * 3.6f;
   DrawBrushRoll = EvaluateBrushRoll(int16_t(BrushRollNumeric.Value)) * 3.6f;
-  DrawBrushX = int16_t((frand() - 0.5f) * DrawBrushJitter + float(PointerSubX) * 0.25f);
-  DrawBrushY = int16_t((frand() - 0.5f) * DrawBrushJitter + float(PointerSubY) * 0.25f);
+  DrawBrushX = Short((frand() - 0.5f) * DrawBrushJitter + float(PointerSubX) * 0.25f);
+  DrawBrushY = Short((frand() - 0.5f) * DrawBrushJitter + float(PointerSubY) * 0.25f);
   const float half = DrawBrushSize / 2;
-  BrushX = int16_t(float(DrawBrushX) - half);
-  BrushY = int16_t(float(DrawBrushY) - half);
-  BrushXX = int16_t(float(BrushX) + DrawBrushSize - 1);
-  BrushYY = int16_t(float(BrushY) + DrawBrushSize - 1);
+  BrushX = Short(float(DrawBrushX) - half);
+  BrushY = Short(float(DrawBrushY) - half);
+  BrushXX = Short(float(BrushX) + DrawBrushSize - 1);
+  BrushYY = Short(float(BrushY) + DrawBrushSize - 1);
   if (DrawBrushSize != float(lastDrawBrushSize)) PaintSetRate(int32_t(DrawBrushSize));
   lastDrawBrushSize = int32_t(DrawBrushSize);
   if (clearFirst) {
-    const int16_t s = int16_t(DrawBrushSize * 1.5f + 6.0f), h = int16_t(s >> 1);
+    const int16_t s = Short(DrawBrushSize * 1.5f + 6.0f), h = int16_t(s >> 1);
     FillX = int16_t(DrawBrushX - h);
     FillY = int16_t(DrawBrushY - h);
     FillXX = int16_t(FillX + s - 1);

@@ -223,6 +223,26 @@ TEST_F(BrushDab, TheRateFollowsSizeChangesAndThePressureIndexStaysOnTheCurve) {
   EXPECT_EQ(DrawBrushPressure, 150);
   EXPECT_EQ(log[1].name, "cpack");
   EXPECT_EQ(log[1].args[0], double(BrushPressureMap[100] | 1));
+
+  // A replayed point of a damaged stroke file (16-bit pressure 20000: 400 times full) carries
+  // the pressure and the size past 16 bits: they saturate, so the dab still takes the curve's
+  // last entry and its square keeps its corners in order.
+  BrushPressureSource = 2, BrushSizeSource = 2;
+  SetDrawBrushFunctions();
+  BrushPressureNumeric.Value = 100;
+  BrushSizeNumeric.Value = 500;
+  FloatPointerPressure = 400.0f;
+  const auto far = dab(0x00000001, 1);
+  EXPECT_EQ(DrawBrushPressure, 32767);
+  const irisgl::GLCall* pack = nullptr;
+  for (const auto& call : far)
+    if (call.name == "cpack" && call.args[0] != 0) pack = &call;
+  ASSERT_NE(pack, nullptr);
+  EXPECT_EQ(pack->args[0], double(BrushPressureMap[100] | 1));
+  EXPECT_EQ(BrushXX, 32767);
+  EXPECT_EQ(BrushX, -32768);
+  EXPECT_LE(FillX, FillXX);
+  FloatPointerPressure = 1.0f;
 }
 
 }  // namespace
