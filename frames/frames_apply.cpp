@@ -145,7 +145,8 @@ void change(const VKVolumeHeader& L, int c) {
     confirm(862, entryName(S));
   }
 
-  if (!destructive && strcasecmp(newName.c_str(), entryName(old).c_str()) != 0) {
+  // A name that changes only its case names another directory too: the clips go with it.
+  if (!destructive && newName != entryName(old)) {
     // The clips lie in the directory the entry records; they go to the one it will record.
     const std::string from = entryPath(old);
     char to[VK_PATH_SIZE];

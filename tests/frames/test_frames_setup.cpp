@@ -285,6 +285,18 @@ TEST_F(Setup, RenameMovesTheDirectoryTheEntryRecords) {
   EXPECT_EQ(QuitOnExit, 1);
   EXPECT_EQ(std::string(live().partitions[0].path), clipDir("Prime"));
   checkTable();
+
+  // A name that changes only its case names another directory: the clips go there too, where
+  // the entry will look for them, and none is left behind in the old one.
+  SetupVolumeHeader = live();
+  SetupMenuSC();
+  std::snprintf(SetupPartitionSelectedNameString, SetupNameSize, "PRIME");
+  SetupPartitionApply();
+  EXPECT_FALSE(isDir(clipDir("Prime")));
+  EXPECT_TRUE(std::ifstream(clipDir("PRIME") + "/lib").good());
+  EXPECT_STREQ(ZevezAzavePartitionName, "PRIME");
+  EXPECT_EQ(std::string(live().partitions[0].path), clipDir("PRIME"));
+  checkTable();
 }
 
 int ReelsCleared = 0;
