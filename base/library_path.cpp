@@ -87,6 +87,18 @@ bool giveToUser(int fd, uint32_t mode) {
          (!S_ISREG(st.st_mode) || ((geteuid() != 0 || fchown(fd, getuid(), getgid()) == 0) && fchmod(fd, mode) == 0));
 }
 
+// Root started by another user (set-user-root) acts for that user: it takes over, makes and
+// removes only what they could themselves. access() checks with the real ids. Root started
+// as itself may take any file.
+bool actsForUser() { return getuid() != 0; }
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool userMayChangeFolder(const std::string& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
+
 void closeKeepingErrno(int fd) {
   const int e = errno;
   close(fd);
@@ -138,22 +150,44 @@ int LibraryCreateOwned(const char* path, bool append, uint32_t mode) {
   return -1;  // ENOENT: removed twice between the two opens
 }
 
+int LibraryRemove(const char* path) {
+  struct stat st;
+  if (actsForUser() && lstat(path, &st) == 0 &&
+      (st.st_uid != getuid() || !userMayChangeFolder(folderOf(path)))) {
+    errno = EACCES;
+    return -1;
+  }
+  return unlink(path);
+}
+
 LibraryReplacement::LibraryReplacement(const char* path, uint32_t mode) : path_(path ? path : "") {
   const size_t slash = path_.rfind('/');
   const std::string dir = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
   const std::string leaf = path_.substr(dir.size());
   struct stat st;
-  if (!leaf.empty() && lstat(path_.c_str(), &st) == 0) {
+  const bool exists = !leaf.empty() && lstat(path_.c_str(), &st) == 0;
+  if (exists) {
     if (S_ISLNK(st.st_mode)) {
       errno = ELOOP;
       return;
     }
     if (!S_ISREG(st.st_mode)) {
+      // A device or pipe is written as it is: for a user, only one they may write.
+      if (actsForUser() && access(path_.c_str(), W_OK) != 0) return;
       fd_ = LibraryCreate(path_.c_str(), false, mode);
       return;
     }
+    // Replaced, another's file would become the user's: refused, as the log refuses it.
+    if (actsForUser() && st.st_uid != getuid()) {
+      errno = EACCES;
+      return;
+    }
   }
-  if (!leaf.empty()) {
+  if (!leaf.empty() && actsForUser() && !userMayChangeFolder(folderOf(path_))) {
+    // A folder the user may not write into (errno from access): only their own file there,
+    // written in place.
+    if (!exists) return;
+  } else if (!leaf.empty()) {
     // Hidden, and with an extension no library lists; short enough for any file name.
     std::string hidden = dir + "." + leaf.substr(0, 200) + ".XXXXXX";
     const int fd = mkostemp(hidden.data(), O_CLOEXEC);

@@ -47,6 +47,11 @@ int LibraryCreate(const char* path, bool append = false, uint32_t mode = Library
 // unless `append`.
 int LibraryCreateOwned(const char* path, bool append = false, uint32_t mode = LibraryPermissions);
 
+// Removes a file the user chose (unlink: 0, or -1 with errno set). Unless the real user is
+// root, only their own file in a folder they may write into goes; anything else fails with
+// EACCES and stays.
+int LibraryRemove(const char* path);
+
 // A file that replaces `path` whole or not at all: it is written under a hidden name beside
 // `path` (made as LibraryCreate makes a file) and renamed over it by `commit`, so that a write
 // that fails on the way (a full disk, a file size limit, an error raised before the commit)
@@ -54,7 +59,9 @@ int LibraryCreateOwned(const char* path, bool append = false, uint32_t mode = Li
 // or EPERM: a directory the user may not write into) or `path` is not a regular file (a
 // device, a pipe), `path` itself is opened as LibraryCreate opens it. Any other failure to
 // make the hidden file (a full disk, a name too long) fails with its errno and leaves `path`
-// as it was. A symbolic link at `path` fails with ELOOP.
+// as it was. A symbolic link at `path` fails with ELOOP. Unless the real user is root, only
+// what that user could write is: another's regular file, a new file in a folder they may not
+// write into, or a device or pipe they may not write fails with EACCES and stays as it was.
 class LibraryReplacement {
  public:
   explicit LibraryReplacement(const char* path, uint32_t mode = LibraryPermissions);

@@ -19,6 +19,7 @@
 #include "model/clip_desktop.h"
 #include "base/clock.h"
 #include "base/error.h"
+#include "base/library_path.h"
 #include "base/message.h"
 #include "shell/cursor.h"
 #include "shell/graphics.h"
@@ -393,7 +394,7 @@ void ImageSave(char* chosen) {
 namespace {
 
 void RemoveFile(const char* path) {
-  if (unlink(path) != 0) ErrorUnix("%s", path);
+  if (LibraryRemove(path) != 0) ErrorUnix("%s", path);
 }
 
 void RemoveSequence(const char* chosen) {

@@ -283,7 +283,7 @@ void removeFramesFrom(const char* base, int32_t first) {
     framePath(base, n, path);
     if (!CheckFileExists(path)) break;
     MessageDisplay(PaintMessageCutoutRemove, path);
-    if (std::remove(path) != 0) ErrorUnix("%s", path);
+    if (LibraryRemove(path) != 0) ErrorUnix("%s", path);
     std::remove((std::string(path) + ProxyFileExtension).c_str());
   }
 }

@@ -321,7 +321,7 @@ void LibraryRemoveFile(const char* name) {
   LibraryMakePath(Library ? Library->Directory : ".", Library ? Library->Extension : "", name,
                   path);
   LibraryCheckRemove(path);
-  if (unlink(path) != 0) ErrorUnix("%s", path);
+  if (LibraryRemove(path) != 0) ErrorUnix("%s", path);
   rescan();
 }
 
@@ -330,8 +330,8 @@ void LibraryRemoveAll(const char* name) {
   LibraryMakePath(Library ? Library->Directory : ".", Library ? Library->Extension : "", name,
                   path);
   LibraryCheckRemove(path);
-  if (unlink(path) != 0) ErrorUnix("%s", path);
-  unlink((std::string(path) + ProxyFileExtension).c_str());
+  if (LibraryRemove(path) != 0) ErrorUnix("%s", path);
+  LibraryRemove((std::string(path) + ProxyFileExtension).c_str());
   rescan();
 }
 

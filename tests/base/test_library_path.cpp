@@ -24,6 +24,7 @@
 #include "base/home.h"
 #include "tests/support/file_environment.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/started_as.h"
 
 namespace {
 
@@ -399,6 +400,9 @@ TEST(LibraryReplacement, AFileThatCannotBeGivenToTheUserIsRefusedAndTheOldOneKep
   const std::string dir = std::string(ZELKO_TEST_TMP) + "/unowned";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
+  // The folder and the file are the user's: the user could replace the file, only not root
+  // without the right to give the new one over.
+  ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
   const std::string before = "previous setup\n", text = "new setup\n";
   std::vector<SaveWriter> writers = ReplacingWriters(text);
   writers.push_back({"in place", [](const std::string& p) {
@@ -412,6 +416,7 @@ TEST(LibraryReplacement, AFileThatCannotBeGivenToTheUserIsRefusedAndTheOldOneKep
     SCOPED_TRACE(w.what);
     const std::string path = dir + "/" + w.what + ".key";
     std::ofstream(path) << before;
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
     auto refusedKeepingTheFile = [&] {
       // Real user "nobody", effective root, and no right to change a file's owner.
       __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -426,6 +431,88 @@ TEST(LibraryReplacement, AFileThatCannotBeGivenToTheUserIsRefusedAndTheOldOneKep
     EXPECT_EQ(Contents(path), before);
   }
   std::filesystem::remove_all(dir);
+}
+
+// Root started set-user-root by an ordinary user saves and removes for that user only what
+// they could themselves: their own files, and new files in folders they may write into.
+// Another's file (root's too) stays whole, where replacing it would have handed it to the
+// user; in a folder the user may not write into, their own file is written in place and
+// nothing new is made. Root started as itself may do it all.
+TEST(LibraryReplacement, RootStartedForAUserWritesAndRemovesOnlyWhatTheUserCould) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  const std::string top = std::string(ZELKO_TEST_TMP) + "/for-user";
+  const std::string own = top + "/own", roots = top + "/roots";
+  const std::string before = "previous setup\n", text = "new setup\n";
+  enum Owner { None, User, Other, Root };
+  struct Case {
+    const char* what;
+    std::string folder;
+    Owner owner;   // of the file there before
+    bool saved;    // for the user
+    bool removed;  // for the user
+  };
+  const Case cases[] = {
+      {"own file in own folder", own, User, true, true},
+      {"new file in own folder", own, None, true, false},
+      {"another user's file in own folder", own, Other, false, false},
+      {"root's file in own folder", own, Root, false, false},
+      {"own file in root's folder", roots, User, true, false},
+      {"new file in root's folder", roots, None, false, false},
+      {"root's file in root's folder", roots, Root, false, false},
+  };
+  const uid_t uidOf[] = {0, OrdinaryUid, OtherUid, 0};
+  for (Started start : {Started::AsStarted, Started::SetUserRoot}) {
+    for (const SaveWriter& w : ReplacingWriters(text)) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", " + w.what + (start == Started::SetUserRoot ? ", set-user-root" : ""));
+        std::filesystem::remove_all(top);
+        std::filesystem::create_directories(own);
+        std::filesystem::create_directories(roots);
+        ASSERT_EQ(chown(own.c_str(), OrdinaryUid, OrdinaryUid), 0);
+        chmod(own.c_str(), 0755);
+        chmod(roots.c_str(), 0755);
+        chmod(top.c_str(), 0755);
+        const std::string path = c.folder + "/a.key";
+        if (c.owner != None) {
+          std::ofstream(path) << before;
+          ASSERT_EQ(chown(path.c_str(), uidOf[c.owner], uidOf[c.owner]), 0);
+          chmod(path.c_str(), 0666);
+        }
+        const bool forUser = start == Started::SetUserRoot;
+        int saved = 0;
+        {
+          StartedAs as(start);
+          ASSERT_TRUE(as.ok());
+          saved = w.save(path);
+        }
+        const bool expectSaved = !forUser || c.saved;
+        EXPECT_EQ(saved, expectSaved ? 0 : EACCES);
+        EXPECT_EQ(Contents(path), expectSaved ? text : c.owner == None ? "" : before);
+        struct stat st;
+        if (expectSaved && stat(path.c_str(), &st) == 0) {
+          // Written in place the file keeps its owner; made or replaced, it is the real user's.
+          const bool inPlace = forUser && c.folder == roots;
+          EXPECT_EQ(st.st_uid, inPlace ? uidOf[c.owner] : forUser ? OrdinaryUid : 0);
+        }
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator(c.folder)) left.push_back(e.path().filename());
+        EXPECT_EQ(left.size(), c.owner != None || expectSaved ? 1u : 0u) << "nothing but the file beside it";
+        if (c.owner == None) continue;
+        // Removing the file that was there, written again as it was.
+        std::ofstream(path) << before;
+        ASSERT_EQ(chown(path.c_str(), uidOf[c.owner], uidOf[c.owner]), 0);
+        int removed = 0;
+        {
+          StartedAs as(start);
+          removed = LibraryRemove(path.c_str()) == 0 ? 0 : errno;
+        }
+        const bool expectRemoved = !forUser || c.removed;
+        EXPECT_EQ(removed, expectRemoved ? 0 : EACCES);
+        EXPECT_EQ(std::filesystem::exists(path), !expectRemoved);
+      }
+    }
+  }
+  std::filesystem::remove_all(top);
 }
 
 // Streams opened while a set lives replace their files together: all of them once every

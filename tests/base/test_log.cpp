@@ -1,7 +1,6 @@
 #include "base/log.h"
 
 #include <gtest/gtest.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "base/error.h"
 #include "base/home.h"
 #include "base/library_path.h"
+#include "tests/support/started_as.h"
 
 namespace {
 
@@ -166,32 +166,6 @@ TEST_F(LogFile, LinkInPlaceOfTheLogIsRefused) {
   }
   unlink(log.c_str());
 }
-
-// How the program was started: as this test runs; set-user-root by an ordinary user (root
-// acts, the real user is that user); by an ordinary user (root kept only as the saved id, so
-// that the test can come back to it).
-enum class Started { AsStarted, SetUserRoot, OrdinaryUser };
-constexpr uid_t OrdinaryUid = 1000, OtherUid = 2000;
-
-class StartedAs {
- public:
-  explicit StartedAs(Started start) : start_(start) {
-    if (start == Started::SetUserRoot) ok_ = setresuid(OrdinaryUid, 0, 0) == 0;
-    if (start == Started::OrdinaryUser) ok_ = setresuid(OrdinaryUid, OrdinaryUid, 0) == 0;
-  }
-  ~StartedAs() {
-    if (start_ == Started::AsStarted) return;
-    EXPECT_EQ(setresuid(0, 0, 0), 0);
-    prctl(PR_SET_DUMPABLE, 1);  // cleared by the change of identity
-  }
-  StartedAs(const StartedAs&) = delete;
-  StartedAs& operator=(const StartedAs&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  Started start_;
-  bool ok_ = true;
-};
 
 // The log (and the message log) opened in a home the user may name: only the real user's own
 // file (any file, for root started as itself) with no second name is taken, and it is
