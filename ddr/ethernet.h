@@ -38,6 +38,10 @@ extern int32_t EthernetSessionWait;
 // ordinary local port; nothing is bound or listened on.
 int EthernetConnect(const char* service, int32_t port, const char* host, const char* socketText,
                     const char* connectText);
+// The same for a command session of the main process: the session time-out holds from the
+// connection on, so that a recorder that never answers it fails the opening (ETIMEDOUT).
+int EthernetConnectSession(const char* service, int32_t port, const char* host, const char* socketText,
+                           const char* connectText);
 // Its pieces. The TCP port of a service (unknown: 251); the first address of host at a
 // port (unknown host: 252); a stream socket for it (failure: ErrorUnix with socketText);
 // the connection, taken again after a signal (false on failure, errno kept, the socket
@@ -52,7 +56,8 @@ EthernetAddress EthernetResolve(const char* host, int32_t port);
 int EthernetSocket(const EthernetAddress& address, const char* socketText);
 bool EthernetConnectSocket(int fd, const EthernetAddress& address);
 void EthernetCloseKeepingError(int fd);
-// The session time-out on a connection of the main process.
+// The session time-out on a connection of the main process; set before the connection, it
+// bounds that too.
 void EthernetSessionTimeouts(int fd);
 // Ends a command session's socket (0 or less: nothing). The main process closes it at
 // once; a device child only shuts it down and leaves the close to the main process's next

@@ -280,8 +280,7 @@ void EthernetA66SInit(const char* host) {
 void EthernetA66SOpen() {
   closeEnded();
   const char* host = EthernetA66SHost ? EthernetA66SHost : "";
-  const int fd = EthernetConnect("shell", 0, host, "socket", "connect");
-  EthernetSessionTimeouts(fd);
+  const int fd = EthernetConnectSession("shell", 0, host, "socket", "connect");
   if (!EthernetRshHeader(fd)) {
     close(fd);
     ErrorUnix("%s", "write");

@@ -217,8 +217,7 @@ void EthernetAccomSOpen() {
   char socketText[TransferTextSize], connectText[TransferTextSize];
   std::snprintf(socketText, sizeof socketText, "%s: failed to open socket to %s\n", Who, host);
   std::snprintf(connectText, sizeof connectText, "%s: failed to connect to %s\n", Who, host);
-  const int fd = EthernetConnect(nullptr, EthernetAccomPort, host, socketText, connectText);
-  EthernetSessionTimeouts(fd);
+  const int fd = EthernetConnectSession(nullptr, EthernetAccomPort, host, socketText, connectText);
   // Every opening locates the recorder to frame 0; its answer is dropped. An answer that
   // never comes within the session's time-out fails the opening.
   static const char Goto[] = "goto 0\n";

@@ -107,8 +107,12 @@ int EthernetSocket(const EthernetAddress& address, const char* socketText) {
 }
 
 bool EthernetConnectSocket(int fd, const EthernetAddress& address) {
-  while (connect(fd, reinterpret_cast<const sockaddr*>(&address.address), address.length) < 0)
-    if (!interrupted()) return false;
+  while (connect(fd, reinterpret_cast<const sockaddr*>(&address.address), address.length) < 0) {
+    if (interrupted()) continue;
+    // A socket with a send time-out ends a connection that does not come in time so.
+    if (errno == EINPROGRESS) errno = ETIMEDOUT;
+    return false;
+  }
   return true;
 }
 
@@ -118,16 +122,31 @@ void EthernetCloseKeepingError(int fd) {
   errno = code;
 }
 
-int EthernetConnect(const char* service, int32_t port, const char* host, const char* socketText,
-                    const char* connectText) {
+namespace {
+
+int connectTo(const char* service, int32_t port, const char* host, const char* socketText, const char* connectText,
+              bool session) {
   if (port <= 0) port = EthernetServicePort(service);
   const EthernetAddress address = EthernetResolve(host, port);
   const int fd = EthernetSocket(address, socketText);
+  if (session) EthernetSessionTimeouts(fd);
   if (!EthernetConnectSocket(fd, address)) {
     EthernetCloseKeepingError(fd);
     ErrorUnix("%s", connectText);
   }
   return fd;
+}
+
+}  // namespace
+
+int EthernetConnect(const char* service, int32_t port, const char* host, const char* socketText,
+                    const char* connectText) {
+  return connectTo(service, port, host, socketText, connectText, false);
+}
+
+int EthernetConnectSession(const char* service, int32_t port, const char* host, const char* socketText,
+                           const char* connectText) {
+  return connectTo(service, port, host, socketText, connectText, true);
 }
 
 void EthernetSessionTimeouts(int fd) {

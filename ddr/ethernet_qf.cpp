@@ -174,11 +174,11 @@ void qfEthrSOpen(const char* host, int32_t force) {
   const int32_t port = EthernetServicePort("login");
   const EthernetAddress address = EthernetResolve(host, port);
   const int fd = EthernetSocket(address, "socket");
+  EthernetSessionTimeouts(fd);
   if (!EthernetConnectSocket(fd, address)) {
     EthernetCloseKeepingError(fd);
     ErrorUnix("%s", "connect");
   }
-  EthernetSessionTimeouts(fd);
   EthernetLoginHeader(fd);
   char answer[80];
   if (EthernetReceiveSome(fd, answer, sizeof answer) < 0) {

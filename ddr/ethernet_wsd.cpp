@@ -161,6 +161,7 @@ void EthernetWsdSOpen(const char* host) {
   const int32_t port = EthernetServicePort("login");
   const EthernetAddress address = EthernetResolve(host, port);
   const int fd = EthernetSocket(address, "");
+  EthernetSessionTimeouts(fd);
   if (!EthernetConnectSocket(fd, address)) {
     // A recorder that cannot be reached silences the session for the rest of the run.
     EthernetWsdLink = 0;
@@ -168,7 +169,6 @@ void EthernetWsdSOpen(const char* host) {
     EthernetWsdSSocket = -1;
     return;
   }
-  EthernetSessionTimeouts(fd);
   EthernetLoginHeader(fd);
   char answer[OpenAnswer];
   if (EthernetReceiveSome(fd, answer, sizeof answer) < 0) {

@@ -2,14 +2,19 @@
 // load and a save send, the frames that arrive, the recorder's failures, and the command
 // session. Each case has a loopback address of its own, since cases run in parallel.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "ddr/ddr.h"
 #include "platform/process/process.h"
 #include "tests/ddr/ethernet_fixture.h"
 #include "tests/ddr/rsh_peer.h"
+#include "tests/support/loopback.h"
 
 namespace {
 
@@ -215,6 +220,27 @@ TEST_F(A66, SilentRecorderFailsTheCommandAfterTheTimeOut) {
   EXPECT_NE(EthernetA66SSocket.load(), 0);
   EthernetA66SClose();
   EXPECT_EQ(EthernetA66SSocket.load(), 0);
+}
+
+// A recorder that never takes the connection (its queue full, each opening dropped) fails the
+// session's opening after the session's time-out, where the connection alone would wait for
+// minutes.
+TEST_F(A66, RecorderThatNeverTakesTheConnectionFailsTheOpeningAfterTheTimeOut) {
+  const int listener = LoopbackListenService("shell", "127.60.13.1", 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in at{};
+  socklen_t length = sizeof at;
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length), 0);
+  // The one connection a queue of none holds: the next is dropped.
+  const int filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(connect(filler, reinterpret_cast<const sockaddr*>(&at), length), 0);
+  EthernetSessionWait = 1;
+  EthernetA66SInit("127.60.13.1");
+  EXPECT_NE(ErrorOf([] { EthernetA66SCommand("where"); }), 0);
+  EXPECT_NE(std::string(ERROR_Buffer).find(std::strerror(ETIMEDOUT)), std::string::npos) << ERROR_Buffer;
+  EXPECT_EQ(EthernetA66SSocket.load(), 0);
+  close(filler);
+  close(listener);
 }
 
 // A load in a device child while a command of the main process waits for its answer: the
