@@ -76,6 +76,7 @@ const PickCase Picks[] = {
     {"ShortStripDoesNotMove", 3, 0, 10, {20, 20}, 0, 99, 0},
     {"BeyondTheLastIconChoosesIt", 3, 0, 190, {}, 1, 2, 0},
     {"LeftOfTheStripChoosesTheFirst", 3, 0, -30, {}, 1, 0, 0},
+    {"MoreThanACellLeftOfTheStripChoosesTheFirst", 3, 0, -50, {}, 1, 0, 0},
 };
 
 // No menu is up: a strip's value belongs to none that an update would walk. The pointer
