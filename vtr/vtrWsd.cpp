@@ -2,6 +2,7 @@
 
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -38,6 +39,7 @@ const Command commands[10] = {
     {8, "edit"},        {9, "edit"},
 };
 
+constexpr int32_t LoginWait = 5000;  // ms
 int32_t lastTapeEE = 0;
 std::atomic<int32_t> killLocation{0};
 char reply[128];
@@ -125,10 +127,26 @@ int32_t vtrWsdOpen(VtrFunctionStruct* d) {
     errno = e;
     ErrorUnix("%s", "");
   }
+  // The login is taken when the recorder answers with the zero byte; a refusal (any other
+  // first byte, with its reason), a hang-up or no answer within the wait fails the opening.
+  // A login may take the recorder longer than a reply: it has at least LoginWait.
+  pollfd ready{fd, POLLIN, 0};
+  int polled;
+  do polled = poll(&ready, 1, std::max(ms, LoginWait));
+  while (polled < 0 && errno == EINTR);
   char answer[80];
-  ssize_t r;
-  do r = read(fd, answer, sizeof answer);
-  while (r < 0 && errno == EINTR);
+  ssize_t r = -1;
+  if (polled == 0) errno = ETIMEDOUT;
+  if (polled > 0) {
+    do r = read(fd, answer, sizeof answer);
+    while (r < 0 && errno == EINTR);
+  }
+  if (r < 1 || answer[0] != 0) {
+    const int e = r < 0 ? (errno == EAGAIN || errno == EWOULDBLOCK ? ETIMEDOUT : errno) : r == 0 ? ECONNRESET : EACCES;
+    disconnect(d);
+    errno = e;
+    ErrorUnix("%s", "");
+  }
   return 0;
 }
 

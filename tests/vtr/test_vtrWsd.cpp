@@ -135,6 +135,20 @@ TEST_F(WsdTest, ARecorderThatClosesTheSessionIsAnError) {
   EXPECT_EQ(d_->fd, -1);
 }
 
+// A login the recorder refuses, or hangs up on unanswered, fails the opening: no command is
+// sent on a session the recorder never took.
+TEST_F(WsdTest, ALoginTheRecorderDoesNotTakeFailsTheOpening) {
+  for (bool silently : {false, true}) {
+    SCOPED_TRACE(silently ? "hung up" : "refused");
+    d_->Close(d_);
+    recorder_.refuseGreeting(silently);
+    EXPECT_TRUE(Raises([&] { d_->Open(d_); }));
+    EXPECT_EQ(d_->fd, -1);
+  }
+  EXPECT_EQ(d_->Open(d_), 0) << "the next opening is taken";
+  EXPECT_EQ(d_->Stop(d_), 0);
+}
+
 // A recorder that takes the lines and never answers is an error once the wait is over, not
 // a program held for ever.
 TEST_F(WsdTest, ARecorderThatNeverAnswersIsAnError) {

@@ -83,6 +83,9 @@ class SimWsdRecorder {
     greetingDropped_ = false;
     dropGreeting_ = true;
   }
+  // The next connection's login is refused (the remote-login error byte and a reason), or
+  // closed unanswered, and the connection closed.
+  void refuseGreeting(bool silently) { refuseGreeting_ = silently ? 2 : 1; }
   // Returns once that connection is closed.
   void waitGreetingDropped() {
     while (!greetingDropped_) std::this_thread::yield();
@@ -112,6 +115,11 @@ class SimWsdRecorder {
     {
       std::lock_guard<std::mutex> g(m_);
       greetings_.push_back(greeting);
+    }
+    if (const int refuse = refuseGreeting_.exchange(0)) {
+      static const char Refusal[] = "\001Permission denied.\n";
+      if (refuse == 1 && write(fd, Refusal, sizeof Refusal - 1) < 0) return;
+      return;
     }
     if (write(fd, "", 1) != 1) return;
     if (dropGreeting_.exchange(false)) {
@@ -163,6 +171,7 @@ class SimWsdRecorder {
   std::atomic<int> dropAfter_{0};
   std::atomic<bool> silent_{false};
   std::atomic<bool> dropGreeting_{false};
+  std::atomic<int> refuseGreeting_{0};
   std::atomic<bool> greetingDropped_{false};
   bool droppingGreeting_ = false;  // the recorder thread's own
   std::mutex m_;
