@@ -52,7 +52,7 @@ TextFieldRecord TapeNameString = {TapeName, 200, 0, TapeDeviceNameChanged};
 void resetRecord(TapeStruct& t) {
   t.configured = 0;
   t.format = t.fileFormat = 0;
-  t.devicePath[0] = t.displayName[0] = 0;
+  t.devicePath[0] = t.configuredPath[0] = t.displayName[0] = 0;
   t.blockSize = 0;
   t.loadProcess = t.saveProcess = -1;
   t.loadFd = t.saveFd = -1;
@@ -228,15 +228,12 @@ void TapeFitPicture(const uint8_t* stored, int32_t sw, int32_t sh, uint8_t* out,
 
 int TapeOpenPath(const char* path, bool save) {
   if (std::strncmp(path, "/dev", 4) == 0) {
-    const int fd = open(path, (save ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
-      close(fd);
-      errno = ENOTTY;
-      return -1;
-    }
-    return fd;
+    // A tape drive of the configuration is opened with root's rights; any other device typed
+    // into the name row only with the real user's, never a disk the user could not write.
+    bool configured = false;
+    for (int32_t i = 0; i < TapeMaxDevices && !configured; ++i)
+      configured = Tape[i].configured && std::strcmp(Tape[i].configuredPath, path) == 0;
+    return UserDeviceOpen(path, save ? O_RDWR : O_RDONLY, !configured);
   }
   return UserFileOpen(path, save ? O_RDWR : O_RDONLY, save, LibraryPermissions, nullptr);
 }
@@ -255,6 +252,7 @@ void TapeDefine() {
   t.format = format;
   std::snprintf(t.displayName, sizeof t.displayName, "%s", EvalChar[2]);
   std::snprintf(t.devicePath, sizeof t.devicePath, "%s", EvalChar[3]);
+  std::snprintf(t.configuredPath, sizeof t.configuredPath, "%s", EvalChar[3]);
   t.blockSize = EvalToInt32(EvalFloat[4]);
   std::printf("TAPE       : Format %s Device %s Block Size %d\n", TapeFormats[format], t.devicePath,
               int(t.blockSize));

@@ -31,6 +31,7 @@ struct TapeStruct {
   int32_t format;      // 0 "ZELKO", 1 "TAR"
   int32_t fileFormat;  // recorded in the header
   char devicePath[TapeTextSize];
+  char configuredPath[TapeTextSize];  // the "Tape" line's device: opened with root's rights
   char displayName[TapeTextSize];
   int32_t blockSize;  // bytes a read or write call of a record moves
   pid_t loadProcess;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -71,6 +72,25 @@ int UserFileOpen(const char* path, int flags, bool create, uint32_t mode, bool* 
     if (errno != EEXIST) return -1;  // made by someone else meanwhile: open it as an existing file
   }
   return -1;
+}
+
+int UserDeviceOpen(const char* path, int flags, bool asRealUser) {
+  std::optional<AsRealUser> as;
+  if (asRealUser) as.emplace();
+  struct stat st;
+  if (stat(path, &st) != 0) return -1;
+  if (!S_ISCHR(st.st_mode)) {
+    errno = ENOTTY;
+    return -1;
+  }
+  const int fd = open(path, flags | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
+    close(fd);
+    errno = ENOTTY;
+    return -1;
+  }
+  return fd;
 }
 
 void SyncDirectoryOf(const char* path) {

@@ -11,5 +11,10 @@
 // with errno (EPERM for a file of another owner, EINVAL for one that is not regular).
 int UserFileOpen(const char* path, int flags, bool create, uint32_t mode, bool* created);
 
+// Opens the character device at `path` with `flags` (O_CLOEXEC added), under the real user's
+// and group's file-system identity when `asRealUser`; anything but a character device fails
+// with ENOTTY before it is opened. The descriptor, or -1 with errno.
+int UserDeviceOpen(const char* path, int flags, bool asRealUser);
+
 // Makes the directory entry of a rename of `path` durable.
 void SyncDirectoryOf(const char* path);

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,6 +29,7 @@
 #include "base/message.h"
 #include "frames/memory.h"
 #include "shell/menu_draw.h"
+#include "tests/support/started_as.h"
 
 namespace {
 
@@ -927,6 +929,51 @@ TEST_F(TapeTransfer, DevicePathsMustBeCharacterDevices) {
   const std::string link = dir.path + "/link";
   ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
   EXPECT_EQ(TapeOpenPath(link.c_str(), true), -1);
+}
+
+// Started set-user-root by an ordinary user, a device typed into the name row is opened with
+// that user's rights: one only root may write (a disk, say) is refused; the drive of the
+// "Tape" line is opened with root's.
+TEST_F(TapeTransfer, OnlyTheConfiguredDriveIsOpenedWithRootsRights) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  const std::string node = "/dev/zelko-tape-test-" + std::to_string(getpid());
+  if (mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) GTEST_SKIP() << "no device node can be made here";
+  struct Case {
+    const char* what;
+    Started start;
+    bool configured;
+    bool opened;
+  };
+  const Case cases[] = {
+      {"root's own start, a typed device", Started::AsStarted, false, true},
+      {"set-user-root, a typed device only root may write", Started::SetUserRoot, false, false},
+      {"set-user-root, the configured drive", Started::SetUserRoot, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tape[1].configured = c.configured;
+    std::snprintf(Tape[1].configuredPath, sizeof Tape[1].configuredPath, "%s", c.configured ? node.c_str() : "");
+    int fd = -1, error = 0;
+    {
+      StartedAs as(c.start);
+      ASSERT_TRUE(as.ok());
+      fd = TapeOpenPath(node.c_str(), true);
+      error = errno;
+    }
+    EXPECT_EQ(fd >= 0, c.opened);
+    if (!c.opened) {
+      EXPECT_EQ(error, EACCES);
+    }
+    if (fd >= 0) close(fd);
+    // A device open to everyone is the user's to use too.
+    StartedAs as(c.start);
+    fd = TapeOpenPath("/dev/null", true);
+    EXPECT_GE(fd, 0);
+    if (fd >= 0) close(fd);
+  }
+  Tape[1].configured = 0;
+  Tape[1].configuredPath[0] = 0;
+  unlink(node.c_str());
 }
 
 // Every row the Tape page places takes a press where it is drawn: the name row while its tape
