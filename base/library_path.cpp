@@ -87,9 +87,9 @@ bool giveToUser(int fd, uint32_t mode) {
          (!S_ISREG(st.st_mode) || ((geteuid() != 0 || fchown(fd, getuid(), getgid()) == 0) && fchmod(fd, mode) == 0));
 }
 
-// Root started by another user (set-user-root) acts for that user: it takes over, makes and
-// removes only what they could themselves. access() checks with the real ids. Root started
-// as itself may take any file.
+// Unless the real user is root, the program acts for that user (started set-user-root, root
+// does): it takes over, makes and removes only what they could themselves. access() checks
+// with the real ids. Root started as itself may take any file.
 bool actsForUser() { return getuid() != 0; }
 
 std::string folderOf(const std::string& path) {

@@ -109,7 +109,7 @@ int EthernetSocket(const EthernetAddress& address, const char* socketText) {
 bool EthernetConnectSocket(int fd, const EthernetAddress& address) {
   while (connect(fd, reinterpret_cast<const sockaddr*>(&address.address), address.length) < 0) {
     if (interrupted()) continue;
-    // A socket with a send time-out ends a connection that does not come in time so.
+    // On a socket with a send time-out, a connection that does not come in time ends so.
     if (errno == EINPROGRESS) errno = ETIMEDOUT;
     return false;
   }
