@@ -15,9 +15,12 @@
 
 namespace {
 
-// The record encrypted as a font holds it, behind four bytes that lenIV 4 skips.
+// The record encrypted as a font holds it, behind four bytes that lenIV 4 skips. None once the
+// pool's budget is spent: a string grows by one byte at a time and the pool takes nothing back,
+// so long records use it up, as a font of such strings would.
 AString* Encrypted(const uint8_t* bytes, size_t n) {
   AString* string = new AString(0);
+  if (!string) return nullptr;
   uint16_t r = 4330;
   auto put = [&](uint8_t plain) {
     uint8_t cipher = static_cast<uint8_t>(plain ^ (r >> 8));
@@ -55,16 +58,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Dictionary* charStrings = new Dictionary(0);
   Dictionary* priv = new Dictionary(0);
   Array* subrs = new Array(static_cast<int32_t>(subrCount));
-  for (size_t i = 0; i < subrCount; ++i) {
-    subrs->Put(new Int(static_cast<int32_t>(i)), Encrypted(records[i].first, records[i].second));
+  bool spent = false;
+  for (size_t i = 0; i < subrCount && !spent; ++i) {
+    AString* subr = Encrypted(records[i].first, records[i].second);
+    spent = !subr;
+    subrs->Put(new Int(static_cast<int32_t>(i)), subr);
   }
   Enter(priv, "Subrs", subrs);
   Enter(priv, "lenIV", new Int(4));
   Enter(font, "CharStrings", charStrings);
   Enter(font, "Encoding", BuildEncodingArray("StandardEncoding"));
   Enter(font, "Private", priv);
-  for (size_t g = subrCount; g < records.size(); ++g) {
-    Enter(charStrings, "A", Encrypted(records[g].first, records[g].second));
+  for (size_t g = subrCount; g < records.size() && !spent; ++g) {
+    AString* glyphString = Encrypted(records[g].first, records[g].second);
+    if (!glyphString) break;
+    Enter(charStrings, "A", glyphString);
     GFontChar* glyph = GfCharMake();
     if (!glyph) FuzzFail("no glyph record");
     if (decoder->DecodeString(font, "A", glyph)) {
