@@ -301,6 +301,18 @@ void MpStopAnoyingProcess(int32_t stop) {
       pid_t grandchild = fork();
       if (grandchild != 0) _exit(grandchild < 0 ? 1 : 0);
     }
+    // The stop program gives up when a process ends while it reads the process table: a run
+    // that failed is made once more (signalling a process twice changes nothing).
+    const pid_t first = fork();
+    if (first == 0) {
+      execve(MpStopProgram, argv.data(), env);
+      _exit(127);
+    }
+    int firstStatus = 0;
+    pid_t waited;
+    do waited = first > 0 ? waitpid(first, &firstStatus, 0) : -1;
+    while (waited < 0 && errno == EINTR);
+    if (waited == first && WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) _exit(0);
     execve(MpStopProgram, argv.data(), env);
     _exit(127);
   }
