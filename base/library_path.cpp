@@ -92,12 +92,15 @@ bool giveToUser(int fd, uint32_t mode) {
 // with the real ids. Root started as itself may take any file.
 bool actsForUser() { return getuid() != 0; }
 
+// The folder part of a path, up to and with its last "/" ("" for a bare name).
 std::string folderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
-bool userMayChangeFolder(const std::string& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
+bool userMayChangeFolder(const std::string& folder) {
+  return access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
+}
 
 void closeKeepingErrno(int fd) {
   const int e = errno;
@@ -161,8 +164,7 @@ int LibraryRemove(const char* path) {
 }
 
 LibraryReplacement::LibraryReplacement(const char* path, uint32_t mode) : path_(path ? path : "") {
-  const size_t slash = path_.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
+  const std::string dir = folderOf(path_);
   const std::string leaf = path_.substr(dir.size());
   struct stat st;
   const bool exists = !leaf.empty() && lstat(path_.c_str(), &st) == 0;
@@ -183,7 +185,7 @@ LibraryReplacement::LibraryReplacement(const char* path, uint32_t mode) : path_(
       return;
     }
   }
-  if (!leaf.empty() && actsForUser() && !userMayChangeFolder(folderOf(path_))) {
+  if (!leaf.empty() && actsForUser() && !userMayChangeFolder(dir)) {
     // A folder the user may not write into (errno from access): only their own file there,
     // written in place.
     if (!exists) return;

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -16,7 +15,7 @@ namespace {
 // The file-system identity of this thread switched to the real user while it lives.
 class AsRealUser {
  public:
-  AsRealUser() : active(geteuid() == 0 && getuid() != 0) {
+  explicit AsRealUser(bool wanted = true) : active(wanted && geteuid() == 0 && getuid() != 0) {
     if (!active) return;
     oldGid = setfsgid(getgid());
     oldUid = setfsuid(getuid());
@@ -75,8 +74,7 @@ int UserFileOpen(const char* path, int flags, bool create, uint32_t mode, bool* 
 }
 
 int UserDeviceOpen(const char* path, int flags, bool asRealUser) {
-  std::optional<AsRealUser> as;
-  if (asRealUser) as.emplace();
+  AsRealUser as(asRealUser);
   struct stat st;
   if (stat(path, &st) != 0) return -1;
   if (!S_ISCHR(st.st_mode)) {

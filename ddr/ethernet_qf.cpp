@@ -171,14 +171,7 @@ void qfEthrSOpen(const char* host, int32_t force) {
     writen(older, Logout, int(sizeof Logout - 1));
     close(older);
   }
-  const int32_t port = EthernetServicePort("login");
-  const EthernetAddress address = EthernetResolve(host, port);
-  const int fd = EthernetSocket(address, "socket");
-  EthernetSessionTimeouts(fd);
-  if (!EthernetConnectSocket(fd, address)) {
-    EthernetCloseKeepingError(fd);
-    ErrorUnix("%s", "connect");
-  }
+  const int fd = EthernetConnectSession("login", 0, host, "socket", "connect");
   EthernetLoginHeader(fd);
   char answer[80];
   if (EthernetReceiveSome(fd, answer, sizeof answer) < 0) {

@@ -142,7 +142,7 @@ int32_t vtrWsdOpen(VtrFunctionStruct* d) {
     while (r < 0 && errno == EINTR);
   }
   if (r < 1 || answer[0] != 0) {
-    const int e = r < 0 ? (errno == EAGAIN || errno == EWOULDBLOCK ? ETIMEDOUT : errno) : r == 0 ? ECONNRESET : EACCES;
+    const int e = r < 0 ? errno : r == 0 ? ECONNRESET : EACCES;
     disconnect(d);
     errno = e;
     ErrorUnix("%s", "");
