@@ -28,6 +28,7 @@
 namespace {
 
 constexpr int MessageLoading = 293;
+constexpr int ErrorDamaged = 461;
 
 // Field offsets of the header record; the bytes between them and after the last are not read.
 constexpr size_t AtMagic = 0, AtVersion = 4, AtCurrentFrame = 8, AtFrames = 12, AtLevel = 16, AtSoftness = 20,
@@ -52,6 +53,25 @@ size_t ReadUpTo(int fd, uint8_t* bytes, size_t size) {
     got += size_t(n);
   }
   return got;
+}
+
+std::string Companion(const char* path, const char* suffix) { return std::string(path) + suffix; }
+
+// A companion that is not there holds nothing; one that is there must be read whole.
+bool Absent(const std::string& file) { return access(file.c_str(), F_OK) != 0 && errno == ENOENT; }
+
+// Whether every companion of the setup at path that is there reads whole, read into scratch
+// copies; the layers file only when withLayers.
+bool CompanionsRead(const char* path, bool withLayers) {
+  const ActionScratchScene scratch(withLayers);
+  if (!scratch.ready()) return false;
+  // The node kinds make their nodes in the database being read: the scratch scene here.
+  const std::string nodes = Companion(path, ".nodes"), camera = Companion(path, ".camera");
+  if (!CoNodeReadFile(nodes.c_str(), CoEditorGetDatabase(scratch.editor)) && !Absent(nodes)) return false;
+  if (!ChReadAscii(camera.c_str(), CoEditorCameraGetChannel(scratch.editor)) && !Absent(camera)) return false;
+  if (!withLayers) return true;
+  const ActionLayersStandIn in(scratch.layers);
+  return ActionLayerReadOld(path) || Absent(Companion(path, ".layers"));
 }
 
 }  // namespace
@@ -115,43 +135,65 @@ int32_t ActionLoadOld(const char* name, int32_t interactive) {
   const size_t got = ReadUpTo(fd, record, sizeof record);
   close(fd);
   ActionOldHeader header{};
-  // The header is checked whole before any of the module's state changes.
+  // The header, and then the companions, are checked whole before any of the module's state
+  // changes.
   const int32_t fault = ActionOldHeaderDecode(record, got, &header);
   if (fault != ActionOldHeaderRead) {
     if (!interactive) return 0;
     Error(fault, path);
   }
+  const bool withLayers = ActionSetupMode == 0;
+  if (!CompanionsRead(path, withLayers)) {
+    if (!interactive) return 0;
+    Error(ErrorDamaged, path);
+  }
   ActionOldHeaderApply(header);
 
   ActionBackupChannels();
   ActionLayerReset(-1);
-  if (ActionSetupMode == 0 && ActionLayerReadOld(path)) {
-    ActionLayerClipFindAll();
-    if (ActionServices.layersLoadFrame != nullptr) ActionServices.layersLoadFrame(ActionFrameNumeric.Value, 1);
+  bool read = true;
+  if (withLayers) {
+    if (ActionLayerReadOld(path)) {
+      ActionLayerClipFindAll();
+      if (ActionServices.layersLoadFrame != nullptr) ActionServices.layersLoadFrame(ActionFrameNumeric.Value, 1);
+    } else {
+      read = Absent(Companion(path, ".layers"));
+    }
   }
-  ActionReadOldNodes(path, interactive);
-  ActionReadOldCamera(path);
+  read = ActionReadOldNodes(path, interactive) && read;
+  read = ActionReadOldCamera(path) && read;
 
   ActionEditorModesApply();
   ActionGotoFrame();
   ActionResultInvalidate();
   ActionRedraw();
+  // A companion that read above and not now: it changed meanwhile.
+  if (!read) {
+    if (!interactive) return 0;
+    Error(ErrorDamaged, path);
+  }
   return 1;
 }
 
-void ActionReadOldNodes(const char* path, int32_t interactive) {
+int32_t ActionReadOldNodes(const char* path, int32_t interactive) {
   CoDatabase* database = CoEditorGetDatabase(ActionEditor);
   CoEditorDoDeleteAll(ActionEditor, interactive);
+  const std::string nodes = Companion(path, ".nodes");
   // A scene that cannot be read whole is not kept in part.
-  if (!CoNodeReadFile((std::string(path) + ".nodes").c_str(), database)) CoEditorDoDeleteAll(ActionEditor, 0);
+  const bool read = CoNodeReadFile(nodes.c_str(), database) != 0;
+  if (!read) CoEditorDoDeleteAll(ActionEditor, 0);
   ActionLayerUpdateNodes(database, -1);
   ActionGotoFrame();
+  return read || Absent(nodes) ? 1 : 0;
 }
 
-void ActionReadOldCamera(const char* path) {
+int32_t ActionReadOldCamera(const char* path) {
   ChannelStruct* camera = CoEditorCameraGetChannel(ActionEditor);
   ActionCameraReset();
+  const std::string file = Companion(path, ".camera");
   // A camera file that cannot be read whole leaves the camera as the reset made it.
-  if (!ChReadAscii((std::string(path) + ".camera").c_str(), camera)) ActionCameraReset();
+  const bool read = ChReadAscii(file.c_str(), camera) != 0;
+  if (!read) ActionCameraReset();
   ChCallUpdateCallback(camera, float(ActionFrameNumeric.Value));
+  return read || Absent(file) ? 1 : 0;
 }

@@ -2,9 +2,10 @@
 // record under the setup's name holding a few settings, with the scene (".nodes"), the camera
 // channels (".camera") and the layers (".layers") in companion files beside it.
 //
-// The header is decoded whole before anything of the module changes; companions that are
-// missing or damaged do not fail the load but leave the scene empty, the camera reset and the
-// layers as they were. Main thread only.
+// The header is decoded, and the companions read into scratch copies, before anything of the
+// module changes: a companion that is there but cannot be read whole fails the load and leaves
+// the module as it was. A missing companion does not fail it: the scene is then empty, the
+// camera reset, the layers as they were. Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -42,9 +43,11 @@ int32_t ActionOldHeaderDecode(const uint8_t* bytes, size_t size, ActionOldHeader
 void ActionOldHeaderApply(const ActionOldHeader& header);
 
 // Reads the setup of name (a library name, or the full path of one): 1 when read. On failure
-// 0 when interactive is clear, else an error report (ErrorUnix, 450 or 451, with the path).
+// 0 when interactive is clear, else an error report (ErrorUnix, 450, 451 or, for a damaged
+// companion, 461, with the path).
 int32_t ActionLoadOld(const char* name, int32_t interactive);
 // The companions of the setup at path: the scene replaces the module's scene; the camera is
-// reset and then takes the stored channels.
-void ActionReadOldNodes(const char* path, int32_t interactive);
-void ActionReadOldCamera(const char* path);
+// reset and then takes the stored channels. 0 when the companion is there but could not be
+// read whole (the scene is then empty, the camera reset).
+int32_t ActionReadOldNodes(const char* path, int32_t interactive);
+int32_t ActionReadOldCamera(const char* path);

@@ -224,11 +224,8 @@ int32_t ReadScene(FILE* file, CoEditor* editor, int32_t interactive) {
 
 // The layer block read into list, which stands in for the module's list meanwhile.
 int32_t ReadLayers(FILE* file, ActionLayerList* list) {
-  ActionLayerList* live = ActionLayers;
-  ActionLayers = list;
-  const int32_t ok = ActionLayerRead(file);
-  ActionLayers = live;
-  return ok;
+  const ActionLayersStandIn in(list);
+  return ActionLayerRead(file);
 }
 
 int32_t ReadCameraInto(FILE* file, CoEditor* editor) {
@@ -271,18 +268,11 @@ Outcome Verify(std::string& text, bool keepLayers) {
   // A settings block that cannot be read is how a setup of another form shows itself.
   if (settings <= 0) outcome = Outcome::NotSetup;
   else {
-    t.editor = ActionEditorAllocate();
-    if (!keepLayers) {
-      t.layers = ActionLayersAllocate();
-      if (t.layers) {
-        ActionLayersInit(t.layers, 1);
-        ActionLayerChannelsInit(t.layers);
-      }
-    }
+    ActionScratchScene scratch(!keepLayers);
+    t.editor = scratch.editor;
+    t.layers = scratch.layers;
     // The node kinds make their nodes in the database being read: the scratch scene here.
-    if (t.editor && (keepLayers || t.layers)) outcome = ReadRest(file, t, 0);
-    ActionLayersDispose(&t.layers);
-    CoEditorDispose(&t.editor);
+    if (scratch.ready()) outcome = ReadRest(file, t, 0);
   }
   std::fclose(file);
   return outcome;
@@ -548,6 +538,20 @@ void ActionSaveProxy(const char* path) {
 }
 
 // ---- loading ----
+
+ActionScratchScene::ActionScratchScene(bool withLayers) : editor(ActionEditorAllocate()), withLayers_(withLayers) {
+  if (!withLayers || !(layers = ActionLayersAllocate())) return;
+  ActionLayersInit(layers, 1);
+  ActionLayerChannelsInit(layers);
+}
+
+ActionScratchScene::~ActionScratchScene() {
+  ActionLayersDispose(&layers);
+  CoEditorDispose(&editor);
+}
+
+ActionLayersStandIn::ActionLayersStandIn(ActionLayerList* list) : live_(ActionLayers) { ActionLayers = list; }
+ActionLayersStandIn::~ActionLayersStandIn() { ActionLayers = live_; }
 
 int32_t ActionLoadAll(const char* name, int32_t quiet) {
   const bool keepLayers = !quiet && ActionSetupMode == 1;

@@ -33,6 +33,39 @@ int32_t ActionLoadAll(const char* name, int32_t quiet);
 // Brings the module up to date after an interactive load.
 void ActionLoadFinish();
 
+struct CoEditor;
+struct ActionLayerList;
+
+// A scene and a layer list of the module's kinds apart from the module's own, into which a
+// setup's parts are read before the module's give way to them; the layers only when asked for.
+// ready() tells whether all that was asked for could be made.
+class ActionScratchScene {
+ public:
+  explicit ActionScratchScene(bool withLayers);
+  ~ActionScratchScene();
+  ActionScratchScene(const ActionScratchScene&) = delete;
+  ActionScratchScene& operator=(const ActionScratchScene&) = delete;
+  bool ready() const { return editor && (!withLayers_ || layers); }
+
+  CoEditor* editor = nullptr;
+  ActionLayerList* layers = nullptr;
+
+ private:
+  bool withLayers_;
+};
+
+// The layer readers read into the module's list: `list` stands in for it while this lives.
+class ActionLayersStandIn {
+ public:
+  explicit ActionLayersStandIn(ActionLayerList* list);
+  ~ActionLayersStandIn();
+  ActionLayersStandIn(const ActionLayersStandIn&) = delete;
+  ActionLayersStandIn& operator=(const ActionLayersStandIn&) = delete;
+
+ private:
+  ActionLayerList* live_;
+};
+
 // The sections on an open file. The readers replace the live values only when their section
 // was read whole, and give non-zero then.
 void ActionSaveSettings(FILE* file);

@@ -55,6 +55,7 @@ namespace {
 
 constexpr int MessageLoading = 293;
 constexpr int MessageSaving = 294;
+constexpr int ErrorDamaged = 461;
 constexpr const char* TextExtension = "atext";
 // Two polyhedron faces meeting at a sharper angle than this keep a hard edge.
 constexpr float SmoothAngle = 0.712389f;
@@ -94,6 +95,28 @@ int ReadKeyword(FILE* file, int index) {
     default: return 0;  // the header words: their values are skipped as unknown words
   }
 }
+
+// The values of the text rows that a text file gives.
+struct TextValues {
+  char text[ActionTextStringSize];
+  char font[ActionTextFontNameSize];
+  int32_t size, kern, italic, depth;
+
+  static TextValues Live() {
+    TextValues v;
+    std::memcpy(v.text, ActionTextString, sizeof v.text);
+    std::memcpy(v.font, ActionTextFontName, sizeof v.font);
+    v.size = ActionTextSizeNumeric.Value, v.kern = ActionTextKerningNumeric.Value;
+    v.italic = ActionTextItalicNumeric.Value, v.depth = ActionTextDepthNumeric.Value;
+    return v;
+  }
+  void Restore() const {
+    std::memcpy(ActionTextString, text, sizeof text);
+    std::memcpy(ActionTextFontName, font, sizeof font);
+    ActionTextSizeNumeric.Value = size, ActionTextKerningNumeric.Value = kern;
+    ActionTextItalicNumeric.Value = italic, ActionTextDepthNumeric.Value = depth;
+  }
+};
 
 void BevelExpose(ChannelEditorStruct* editor, int32_t show, int32_t) {
   CeDraw(editor);
@@ -156,12 +179,22 @@ void ActionTextLoadFile(const char* name) {
   if (ActionTextBevelEditor) CeBackupChannel(ActionTextBevelEditor);
   FILE* file = std::fopen(path, "r");
   if (!file) ErrorUnix("%s", path);
-  // A damaged file keeps what was read of it; the font it names is loaded all the same.
-  ActionTextRead(file);
+  // A file that cannot be read whole changes nothing: what it gave before the damage is put
+  // back, the bevel curve from its backup, and the font it names is not loaded.
+  const TextValues before = TextValues::Live();
+  const int32_t read = ActionTextRead(file);
+  std::fclose(file);
+  if (!read) {
+    before.Restore();
+    if (ActionTextBevelEditor) {
+      CeChannelUndo(ActionTextBevelEditor);
+      CeBackupChannel(ActionTextBevelEditor);
+    }
+    Error(ErrorDamaged, path);
+  }
   char font[ActionTextFontNameSize];
   std::snprintf(font, sizeof font, "%s", ActionTextFontName);
   ActionTextFontLoad(font, 0);
-  std::fclose(file);
 }
 
 // ---- building ----

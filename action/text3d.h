@@ -36,7 +36,8 @@ extern int16_t ActionPolyhedraCounter;
 // "End".
 bool ActionTextWrite(FILE* file);
 int32_t ActionTextRead(FILE* file);
-// The library operations on the text files.
+// The library operations on the text files. A text file that cannot be read whole is error
+// 461 and leaves the text's values and the bevel curve as they were.
 void ActionTextSaveFile(const char* name);
 void ActionTextLoadFile(const char* name);
 

@@ -309,6 +309,38 @@ void readAsBufferSamples(AFfilehandle file) {
   afSetVirtualSampleFormat(file, AF_DEFAULT_TRACK, AF_SAMPFMT_TWOSCOMP, 16);
   afSetVirtualByteOrder(file, AF_DEFAULT_TRACK, HostByteOrder);
 }
+
+constexpr AFframecount ReadChunk = 64;
+
+// Frames `from` up to `to` of the file, frame f stored at base + f x channels; the frame
+// reached comes back. The file library counts none of a read that runs past the end of the
+// data, and reads nothing more after it, so a file cut short of its header's count is read
+// in small chunks and keeps the chunks that came back whole.
+AFframecount readFrames(AFfilehandle file, const char* path, int16_t* base, AFframecount from, AFframecount to,
+                        int channels) {
+  AFframecount got = from, unread = 0;
+  while (got < to) {
+    const AFframecount n = std::min(ReadChunk, to - got);
+    const AFframecount back = afReadFrames(file, AF_DEFAULT_TRACK, base + got * channels, int(n));
+    if (back > 0) got += back;
+    if (back != n) {
+      unread = n - std::max<AFframecount>(back, 0);
+      break;
+    }
+  }
+  // The handle gives nothing after the short chunk, so the frames of it the file does hold are
+  // read on a fresh handle, one at a time up to the first one missing.
+  if (unread > 0) {
+    AFfilehandle tail = afOpenFile(path, "r", nullptr);
+    if (tail != AF_NULL_FILEHANDLE) {
+      readAsBufferSamples(tail);
+      if (afSeekFrame(tail, AF_DEFAULT_TRACK, got) == got)
+        for (; unread > 0 && afReadFrames(tail, AF_DEFAULT_TRACK, base + got * channels, 1) == 1; --unread) ++got;
+      afCloseFile(tail);
+    }
+  }
+  return got;
+}
 }  // namespace
 
 void AudioLoad(char* name) {
@@ -345,49 +377,32 @@ void AudioLoad(char* name) {
   if (channels != 1 && channels != 2) Error(231, channels);
   p.channels = channels;
   const AFframecount inFile = afGetFrameCount(file, AF_DEFAULT_TRACK);
-  AFframecount count = inFile < 0 ? 0 : inFile;
+  // A file whose sound data chunk is missing still gives its header's frame count, and would
+  // read its own header as samples: it holds no frames.
+  AFframecount count = inFile < 0 || afGetTrackBytes(file, AF_DEFAULT_TRACK) <= 0 ? 0 : inFile;
   if (int64_t(count) * channels * 2 > AudioBufferSize) count = AudioBufferSize / (channels * 2);
+  // The first chunk is read aside before anything is changed: a file that yields no samples
+  // leaves the buffer, its length and the settings as they were.
+  int16_t first[ReadChunk * 2];
+  const AFframecount head = std::min(ReadChunk, count);
+  AFframecount got = readFrames(file, path, first, 0, head, channels);
+  if (got <= 0) {
+    std::printf("AUDIO      : Read Error\n");
+    errno = EIO;
+    ErrorUnix("%s", path);
+  }
   setAudioParams(&p, 0);
   const int32_t perFrame = SamplesPerFrame > 0 ? SamplesPerFrame : 1;
   MessageDisplay(432, Library_File, int32_t(count * channels / perFrame), int32_t(inFile * channels / perFrame));
-  // The file library counts none of a read that runs past the end of the data, and reads
-  // nothing more after it, so a file cut short of its header's count is read in small chunks
-  // and keeps the chunks that came back whole.
-  constexpr AFframecount chunk = 64;
-  AFframecount got = 0, unread = 0;
-  while (got < count) {
-    const AFframecount n = std::min(chunk, count - got);
-    const AFframecount back = afReadFrames(file, AF_DEFAULT_TRACK, AudioBuffer + got * channels, int(n));
-    if (back > 0) got += back;
-    if (back != n) {
-      unread = n - std::max<AFframecount>(back, 0);
-      break;
-    }
-  }
-  // The handle gives nothing after the short chunk, so the frames of it the file does hold are
-  // read on a fresh handle, one at a time up to the first one missing.
-  if (unread > 0) {
-    AFfilehandle tail = afOpenFile(path, "r", nullptr);
-    if (tail != AF_NULL_FILEHANDLE) {
-      readAsBufferSamples(tail);
-      if (afSeekFrame(tail, AF_DEFAULT_TRACK, got) == got)
-        for (; unread > 0 && afReadFrames(tail, AF_DEFAULT_TRACK, AudioBuffer + got * channels, 1) == 1; --unread) ++got;
-      afCloseFile(tail);
-    }
-  }
-  if (got <= 0) {
-    std::printf("AUDIO      : Read Error\n");
-    AudioNumSamples = 0;
-    AudioSetLength(0);
-  } else {
-    AudioNumSamples = int32_t(got * channels);
-    AudioSetLength(AudioNumSamples);
-    char copy[LibraryPathSize];
-    std::snprintf(copy, sizeof copy, "%s", path);
-    std::snprintf(AudioLabel, sizeof AudioLabel, "%s", basename(copy));
-    AudioClipType = 1;
-    AudioEnable = 1;
-  }
+  std::copy(first, first + got * channels, AudioBuffer);
+  if (got == head) got = readFrames(file, path, AudioBuffer, got, count, channels);
+  AudioNumSamples = int32_t(got * channels);
+  AudioSetLength(AudioNumSamples);
+  char copy[LibraryPathSize];
+  std::snprintf(copy, sizeof copy, "%s", path);
+  std::snprintf(AudioLabel, sizeof AudioLabel, "%s", basename(copy));
+  AudioClipType = 1;
+  AudioEnable = 1;
   AudioPlayFrameNumeric.Value = 1;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "base/config.h"
 #include "base/library_path.h"
@@ -319,7 +320,7 @@ void CompLoadBinary(char* name);
 void CompSaveCorrections(const char* path);
 void CompLoadCorrections(const char* path);
 void CompRemoveCorrections(const char* path);
-void CompReadCompanions(const char* path);
+std::string CompReadCompanions(const char* path);
 void CompRemoveCompanions(const char* path);
 void CompScaleSetupIfNeeded();
 void CompScaleSetup(float sx, float sy);

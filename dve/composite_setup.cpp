@@ -44,6 +44,7 @@ namespace {
 
 constexpr int MessageCompLoading = 313, MessageCompSaving = 314;
 constexpr int ErrorNotSetup = 470, ErrorSetupVersion = 471;
+constexpr int ErrorUnreadAnimation = 474;
 constexpr int BinarySize = 148;
 constexpr uint16_t BinaryMagic = 0xFBF0;
 constexpr float BinaryVersion = 3.5f;
@@ -310,23 +311,18 @@ void CompLoadBinary(char* name) {
   CompBlendingMode = s.blendMode;
   CompRotationMode = s.rotation;
   CompScalingMode = s.scaling;
-  CompReadCompanions(path);
+  const std::string unread = CompReadCompanions(path);
   CompDisposeCorrections();
   CompLoadCorrections(path);
   // The binary setup holds no lock frames: a locked input locks at the loaded frame.
   CompFrontLockFrame = CompBackLockFrame = -1;
   afterLoad();
+  if (!unread.empty()) Error(ErrorUnreadAnimation, unread.c_str());
 }
 
-void CompReadCompanions(const char* path) {
-  char channels[LibraryPathSize + 16], paths[LibraryPathSize + 16];
-  companion(channels, sizeof channels, path, ".channel");
-  companion(paths, sizeof paths, path, ".motionpath");
-  CeBackupChannel(CompEditor);
-  float version = 0;
-  if (!ChReadVersionAscii(channels, &version)) return;
-  ChPathArrayReadAscii(paths, CompPaths, 2);
-  ChReadAscii(channels, CeGetChannel(CompEditor));
+std::string CompReadCompanions(const char* path) {
+  const auto channels = [](const char* file, float) { return ChReadAscii(file, CeGetChannel(CompEditor)); };
+  return DveReadSetupCompanions(CompEditor, path, CompPaths, 2, channels);
 }
 
 void CompRemoveCompanions(const char* path) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "base/config.h"
 #include "base/library_path.h"
@@ -414,8 +415,18 @@ int32_t DveReadSettings(FILE* file);
 int32_t DveReadSetting(FILE* file, int index);
 void DveReadAnimation(FILE* file);
 void DveLoadBinary(char* name);
-void DveReadCompanions(const char* path);
-void DveReadOldChannels(const char* channels, const char* paths);
+// The channel and motion-path companions of the old binary setup at `path`, P".channel" and
+// P".motionpath", read into the tree of `editor` and its `count` paths once the tree is backed
+// up for undo; `channels` reads the channel companion of the version it holds into the tree.
+// Without a channel companion whose version reads nothing is read, and without a motion-path
+// companion no path is. A companion there that does not read puts the tree and the paths back
+// as they were; its path is returned ("" when all read) for the load to report once it is done.
+std::string DveReadSetupCompanions(ChannelEditorStruct* editor, const char* path, ChPathStruct** paths, int32_t count,
+                                   int32_t (*channels)(const char* file, float version));
+std::string DveReadCompanions(const char* path);
+// A channel companion of version 1.2 into the tree, the channels such files lack left as they
+// were; 0 when it does not read.
+int32_t DveReadOldChannels(const char* channels);
 void DveRemoveCompanions(const char* path);
 void DveRescaleSetup();
 void DveScaleChannels(float sx, float sy, float sz);

@@ -42,6 +42,7 @@ namespace {
 
 constexpr int MessageDveLoading = 363, MessageDveSaving = 364;
 constexpr int ErrorNotSetup = 430, ErrorSetupVersion = 431, ErrorRawRead = 432, ErrorRawWrite = 433;
+constexpr int ErrorUnreadAnimation = 435;
 constexpr uint16_t BinaryMagic = 0xFAF1;
 constexpr float BinaryVersion = 3.5f, OldChannelVersion = 1.2f;
 
@@ -97,6 +98,14 @@ void rawPath(const char* name, char* out) { LibraryMakePath(DveDirectory, DveRaw
 
 void companion(char* out, size_t size, const char* path, const char* suffix) {
   std::snprintf(out, size, "%s%s", path, suffix);
+}
+
+// Whether a file is there to be read (a companion that is not is no fault).
+bool present(const char* path) {
+  FILE* file = std::fopen(path, "r");
+  if (!file) return false;
+  std::fclose(file);
+  return true;
 }
 
 int32_t clampTo(const NumericRecord& field, int32_t v) { return v < field.Min ? field.Min : v > field.Max ? field.Max : v; }
@@ -299,29 +308,42 @@ void DveLoadBinary(char* name) {
   DveSmoothShade = s.smoothShade;
   DvePlayLock = s.playLock;
   DveBlendingMode = s.blendingMode;
-  DveReadCompanions(path);
+  const std::string unread = DveReadCompanions(path);
   // The binary setup holds no lock frames: a locked input locks at the loaded frame.
   DveFrontLockFrame = DveBackLockFrame = -1;
   afterLoad(path);
+  if (!unread.empty()) Error(ErrorUnreadAnimation, unread.c_str());
 }
 
-void DveReadCompanions(const char* path) {
-  char channels[LibraryPathSize + 16], paths[LibraryPathSize + 16];
-  companion(channels, sizeof channels, path, ".channel");
-  companion(paths, sizeof paths, path, ".motionpath");
-  CeBackupChannel(DveEditor);
+std::string DveReadSetupCompanions(ChannelEditorStruct* editor, const char* path, ChPathStruct** paths, int32_t count,
+                                   int32_t (*channels)(const char* file, float version)) {
+  char channelFile[LibraryPathSize + 16], pathFile[LibraryPathSize + 16];
+  companion(channelFile, sizeof channelFile, path, ".channel");
+  companion(pathFile, sizeof pathFile, path, ".motionpath");
+  CeBackupChannel(editor);
   float version = 0;
-  if (!ChReadVersionAscii(channels, &version)) return;
-  if (version == OldChannelVersion) {
-    DveReadOldChannels(channels, paths);
-    return;
-  }
-  ChPathArrayReadAscii(paths, DveMotionPaths, DvePathCount);
-  ChReadAscii(channels, CeGetChannel(DveEditor));
+  if (!ChReadVersionAscii(channelFile, &version)) return {};
+  const char* unread = nullptr;
+  if (present(pathFile) && !ChPathArrayReadAscii(pathFile, paths, count)) unread = pathFile;
+  else if (!channels(channelFile, version)) unread = channelFile;
+  if (!unread) return {};
+  // The backup holds the tree as it was and, through their timing channels, the paths: undo
+  // trades them for the half-read ones, and a new backup keeps a later undo from bringing
+  // those back.
+  CeChannelUndo(editor);
+  CeBackupChannel(editor);
+  return unread;
 }
 
-void DveReadOldChannels(const char* channels, const char* paths) {
-  ChPathArrayReadAscii(paths, DveMotionPaths, DvePathCount);
+std::string DveReadCompanions(const char* path) {
+  const auto channels = [](const char* file, float version) {
+    if (version == OldChannelVersion) return DveReadOldChannels(file);
+    return ChReadAscii(file, CeGetChannel(DveEditor));
+  };
+  return DveReadSetupCompanions(DveEditor, path, DveMotionPaths, DvePathCount, channels);
+}
+
+int32_t DveReadOldChannels(const char* channels) {
   ChannelStruct* root = CeGetChannel(DveEditor);
   ChSetSelected(root, 1);
   // Files of that version hold no blocks for these: they are not read, and keep their keys
@@ -334,13 +356,14 @@ void DveReadOldChannels(const char* channels, const char* paths) {
     ChSetSelected(c, 0);
     kept[i] = ChCopy(c);
   }
-  ChReadAsciiSelected(channels, root);
+  const int32_t read = ChReadAsciiSelected(channels, root);
   for (int i = 0; i < 4; ++i) {
     ChCopyInnarsNoCB(kept[i], ChGetFromFullName(root, absent[i]));
     ChDispose(&kept[i]);
   }
   ChSetSelected(root, 0);
   if (DveCurrentChannel) ChSetSelected(DveCurrentChannel, 1);
+  return read;
 }
 
 void DveRemoveCompanions(const char* path) {

@@ -1,6 +1,9 @@
 #include "paint/brushedit.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -733,7 +736,20 @@ void BrushEditLoadFile(char* name) {
   if (io == 1 || io == 2) {
     LibraryMakePath(BrushDirectory, DveExtension, name, path);
     MessageDisplay(BrushEditMessageLoadCurve, path);
-    ChReadAscii(path, BrushEditChannel);
+    // The read starts by clearing the channel, so a file that does not read puts the curve
+    // back as it was before the load; one that opens but does not read is an input error.
+    ChannelStruct* kept = ChCopy(BrushEditChannel);
+    if (!kept) {
+      errno = ENOMEM;
+      ErrorUnix("%s", path);
+    }
+    const bool read = ChReadAscii(path, BrushEditChannel) != 0;
+    if (!read) ChCopyInnarsNoCB(kept, BrushEditChannel);
+    ChDispose(&kept);
+    if (!read) {
+      if (access(path, R_OK) == 0) errno = EIO;
+      ErrorUnix("%s", path);
+    }
   }
 }
 

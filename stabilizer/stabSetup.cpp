@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -41,6 +42,7 @@ namespace {
 
 constexpr int MessageSetupLoading = 543;
 constexpr int MessageSetupSaving = 544;
+constexpr int ErrorSetupNotReadable = 502;
 constexpr int KeyEnd = 22, OldKeyEnd = 23;
 
 // The reader's tracker index, and the older layout's pending offset and reference.
@@ -126,6 +128,45 @@ void scaled(ChannelStruct* ch, float s) {
   ChScaleValues(ch, 0.0f, s);
   ChSetValue(ch, ChGetCurrentValue(ch) * s);
 }
+
+// A context's setup as its writer gives it, with the menu state a read resets: reading starts
+// by resetting the context, so a file that does not read to its end has this put back.
+class KeptSetup {
+ public:
+  KeptSetup() = default;
+  KeptSetup(const KeptSetup&) = delete;
+  KeptSetup& operator=(const KeptSetup&) = delete;
+  ~KeptSetup() { std::free(text_); }
+
+  bool take(StabStruct* ctx) {
+    FILE* f = open_memstream(&text_, &size_);
+    if (!f) return false;
+    stSaveSetup(ctx, f);
+    nbTrackers_ = ctx->nbTrackers;
+    menuPage_ = ctx->menuPage;
+    editMode_ = ctx->editMode;
+    return std::fclose(f) == 0;
+  }
+
+  // A read only grows the tracker array, so it takes its former size again first.
+  void restore(StabStruct* ctx) {
+    if (ctx->nbTrackers != nbTrackers_) {
+      stDisposeHierarchy(ctx);
+      stAllocateHierarchy(ctx, nbTrackers_);
+    }
+    if (FILE* f = fmemopen(text_, size_, "r")) {
+      stReadSetup(ctx, f);
+      std::fclose(f);
+    }
+    ctx->menuPage = menuPage_;
+    ctx->editMode = editMode_;
+  }
+
+ private:
+  char* text_ = nullptr;
+  size_t size_ = 0;
+  int32_t nbTrackers_ = 0, menuPage_ = 1, editMode_ = 0;
+};
 
 }  // namespace
 
@@ -353,20 +394,30 @@ void stLibraryLoad(char* path) {
   std::snprintf(StabilizerSetupName, sizeof StabilizerSetupName, "%s", "Untitled");
   FILE* file = std::fopen(name, "r");
   if (!file) ErrorUnix("%s", name);
-  stabLoadASCII(ctx, file);
+  KeptSetup kept;
+  if (!kept.take(ctx)) {
+    std::fclose(file);
+    ErrorUnix("%s", name);
+  }
+  const bool loaded = stabLoadASCII(ctx, file) != 0;
   std::fclose(file);
+  // A file that is no whole setup loads nothing: the setup before it is put back, and the
+  // frame shown stays.
+  if (!loaded) kept.restore(ctx);
+  const int32_t frame = loaded ? 1 : ctx->currentFrame;
   stRelendBuffers(ctx);
   // Nothing of the work before the load stays: a rejected match judged again would key its
   // position against the loaded reference, and the slots still hold the frame shown before.
   stabFlush(ctx, StabFlushAll);
-  ctx->currentFrame = 1;
-  stLoadInputs(ctx, 1);
+  ctx->currentFrame = frame;
+  stLoadInputs(ctx, frame);
   uiSetup(ctx);
-  uiRefresh(ctx, 1, 0);
+  uiRefresh(ctx, frame, 0);
   std::snprintf(path, LibraryPathSize, "%s", StabilizerSetupName);
   CursorChange(0);
-  stRefreshResult(ctx, ctx->currentTrack, 1, ctx->oversampling);
+  stRefreshResult(ctx, ctx->currentTrack, frame, ctx->oversampling);
   CursorChange(1);
+  if (!loaded) Error(ErrorSetupNotReadable, "STABILIZER", name);
 }
 
 void stLibraryRemove(char* path) {

@@ -35,6 +35,7 @@ void stScaleTracker(StabTrackerStruct* tracker, float sx, float sy);
 void stRelendBuffers(StabStruct* ctx);
 
 void stLibrarySave(char* path);
+// A file that is no whole setup leaves the context's setup as it was and is reported by name.
 void stLibraryLoad(char* path);
 void stLibraryRemove(char* path);
 void uiLibraryRequest();

@@ -1,7 +1,7 @@
 // Old binary Action setups: a header record with its three companions read into the module,
-// the range of each header value, headers that are no setup (which leave the state as it
-// was, quietly or with the error), missing or damaged companions, undo after a load and the
-// setup mode that keeps the layers.
+// the range of each header value, headers that are no setup and damaged companions (which
+// leave the state as it was, quietly or with the error), missing companions, undo after a
+// load and the setup mode that keeps the layers.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -37,6 +37,11 @@ std::string Header(const Fields& f, uint16_t magic = ActionOldMagic, float versi
 
 class OldSetup : public SetupFileFixture {
  protected:
+  // The next test finds no setup "shot" of this one, whose companions it would read.
+  void TearDown() override {
+    for (const char* suffix : {"", ".nodes", ".camera", ".layers"}) std::remove((Path("shot") + suffix).c_str());
+    SetupFileFixture::TearDown();
+  }
   // The module's scene, camera and layers as the companions of the setup "shot".
   void WriteCompanions() {
     const std::string p = Path("shot");
@@ -179,31 +184,68 @@ TEST_F(OldSetup, AHeaderThatIsNoSetupChangesNothing) {
   EXPECT_EQ(Raised([] { ActionLoadOld("../shot", 1); }), 462) << "only names of the library";
 }
 
-// What a missing or damaged companion leaves: an empty scene, the reset camera and the layers
-// as they were; the load itself succeeds.
-TEST_F(OldSetup, MissingOrDamagedCompanionsDoNotFailTheLoad) {
+// What missing companions leave: an empty scene, the reset camera and the layers as they were;
+// the load itself succeeds.
+TEST_F(OldSetup, MissingCompanionsDoNotFailTheLoad) {
+  Distinct();
+  WriteCompanions();
+  const std::string p = Path("shot");
+  const float resetX = ResetCameraX();
+  WriteText(p, Header(Fields{}));
+  for (const char* suffix : {".nodes", ".camera", ".layers"}) std::remove((p + suffix).c_str());
+  Other();
+  ASSERT_EQ(ActionLoadOld("shot", 0), 1);
+  EXPECT_EQ(Find("keep"), nullptr);
+  EXPECT_EQ(Find("pivot"), nullptr);
+  EXPECT_FLOAT_EQ(Camera("position", 0), resetX);
+  EXPECT_STREQ(ActionLayers->Layers[0].Front.ClipName, "other");
+  EXPECT_EQ(ActionFramesNumeric.Value, 20);
+}
+
+// A companion that is there but cannot be read whole fails the load, quietly or with the
+// damaged-setup error, before the header, the scene, the camera or the layers change. The
+// layers file is not read, and so cannot fail the load, in the mode that keeps the layers.
+TEST_F(OldSetup, ADamagedCompanionFailsTheLoadAndChangesNothing) {
   Distinct();
   WriteCompanions();
   const std::string p = Path("shot");
   const std::string nodes = ReadText(p + ".nodes"), camera = ReadText(p + ".camera"), layers = ReadText(p + ".layers");
-  const float resetX = ResetCameraX();
   WriteText(p, Header(Fields{}));
-  for (const bool damaged : {false, true}) {
-    SCOPED_TRACE(damaged ? "damaged" : "missing");
-    for (const char* suffix : {".nodes", ".camera", ".layers"}) std::remove((p + suffix).c_str());
-    if (damaged) {
-      WriteText(p + ".nodes", nodes.substr(0, nodes.find("ConcreteEnd")));
-      WriteText(p + ".camera", camera.substr(0, camera.size() / 2));
-      WriteText(p + ".layers", layers.substr(0, layers.find("LayerEnd")));
-    }
+  const struct {
+    const char* name;
+    const char* suffix;
+    std::string text;
+    int32_t mode;  // ActionSetupMode
+    bool loads;
+  } cases[] = {
+      {"nodes cut before their end", ".nodes", nodes.substr(0, nodes.find("ConcreteEnd")), 0, false},
+      {"nodes that are no node file", ".nodes", "not a node file\n", 0, false},
+      {"nodes empty", ".nodes", "", 0, false},
+      {"camera cut in half", ".camera", camera.substr(0, camera.size() / 2), 0, false},
+      {"layers cut before their end", ".layers", layers.substr(0, layers.find("LayerEnd")), 0, false},
+      {"layers cut, kept layers", ".layers", layers.substr(0, layers.find("LayerEnd")), 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteText(p + ".nodes", nodes);
+    WriteText(p + ".camera", camera);
+    WriteText(p + ".layers", layers);
+    WriteText(p + c.suffix, c.text);
+    ActionSetupMode = c.mode;
     Other();
-    ASSERT_EQ(ActionLoadOld("shot", 0), 1);
-    EXPECT_EQ(Find("keep"), nullptr);
-    EXPECT_EQ(Find("pivot"), nullptr) << "no scene kept in part";
-    EXPECT_FLOAT_EQ(Camera("position", 0), resetX);
-    EXPECT_STREQ(ActionLayers->Layers[0].Front.ClipName, "other");
-    EXPECT_EQ(ActionFramesNumeric.Value, 20);
+    if (c.loads) {
+      EXPECT_EQ(ActionLoadOld("shot", 0), 1);
+      EXPECT_NE(Find("pivot"), nullptr);
+      EXPECT_FLOAT_EQ(Camera("position", 0), 123.0f);
+      EXPECT_STREQ(ActionLayers->Layers[0].Front.ClipName, "other");
+      continue;
+    }
+    EXPECT_EQ(ActionLoadOld("shot", 0), 0);
+    ExpectOther();
+    EXPECT_EQ(Raised([] { ActionLoadOld("shot", 1); }), 461);
+    ExpectOther();
   }
+  ActionSetupMode = 0;
 }
 
 TEST_F(OldSetup, TheKeepLayersModeLeavesTheLayersFileUnread) {

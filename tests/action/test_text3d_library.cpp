@@ -1,5 +1,5 @@
-// The 3D text files through the Action library rows: saved with their proxy, loaded back, and
-// a load that can be undone on the bevel curve.
+// The 3D text files through the Action library rows: saved with their proxy, loaded back, a
+// load that can be undone on the bevel curve, and damaged files that change nothing.
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,6 +65,71 @@ TEST_F(TextLibrary, ASavedTextLoadsBackAndItsCurveCanBeUndone) {
 
   EXPECT_NE(ErrorOf([] { ActionLoadLibrary(const_cast<char*>("missing")); }), 0);
   EXPECT_STREQ(ActionTextString, "Logo");
+}
+
+// A text file that cannot be read whole is the damaged-setup error and changes nothing: not
+// the values it gave before the damage, not the font name, not the bevel curve nor what an
+// undo gives back. The whole file still loads.
+TEST_F(TextLibrary, ADamagedTextFileIsAnErrorAndChangesNothing) {
+  std::snprintf(ActionTextString, ActionTextStringSize, "Logo");
+  ActionTextDepthNumeric.Value = 30;
+  ActionTextSizeNumeric.Value = 200;
+  ActionTextKerningNumeric.Value = 4;
+  ActionTextItalicNumeric.Value = 9;
+  std::snprintf(ActionTextFontName, ActionTextFontNameSize, "NoSuchFont");
+  ChSetValue(Curve(), 2.0f);
+  ChKey(Curve(), 50.0f, 1);
+  const std::string file = dir + "/text.atext";
+  std::remove(file.c_str());
+  ActionSaveLibrary(const_cast<char*>("text"));
+  const std::string good = ReadText(file);
+  const std::string quotedFont = "Font \"NoSuchFont\"";
+  const size_t bevel = good.find("Bevel"), font = good.find(quotedFont);
+  ASSERT_NE(bevel, std::string::npos);
+  ASSERT_NE(font, std::string::npos);
+  std::string unquotedFont = good;
+  unquotedFont.replace(font, quotedFont.size(), "Font NoSuchFont");
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"not a text file", std::string("\x7f\x01\x02binary", 9)},
+      {"another module", "Module Text\nSize 80\nEnd\n"},
+      {"a font name without its quotes part way", unquotedFont},
+      {"cut in the bevel curve", good.substr(0, bevel + (good.size() - bevel) / 2)},
+      {"no End", good.substr(0, good.rfind("End"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteText(file, c.text);
+    std::snprintf(ActionTextString, ActionTextStringSize, "other");
+    ActionTextDepthNumeric.Value = ActionTextSizeNumeric.Value = 7;
+    ActionTextKerningNumeric.Value = ActionTextItalicNumeric.Value = 1;
+    std::snprintf(ActionTextFontName, ActionTextFontNameSize, "KeptFont");
+    ActionTextBevelResetCurve(Curve());
+    ChSetValue(Curve(), -1.0f);
+    ChKey(Curve(), 50.0f, 1);
+    EXPECT_EQ(ErrorOf([] { ActionLoadLibrary(const_cast<char*>("text")); }), 461);
+    EXPECT_STREQ(ActionTextString, "other");
+    EXPECT_EQ(ActionTextDepthNumeric.Value, 7);
+    EXPECT_EQ(ActionTextSizeNumeric.Value, 7);
+    EXPECT_EQ(ActionTextKerningNumeric.Value, 1);
+    EXPECT_EQ(ActionTextItalicNumeric.Value, 1);
+    EXPECT_STREQ(ActionTextFontName, "KeptFont");
+    EXPECT_FLOAT_EQ(ChGetInterpolatedValue(Curve(), 50.0f), -1.0f);
+    ActionTextUndo();
+    EXPECT_FLOAT_EQ(ChGetInterpolatedValue(Curve(), 50.0f), -1.0f) << "the undo holds the curve from before";
+  }
+
+  WriteText(file, good);
+  ASSERT_EQ(ErrorOf([] { ActionLoadLibrary(const_cast<char*>("text")); }), 0);
+  EXPECT_STREQ(ActionTextString, "Logo");
+  EXPECT_EQ(ActionTextDepthNumeric.Value, 30);
+  EXPECT_EQ(ActionTextSizeNumeric.Value, 200);
+  EXPECT_EQ(ActionTextKerningNumeric.Value, 4);
+  EXPECT_EQ(ActionTextItalicNumeric.Value, 9);
+  EXPECT_STREQ(ActionTextFontName, "NoSuchFont");
+  EXPECT_FLOAT_EQ(ChGetInterpolatedValue(Curve(), 50.0f), 2.0f);
 }
 
 // A bevel key holding a number no reader takes cannot be written: the save is the system's

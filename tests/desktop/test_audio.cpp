@@ -409,7 +409,7 @@ TEST_F(AudioFiles, ALongFileFillsTheBufferAndSavingWritesSampleFrames) {
 
 // A file whose data stops before its header's frame count: every whole frame it holds loads,
 // those past the last whole 64-frame chunk included, and a file holding none is a read error
-// that marks nothing loaded.
+// that leaves the buffer as it was.
 TEST_F(AudioFiles, AFileCutShortLoadsTheFramesItHolds) {
   constexpr int32_t framesInHeader = 48000;
   std::vector<uint8_t> bytes;
@@ -427,16 +427,80 @@ TEST_F(AudioFiles, AFileCutShortLoadsTheFramesItHolds) {
     AudioLabel[0] = 0;
     AudioNumSamples = 1;
     testing::internal::CaptureStdout();
-    load("cut");
+    const int32_t error = AudioErrorOf([&] { load("cut"); });
     const std::string out = testing::internal::GetCapturedStdout();
     const int32_t samples = AudioNumSamples.load();
     const std::string held = std::to_string(c.framesHeld) + " frames and " + std::to_string(c.strayBytes) + " bytes held";
-    EXPECT_EQ(samples, c.framesHeld * 2) << held;
-    for (int32_t i = 0; i < samples; ++i) ASSERT_EQ(AudioBuffer[i], int16_t(i)) << "sample " << i;
+    EXPECT_EQ(error != 0, c.framesHeld == 0) << held;
+    EXPECT_EQ(samples, c.framesHeld > 0 ? c.framesHeld * 2 : 1) << held;
+    for (int32_t i = 0; i < c.framesHeld * 2; ++i) ASSERT_EQ(AudioBuffer[i], int16_t(i)) << "sample " << i;
     EXPECT_EQ(AudioClipType.load(), c.framesHeld > 0 ? 1 : 0) << held;
     EXPECT_STREQ(AudioLabel, c.framesHeld > 0 ? "cut.aiff" : "") << held;
     EXPECT_EQ(out.find("Read Error") != std::string::npos, c.framesHeld == 0) << out;
   }
+}
+
+// A file that yields no samples is refused before anything is changed: a recording not yet
+// stored keeps its samples, its length and the device's settings, and the error names the file.
+TEST_F(AudioFiles, AFileYieldingNoSamplesLeavesTheBufferAndSettingsAsTheyWere) {
+  sox("-n -r 22050 -c 1 -b 16 " + (dir / "good.aiff").string() + " synth 0.01 sine 440");
+  std::ifstream in(dir / "good.aiff", std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t comm = good.find("COMM"), ssnd = good.find("SSND");
+  ASSERT_NE(comm, std::string::npos);
+  ASSERT_NE(ssnd, std::string::npos);
+  std::string noFrames = good;
+  for (size_t i = comm + 10; i < comm + 14; ++i) noFrames[i] = 0;  // the header's frame count
+  std::string noData = good.substr(0, ssnd);
+  const uint32_t form = uint32_t(noData.size() - 8);
+  for (int i = 0; i < 4; ++i) noData[4 + size_t(i)] = char(form >> (24 - 8 * i));
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"no frames in the header", noFrames},
+      {"no sound data chunk", noData},
+      {"sound data cut before its first frame", good.substr(0, ssnd + 16 + 1)},
+      {"no sound file", "not a sound file\n"},
+  };
+  const int32_t rate = AudioRate, channels = AudioChannels, perFrame = SamplesPerFrame;
+  const AudioParams before = audioParams;
+  const std::string path = (dir / "bad.aiff").string();
+  for (const auto& c : cases) {
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    frameCoded(3);
+    AudioSetLength(AudioNumSamples);
+    const int32_t duration = AudioRecDurNumeric.Value, playMax = AudioPlayFrameNumeric.Max;
+    AudioClipType = 2;
+    std::snprintf(AudioLabel, sizeof AudioLabel, "take");
+    AudioPlayFrameNumeric.Value = 2;
+    testing::internal::CaptureStdout();
+    const int32_t error = AudioErrorOf([&] { load("bad"); });
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(error, 0) << c.what;
+    EXPECT_NE(std::string(ERROR_Buffer).find(path), std::string::npos) << c.what << ": " << ERROR_Buffer;
+    ASSERT_EQ(AudioNumSamples.load(), 3 * perFrame) << c.what;
+    for (int32_t i = 0; i < 3 * perFrame; ++i) ASSERT_EQ(AudioBuffer[i], int16_t(i / perFrame + 1)) << c.what;
+    EXPECT_EQ(AudioRecDurNumeric.Value, duration) << c.what;
+    EXPECT_EQ(AudioPlayFrameNumeric.Max, playMax) << c.what;
+    EXPECT_EQ(AudioPlayFrameNumeric.Value, 2) << c.what;
+    EXPECT_EQ(AudioRate, rate) << c.what;
+    EXPECT_EQ(AudioChannels, channels) << c.what;
+    EXPECT_EQ(SamplesPerFrame, perFrame) << c.what;
+    EXPECT_EQ(audioParams.inputRate, before.inputRate) << c.what;
+    EXPECT_EQ(audioParams.outputRate, before.outputRate) << c.what;
+    EXPECT_EQ(audioParams.channels, before.channels) << c.what;
+    EXPECT_EQ(AudioClipType.load(), 2) << c.what;
+    EXPECT_STREQ(AudioLabel, "take") << c.what;
+  }
+
+  load("good");
+  EXPECT_EQ(AudioNumSamples.load(), 220);
+  EXPECT_EQ(AudioRate, 3);
+  EXPECT_EQ(AudioChannels, 0) << "mono";
+  EXPECT_EQ(AudioClipType.load(), 1);
+  EXPECT_STREQ(AudioLabel, "good.aiff");
+  EXPECT_EQ(AudioPlayFrameNumeric.Value, 1);
 }
 
 TEST_F(AudioFiles, AClipWithoutATrackGetsAnEmptyBufferCoveringItsFrames) {

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "base/error.h"
+#include "channels/chPath_io.h"
+#include "channels/channel_io.h"
 #include "colour/corr.h"
 #include "desktop/desktop.h"
 #include "dve/input_frames.h"
@@ -303,6 +305,92 @@ TEST_F(CompositeSetupTest, ASetupWithoutLockFramesLocksAtItsOwnFrame) {
     EXPECT_EQ(CompBackLockFrame, 9);
     EXPECT_EQ(CurrentFrontFrame, FrontClipPtr->Frame[8].No);
     EXPECT_EQ(CurrentBackFrame, BackClipPtr->Frame[8].No);
+  }
+}
+
+// The tree and both paths as their files hold them, without dates.
+std::pair<std::string, std::string> animationText(const std::string& folder) {
+  const std::string channels = folder + "/snapshot.channel", paths = folder + "/snapshot.motionpath";
+  EXPECT_EQ(ChSaveAscii(channels.c_str(), CeGetChannel(CompEditor)), 1);
+  EXPECT_EQ(ChPathArraySaveAscii(paths.c_str(), CompPaths, 2), 1);
+  return {undated(readFile(channels)), undated(readFile(paths))};
+}
+
+// The companions of an old binary setup: a pair that reads replaces the animation; without a
+// channel companion it stays, and without a motion-path companion the paths do, silently. A
+// companion there that does not read is the module's error naming it, and leaves the tree and
+// the paths as they were, for undo too.
+TEST_F(CompositeSetupTest, ABinarySetupsCompanionThatDoesNotReadLeavesTheAnimation) {
+  // The companions' animation, at the binary setup's frame 9.
+  for (const auto& [name, frame, v] : {std::tuple{"object/rotate", 9.0f, -30.0f},
+                                       {"camera/translate/x", 2.0f, 40.0f}, {"object/crop/left", 3.0f, 6.0f}}) {
+    ChSetValue(channel(name), v);
+    ChKey(channel(name), frame, 1);
+  }
+  const float a[2] = {10, 20}, b[2] = {-30, 5}, c[2] = {4, -6};
+  ChPathAddKey(CompPaths[0], 1, a);
+  ChPathAddKey(CompPaths[0], 8, b);
+  ChPathAddKey(CompPaths[1], 3, c);
+  CompFrameNumeric.Value = 9;
+  CompSetFrame(9, 1);
+  const std::string base = pathOf("old");
+  ASSERT_EQ(ChSaveAscii((base + ".channel").c_str(), CeGetChannel(CompEditor)), 1);
+  ASSERT_EQ(ChPathArraySaveAscii((base + ".motionpath").c_str(), CompPaths, 2), 1);
+  const std::string channels = readFile(base + ".channel"), paths = readFile(base + ".motionpath");
+  const auto loaded = animationText(dir.path);
+  const std::string shortChannels = channels.substr(0, channels.size() / 2);
+  const std::string shortPaths = paths.substr(0, paths.size() / 2);
+  ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
+
+  struct Case {
+    const char* name;
+    const std::string* channel;  // null: no such file
+    const std::string* motionpath;
+    const char* unread;  // the companion reported, null when the load succeeds
+  } cases[] = {
+      {"a pair that reads", &channels, &paths, nullptr},
+      {"no companions", nullptr, nullptr, nullptr},
+      {"a channel companion alone", &channels, nullptr, nullptr},
+      {"a channel companion cut short", &shortChannels, &paths, ".channel"},
+      {"a motion-path companion cut short", &channels, &shortPaths, ".motionpath"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    for (const auto& [suffix, text] : {std::pair{".channel", k.channel}, {".motionpath", k.motionpath}}) {
+      std::remove((base + suffix).c_str());
+      if (text) writeFile(base + suffix, *text);
+    }
+    writeFile(base, binarySetup());
+    // The session's own animation, at its own frame.
+    firstSettings();
+    ChSetValue(channel("object/translate/y"), 12);
+    ChKey(channel("object/translate/y"), 1, 1);
+    ChSetValue(channel("trackers/tracker1/y"), -8);
+    ChKey(channel("trackers/tracker1/y"), 4, 1);
+    const float p[2] = {7, 70}, q[2] = {1, 2};
+    ChPathAddKey(CompPaths[1], 1, p);
+    ChPathAddKey(CompPaths[0], 5, q);
+    CompSetFrame(1, 1);
+    const auto prepared = animationText(dir.path);
+    ASSERT_NE(prepared, loaded);
+
+    const int32_t error = load("old");
+    if (!k.unread) {
+      EXPECT_EQ(error, 0);
+      const auto now = animationText(dir.path);
+      EXPECT_EQ(now.second, k.channel && k.motionpath ? loaded.second : prepared.second);
+      // Alone, the channel companion gives its keys; the paths kept drive their channels.
+      if (k.channel && !k.motionpath) EXPECT_FLOAT_EQ(ChGetInterpolatedValue(channel("object/rotate"), 9), -30.0f);
+      else EXPECT_EQ(now.first, k.channel ? loaded.first : prepared.first);
+      continue;
+    }
+    EXPECT_EQ(error, 474);
+    EXPECT_EQ(std::string(ERROR_Buffer), error_text::Held("COMPOSITE : The animation file " + base + k.unread +
+                                                          " cannot be read, the animation is left as it was"));
+    EXPECT_EQ(animationText(dir.path), prepared);
+    EXPECT_EQ(CompFramesNumeric.Value, 50) << "the rest of the setup is taken";
+    CeChannelUndo(CompEditor);
+    EXPECT_EQ(animationText(dir.path), prepared) << "undo brings back nothing the file held";
   }
 }
 

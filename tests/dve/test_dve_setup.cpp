@@ -29,6 +29,7 @@
 #include "shell/tile.h"
 #include "tests/dve/dve_fixture.h"
 #include "tests/dve/text_files.h"
+#include "tests/support/error_text.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/test_tmp.h"
 #include "zevezazave/frameGeometry.h"
@@ -412,6 +413,96 @@ TEST_F(DveSetupTest, OldCompanionsOfVersionOneTwoLeaveTheChannelsThoseFilesLack)
       EXPECT_EQ(key->frame, lacking ? 9.0f : 2.0f) << name;
     }
     EXPECT_EQ(DveSubtreeSelected(CeGetChannel(DveEditor)), 0) << "the selection is put back";
+  }
+}
+
+// The tree and the paths as their files hold them, without dates.
+std::pair<std::string, std::string> animationText(const std::string& folder) {
+  const std::string channels = folder + "/snapshot.channel", paths = folder + "/snapshot.motionpath";
+  EXPECT_EQ(ChSaveAscii(channels.c_str(), CeGetChannel(DveEditor)), 1);
+  EXPECT_EQ(ChPathArraySaveAscii(paths.c_str(), DveMotionPaths, DvePathCount), 1);
+  return {undated(readFile(channels)), undated(readFile(paths))};
+}
+
+// The companions of an old binary setup: a pair that reads replaces the animation; without a
+// channel companion it stays, and without a motion-path companion the paths do, silently. A
+// companion there that does not read is the module's error naming it, and leaves the tree and
+// the paths as they were, for undo too.
+TEST_F(DveSetupTest, ABinarySetupsCompanionThatDoesNotReadLeavesTheAnimation) {
+  // The companions' animation, at the binary setup's frame 9.
+  for (const auto& [name, frame, v] : {std::tuple{"object/translate/y", 9.0f, -30.0f},
+                                       {"object/rotate/x", 4.0f, 25.0f}, {"object/shear/x", 6.0f, 2.0f}}) {
+    ChSetValue(channel(name), v);
+    ChKey(channel(name), frame, 1);
+  }
+  const float a[3] = {10, 20, 30}, b[3] = {-30, 5, 100};
+  ChPathAddKey(DveMotionPaths[2], 1, a);
+  ChPathAddKey(DveMotionPaths[2], 8, b);
+  DveFrameNumeric.Value = 9;
+  DveSetFrame(9, 1);
+  const std::string base = pathOf("old");
+  ASSERT_EQ(ChSaveAscii((base + ".channel").c_str(), CeGetChannel(DveEditor)), 1);
+  ASSERT_EQ(ChPathArraySaveAscii((base + ".motionpath").c_str(), DveMotionPaths, DvePathCount), 1);
+  const std::string channels = readFile(base + ".channel"), paths = readFile(base + ".motionpath");
+  const auto loaded = animationText(dir.path);
+  std::string old = channels;
+  old.replace(old.find("ChannelFileVersion 1.4"), 22, "ChannelFileVersion 1.2");
+  const std::string shortChannels = channels.substr(0, channels.size() / 2), shortOld = old.substr(0, old.size() / 2);
+  const std::string shortPaths = paths.substr(0, paths.size() / 2);
+  ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
+
+  struct Case {
+    const char* name;
+    const std::string* channel;  // null: no such file
+    const std::string* motionpath;
+    const char* unread;  // the companion reported, null when the load succeeds
+  } cases[] = {
+      {"a pair that reads", &channels, &paths, nullptr},
+      {"no companions", nullptr, nullptr, nullptr},
+      {"a channel companion alone", &channels, nullptr, nullptr},
+      {"a channel companion cut short", &shortChannels, &paths, ".channel"},
+      {"a channel companion of version 1.2 cut short", &shortOld, &paths, ".channel"},
+      {"a motion-path companion cut short", &channels, &shortPaths, ".motionpath"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [suffix, text] : {std::pair{".channel", c.channel}, {".motionpath", c.motionpath}}) {
+      std::remove((base + suffix).c_str());
+      if (text) writeFile(base + suffix, *text);
+    }
+    writeFile(base, binarySetup());
+    // The session's own animation, at its own frame.
+    firstSettings();
+    ChSetValue(channel("object/rotate/y"), 12);
+    ChKey(channel("object/rotate/y"), 1, 1);
+    ChSetValue(channel("object/translate/x"), -4);
+    ChKey(channel("object/translate/x"), 3, 1);
+    const float p[3] = {4, -6, 72}, q[3] = {1, 2, 3};
+    ChPathAddKey(DveMotionPaths[10], 1, p);
+    ChPathAddKey(DveMotionPaths[2], 5, q);
+    DveSetFrame(1, 1);
+    const auto prepared = animationText(dir.path);
+    ASSERT_NE(prepared, loaded);
+
+    const int32_t error = call(DveLoad, "old");
+    if (!c.unread) {
+      EXPECT_EQ(error, 0);
+      const auto now = animationText(dir.path);
+      EXPECT_EQ(now.second, c.channel && c.motionpath ? loaded.second : prepared.second);
+      // Alone, the channel companion gives its keys; the paths kept drive their channels.
+      if (c.channel && !c.motionpath) EXPECT_FLOAT_EQ(at("object/translate/y", 9), -30.0f);
+      else EXPECT_EQ(now.first, c.channel ? loaded.first : prepared.first);
+      continue;
+    }
+    EXPECT_EQ(error, 435);
+    EXPECT_EQ(std::string(ERROR_Buffer), error_text::Held("DVE : The animation file " + base + c.unread +
+                                                          " cannot be read, the animation is left as it was"));
+    EXPECT_EQ(animationText(dir.path), prepared);
+    // The rest of the setup is taken and shown at its frame before the companion is reported.
+    EXPECT_EQ(DveFramesNumeric.Value, 50);
+    EXPECT_FLOAT_EQ(CeGetCurrentFrame(DveEditor), 9.0f);
+    CeChannelUndo(DveEditor);
+    EXPECT_EQ(animationText(dir.path), prepared) << "undo brings back nothing the file held";
   }
 }
 

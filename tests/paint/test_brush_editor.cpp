@@ -4,18 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "channels/chCanvas.h"
 #include "channels/chEdit.h"
 #include "channels/channel.h"
+#include "channels/channel_io.h"
 #include "paint/alloc.h"
 #include "paint/brush_library.h"
 #include "paint/brushdab.h"
@@ -565,6 +569,74 @@ TEST_F(BrushEditorFiles, ALoadOfNoBrushFileIsAnErrorThatKeepsTheBrush) {
   EXPECT_EQ(BrushesButton.icons[0].pixels, pixels);
   EXPECT_STREQ(BrushesButton.icons[0].name, "only");
   EXPECT_EQ(BrushesButton.icons[0].width, 8);
+}
+
+// The curve as the editor holds it: interpolation, value and every key's frame and value.
+struct CurveShape {
+  int32_t interp;
+  float value;
+  std::vector<std::pair<float, float>> keys;
+  bool operator==(const CurveShape&) const = default;
+};
+
+CurveShape curveShape() {
+  CurveShape shape{BrushEditChannel->interpType, BrushEditChannel->value, {}};
+  for (int32_t i = 0; i < BrushEditChannel->size; ++i)
+    shape.keys.emplace_back(BrushEditChannel->keys[i].frame, BrushEditChannel->keys[i].value);
+  return shape;
+}
+
+void setCurve(int32_t interp, std::initializer_list<std::pair<float, float>> keys) {
+  ChClear(BrushEditChannel);
+  for (const auto& [frame, value] : keys) {
+    ChSetValue(BrushEditChannel, value);
+    ChKey(BrushEditChannel, frame, 1);
+  }
+  ChSetInterpType(BrushEditChannel, interp);
+}
+
+// A curve file that is missing, is no channel file, or has a damaged block is an ordinary
+// error naming it, and the curve is as it was before the load; a good file still loads.
+TEST_F(BrushEditorFiles, ACurveFileThatDoesNotReadKeepsTheCurve) {
+  BrushEditType.ioType = 1;
+  setCurve(ChInterpHermite, {{0.0f, 0.0f}, {0.3f, 0.7f}, {1.0f, 1.0f}});
+  const CurveShape loaded = curveShape();
+  ASSERT_EQ(ChSaveAscii(path("good.dve").c_str(), BrushEditChannel), 1);
+  const library_files_test::Bytes good = library_files_test::fileBytes(path("good.dve"));
+  const std::string text(good.begin(), good.end());
+  const size_t cut = text.find("Key 1");
+  ASSERT_NE(cut, std::string::npos) << text;
+  const auto bytes = [](const std::string& t) { return library_files_test::Bytes(t.begin(), t.end()); };
+  library_files_test::writeBytes(path("header.dve"), bytes("NoChannelFile 1.4\n" + text.substr(text.find('\n') + 1)));
+  library_files_test::writeBytes(path("block.dve"), bytes(text.substr(0, cut) + "Key 1\n    Frame oops\n"));
+  struct Case {
+    const char* name;
+    bool raised;
+    int code;
+  } cases[] = {{"nowhere", true, ENOENT}, {"header", true, EIO}, {"block", true, EIO}, {"good", false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setCurve(ChInterpLinear, {{0.0f, 0.25f}, {0.5f, 0.9f}, {1.0f, 0.1f}});
+    const CurveShape before = curveShape();
+    char name[32];
+    std::snprintf(name, sizeof name, "%s", c.name);
+    bool raised = false, fatal = true;
+    ERROR_Buffer[0] = 0;
+    try {
+      BrushEditLoadFile(name);
+    } catch (const ErrorUnwind& e) {
+      raised = true, fatal = e.fatal;
+    }
+    EXPECT_EQ(raised, c.raised);
+    if (c.raised) {
+      EXPECT_FALSE(fatal);
+      EXPECT_EQ(ERROR_Number, c.code);
+      EXPECT_TRUE(error_text::Names(ERROR_Buffer, path(std::string(c.name) + ".dve"))) << ERROR_Buffer;
+      EXPECT_TRUE(curveShape() == before);
+    } else {
+      EXPECT_TRUE(curveShape() == loaded);
+    }
+  }
 }
 
 // ---- grabs ----

@@ -1,6 +1,6 @@
 // Stabilizer setup files: the written layout against a golden file, save-load-save, colours,
 // tracker counts and indices, the older layout's reference keys, rescaling to the frame
-// store's size, damaged files, far frames and deltas, and a load through the browser.
+// store's size, damaged files, far frames and deltas, and loads through the browser.
 #include "stabilizer/stabSetup.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +30,7 @@
 #include "stabilizer/stabMenus.h"
 #include "stabilizer/stabilizer.h"
 #include "tests/stabilizer/clip_fixture.h"
+#include "tests/support/error_text.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/unwritable_channel.h"
 
@@ -488,6 +489,75 @@ TEST_F(StabSetup, ALoadThroughTheBrowserKeepsNothingOfThePreviousWork) {
   EXPECT_EQ(stRejudgeMatch(ctx, 0, 2, 100.0f), 1);
   EXPECT_NEAR(stGetFoundX(ctx, 0, 2), trueX(100, 2), 0.1);
   EXPECT_NEAR(stGetFoundY(ctx, 0, 2), trueY(40, 2), 0.1);
+}
+
+// A file that is no whole setup, opened through the browser, loads nothing: the setup before
+// it stays, with its trackers and the frame shown, and the report names the file. A whole
+// file still loads.
+TEST_F(StabSetup, ADamagedFileThroughTheBrowserLeavesTheSetupAndIsReported) {
+  ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
+  fill();
+  uiSetFrame(ctx, 3);
+  const std::vector<std::string> before = withoutDate(save());
+  // Another setup, so that a part of it read shows; one of eight trackers grows the context.
+  const auto other = [](int32_t trackers) {
+    StabStruct* c = stabOpen(trackers);
+    c->mode = StabModeCompositing;  // a load keeps the context's mode
+    c->tolerance = 7;
+    c->trackers[1].active = 1;
+    keyAt(c->trackers[1].refX, 2, 90.0f);
+    FILE* f = std::tmpfile();
+    stSaveSetup(c, f);
+    std::string text = slurp(f);
+    std::fclose(f);
+    stabClose(c);
+    return text;
+  };
+  const std::string whole = other(4), wide = other(8);
+  const std::string cut = whole.substr(0, whole.rfind("End\n"));
+  struct Case {
+    const char* what;
+    std::string text;
+  } const cases[] = {
+      {"empty", ""},
+      {"no version token", whole.substr(whole.find('\n') + 1)},
+      {"cut before End", cut},
+      {"cut after the tracker blocks", whole.substr(0, whole.find("Anim"))},
+      {"a tracker index past the trackers", edited(whole, "Tracker 1\n", "Tracker 9\n")},
+      {"eight trackers, cut before End", wide.substr(0, wide.rfind("End\n"))},
+  };
+  StabilizerCurrent = ctx;
+  std::snprintf(StabilizerDirectory, sizeof StabilizerDirectory, "%s", ZELKO_TEST_TMP);
+  char full[LibraryPathSize];
+  LibraryMakePath(StabilizerDirectory, StabilizerExtension, "damaged", full, sizeof full);
+  const auto loadFile = [&](const std::string& text) {
+    std::ofstream(full, std::ios::binary) << text;
+    char name[LibraryPathSize] = "damaged";
+    ERROR_Buffer[0] = 0;
+    try {
+      stLibraryLoad(name);
+    } catch (const ErrorUnwind& e) {
+      return int32_t(e.number);
+    }
+    return int32_t(0);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(loadFile(c.text), 502);
+    EXPECT_EQ(std::string(ERROR_Buffer),
+              error_text::Held(std::string("STABILIZER : Not a readable setup, nothing was loaded: ") + full));
+    EXPECT_EQ(ctx->nbTrackers, 4);
+    EXPECT_EQ(withoutDate(save()), before);
+    EXPECT_EQ(ctx->currentFrame, 3);
+    EXPECT_TRUE(image == clip.picture(3)) << "the picture shown stays";
+  }
+  EXPECT_EQ(loadFile(whole), 0);
+  EXPECT_EQ(withoutDate(save()), withoutDate(whole));
+  EXPECT_EQ(ctx->currentFrame, 1);
+  EXPECT_STREQ(StabilizerSetupName, "Untitled");
+  std::remove(full);
+  StabilizerCurrent = nullptr;
+  StabilizerDirectory[0] = 0;
 }
 
 // A reference key at a frame no clip reaches, up to the int range's end and past it, governs
