@@ -120,10 +120,12 @@ int32_t FrameRefMapSA::allocFreeFrame() {
   std::atomic<int32_t>* map = entries();
   int32_t result = -1;
   if (nbFree.load() > 0) {
-    int32_t start = lastAlloc < 0 ? refMapSize - 1 : lastAlloc;
-    int32_t i = start;
-    do {
-      i = (i + 1) % refMapSize;
+    // The scan goes once round the map from after the last frame handed out; a last frame
+    // outside the map (a damaged map) starts it at the beginning.
+    const int32_t size = refMapSize;
+    int32_t i = lastAlloc >= 0 && lastAlloc < size ? lastAlloc : size - 1;
+    for (int32_t n = 0; n < size; ++n) {
+      i = (i + 1) % size;
       if (map[i].load(std::memory_order_relaxed) == 0) {
         map[i].store(2, std::memory_order_relaxed);
         nbFree -= 1;
@@ -132,7 +134,7 @@ int32_t FrameRefMapSA::allocFreeFrame() {
         result = i;
         break;
       }
-    } while (i != start);
+    }
   }
   lock.Unlock();
   return result;

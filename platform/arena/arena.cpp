@@ -59,6 +59,10 @@ struct usptr_t {
   int fd = -1;
   uint8_t* base = nullptr;
   uint64_t size = 0;
+  // The heap's bounds as checked against this mapping when it was made or joined; the
+  // header's copies may be overwritten by any attached process and are not used after that.
+  uint64_t heapStart = 0;
+  uint64_t heapEnd = 0;
   bool created = false;  // this attachment's usinit made the file
   FileHeader* hdr() const { return reinterpret_cast<FileHeader*>(base); }
 };
@@ -87,10 +91,9 @@ void forget(usptr_t* u) {
 }
 
 Block* blockAt(usptr_t* u, uint64_t off) {
-  FileHeader* h = u->hdr();
-  if (off < h->heapStart || off % kAlign || off > h->heapEnd - sizeof(Block)) return nullptr;
+  if (off < u->heapStart || off % kAlign || off > u->heapEnd - sizeof(Block)) return nullptr;
   Block* b = reinterpret_cast<Block*>(u->base + off);
-  if (b->size < sizeof(Block) || b->size % kAlign || b->size > h->heapEnd - off) return nullptr;
+  if (b->size < sizeof(Block) || b->size % kAlign || b->size > u->heapEnd - off) return nullptr;
   return b;
 }
 
@@ -181,6 +184,8 @@ usptr_t* create(int fd, uint64_t size, unsigned users) {
   h->heapStart = alignUp(sizeof(FileHeader), 64);
   h->heapEnd = size / kAlign * kAlign;
   h->freeHead = h->heapStart;
+  u->heapStart = h->heapStart;
+  u->heapEnd = h->heapEnd;
   Block* b = reinterpret_cast<Block*>(u->base + h->heapStart);
   b->size = h->heapEnd - h->heapStart;
   b->link = 0;
@@ -210,15 +215,19 @@ Look look(int fd, const struct stat& st, usptr_t*& out) {
   if (!p) return Look::kFailed;
   auto* h = static_cast<FileHeader*>(p);
   if (std::memcmp(h->magic, kMagic, sizeof kMagic) == 0 && h->ready.load(std::memory_order_acquire) == 1) {
-    if (h->version != kVersion || h->size != uint64_t(st.st_size) || h->heapStart < sizeof(FileHeader) ||
-        h->heapEnd > h->size || h->heapStart >= h->heapEnd) {
+    // The bounds are read once: what is kept is what was checked.
+    const uint64_t heapStart = h->heapStart, heapEnd = h->heapEnd;
+    if (h->version != kVersion || h->size != uint64_t(st.st_size) || heapStart < sizeof(FileHeader) ||
+        heapEnd > uint64_t(st.st_size) || heapStart >= heapEnd) {
       munmap(p, uint64_t(st.st_size));
       return Look::kForeign;
     }
     out = new usptr_t;
     out->fd = fd;
     out->base = static_cast<uint8_t*>(p);
-    out->size = h->size;
+    out->size = uint64_t(st.st_size);
+    out->heapStart = heapStart;
+    out->heapEnd = heapEnd;
     return Look::kReady;
   }
   // A creator still setting up shows no magic yet; any other magic is not an arena.
@@ -524,14 +533,13 @@ uint64_t usoffset(usptr_t* u, const void* p) {
   if (!u || !p) return 0;
   auto a = reinterpret_cast<uintptr_t>(p);
   auto b = reinterpret_cast<uintptr_t>(u->base);
-  if (a < b + u->hdr()->heapStart || a >= b + u->size) return 0;
+  if (a < b + u->heapStart || a >= b + u->size) return 0;
   return a - b;
 }
 
 void* usaddr(usptr_t* u, uint64_t off, size_t len) {
   if (!u) return nullptr;
-  FileHeader* h = u->hdr();
-  if (off < h->heapStart || off > u->size || len > u->size - off) return nullptr;
+  if (off < u->heapStart || off > u->size || len > u->size - off) return nullptr;
   return u->base + off;
 }
 

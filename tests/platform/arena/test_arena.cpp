@@ -221,6 +221,78 @@ TEST_F(ArenaTest, CycleInTheFreeListIsReported) {
   usdetach(a);
 }
 
+// The heap's end as the arena's header records it: of the header's first words that hold
+// the mapping's size, the one after the arena's own size.
+uint64_t* heapEndWord(usptr_t* a) {
+  auto* words = static_cast<uint64_t*>(usbase(a));
+  std::vector<uint64_t*> found;
+  for (int i = 0; i < 8; ++i)
+    if (words[i] == ussize(a)) found.push_back(words + i);
+  return found.size() == 2 ? found[1] : nullptr;
+}
+
+// Another process may overwrite the heap's bounds in the shared header: each attachment keeps
+// the bounds it checked against its own mapping, so a block header reaching past the mapping
+// is still reported instead of being read or written through.
+TEST_F(ArenaTest, HeapEndInTheHeaderIsNotTrusted) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  usptr_t* a = usinit(file.c_str());
+  ASSERT_NE(a, nullptr);
+  usptr_t* joined = usinit(file.c_str());
+  ASSERT_NE(joined, nullptr);
+  uint64_t* heapEnd = heapEndWord(a);
+  ASSERT_NE(heapEnd, nullptr);
+  const uint64_t size = ussize(a), kept = *heapEnd;
+  auto* p = static_cast<uint8_t*>(usmalloc(200, a));
+  auto* q = static_cast<uint8_t*>(usmalloc(200, a));
+  ASSERT_NE(q, nullptr);
+  usfree(q, a);  // q's block now starts the free rest of the arena
+  auto word = [](uint8_t* b, int i) { return reinterpret_cast<uint64_t*>(b - 16) + i; };
+  const uint64_t rest = size - (usoffset(a, q) - 16);  // the free block's size; more does not fit
+  const uint64_t past = 0x8000;  // how far the forged blocks reach beyond the mapping
+  const struct {
+    const char* name;
+    uint64_t* at;
+    uint64_t value;
+    std::function<void(usptr_t*)> walk;
+    const char* report;
+  } damage[] = {
+      {"allocation from a free block reaching past the mapping", word(q, 0), rest + past,
+       [&](usptr_t* u) { usmalloc(rest, u); }, "arena free list is corrupt"},
+      {"allocation past a link beyond the mapping", word(q, 1), size,
+       [&](usptr_t* u) { usmalloc(rest, u); }, "arena free list is corrupt"},
+      {"freeing a block reaching past the mapping", word(p, 0), size - (usoffset(a, p) - 16) + past,
+       [&](usptr_t* u) { usfree(usaddr(u, usoffset(a, p), 1), u); },
+       "usfree of a block that is not allocated"},
+  };
+  const struct {
+    const char* name;
+    uint64_t value;
+  } ends[] = {{"past the mapping", size + 0x10000}, {"zero", 0}, {"below a block header", 8}, {"not aligned", size - 8}};
+  for (const auto& e : ends) {
+    SCOPED_TRACE(e.name);
+    *heapEnd = e.value;
+    for (usptr_t* u : {a, joined}) {
+      SCOPED_TRACE(u == a ? "the creator" : "a joiner");
+      auto* b = static_cast<uint8_t*>(usmalloc(1000, u));
+      ASSERT_NE(b, nullptr) << "the heap as made is still used";
+      EXPECT_GE(b, static_cast<uint8_t*>(usbase(u)));
+      EXPECT_LE(b + 1000, static_cast<uint8_t*>(usbase(u)) + size);
+      usfree(b, u);
+      for (const auto& d : damage) {
+        const uint64_t saved = *d.at;
+        *d.at = d.value;
+        EXPECT_DEATH(d.walk(u), d.report) << d.name;
+        *d.at = saved;
+      }
+    }
+  }
+  *heapEnd = kept;
+  EXPECT_NE(usmalloc(size - 8192, a), nullptr) << "the arena is whole";
+  usdetach(joined);
+  usdetach(a);
+}
+
 TEST_F(ArenaTest, UnsafePlacesAreRefused) {
   struct Case {
     const char* name;
