@@ -306,7 +306,8 @@ namespace {
 
 // One command: its text and zero byte, the status byte, then the output until the recorder
 // ends the connection, kept in reply (at most size - 1 bytes and a zero byte; the rest read
-// and dropped) when reply is given.
+// and dropped) when reply is given. A refusing status ends the command with the recorder's
+// text, as it ends a transfer.
 void command(const char* text, char* reply, size_t size) {
   static const char Who[] = "EthernetA66SCommand";
   closeEnded();
@@ -319,6 +320,17 @@ void command(const char* text, char* reply, size_t size) {
   if (const long got = EthernetReceiveSome(fd, &status, 1); got <= 0) {
     if (got == 0) errno = ECONNRESET;  // the recorder ended the connection before its status
     ErrorUnix("%s: failed to read from %s\n", Who, host);
+  }
+  // A status other than 0 is followed by the line of the recorder's refusal: the command was
+  // not carried out, and the session ends.
+  if (status != 0) {
+    if (reply) reply[0] = '\0';
+    try {
+      refused(fd, host);
+    } catch (...) {
+      EthernetA66SClose();
+      throw;
+    }
   }
   size_t kept = 0;
   for (;;) {

@@ -178,6 +178,49 @@ TEST_F(A66, CommandSessionAnswers) {
   EXPECT_EQ(peer.count(), 4u);
 }
 
+// A status other than 0 before a command's output is the recorder's refusal: the command
+// fails with the recorder's text, which is never taken for a reply, and the session ends.
+TEST_F(A66, CommandTheRecorderRefusesFails) {
+  const struct Case {
+    const char* what;
+    const char* address;
+    bool reply;
+    std::string errorReply;
+    int32_t error;
+    const char* text;
+  } cases[] = {
+      {"command refused", "127.60.15.1", false, "\x01no such frame\n", 256, "no such frame"},
+      {"command with a reply refused", "127.60.16.1", true, "\x01not ready\n", 256, "not ready"},
+      {"command accepted", "127.60.17.1", false, "", 0, ""},
+      {"command with a reply accepted", "127.60.18.1", true, "", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RshPeer peer(c.address, dir.path);
+    ASSERT_TRUE(peer.ok());
+    peer.errorReply = c.errorReply;
+    peer.output["goto 12"] = "frame 12\n";
+    EthernetA66SInit(c.address);
+    std::strcpy(EthernetA66SReply, "old");
+    EXPECT_EQ(ErrorOf([&] {
+                if (c.reply) EthernetA66SCommandReply("goto 12");
+                else EthernetA66SCommand("goto 12");
+              }),
+              c.error);
+    if (c.error) {
+      EXPECT_NE(std::string(ERROR_Buffer).find(c.text), std::string::npos) << ERROR_Buffer;
+      if (c.reply) {
+        EXPECT_STREQ(EthernetA66SReply, "") << "the refusal is not a reply";
+      }
+    } else if (c.reply) {
+      EXPECT_STREQ(EthernetA66SReply, "frame 12\n");
+    }
+    EXPECT_EQ(EthernetA66SSocket.load(), 0) << "the session ends";
+    ASSERT_TRUE(peer.settle(1));
+    EXPECT_EQ(peer.connections()[0].command, "goto 12");
+  }
+}
+
 // The remote-shell user comes from the configuration; a name too long for the header ends
 // start-up and leaves the name as it was.
 TEST_F(A66, UserNameFromTheConfiguration) {
