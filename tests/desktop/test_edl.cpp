@@ -381,10 +381,11 @@ TEST_F(EdlTest, AFailedLoadKeepsThePreviousNameAndList) {
                               line(1, "A", "C", "01:00:00:00", "01:00:01:00", "00:00:00:00", "00:00:01:00")),
             0);
   EXPECT_STREQ(EDLLibraryName, "first");
-  char missing[] = "missing";
+  // A name no other test writes a list under: the lists share one folder.
+  char missing[] = "nowhere";
   EXPECT_EQ(ErrorOf([&] { EDLLoad(missing); }), 700);
   EXPECT_STREQ(EDLLibraryName, "first");
-  EXPECT_EQ(count(messages, "missing.edl"), 1);
+  EXPECT_EQ(count(messages, "nowhere.edl"), 1);
   EXPECT_EQ(EDLPageText(), "Page 1/1");  // the page still shows the first list's events
   EXPECT_EQ(EDLCellText(0), "0001");
   EXPECT_EQ(EDLCellText(1), "A");
