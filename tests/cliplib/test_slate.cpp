@@ -101,6 +101,9 @@ class SlatePictures : public ArchiveFixture {
     IP_Buffer = zoomBuffer.data();
     areaXX = W - 1;
     areaYY = H - 1;
+    // A generated slate leaves the mask on the video area, where the program's next menu
+    // drawing puts it back: each test starts on the whole screen.
+    scrmask(0, ScreenW - 1, 0, ScreenH - 1);
   }
   void TearDown() override {
     SlateNeighbours = SlateNeighbourHooks{};

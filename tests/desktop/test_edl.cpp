@@ -542,6 +542,8 @@ TEST_F(EdlTest, TheLastMessageTellsWhetherTheCaptureRanThroughTheList) {
     captureStatus = c.leftOver;
     answer = nullptr;
     if (c.declineAll) answer = [](const std::string&) { return false; };
+    // The arrow, as the program's error handler leaves it after an earlier test's error.
+    CursorCurrent = CursorPrevious = 1;
     EDLCapture();
     EXPECT_EQ(requests.size(), c.captures);
     ASSERT_FALSE(messages.empty());
