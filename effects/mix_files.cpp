@@ -1,6 +1,6 @@
 // The mix and dissolve setup files: keyword tokens through the channels' token reader and
-// writer, a version line, the creation date, then the body up to "End". A damaged body stops
-// the read where it is damaged and keeps what came before, without a message.
+// writer, a version line, the creation date, then the body up to "End". A damaged body loads
+// nothing: the module's settings and curve are given back as they were before the load.
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +28,7 @@ char MixExtension[DissolvePathSize] = "mix";
 long (*DissolveClock)() = [] { return long(std::time(nullptr)); };
 
 constexpr int MessageSetupLoading = 783, MessageSetupSaving = 784;
+constexpr int ErrorSetupNotReadable = 502;
 
 namespace {
 
@@ -72,6 +73,43 @@ struct TransitionSetup {
 TransitionSetup Transition;
 
 char SavedName[DissolvePathSize];
+
+// What a body read may change, taken before the read: given back when the body does not read.
+// The curve's keys and settings are exchanged back into the module's own channel, which its
+// menus and channel editor hold.
+class KeptSetup {
+ public:
+  KeptSetup(const DissolveValues& v, char* setupName)
+      : values(v), setupName(setupName), operation(*v.operation), field(*v.field), rate(v.rate ? *v.rate : 0),
+        totalFrames(*v.totalFrames), frameMaximum(ModuleFrameNumeric.Max), value(*v.value),
+        curve(v.curve ? ChCopy(v.curve) : nullptr) {
+    std::snprintf(name, sizeof name, "%s", v.name);
+    std::snprintf(shownName, sizeof shownName, "%s", setupName ? setupName : "");
+  }
+  KeptSetup(const KeptSetup&) = delete;
+  KeptSetup& operator=(const KeptSetup&) = delete;
+  ~KeptSetup() { ChDispose(&curve); }
+
+  void restore() {
+    std::snprintf(values.name, DissolvePathSize, "%s", name);
+    if (setupName) std::snprintf(setupName, sizeof shownName, "%s", shownName);
+    *values.operation = operation;
+    *values.field = field;
+    if (values.rate) *values.rate = rate;
+    *values.totalFrames = totalFrames;
+    ModuleFrameNumeric.Max = frameMaximum;
+    *values.value = value;
+    ChExchangeContents(values.curve, curve);
+  }
+
+ private:
+  DissolveValues values;
+  char* setupName;
+  char name[DissolvePathSize], shownName[1024];
+  int32_t operation, field, rate, totalFrames, frameMaximum;
+  float value;
+  ChannelStruct* curve;
+};
 
 void header(FILE* f, const char* keyword, const char* version) {
   ChSetIndentLevel(0);
@@ -238,6 +276,9 @@ void MixLoadFromLibrary(char* name) {
   char path[LibraryPathSize];
   LibraryMakePath(MixDirectory, MixExtension, name, path, sizeof path);
   MessageDisplay(MessageSetupLoading, "MIX", path);
+  KeptSetup kept({MixFileName, &MixOperation, &MixInfo.fieldMode, &MixParam.numeric.FloatValue, nullptr,
+                  &ModuleFramesNumeric.Value, true, MixChannel},
+                 MixName);
   std::snprintf(MixName, sizeof MixName, "%s", "Untitled");
   FILE* f = std::fopen(path, "r");
   if (!f) ErrorUnix("%s", path);
@@ -246,7 +287,11 @@ void MixLoadFromLibrary(char* name) {
     return;
   }
   ModuleBackup(&MixInfo, 1);
-  MixReadSetup(f);
+  if (!MixReadSetup(f)) {
+    std::fclose(f);
+    kept.restore();
+    Error(ErrorSetupNotReadable, "MIX", path);
+  }
   if (ModuleInfo == &MixInfo) {
     MixUpdate();
     ModuleCurrentFrame();
@@ -303,9 +348,23 @@ ChannelStruct* DissolveLoadChannel(const char* name, int report) {
   }
   ChannelStruct* result = nullptr;
   if (DissolveReadHeader(f)) {
+    KeptSetup kept(editorValues(), nullptr);
+    const int32_t interpolation = DissolveInfo.interpType, extrapolation = DissolveInfo.extrapType,
+                  editMode = DissolveInfo.editMode;
     DissolveResetAll();
-    DissolveReadSetup(f);
-    result = DissolveChannels;
+    if (DissolveReadSetup(f)) {
+      result = DissolveChannels;
+    } else {
+      // A body that does not read loads nothing: the editor as it was, and no curve.
+      kept.restore();
+      DissolveInfo.interpType = interpolation;
+      DissolveInfo.extrapType = extrapolation;
+      DissolveInfo.editMode = editMode;
+      if (report) {
+        std::fclose(f);
+        Error(ErrorSetupNotReadable, "DISSOLVE", path);
+      }
+    }
   }
   std::fclose(f);
   return result;

@@ -1,6 +1,6 @@
 // The mix and dissolve setup files: both versions against golden files at a fixed clock, a
-// round trip, a damaged body that stops the read where it is damaged, the lenient header, and
-// a transition's own curve read back as it renders.
+// round trip, a damaged body that loads nothing, the lenient header, and a transition's own
+// curve read back as it renders.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -265,37 +265,106 @@ TEST_F(SetupFiles, WhatIsWrittenReadsBack) {
   EXPECT_EQ(DissolveOperation, 0);
 }
 
-TEST_F(SetupFiles, ADamagedBodyStopsWhereItIsDamaged) {
+// A body that does not read to its "End" loads nothing: the settings, the curve and the
+// setup's name stay as they were, and the error names the file. A whole body still loads.
+TEST_F(SetupFiles, ADamagedMixBodyLoadsNothing) {
+  ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
   const std::string head = "MixFileVersion 1.0\nCreationDate whenever\n\n";
   struct Case {
     const char* what;
     std::string body;
-    int32_t operation, field, frames;
   };
   const Case cases[] = {
-      {"whole", "Field 1\nOperator 2\nTotalFrames 7\nEnd\n", 2, 1, 7},
-      {"unknown keyword", "Field 1\nColour 3\nOperator 2\nEnd\n", 0, 1, 10},
-      {"a value missing at the end", "Operator 2\nField 1\nTotalFrames", 2, 1, 10},
-      {"a curve that is no channel", "Operator 2\nAnimation\nField 1\nEnd\n", 2, 0, 10},
-      {"no End", "Operator 1\nTotalFrames 5\n", 1, 0, 5},
-      {"a rate is no mix keyword", "Operator 1\nRate 4\nTotalFrames 5\nEnd\n", 1, 0, 10},
-      {"settings after the curve", "Animation\n\tChannel Mix\n\t\tEnd\n\tChannelEnd\nOperator 2\nField 1\nEnd\n", 2, 1, 10},
+      {"unknown keyword", "Field 0\nColour 3\nOperator 2\nEnd\n"},
+      {"a value missing at the end", "Operator 2\nField 0\nTotalFrames"},
+      {"a value out of range", "Operator 2\nValue 1e39\nEnd\n"},
+      {"a curve that is no channel", "Operator 2\nAnimation\nField 0\nEnd\n"},
+      {"no End", "Operator 3\nTotalFrames 5\nName other\n"},
+      {"a rate is no mix keyword", "Operator 2\nRate 4\nTotalFrames 5\nEnd\n"},
+      {"settings after the curve",
+       "Operator 2\nAnimation\n\tChannel Mix\n\t\tEnd\n\tChannelEnd\nValue 7\nField 0\nColour 1\n"},
   };
   for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
     MixResetAll();
-    MixInfo.fieldMode = 0;
-    ModuleFramesNumeric.Value = 10;
+    mixState();
+    MixParam.numeric.FloatValue = 40.0f;
+    std::snprintf(MixName, sizeof MixName, "%s", "before");
+    std::snprintf(MixFileName, sizeof MixFileName, "%s", "given");
+    ModuleFrameNumeric.Max = 24;
+    ChannelStruct* curve = ChCopy(MixChannel);
     writeFile(path("damaged", "mix"), head + k.body);
-    EXPECT_EQ(errorOf(MixLoadFromLibrary, "damaged"), 0) << k.what;
-    EXPECT_EQ(MixOperation, k.operation) << k.what;
-    EXPECT_EQ(MixInfo.fieldMode, k.field) << k.what;
-    EXPECT_EQ(ModuleFramesNumeric.Value, k.frames) << k.what;
-    EXPECT_STREQ(MixName, "damaged") << k.what;
+    ERROR_Buffer[0] = 0;
+    EXPECT_EQ(errorOf(MixLoadFromLibrary, "damaged"), 502);
+    EXPECT_EQ(std::string(ERROR_Buffer),
+              ("MIX : Not a readable setup, nothing was loaded: " + path("damaged", "mix")).substr(0, 199));
+    EXPECT_EQ(MixOperation, 1);
+    EXPECT_EQ(MixInfo.fieldMode, 1);
+    EXPECT_EQ(MixParam.numeric.FloatValue, 40.0f);
+    EXPECT_EQ(ModuleFramesNumeric.Value, 24);
+    EXPECT_EQ(ModuleFrameNumeric.Max, 24);
+    EXPECT_TRUE(ChCompareChannels(MixChannel, curve));
+    EXPECT_STREQ(MixName, "before");
+    EXPECT_STREQ(MixFileName, "given");
+    ChDispose(&curve);
   }
-  // The dissolve's load gives the curve all the same.
-  writeFile(path("damaged", "dissolve"), "DissolveFileVersion 2.0\nx\n\nOperator 1\nRate\n");
-  EXPECT_EQ(DissolveLoadChannel("damaged", 0), DissolveChannels);
+  writeFile(path("damaged", "mix"), head + "Field 0\nOperator 2\nTotalFrames 7\nEnd\n");
+  EXPECT_EQ(errorOf(MixLoadFromLibrary, "damaged"), 0);
+  EXPECT_EQ(MixOperation, 2);
+  EXPECT_EQ(MixInfo.fieldMode, 0);
+  EXPECT_EQ(ModuleFramesNumeric.Value, 7);
+  EXPECT_STREQ(MixName, "damaged");
+}
+
+// The same for the dissolve: from the library an error naming the file, in the quiet load no
+// curve; either way the editor's settings and curve stay as they were.
+TEST_F(SetupFiles, ADamagedDissolveBodyLoadsNothing) {
+  ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
+  const std::string head = "DissolveFileVersion 2.0\nCreationDate whenever\n\n";
+  const std::string bodies[] = {
+      "Field 0\nColour 3\nOperator 1\nEnd\n",
+      "Operator 1\nRate\n",
+      "Operator 1\nValue 1e39\nEnd\n",
+      "Operator 1\nRate 4\nTotalFrames 4\nName other\n",
+      "Operator 1\nAnimation\n\tChannel Dissolve\n\t\tEnd\n\tChannelEnd\nField 0\n",
+  };
+  const std::string file = path("damaged", "dissolve");
+  for (const std::string& body : bodies) {
+    for (int report : {1, 0}) {
+      SCOPED_TRACE(body + (report ? " from the library" : " quietly"));
+      DissolveResetAll();
+      dissolveState();
+      std::snprintf(DissolveFileName, sizeof DissolveFileName, "%s", "given");
+      DissolveInfo.interpType = 2;
+      ModuleFrameNumeric.Max = 8;
+      ChannelStruct* curve = ChCopy(DissolveChannels);
+      writeFile(file, head + body);
+      ERROR_Buffer[0] = 0;
+      if (report) {
+        EXPECT_EQ(errorOf(DissolveLoadFromLibrary, "damaged"), 502);
+        EXPECT_EQ(std::string(ERROR_Buffer),
+                  ("DISSOLVE : Not a readable setup, nothing was loaded: " + file).substr(0, 199));
+      } else {
+        EXPECT_EQ(DissolveLoadChannel("damaged", 0), nullptr);
+        EXPECT_STREQ(ERROR_Buffer, "");
+      }
+      EXPECT_EQ(DissolveOperation, 2);
+      EXPECT_EQ(DissolveInfo.fieldMode, 1);
+      EXPECT_EQ(DissolveInfo.interpType, 2);
+      EXPECT_EQ(DissolveMixParam.numeric.FloatValue, 62.5f);
+      EXPECT_EQ(DissolveRateNumeric.Value, 8);
+      EXPECT_EQ(ModuleFramesNumeric.Value, 8);
+      EXPECT_EQ(ModuleFrameNumeric.Max, 8);
+      EXPECT_TRUE(ChCompareChannels(DissolveChannels, curve));
+      EXPECT_STREQ(DissolveFileName, "given");
+      ChDispose(&curve);
+    }
+  }
+  writeFile(file, head + "Operator 1\nRate 30\nEnd\n");
+  EXPECT_EQ(errorOf(DissolveLoadFromLibrary, "damaged"), 0);
   EXPECT_EQ(DissolveOperation, 1);
+  EXPECT_EQ(DissolveRateNumeric.Value, 30);
+  EXPECT_EQ(DissolveLoadChannel("damaged", 0), DissolveChannels);
 }
 
 TEST_F(SetupFiles, TheHeaderIsLenientAndAMissingOneLoadsNothing) {

@@ -70,7 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     reset();
     std::string name = "setup";
-    MixLoadFromLibrary(name.data());
+    // A body that does not read is refused by name and leaves the module as it was.
+    try {
+      MixLoadFromLibrary(name.data());
+    } catch (const ErrorUnwind& e) {
+      if (e.number != 502) throw;
+    }
     if (strnlen(MixFileName, sizeof MixFileName) >= sizeof MixFileName) FuzzFail("a mix name without its end");
     reset();
     if (readText(text, MixReadHeader, MixReadSetup)) roundTrip(MixSaveHeader, MixSaveSetup, MixReadHeader, MixReadSetup);
