@@ -1,7 +1,5 @@
 #include "paint/brushedit.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -746,10 +744,7 @@ void BrushEditLoadFile(char* name) {
     const bool read = ChReadAscii(path, BrushEditChannel) != 0;
     if (!read) ChCopyInnarsNoCB(kept, BrushEditChannel);
     ChDispose(&kept);
-    if (!read) {
-      if (access(path, R_OK) == 0) errno = EIO;
-      ErrorUnix("%s", path);
-    }
+    if (!read) PaintUnreadable(path);
   }
 }
 

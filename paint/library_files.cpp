@@ -115,16 +115,10 @@ uint8_t* pixel(uint8_t* buffer, int32_t x, int32_t y) {
 
 uint16_t* row(int16_t* buffer) { return reinterpret_cast<uint16_t*>(buffer); }
 
-// A picture that opens as a file but not as a picture reads as an input error.
-[[noreturn]] void unreadable(const char* path) {
-  if (access(path, R_OK) == 0) errno = EIO;
-  ErrorUnix("%s", path);
-}
-
 // Opens the picture for reading with every row inside the file.
 IMAGE* openPicture(const char* path) {
   IMAGE* image = iopen(path, "r");
-  if (!image) unreadable(path);
+  if (!image) PaintUnreadable(path);
   if (image->reader.checkRows() != SgiStatus::Ok) {
     iclose(image);
     errno = EIO;
@@ -318,6 +312,11 @@ void dropSequence(PaintPaste* sequence, PaintPaste* current) {
 }
 
 }  // namespace
+
+void PaintUnreadable(const char* path) {
+  if (access(path, R_OK) == 0) errno = EIO;
+  ErrorUnix("%s", path);
+}
 
 void PaintLoadPicture(char* name) {
   char path[LibraryPathSize];

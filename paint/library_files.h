@@ -39,6 +39,10 @@ constexpr uint16_t PaletteFileMagic = 0xFAF2;
 constexpr float PaletteFileVersion = 3.5f;
 constexpr size_t PaletteFileHeaderSize = 104;
 
+// Raises the system error for a paint library file that could not be read: a file that opens
+// but does not read as what it should be is an input error (EIO).
+[[noreturn]] void PaintUnreadable(const char* path);
+
 // Library callbacks, each with the chosen name. Every failure is reported with the path and
 // abandons the operation (Error, ErrorUnix); a declined overwrite writes nothing.
 //
