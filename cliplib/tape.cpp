@@ -76,9 +76,13 @@ void freeBuffer(uint8_t*& b, uint64_t& size) {
   size = 0;
 }
 
+// Zeroed: a record is longer than the frame read into it, and a resized picture is shorter
+// than the frame slot written from it. Those tails go to the tape and the store as zeros,
+// never as whatever the heap held.
 uint8_t* allocBuffer(uint64_t size, uint64_t& kept) {
   auto* b = static_cast<uint8_t*>(MemoryMallocIO(size));
   kept = b ? size : 0;
+  if (b) std::memset(b, 0, size_t(size));
   return b;
 }
 

@@ -213,6 +213,9 @@ void MemoryInit() {
   if (!ProxyBuffer) {
     SavedProxySize = uint64_t(uint32_t(ProxyBufferSize));
     ProxyBuffer = MemoryMallocIO(SavedProxySize);
+    // The proxy slot is written whole, and the proxy computation leaves bytes of it as it
+    // finds them: they go to the disk as zeros, never as whatever the heap held.
+    std::memset(ProxyBuffer, 0, size_t(SavedProxySize));
   }
   if (!Palette_Buffer) {
     int block = GetDiskBlockSize();

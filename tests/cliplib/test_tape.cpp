@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -368,6 +369,34 @@ class TapeTransfer : public DeviceFixture {
   }
   std::string path;
 };
+
+// A record is longer than its frame: the tail past the frame reaches the tape as zeros, not as
+// what the save's buffer held before. The heap keeps its large blocks and its freed pages, as
+// the program's does once a screen is open, and is first handed a block of the record's size
+// full of 0xAB, which the save's buffer then takes.
+TEST_F(TapeTransfer, ARecordsTailPastItsFrameIsWrittenAsZeros) {
+  const int32_t record = TapeRecordSize(FrameByteSizeIO);
+  ASSERT_GT(record, FrameByteSizeIO) << "a frame size that leaves no tail shows nothing";
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  void* used = MemoryMallocIO(uint64_t(record));
+  std::memset(used, 0xAB, size_t(record));
+  MemoryFreeIO(used, uint64_t(record));
+  save(clipOf(3, 1));
+  mallopt(M_MMAP_THRESHOLD, 128 << 10);
+  mallopt(M_TRIM_THRESHOLD, 128 << 10);
+  std::vector<uint8_t> tape(size_t(512) + 3 * size_t(record));
+  const int fd = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::read(fd, tape.data(), tape.size()), ssize_t(tape.size()));
+  close(fd);
+  for (int k = 0; k < 3; ++k) {
+    const uint8_t* tail = tape.data() + 512 + size_t(k) * size_t(record) + size_t(FrameByteSizeIO);
+    size_t set = 0;
+    for (int32_t i = 0; i < record - FrameByteSizeIO; ++i) set += tail[i] != 0;
+    EXPECT_EQ(set, 0u) << "record " << k;
+  }
+}
 
 TEST_F(TapeTransfer, ASavedClipLoadsBackWithItsPicturesFromAnyStart) {
   ClipRecord* c = clipOf(10, 1);

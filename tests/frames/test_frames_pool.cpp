@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -583,6 +584,9 @@ TEST_F(FramesPool, ALargerProxyRatioOfTheOpenPartitionRegeneratesThroughABufferO
   MemoryInit();
   ASSERT_EQ(ProxyWidth, 256);
   ASSERT_NE(ProxyBuffer, nullptr);
+  // The proxy slot is written whole from the buffer: what the proxy leaves of it starts zeroed.
+  const auto* proxyBytes = static_cast<const uint8_t*>(ProxyBuffer);
+  EXPECT_EQ(std::count(proxyBytes, proxyBytes + ProxyBufferSize, 0), std::ptrdiff_t(ProxyBufferSize));
   ASSERT_EQ(getFrameRef(10), 1);
   std::fill(FrameA, FrameA + FrameByteSize, uint8_t(0x5a));
   WriteFrame(10, FrameA);
@@ -607,6 +611,8 @@ TEST_F(FramesPool, ALargerProxyRatioOfTheOpenPartitionRegeneratesThroughABufferO
   size_t wrong = 0;
   for (size_t i = 0; i < size_t(ProxyByteSize); ++i) wrong += back[i] != 0x5a;
   EXPECT_EQ(wrong, 0u);
+  // The rest of the slot: the new buffer's zeros.
+  EXPECT_EQ(std::count(back.begin() + ProxyByteSize, back.end(), 0), std::ptrdiff_t(back.size()) - ProxyByteSize);
 }
 
 }  // namespace
