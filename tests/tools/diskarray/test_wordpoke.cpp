@@ -82,6 +82,29 @@ TEST_F(WordpokeTest, WordsLandBigEndianWhereTheArgumentsSay) {
   }
 }
 
+// With a "+" the address and the offset are one word each: a text there that fills two words
+// would move the offset and patch a word of the text as a value, at 16 MB or more into the
+// file (a text's first character is its high byte). The file's size shows any such write.
+TEST_F(WordpokeTest, ATextAddressOrOffsetBesideAPlusIsOneWord) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;  // after the file name
+  } cases[] = {
+      {"a text address of two words", {".abcdefgh", "+", "8", "1"}},
+      {"a text offset of two words", {"0x10", "+", ".abcdefgh", "5"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("file", std::string(512, '\xab'));
+    std::vector<std::string> args{dir + "/file"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ToolRun r = RunTool(WORDPOKE, args, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Usage: wordpoke"), std::string::npos) << r.out;
+    EXPECT_EQ(std::filesystem::file_size(dir + "/file"), 512u);
+  }
+}
+
 // A number is the digits of its base only (a sign or a blank gives 0), and every word goes
 // where its line says: a number or a patch address beyond 32 bits is refused before anything
 // is written.

@@ -97,14 +97,19 @@ int main(int argc, char** argv) {
   }
   uint32_t words[kMaxWords];
   int n = 0;
+  const bool plus = argv[3][0] == '+';
   for (int i = 2; i < argc; ++i) {
+    const int before = n;
     const Added added = addWords(argv[i], words, &n);
     if (added == Added::tooLarge) {
       std::fprintf(stderr, "%s: %s does not fit in 32 bits\n", argv[0], argv[i]);
       close(fd);
       return 1;
     }
-    if (added != Added::ok) {
+    // With a "+" the address is word 0 and the offset word 2: a text of more words there
+    // would move the offset and write the rest as values.
+    const bool oneWordOnly = plus && (i == 2 || i == 4);
+    if (added != Added::ok || (oneWordOnly && n - before != 1)) {
       usage(argv[0]);
       close(fd);
       return 1;
@@ -112,7 +117,7 @@ int main(int argc, char** argv) {
   }
   uint64_t address = words[0];
   int first = 1;
-  if (argv[3][0] == '+') {
+  if (plus) {
     // The "+" stands as word 1; the offset, when given, is word 2.
     address += n > 2 ? words[2] : 0;
     first = 3;
