@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
   }
   // The offset goes after a "+" of its own: "+8" would take the first value as the offset
   // and patch another address.
-  if (argv[3][0] == '+' && argv[3][1] != '\0') {
+  const bool plus = argv[3][0] == '+';
+  if (plus && argv[3][1] != '\0') {
     usage(argv[0]);
     return 1;
   }
@@ -97,7 +98,6 @@ int main(int argc, char** argv) {
   }
   uint32_t words[kMaxWords];
   int n = 0;
-  const bool plus = argv[3][0] == '+';
   for (int i = 2; i < argc; ++i) {
     const int before = n;
     const Added added = addWords(argv[i], words, &n);
