@@ -208,7 +208,10 @@ void ColourSame() {
   const ClipSetEntry* e = ColourClipSet.Entry;
   ColourSelectMode = e[2].Id.host ? 2 : e[1].Id.host ? 1 : 0;
   ColourClipSelectMask = -1;
-  if (!ClipSelect(-1, 6)) ErrorAbort();
+  // The inputs come back from the saved set: the desktop is asked for the destination alone,
+  // as the other modules' Same rows ask. A mask of every role bit would have cleared the roles
+  // and made the user pick five clips and two positions, all but the destination then dropped.
+  if (!ClipSelect(0x20, 6)) ErrorAbort();
   ClipSetFind(&ColourClipSet);
   ColourStart();
 }

@@ -1,11 +1,14 @@
 // The colour module's own rows and keys: the "Correct" configuration line, the clip-selection
-// mask of the select mode, the viewer's function and letter keys, and the menu table.
+// mask of the select mode, what Select and Same ask of the desktop, the viewer's function and
+// letter keys, and the menu table.
 #include <string>
 
 #include "base/eval.h"
 #include "channels/chEdit.h"
+#include "desktop/desktop.h"
 #include "platform/irisgl/device.h"
 #include "platform/irisgl/gl.h"
+#include "shell/neighbours.h"
 #include "shell/viewer.h"
 #include "tests/support/back_buffer_mark.h"
 #include "tests/colour/colour_fixture.h"
@@ -58,6 +61,33 @@ TEST_F(ColourModuleTest, AChangedSelectModeRestartsASelectionUnderWay) {
   }
   ClipSelectResetFlag = 0;
   ColourClipSelectMask = 0;
+}
+
+// Select asks the desktop for the inputs first; Same only for the destination, the inputs
+// coming back from the saved set. The first wait of each pick is seen and abandoned.
+TEST_F(ColourModuleTest, SameAsksTheDesktopOnlyForTheDestination) {
+  static int32_t clipWaiting, reelWaiting;
+  void (*const saved)() = ShellNeighbours.QueueCheck;
+  ShellNeighbours.QueueCheck = [] {
+    clipWaiting = ClipSelectFlag, reelWaiting = ReelSelectFlag;
+    ErrorAbort();
+  };
+  struct Case {
+    const char* row;
+    void (*pick)();
+    int32_t clip, reel;  // the first wait's flags
+  } cases[] = {{"ColourSelect", ColourSelect, 1, 0}, {"ColourSame", ColourSame, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    clipWaiting = reelWaiting = -1;
+    EXPECT_EQ(errorOf(c.pick), 0) << "abandoned silently";
+    EXPECT_EQ(clipWaiting, c.clip);
+    EXPECT_EQ(reelWaiting, c.reel);
+  }
+  ShellNeighbours.QueueCheck = saved;
+  ClipSelectFlag = ReelSelectFlag = ClipSelectResetFlag = 0;
+  ColourClipSelectMask = 0;
+  ColourSelectMode = 0;
 }
 
 TEST_F(ColourModuleTest, FunctionKeysChooseTheViewAndLettersTheEditModeOnTheEditorPanels) {
