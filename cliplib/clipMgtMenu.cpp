@@ -782,12 +782,18 @@ void closeArchive() {
 }
 
 // ---- Device rows ---------------------------------------------------------------------------------
+// The archive context opens the kind the row shows: a device of another kind open there is
+// closed first.
+void setArchiveDeviceKind(int32_t kind) {
+  if (kind != ClipMgtArchiveContext.deviceKind) resetDevice(ClipMgtArchiveContext);
+  ClipMgtDevice = kind;
+  ClipMgtArchiveContext.deviceKind = kind;
+}
+
 void deviceIndexChosen() {
   resetDevice(ClipMgtArchiveContext);
-  if (ClipMgtDeviceIndex >= 0 && ClipMgtDeviceIndex < ClipMgtDeviceKindCount) {
-    ClipMgtDevice = ClipMgtDeviceKinds[ClipMgtDeviceIndex];
-    ClipMgtArchiveContext.deviceKind = ClipMgtDevice;
-  }
+  if (ClipMgtDeviceIndex >= 0 && ClipMgtDeviceIndex < ClipMgtDeviceKindCount)
+    setArchiveDeviceKind(ClipMgtDeviceKinds[ClipMgtDeviceIndex]);
 }
 
 const char* deviceTitle(int32_t kind) {
@@ -816,7 +822,9 @@ void deviceIndexDisplay() {
     if (ClipMgtDeviceKinds[i] == ClipMgtDevice) at = i;
   }
   ClipMgtDeviceIndex = at;
-  ClipMgtDevice = ClipMgtDeviceKinds[at];
+  // A kind no longer offered (video tape without its board) falls back to the file, for the
+  // archive's operations as for the title.
+  setArchiveDeviceKind(ClipMgtDeviceKinds[at]);
   item->TitleCurrent = int16_t(at);
   MenuDrawItemTitle(item->Titles[at]);
 }

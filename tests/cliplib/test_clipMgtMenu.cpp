@@ -25,6 +25,7 @@
 #include "base/neighbours.h"
 #include "desktop/desktop.h"
 #include "shell/keyboard.h"
+#include "shell/menu_window.h"
 #include "shell/neighbours.h"
 #include "shell/pointer.h"
 
@@ -748,6 +749,41 @@ TEST_F(ClipMgtMenuTest, LibraryTitlesOfferNewWhileThereIsRoom) {
   EXPECT_EQ(ClipMgtCurrentLibrary, 0);
   EXPECT_EQ(KeyboardAddress, &ClipMgtNewLibraryField);
   KeyboardEditAbort();
+}
+
+// The device row offers video tape only with its board; a configured kind it does not offer
+// falls back to the file, and the archive context then opens the file too, not the deck.
+TEST_F(ClipMgtMenuTest, TheDeviceRowAndTheArchiveOpenOneKind) {
+  static bool offered;
+  ClipMgtInteraction.videoTapeOffered = [] { return offered; };
+  constexpr int32_t File = ClipMgtContext::KIND_FILE, Vtr = ClipMgtContext::KIND_VTR, Tape = ClipMgtContext::KIND_TAPE;
+  struct Case {
+    int32_t kind;
+    bool offered;
+    int32_t shown;
+    const char* title;
+  } cases[] = {{Vtr, false, File, "Device : File"}, {Vtr, true, Vtr, "Device : VTR"},
+               {Tape, false, Tape, "Device : Tape"}, {File, true, File, "Device : File"}};
+  const int32_t keptDevice = ClipMgtDevice, keptKind = ClipMgtArchiveContext.deviceKind;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    ClipMgtDevice = ClipMgtArchiveContext.deviceKind = c.kind;
+    offered = c.offered;
+    MenuItemRecord it{};
+    it.Function = row("ClipMgtDeviceIndex");
+    MenuItem = &it;
+    MenuFunction = it.Function;
+    it.Function->Display();
+    MenuItem = nullptr;
+    MenuFunction = nullptr;
+    ASSERT_GE(it.TitleCurrent, 0);
+    EXPECT_STREQ(it.Titles[it.TitleCurrent], c.title);
+    EXPECT_EQ(ClipMgtDevice, c.shown);
+    EXPECT_EQ(ClipMgtArchiveContext.deviceKind, c.shown);
+    MenuClearPopup(&it);
+  }
+  ClipMgtDevice = keptDevice;
+  ClipMgtArchiveContext.deviceKind = keptKind;
 }
 
 TEST_F(ClipMgtMenuTest, ScrollGeometry) {
