@@ -285,7 +285,10 @@ void MenuLog() {
       const bool isFloat = row->Kind == MENU_FLOAT;
       const int32_t i = row->Data && !isFloat ? *static_cast<const int32_t*>(row->Data) : 0;
       const double f = row->Data && isFloat ? double(*static_cast<const float*>(row->Data)) : 0.0;
-      if (isFloat) MenuFormatTitleDouble(text, sizeof text, item, f);
+      // A row that neither edits nor formats its value logs its title as it stands, as it draws
+      // it: a "%" there is text.
+      if (!(row->Attributes & (ATTR_EDIT | ATTR_FORMAT))) std::snprintf(text, sizeof text, "%s", title);
+      else if (isFloat) MenuFormatTitleDouble(text, sizeof text, item, f);
       else MenuFormatTitleInt(text, sizeof text, item, i);
       if (row->Attributes & ATTR_EDIT) Log("\t[%s]\t%s\n", text, row->Name);
       else if (isFloat) Log("\t[%s]\t%s(%g)\n", text, row->Name, f);

@@ -94,6 +94,8 @@ TEST_F(PickLog, LineOfEachKind) {
     Pick("Debug", R("Debug", MENU_TOGGLE, 0x213, &Word, 5));
     Pick("Debug", R("Debug", MENU_TOGGLE, 0x213, &Word, 1));
     Pick("Size", R("Size", MENU_INT, ATTR_TITLE, &Word));
+    Pick("Size %d", R("Size", MENU_INT, ATTR_TITLE, &Word));
+    Pick("Gain %.1f", R("Gain", MENU_FLOAT, ATTR_TITLE, &Real));
     Pick("Size %d", R("Size", MENU_INT, ATTR_FORMAT, &Word));
     Pick("Size %d", R("Size", MENU_INT, ATTR_EDIT, &Word));
     Pick("Gain %.1f", R("Gain", MENU_FLOAT, ATTR_FORMAT, &Real));
@@ -111,6 +113,8 @@ TEST_F(PickLog, LineOfEachKind) {
       "\t\t[Debug]\tDebug(ON)\n",
       "\t\t[Debug]\tDebug(OFF)\n",
       "\t\t[Size]\tSize(5)\n",
+      "\t\t[Size %d]\tSize(5)\n",  // neither editing nor formatting: the title as it stands
+      "\t\t[Gain %.1f]\tGain(2.5)\n",
       "\t\t[Size 5]\tSize(5)\n",
       "\t\t[Size 5]\tSize\n",
       "\t\t[Gain 2.5]\tGain(2.5)\n",
