@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -323,13 +324,16 @@ void FramesSetGeometry(int afterStartUp) {
   FrameByteSize = FrameDepth * FramePixelSize;
   FrameByteSizeIO = block * FrameBlockSizeIO;
   FrameBufferSize = (FrameDepth > 4 ? FrameDepth : 4) * FramePixelSize;
-  const uint64_t page = uint64_t(getpagesize());
-  const uint64_t larger = uint32_t(FrameByteSizeIO) > uint32_t(FrameBufferSize) ? uint32_t(FrameByteSizeIO)
-                                                                                 : uint32_t(FrameBufferSize);
-  FramePageSize = int32_t((larger + page - 1) / page * page);
   ProxyPixelSize = int32_t(ProxyWidth) * ProxyHeight;
   ProxyByteSize = ProxyDepth * ProxyPixelSize;
   ProxyByteSizeIO = block * ProxyBlockSizeIO;
+  // A proxy slot is read whole into a pool buffer (the reel cells, the player's proxies): a
+  // proxy of more bytes a pixel than the frame, at a ratio near 1, or an entry from the disk,
+  // can hold more than the frame's buffer, and the buffers grow to hold it.
+  const uint64_t page = uint64_t(getpagesize());
+  const uint64_t larger = std::max({uint64_t(uint32_t(FrameByteSizeIO)), uint64_t(uint32_t(FrameBufferSize)),
+                                    uint64_t(uint32_t(ProxyByteSizeIO))});
+  FramePageSize = int32_t((larger + page - 1) / page * page);
   keepText(ClipDirectory, sizeof ClipDirectory, entryPath(t).c_str());
 
   char line[64];

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "shell/neighbours.h"
 #include "tests/support/png.h"
 #include "zevezazave/frameRefMap.h"
+#include "zevezazave/volumeHeader.h"
 #include "frames/frames.h"
 #include "frames/memory.h"
 #include "base/error.h"
@@ -462,6 +464,58 @@ TEST_F(FramesCellWithoutProxies, ACellReadsTheFrameAtItsOwnWidth) {
   ProxyType = 2;
   BaseNeighbours.VideoStandard = nullptr;
   BaseNeighbours.VideoFieldDominance = nullptr;
+  IP_Buffer = nullptr;
+  ProxyBuffer = nullptr;
+}
+
+// A proxy slot is read whole into a pool buffer. An entry from the disk may give the proxies
+// slots larger than a frame's buffer (any size the partition holds): the pool's buffers grow to
+// hold one. The cell is drawn from a buffer of exactly the pool's size with a guard after it.
+TEST_F(FramesCellWithoutProxies, AProxySlotLargerThanAFrameBufferFitsAPoolBuffer) {
+  const std::string device = dir.path + "/volume", clips = dir.path + "/clips";
+  ASSERT_EQ(OpenVolume(device.c_str(), uint64_t(16) << 20, 1, 1), 0);
+  ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), 60 * 40, uint32_t(GetVolumeHeaderDiskBlockSize()), 64, 48, 3,
+                             1.0f, 0.5f, 4, 0),
+            0);
+  ASSERT_EQ(WriteVolumeHeaderL(), 0);
+  CloseVolume();
+  {
+    // Twelve frames whose proxy slots hold 100 blocks each, four times a frame's buffer.
+    const int fd = open(device.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    uint8_t entry[VK_PARTITION_SIZE];
+    ASSERT_EQ(pread(fd, entry, sizeof entry, VK_PARTITION_OFFSET), ssize_t(sizeof entry));
+    VKPartitionTable t = VKPartitionTable::decode(entry);
+    t.frames = 12;
+    t.proxyfirstlbn = t.framefirstlbn + 12 * t.frameblocksize;
+    t.proxyblocksize = 100;
+    t.encode(entry);
+    ASSERT_EQ(pwrite(fd, entry, sizeof entry, VK_PARTITION_OFFSET), ssize_t(sizeof entry));
+    close(fd);
+  }
+  ASSERT_EQ(OpenVolume(device.c_str(), uint64_t(16) << 20, 1, 0), 0);
+  ASSERT_EQ(OpenPartition(0), 0);
+  ScreenMAX_X = 1280, ScreenMAX_Y = 1024, MenuFrameCenterX = 640, MenuFrameCenterY = 512, Tiles = 0;
+  ZevezAzavePartition = 0;
+  FramesMainPid = getpid();
+  FramesSetGeometry(1);
+  ASSERT_EQ(Proxys, 1);
+  ASSERT_EQ(ProxyByteSizeIO, 100 * 512);
+  EXPECT_GE(FramePageSize, ProxyByteSizeIO);
+  constexpr size_t Guard = 64 << 10;
+  std::vector<uint8_t> pool(size_t(FramePageSize) + Guard, 0x5A), cell(720 * 288 * 4, 0), frame(size_t(FramePageSize), 40);
+  IP_Buffer = pool.data();
+  ProxyBuffer = cell.data();
+  ProxyAspectEnable = 0;
+  ClipFrame entry{};
+  entry.No = allocFreeFrame();
+  WriteFrame(entry.No, frame.data());
+  ClipRecord clip{};
+  clip.Frames = 1, clip.Frame = &entry;
+  CurrentKelmariProxy = -1;
+  FramesKelmariDisplay(&clip, 0, 0, 0, 1.0f, 100, 100, 0, 0);
+  EXPECT_EQ(CurrentKelmariProxy, entry.No);
+  EXPECT_EQ(size_t(std::count(pool.end() - Guard, pool.end(), uint8_t(0x5A))), Guard) << "the read stayed in the buffer";
   IP_Buffer = nullptr;
   ProxyBuffer = nullptr;
 }
