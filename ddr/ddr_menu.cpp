@@ -25,11 +25,22 @@ float DdrLastSpeed = -99.999f;
 
 namespace {
 
-// Calls a slot of the selected recorder when the entry is valid and the slot is filled.
+constexpr float SpeedUnknown = -99.999f;
+
+// Asks the selected recorder through a slot when the entry is valid and the slot is filled.
 template <typename Slot, typename... Args>
-int32_t call(Slot DdrFunctionStruct::*slot, Args... args) {
+int32_t ask(Slot DdrFunctionStruct::*slot, Args... args) {
   DdrFunctionStruct* d = DdrSelectedDevice();
   return d && d->*slot ? (d->*slot)(d, args...) : 0;
+}
+
+// The same for a command. Any command but the variable play's own may leave the recorder at
+// another speed (a stop, a go-to, a jog): the next variable play is sent whatever its speed.
+template <typename Slot, typename... Args>
+int32_t call(Slot DdrFunctionStruct::*slot, Args... args) {
+  const int32_t r = ask(slot, args...);
+  DdrLastSpeed = SpeedUnknown;
+  return r;
 }
 
 // The same without the validity test.
@@ -130,8 +141,8 @@ int32_t DdrStop() {
 int32_t DdrVariablePlay(float speed) {
   if (speed == DdrLastSpeed) return 0;
   const int32_t r = call(&DdrFunctionStruct::Play, speed);
-  DdrLastSpeed = speed;
   if (speed == 0.0f) DdrStop();
+  DdrLastSpeed = speed;
   return r;
 }
 
@@ -159,7 +170,7 @@ int32_t DdrLast() {
 
 int32_t DdrUpdateFrameNumber() {
   int32_t frame = -1;
-  const int32_t r = call(&DdrFunctionStruct::LocationRequest, &frame);
+  const int32_t r = ask(&DdrFunctionStruct::LocationRequest, &frame);
   if (frame != -1 && frame != DdrFrameNumeric.Value) {
     DdrFrameNumeric.Value = frame;
     MenuUpdate(&DdrFrameNumeric, 1);

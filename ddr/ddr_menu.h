@@ -10,7 +10,7 @@
 #include "shell/menu.h"
 
 extern int32_t DdrIdleCount;  // main-loop passes left until the next frame-number poll
-extern float DdrLastSpeed;    // the last speed handed to DdrVariablePlay
+extern float DdrLastSpeed;    // the last speed DdrVariablePlay sent; unknown after any other command
 extern MenuFunctionRecord DdrEnableMenuFunctions[];
 extern MenuFunctionRecord DdrMenuFunctions[];
 

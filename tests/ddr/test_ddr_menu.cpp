@@ -2,6 +2,7 @@
 // over a record whose slots log their calls, with a scripted pen for the shuttle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -99,6 +100,32 @@ TEST_F(DdrMenuTest, VariablePlaySendsEachSpeedOnceAndStopsAtZero) {
   EXPECT_EQ(stop[1], "Stop");
   EXPECT_FLOAT_EQ(DdrLastSpeed, 0.0f);
   EXPECT_EQ(calls([] { DdrVariablePlay(0.0f); }), Calls{});
+}
+
+// A speed is sent once while the pen holds it, but again once another command may have left
+// the recorder at another speed; the frame-number poll changes nothing.
+TEST_F(DdrMenuTest, VariablePlayIsSentAgainAfterAnotherCommand) {
+  struct Case {
+    const char* name;
+    void (*between)();
+    size_t plays;
+  } cases[] = {
+      {"stop", [] { DdrStop(); }, 2},
+      {"go to", [] { DdrGoTo(5); }, 2},
+      {"step", [] { DdrStepForward(); }, 2},
+      {"first", [] { DdrFirst(); }, 2},
+      {"frame-number poll", [] { DdrUpdateFrameNumber(); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DdrLastSpeed = -99.999f;
+    const Calls got = calls([&] {
+      DdrVariablePlay(1.0f);
+      c.between();
+      DdrVariablePlay(1.0f);
+    });
+    EXPECT_EQ(size_t(std::count(got.begin(), got.end(), "Play 1.0")), c.plays);
+  }
 }
 
 // DdrStop stops, then re-applies the window: with repeat and preview window on and the
