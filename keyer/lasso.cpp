@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -403,9 +404,12 @@ int32_t LassoSave(const char* path) {
   // A vertex that is not finite (a blend or a rescale of keys near the float limit) would
   // write a file no load takes: the save is refused before anything is written.
   const int32_t keys = l->Mode == LassoModePoly ? l->NbKeys : 0;
-  for (int32_t i = 0; i < keys; ++i)
-    if (!finitePoly(l->Keys[i].Poly)) return 0;
-  if (!finitePoly(&l->Poly)) return 0;
+  bool finite = finitePoly(&l->Poly);
+  for (int32_t i = 0; i < keys && finite; ++i) finite = finitePoly(l->Keys[i].Poly);
+  if (!finite) {
+    errno = EINVAL;  // the reason the save's error shows, not a stale one
+    return 0;
+  }
   // Made without following a link, its owner and mode set on the open descriptor.
   FILE* file = LibraryCreateFile(path);
   if (!file) return 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -456,7 +457,9 @@ TEST_F(LassoTest, AFileReadIntoAnEmptyLassoGivesTheSameLasso) {
   for (const auto& b : bad) {
     const float was = *b.vertex;
     *b.vertex = b.value;
+    errno = 0;
     EXPECT_EQ(LassoSave(path.c_str()), 0) << b.value;
+    EXPECT_EQ(errno, EINVAL) << "the reason the save's error shows";
     *b.vertex = was;
   }
   EXPECT_EQ(readText(path), saved);
