@@ -118,6 +118,8 @@ void PaintAutoPaint() {
     uint8_t* buffer = mask ? PaintMask : PaintDestination;
     uint8_t* undo = mask ? PaintUndoMaskSave : PaintUndoSave;
     modified = mask ? &MaskModified : &CanvasModified;
+    // A recording paints nothing that stays, and painting not yet stored stays unstored.
+    const int32_t wasModified = *modified;
     std::memcpy(undo, buffer, size_t(uint32_t(FrameBufferSize)));
     p_autoPaintStart(0, 1.0f, 0);
     while (autoPaintRunning == 1) {
@@ -140,7 +142,7 @@ void PaintAutoPaint() {
       swapbuffers();
       p_frontbufferActive();
       ScreenModified = 0;
-      *modified = 0;
+      *modified = wasModified;
     } else {
       *modified = 1;
     }
