@@ -295,7 +295,7 @@ void PaintCanvasAction() {
 
 void PaintCanvasGhost(int32_t) {
   if (paintSameBrushPending == 1) {
-    // The brush is selected again here once brush selection exists (the brushes' issue).
+    PaintSelectBrush();
     paintSameBrushPending = 0;
   }
   PaintPrepareIfPending();

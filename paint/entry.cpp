@@ -2,9 +2,11 @@
 #include "paint/entry.h"
 
 #include <cstdio>
+#include <exception>
 
 #include "base/error.h"
 #include "base/home.h"
+#include "base/library_path.h"
 #include "base/message.h"
 #include "ddr/ddr_process.h"
 #include "frames/frames.h"
@@ -16,6 +18,7 @@
 #include "paint/brushes.h"
 #include "paint/brushedit.h"
 #include "paint/buffers.h"
+#include "paint/correct.h"
 #include "paint/cursor.h"
 #include "paint/canvas.h"
 #include "paint/crop.h"
@@ -30,6 +33,7 @@
 #include "paint/prepare.h"
 #include "paint/result_clips.h"
 #include "paint/roll.h"
+#include "paint/runs.h"
 #include "paint/save_buffers.h"
 #include "paint/show.h"
 #include "paint/stroke_channels.h"
@@ -38,6 +42,7 @@
 #include "shell/cursor.h"
 #include "shell/graphics.h"
 #include "shell/keyboard.h"
+#include "shell/library.h"
 #include "shell/menu_dispatch.h"
 #include "shell/menu_draw.h"
 #include "shell/menu_window.h"
@@ -225,6 +230,23 @@ void PaintClipSelectChanged() {
   if (mask != old && old != -1) ClipSelectResetFlag = 1;
 }
 
+namespace {
+
+// The brush sets' file "default", read on the first entry and written at every end: a file that
+// cannot be read or written is reported once paint has entered or ended whole, not half way.
+template <typename Step>
+std::exception_ptr guardedSetFile(Step step) {
+  try {
+    step();
+  } catch (const ErrorUnwind& e) {
+    if (e.child) throw;
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void Paint() {
   MessageDisplay(PaintMessageEnter);
   MaskClipPtr = nullptr, MaskFramePtr = nullptr, MaskFrames = nullptr;
@@ -256,14 +278,26 @@ void Paint() {
     p_getViewCentre(&LastPaintX, &LastPaintY);
   }
   enterState();
-  PaintLoadFrames();
+  p_loadFramesCorrected();
+  PaintSelectBrush();
   p_setGeometryFrameNumber(float(PaintFrameNumeric.Value));
   PointerStream();
-  if (paintFirstEntry) paintFirstEntry = 0;
+  PointerFlowSetSpacing(PaintSpacing);
+  std::exception_ptr setFailed;
+  if (paintFirstEntry) {
+    paintFirstEntry = 0;
+    setFailed = guardedSetFile([] {
+      char name[] = "default", path[LibraryPathSize];
+      LibraryMakePath(SetDirectory, SetExtension, name, path);
+      std::snprintf(PaintSetName, sizeof PaintSetName, "%s", path);
+      if (CheckFileExists(path)) LoadSet(name);
+    });
+  }
   Window_winset(WindowGID, 0, paintVu ? paintVu->BackColor : 0);
   PrepareBuffers();
   DdrProcessBegin();
   if (Debug) p_printPaintClips();
+  if (setFailed) std::rethrow_exception(setFailed);
 }
 
 void PaintIndirect(uint8_t* buffer, void* /*spare*/, int32_t frame, int32_t frames) {
@@ -274,6 +308,7 @@ void PaintIndirect(uint8_t* buffer, void* /*spare*/, int32_t frame, int32_t fram
   PaintFront = PaintBack = FrameB;
   enterCommon();
   enterState();
+  PaintSelectBrush();
   p_setGeometryFrameNumber(float(frame));
   PointerStream();
   PrepareBuffers();
@@ -335,6 +370,10 @@ void p_paintEnd(MenuItemRecord* item) {
   }
   p_parkAndReleaseBuffers();
   if (PaintSet >= 1 && PaintSet <= PaintSets) p_getPaintContext(&gPaintContext[PaintSet - 1]);
+  const std::exception_ptr setFailed = guardedSetFile([] {
+    char name[] = "default";
+    SaveSet(name);
+  });
   if (item) item->TitleCurrent = PaintEndStore;
   KeyboardClear();
   CursorFunction = nullptr;
@@ -372,4 +411,5 @@ void p_paintEnd(MenuItemRecord* item) {
   PushMenu(-1);
   ReelReDraw = 1;
   MenuDisplay();
+  if (setFailed) std::rethrow_exception(setFailed);
 }

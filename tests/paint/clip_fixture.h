@@ -7,15 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "paint/brushes.h"
 #include "paint/buffers.h"
 #include "paint/cursor.h"
 #include "paint/display.h"
 #include "paint/entry.h"
 #include "paint/modes.h"
+#include "paint/paint.h"
 #include "paint/parked.h"
 #include "paint/result_clips.h"
 #include "paint/show.h"
@@ -64,8 +68,12 @@ class PaintClipFixture : public RenderFixture {
     PointerTabletOpen = [](const char*) -> std::unique_ptr<PointerTablet> { return std::make_unique<ScriptedPen>(); };
     PointerDevice = -1;
     PointerNap = [](long) { return 0L; };
+    PaintSetNap = [](long) { return 0L; };
   }
-  static void TearDownTestSuite() { PointerNap = sginap; }
+  static void TearDownTestSuite() {
+    PointerNap = sginap;
+    PaintSetNap = sginap;
+  }
 
   void SetUp() override {
     RenderFixture::SetUp();
@@ -94,6 +102,10 @@ class PaintClipFixture : public RenderFixture {
     paintNoClipRefFrameAllocated = 0;
     MenuStackPointer = 0;
     MenuCurrent = 1;
+    // The brush sets' "default" file, read on the first entry and written at each end, in the
+    // fixture's folder.
+    keptSetDirectory_ = SetDirectory;
+    std::snprintf(SetDirectory, sizeof SetDirectory, "%s", dir.path.c_str());
     confirmItems_.install([] { return pickAnswer; });
     ScriptedPen::script.clear();
     ScriptedPen::after = false;
@@ -123,6 +135,7 @@ class PaintClipFixture : public RenderFixture {
     CanvasModified = MaskModified = 0;
     PaintFrameLock = PaintReverseMask = 0;
     paintNoClipRefFrameAllocated = 0;
+    std::snprintf(SetDirectory, sizeof SetDirectory, "%s", keptSetDirectory_.c_str());
     RenderFixture::TearDown();
   }
 
@@ -214,6 +227,7 @@ class PaintClipFixture : public RenderFixture {
   static inline std::vector<uint8_t> named_, ip_, frame_;
   uint8_t* poolBuffers_[MemoryNamedBuffers + 1] = {};
   std::vector<int32_t> held_;
+  std::string keptSetDirectory_;
   Keep<int16_t> kvx{ViewingFrameBufferX}, kvxx{ViewingFrameBufferXX}, kvy{ViewingFrameBufferY},
       kvyy{ViewingFrameBufferYY}, kfx{FrameBufferX}, kfxx{FrameBufferXX}, kfy{FrameBufferY}, kfyy{FrameBufferYY},
       kfw{FrameBufferWidth}, kfh{FrameBufferHeight}, kpx{TilePanX}, kpy{TilePanY};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -11,10 +12,17 @@
 #include <utility>
 
 #include "base/home.h"
+#include "paint/brushes.h"
+#include "paint/brushset.h"
+#include "paint/canvas_dispatch.h"
+#include "paint/controls.h"
+#include "paint/cursor.h"
 #include "paint/modes.h"
 #include "paint/roll.h"
+#include "paint/runs.h"
 #include "paint/stroke_list.h"
 #include "shell/numeric.h"
+#include "shell/pointer.h"
 #include "tests/paint/clip_fixture.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/frames_named.h"
@@ -171,6 +179,49 @@ class PaintEnding : public PaintClipFixture {
     p_paintEnd(&item_);
   }
 };
+
+// The brush sets live in the file "default" of the sets' folder: written at every end, read on
+// the first entry since start-up alone. A file that cannot be read or written is reported once
+// paint has entered or ended whole.
+TEST_F(PaintEnding, TheBrushSetsAreKeptInTheDefaultFileFromSessionToSession) {
+  const std::string file = dir.path + "/default.set";
+  auto text = [&file] {
+    std::ifstream in(file);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  };
+  inputs(PAINT_FRONT_CLIP, 2);
+  paintFirstEntry = 1;
+  enter(1);
+  EXPECT_EQ(std::string(PaintSetName), file);
+  BrushSizeNumeric.Value = 37;
+  end(PaintEndKeepStored);
+  EXPECT_NE(text().find("brush_size 37\n"), std::string::npos) << text();
+
+  // The next session's first entry takes the sets back; a later entry leaves them as they are.
+  BrushSizeNumeric.Value = gPaintContext[PaintSet - 1].brushSize = 5;
+  paintFirstEntry = 1;
+  enter(1);
+  EXPECT_EQ(BrushSizeNumeric.Value, 37);
+  BrushSizeNumeric.Value = 6;
+  end(PaintEndKeepStored);
+  EXPECT_NE(text().find("brush_size 6\n"), std::string::npos) << text();
+  BrushSizeNumeric.Value = gPaintContext[PaintSet - 1].brushSize = 7;
+  enter(1);
+  EXPECT_EQ(BrushSizeNumeric.Value, 7);
+  end(PaintEndKeepStored);
+
+  // A damaged file is reported with paint entered; a folder that is gone with paint ended.
+  { std::ofstream(file) << "not a set\n"; }
+  paintFirstEntry = 1;
+  EXPECT_EQ(RaisedError([&] { enter(1); }), 403);
+  EXPECT_EQ(CursorFunction, PaintCursorFunction) << "paint entered";
+  std::snprintf(SetDirectory, sizeof SetDirectory, "%s", (dir.path + "/gone").c_str());
+  EXPECT_NE(RaisedError([&] { end(PaintEndKeepStored); }), 0);
+  EXPECT_EQ(CursorFunction, nullptr) << "paint ended";
+  EXPECT_EQ(MenuGhostFunction, nullptr);
+}
 
 TEST_F(PaintEnding, DiscardInAMatteModeDeletesBothClips) {
   inputs(PAINT_FRONT_MATTE_CLIP, 5, 4);
@@ -673,6 +724,31 @@ TEST_F(PaintEnding, IndirectEntryPaintsTheCallersBufferAndMakesNoClip) {
   EXPECT_EQ(CursorFunction, PaintCursorFunction);
   EXPECT_EQ(Reel[0].ClipCount, clips);
   EXPECT_EQ(getNbFreeFrames(), free);
+}
+
+// An entry selects the current brush, the paint page's entry with the paint spacing; the first
+// ghost pass after Same selects the brush again.
+TEST_F(PaintEnding, EntriesAndSameSelectTheCurrentBrush) {
+  Keep<int16_t> kbrush{PaintBrush}, kprevious{PreviousPaintBrush};
+  Keep<int32_t> kspacing{PaintSpacing}, kpointer{PointerSpacing}, kpending{paintSameBrushPending};
+  PaintBrush = 0;
+  PaintSpacing = 3;
+  inputs(PAINT_FRONT_CLIP, 3);
+  PreviousPaintBrush = -1, PointerSpacing = 0;
+  enter(1);
+  EXPECT_EQ(PreviousPaintBrush, 0) << "selected on entry";
+  EXPECT_EQ(PointerFlowGetSpacing(), 3);
+  PreviousPaintBrush = -1;
+  paintSameBrushPending = 1;
+  PaintCanvasGhost(0);
+  EXPECT_EQ(paintSameBrushPending, 0);
+  EXPECT_EQ(PreviousPaintBrush, 0) << "selected again after Same";
+  end(PaintEndKeepStored);
+
+  std::vector<uint8_t> buffer(size_t(FrameBufferSize), 0x11);
+  PreviousPaintBrush = -1;
+  PaintIndirect(buffer.data(), nullptr, 1, 3);
+  EXPECT_EQ(PreviousPaintBrush, 0) << "selected on an indirect entry";
 }
 
 TEST(PaintClipSelect, AChangedModeRestartsAPickInProgress) {

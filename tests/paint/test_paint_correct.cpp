@@ -1165,6 +1165,48 @@ TEST_P(PaintCorrectMovedFrame, LeavingOnAnotherFrameKeepsThePaintFramesPicture) 
   EXPECT_EQ(wrong, 0u) << "bytes of the edited buffer not frame 1's";
 }
 
+// An entry corrects the frames it loads, as a frame move does: a front setup taken in one paint
+// session shows on the front of the next from its first frame.
+class PaintCorrectOnEntry : public paint_clips::PaintClipFixture {
+ protected:
+  void SetUp() override {
+    PaintClipFixture::SetUp();
+    if (HasFatalFailure()) return;
+    startColour();
+    p_correctResetAll();
+    std::strcpy(colourDirectory_, ColourDirectory);
+    std::snprintf(ColourDirectory, sizeof ColourDirectory, "%s", dir.path.c_str());
+  }
+  void TearDown() override {
+    p_correctResetAll();
+    std::strcpy(ColourDirectory, colourDirectory_);
+    PaintClipFixture::TearDown();
+  }
+  char colourDirectory_[ColourDirectorySize] = {};
+};
+
+TEST_F(PaintCorrectOnEntry, TheFirstFrameOfASessionIsCorrected) {
+  char full[LibraryPathSize];
+  LibraryMakePath(ColourDirectory, ColourExtension, "invert-red", full);
+  ASSERT_EQ(saveInvertRed(full), 1);
+  inputs(PAINT_FRONT_CLIP, 2);
+  enter(1);
+  const Bytes plain(PaintFront, PaintFront + FrameBufferSize);
+  char name[] = "invert-red";
+  paintCorrectPasteLibrary[1].Field.Change(name);
+  ASSERT_STREQ(paintCorrectFrontName, "invert-red");
+  const Bytes corrected(PaintFront, PaintFront + FrameBufferSize);
+  ASSERT_NE(corrected, plain);
+  MenuItemRecord item{};
+  item.TitleCurrent = PaintEndKeepStored;
+  MenuStackPointer = 1;
+  MenuStack[1] = MenuStackEntry{1, nullptr, nullptr, nullptr, nullptr};
+  MenuCurrent = 2;
+  p_paintEnd(&item);
+  enter(1);
+  EXPECT_TRUE(Bytes(PaintFront, PaintFront + FrameBufferSize) == corrected) << "the front as the setup makes it";
+}
+
 const MovedFrameCase MovedFrameCases[] = {
     {"Destination", PAINT_FRONT_CLIP, p_correctDest, &PaintDestination, &DestinationFramePtr},
     {"Front", PAINT_FRONT_CLIP, p_correctFront, &PaintFront, &FrontFramePtr},

@@ -11,7 +11,9 @@
 
 #include "desktop/play.h"
 #include "imgproc/ip.h"
+#include "paint/brush_library.h"
 #include "paint/brushdab.h"
+#include "paint/brushes.h"
 #include "paint/canvas.h"
 #include "paint/controls.h"
 #include "paint/entry.h"
@@ -63,6 +65,14 @@ class AutoRuns : public PaintClipFixture {
   Keep<BrushFunction> kes{EvaluateBrushSize}, ker{EvaluateBrushRate}, kep{EvaluateBrushPressure},
       kej{EvaluateBrushJitter}, ked{EvaluateBrushDirection}, kero{EvaluateBrushRoll};
   Keep<ColorFunction> kec{EvaluateBrushColor};
+  // One solid brush of 20 pixels with the straight pressure curve: the entry selects it.
+  Keep<ScrollButton> kbuttons{BrushesButton};
+  Keep<BrushRecord*> kbrushes{Brushes};
+  Keep<int16_t> kbrush{PaintBrush}, kprevious{PreviousPaintBrush};
+  char brushName_[16] = "solid.brush";
+  std::vector<uint32_t> brushPixels_ = std::vector<uint32_t>(20 * 20, 0xFF);
+  IconRecord brushIcon_{};
+  BrushRecord brushRecord_{};
 
   void SetUp() override {
     Pen::script.clear();
@@ -80,13 +90,21 @@ class AutoRuns : public PaintClipFixture {
     clear();
     p_frontbufferActive();
     clear();
+    brushIcon_ = {brushName_, 20, 20, 24, 0, brushPixels_.data(), 0};
+    for (int p = 0; p < BrushPressurePoints; ++p) brushRecord_.pressure[p] = int32_t(uint32_t(p * 255 / 100) << 24);
+    BrushesButton.icons = &brushIcon_;
+    BrushesButton.count = 1;
+    Brushes = &brushRecord_;
+    PaintBrush = 0;
+    PreviousPaintBrush = 0;  // selected before: the entry keeps the brush controls as they are
+    inputs(PAINT_FRONT_CLIP, 3);
+    enter(1);
     // The brush follows its settings at start-up: constant size and rate, pressure from the
-    // pen, direction from the stroke, the colour as it is.
+    // pen, direction from the stroke, the colour as it is (set once the entry has selected the
+    // current brush, which takes the brush's own).
     BrushSizeSource = BrushRateSource = 1, BrushPressureSource = 2, BrushDirectionSource = 3;
     BrushNoiseSource = BrushJitterSource = BrushRollSource = BrushColorSource = 0;
     SetDrawBrushFunctions();
-    inputs(PAINT_FRONT_CLIP, 3);
-    enter(1);
     PaintAutoPlayOffset = PaintAutoPlayByStroke = PaintAutoPlayBackward = PaintAutoPlayByDistance = 0;
     PaintAutoWriteOn.Value = 1;
     BrushSizeNumeric.Value = 20;
@@ -128,7 +146,7 @@ class AutoRuns : public PaintClipFixture {
 TEST_F(AutoRuns, RecordingLeavesTheCanvasAndItsFlagAndThePlayPassPaintsTheStroke) {
   PaintAutoType = 2, PaintAutoUser = 0;
   const std::vector<uint8_t> before = canvas();
-  CanvasModified = 0;
+  CanvasModified = 1;  // painting not yet stored, which the recording must not drop
   // The pen up and the press the recording waits for, one stroke of three samples, then the
   // pen up and a press far left of the image, which ends the recording.
   const int16_t out = int16_t(PaintImageBufferX - 200);
@@ -139,7 +157,7 @@ TEST_F(AutoRuns, RecordingLeavesTheCanvasAndItsFlagAndThePlayPassPaintsTheStroke
   EXPECT_EQ(p_countStrokes(autoPaintStrokes, 1), 1);
   EXPECT_GE(p_countStrokePoints(autoPaintStrokes), 3);
   EXPECT_EQ(PaintAutoUser, 1) << "recording switches to play";
-  EXPECT_EQ(CanvasModified, 0);
+  EXPECT_EQ(CanvasModified, 1) << "the canvas is still to be stored";
   EXPECT_EQ(ScreenModified, 0);
   EXPECT_TRUE(screen() == canvasShown(before)) << "the canvas is shown as it was";
   // What the next painting takes from the screen is the canvas as it was.
