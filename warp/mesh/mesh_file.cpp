@@ -596,10 +596,6 @@ class MeshReader {
       p->edge[VR] = MeshFindEdge(mesh_, w[1], w[2]);
       p->edge[HD] = MeshFindEdge(mesh_, w[0], w[1]);
       p->edge[HU] = MeshFindEdge(mesh_, w[3], w[2]);
-      // Every grid and drawing of the patch walks its four sides: corners that no edge joins
-      // (in the file's direction) make no patch.
-      for (MeshEdge* e : p->edge)
-        if (e == nullptr) return Fail(kNoEdge);
       for (auto& st : p->st) {
         float q[2] = {0, 0};
         if (!in_.Floats("Point", q, 2)) return false;
@@ -609,6 +605,13 @@ class MeshReader {
       if (!in_.Int("ParentPatchFlag", parent) || !in_.Int("ChildPatchFlag", child)) return false;
       p->ParentPatchFlag = unsigned(parent) & 1u;
       p->ChildPatchFlag = unsigned(child) & 1u;
+      // The grid and drawing of a patch, and its parent's grid, walk its four sides: corners
+      // that no edge joins (in the file's direction) make no patch. A subdivided root patch is
+      // drawn from its children and its sides' vertex chains, and may have lost a side's edge
+      // to its children's and a neighbour's sub-edges: that side stays empty.
+      if (!p->ParentPatchFlag || p->ChildPatchFlag)
+        for (MeshEdge* e : p->edge)
+          if (e == nullptr) return Fail(kNoEdge);
       if (child != 0) {
         int32_t pi = 0;
         if (!in_.Int("ParentPatch", pi)) return false;
@@ -632,6 +635,10 @@ class MeshReader {
         const int32_t pi = segmentPatch_[2 * i + size_t(side)];
         seg.Patch = pi != -1 ? At(patches_, pi) : nullptr;
         seg.Edge = At(edges_, segmentEdge_[2 * i + size_t(side)]);
+        // A split takes a patch's sides from the spline sides facing it, by their edges: one
+        // facing a parent, whose sides may be empty, must name an edge.
+        if (seg.Patch != nullptr && seg.Patch->ParentPatchFlag && seg.Edge == nullptr)
+          return Fail(kNoEdge);
       }
     SideRanges();
     return true;

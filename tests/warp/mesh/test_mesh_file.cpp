@@ -99,6 +99,24 @@ MeshMesh* SplitSide() {
   return mesh;
 }
 
+// Two patches side by side, the right one split across at half height and the left one then
+// split from half its height to the vertex that first split made on their shared side. Both
+// halves of that side are then sub-edges of both parents' children: the shared edge is retired
+// and neither parent has a live edge on that side.
+MeshMesh* SharedSideSplitFromBoth() {
+  MeshMesh* mesh = MeshCreateMesh();
+  meshfix::Quilt(mesh, 2, 1);
+  MeshPatch* left = meshfix::PatchNumber(mesh, 1);
+  MeshPatch* right = meshfix::PatchNumber(mesh, 2);
+  EXPECT_EQ(MeshSplitPatch(right, meshfix::SideSplines(right, VL).front(), 0.5f,
+                           meshfix::SideSplines(right, VR).front(), 0.5f),
+            0);
+  EXPECT_EQ(MeshSplitPatch(left, meshfix::SideSplines(left, VL).front(), 0.5f,
+                           meshfix::SideSplines(left, VR).front(), 1.0f),
+            0);
+  return mesh;
+}
+
 // What the reader derives rather than reads: slots, opposites, tags, ranges and resolved links.
 std::vector<float> Derived(MeshMesh* mesh) {
   auto ix = [](const MeshElement* e) { return e != nullptr ? float(e->index) : -9.f; };
@@ -117,7 +135,8 @@ std::vector<float> Derived(MeshMesh* mesh) {
   }
   for (MeshElement* e = mesh->patches.Head; e != nullptr; e = e->next) {
     auto* p = static_cast<MeshPatch*>(e);
-    for (MeshEdge* edge : p->edge) out.push_back(ix(edge));
+    // A parent's side whose edge was retired reads as no edge.
+    for (MeshEdge* edge : p->edge) out.push_back(meshfix::Live(edge) ? ix(edge) : -9.f);
     for (float m : p->InverseMap) out.push_back(m);
   }
   return out;
@@ -200,7 +219,8 @@ TEST_F(MeshFileTest, FloatsAreWrittenInTheCFormWhateverTheLocale) {
 // ---- Round trips ----
 
 TEST_F(MeshFileTest, SaveReadSaveKeepsEverything) {
-  for (MeshMesh* (*make)() : {+[] { return MeshCreateMesh(); }, OnePatch, KeyedQuilt, SplitSide}) {
+  for (MeshMesh* (*make)() :
+       {+[] { return MeshCreateMesh(); }, OnePatch, KeyedQuilt, SplitSide, SharedSideSplitFromBoth}) {
     MeshMesh* mesh = make();
     const std::string first = Saved(mesh);
     const int32_t meshes = MeshList.Count;
@@ -223,6 +243,33 @@ TEST_F(MeshFileTest, SaveReadSaveKeepsEverything) {
     EXPECT_EQ(back->SplineStep, mesh->SplineStep);
     EXPECT_EQ(back->Fused, 0u);
     EXPECT_EQ(back->circular, nullptr);
+  }
+}
+
+TEST_F(MeshFileTest, AParentWithNoLiveEdgeOnASideReadsBackWithThatSideEmpty) {
+  MeshMesh* mesh = SharedSideSplitFromBoth();
+  MeshPatch* left = meshfix::PatchNumber(mesh, 1);
+  MeshPatch* right = meshfix::PatchNumber(mesh, 2);
+  ASSERT_TRUE(left->ParentPatchFlag && right->ParentPatchFlag);
+  MeshEdge* shared = left->edge[VR];
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(right->edge[VL], shared);
+  EXPECT_FALSE(meshfix::Live(shared));
+  ASSERT_EQ(meshfix::MeshFault(mesh), "");
+
+  MeshMesh* back = nullptr;
+  EXPECT_EQ(Reported([&] { back = Read(Saved(mesh)); }), "");
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(meshfix::MeshFault(back), "");
+  MeshPatch* leftBack = meshfix::PatchNumber(back, 1);
+  MeshPatch* rightBack = meshfix::PatchNumber(back, 2);
+  ASSERT_NE(leftBack, nullptr);
+  ASSERT_NE(rightBack, nullptr);
+  EXPECT_TRUE(leftBack->ParentPatchFlag && rightBack->ParentPatchFlag);
+  for (int32_t side : {VL, VR, HD, HU}) {
+    SCOPED_TRACE(side);
+    EXPECT_EQ(leftBack->edge[side] == nullptr, side == VR);
+    EXPECT_EQ(rightBack->edge[side] == nullptr, side == VL);
   }
 }
 
@@ -254,6 +301,17 @@ std::vector<float> KeyXs(const MeshKey* k) {
 template <class T>
 T* Element(MeshMesh* mesh, int32_t kind, int32_t index) {
   return static_cast<T*>(MeshFindByIndex(mesh, kind, index));
+}
+
+// The one-patch text with its bottom edge written from the other end, so that no edge joins
+// the patch's lower corners in the patch's direction.
+std::string BottomEdgeReversed(const std::string& golden) {
+  return Edited(golden, "\tEdge    3\n", "BgnVertex    1\n\t  EndVertex    2",
+                "BgnVertex    2\n\t  EndVertex    1");
+}
+
+std::string AsParent(const std::string& text) {
+  return Edited(text, "PatchList", "ParentPatchFlag    0", "ParentPatchFlag    1");
 }
 
 TEST_F(MeshFileTest, DamagedTextsThatStillRead) {
@@ -310,6 +368,14 @@ TEST_F(MeshFileTest, DamagedTextsThatStillRead) {
          EXPECT_EQ(Element<MeshVertex>(m, MESH_VERTEX, 1)->spline[PU], nullptr);
          EXPECT_EQ(Element<MeshVertex>(m, MESH_VERTEX, 4)->spline[PD], nullptr);
        }},
+      {"a parent patch whose side no edge joins keeps that side empty",
+       AsParent(BottomEdgeReversed(golden)), "",
+       [](MeshMesh* m) {
+         auto* p = Element<MeshPatch>(m, MESH_PATCH, 1);
+         for (int32_t side : {VL, VR, HD, HU}) EXPECT_EQ(p->edge[side] == nullptr, side == HD);
+         MeshDecimateAllPatches(m);
+         EXPECT_EQ(p->Fmodified, 0u);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -343,7 +409,13 @@ TEST_F(MeshFileTest, DamagedTextsFailWithTheirMessageAndLeaveNoMesh) {
       {"a patch's missing vertex", Edited(golden, "PatchList", "Vertex    3", "Vertex    2147483647"),
        "Can not find vertex read.\n"},
       {"a patch side no edge joins (its edge written from the other end)",
-       Edited(golden, "\tEdge    3\n", "BgnVertex    1\n\t  EndVertex    2", "BgnVertex    2\n\t  EndVertex    1"),
+       BottomEdgeReversed(golden), "Can not find edge read.\n"},
+      {"a side no edge joins of a patch flagged both parent and child",
+       Edited(AsParent(BottomEdgeReversed(golden)), "PatchList", "ChildPatchFlag    0",
+              "ChildPatchFlag    1\n\t  ParentPatch    1"),
+       "Can not find edge read.\n"},
+      {"a spline side facing a parent's empty side that names no edge (a split would take it)",
+       Edited(AsParent(BottomEdgeReversed(golden)), "Spline    3\n", "Edge    3", "Edge    -1"),
        "Can not find edge read.\n"},
       {"a duplicate grid vertex", Edited(golden, "Vertex    2\n", "GridIndex    10001  10000", "GridIndex    10000  10000"),
        "Vertex Index read and index created do not match.\n"},
