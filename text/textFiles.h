@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "channels/chIO.h"
 #include "text/doc/txDoc.h"
@@ -27,6 +28,12 @@ uint32_t LibTextColourByte(float percent);
 // document, or when a channel of the document could not be written (its section is then left
 // empty, so the file still reads).
 int32_t LibTextSaveDoc(FILE* file, TxDoc* doc);
+// The string of a "Text" line: from the next double quote to the closing one. A backslash
+// before a quote or a backslash takes it as a character; before any other, and before the
+// quote that ends its line (a text of a writer that escaped nothing), it is a character itself.
+// 0 when the file ends first (what was read is kept).
+int LibTextReadString(FILE* file, std::string& text);
+
 // Reads one layer section from the file's current position into a new document of the table,
 // laid out. A section cut short (the file ends, or a value cannot be read) gives what was read;
 // complete, when given, then holds 0, and 1 when "EndLayer" was reached. damaged, when given,

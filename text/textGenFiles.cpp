@@ -49,8 +49,8 @@ bool SkipRestOfSection(FILE* file) {
       return false;
     }
     if (std::strcmp(word, "Text") == 0) {
-      char unused[2];
-      ChGetEscapedString(file, unused);
+      std::string unused;
+      LibTextReadString(file, unused);
     }
   }
 }

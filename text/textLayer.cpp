@@ -167,19 +167,6 @@ struct Load {
 };
 Load load;
 
-// The string after "Text": up to the closing double quote, a backslash taking the next
-// character as it stands. 0 when the file ends first (what was read is kept).
-int ReadText(FILE* file, std::string& text) {
-  int c;
-  do c = std::getc(file);
-  while (c != EOF && c != '"');
-  if (c == EOF) return 0;
-  while ((c = std::getc(file)) != EOF && c != '"') {
-    if (c == '\\' && (c = std::getc(file)) == EOF) return 0;
-    text += char(c);
-  }
-  return c == '"';
-}
 
 int ReadColour(FILE* file, uint32_t* colour) {
   float v[4];
@@ -290,7 +277,7 @@ int LayerHandler(FILE* file, int index) {
     }
     case KwText: {
       std::string text;
-      const int whole = ReadText(file, text);
+      const int whole = LibTextReadString(file, text);
       for (char c : text) InsertChar(doc, static_cast<unsigned char>(c));
       return whole ? 0 : -1;
     }
@@ -314,6 +301,33 @@ bool WordAhead(FILE* file) {
 }
 
 }  // namespace
+
+int LibTextReadString(FILE* file, std::string& text) {
+  int c;
+  do c = std::getc(file);
+  while (c != EOF && c != '"');
+  if (c == EOF) return 0;
+  while ((c = std::getc(file)) != EOF && c != '"') {
+    if (c == '\\') {
+      c = std::getc(file);
+      if (c == EOF) return 0;
+      if (c == '"') {
+        // The quote that ends the line closes a text of a writer that escaped nothing, whose
+        // last character was a backslash: this writer's escaped quote is followed by more text.
+        const int next = std::getc(file);
+        if (next != EOF) std::ungetc(next, file);
+        if (next == '\n' || next == EOF) {
+          text += '\\';
+          return 1;
+        }
+      } else if (c != '\\') {
+        text += '\\';  // only a quote and a backslash are escaped: any other is a character
+      }
+    }
+    text += char(c);
+  }
+  return c == '"';
+}
 
 float LibTextColourPercent(uint32_t byte) { return float(double(byte & 0xFF) * 100 / 255); }
 
@@ -346,7 +360,8 @@ int32_t LibTextSaveDoc(FILE* file, TxDoc* doc) {
     if (tok->para && tok == tok->para->last) {
       PutText(file, pending);
       saved = PutParagraph(file, doc, tok->para) && saved;
-    } else {
+    } else if ((tok->code & 0xFF) != TxCodeParaEnd) {
+      // A line feed in a run would end its line inside the quotes (and reads as nothing).
       pending += char(tok->code & 0xFF);
       if (pending.size() == TextRun) PutText(file, pending);
     }

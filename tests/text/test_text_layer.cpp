@@ -201,6 +201,33 @@ TEST(TextLayerFile, QuotesAndBackslashesInTheTextAreEscapedAndReadBack) {
   TxDocKill(doc);
 }
 
+// A page of a writer that escaped nothing reads as written: a backslash before any other
+// character is one, and so is one before the quote that ends the line; the sections after it
+// are still sections.
+TEST(TextLayerFile, TextWrittenWithoutEscapesReadsAsWritten) {
+  const struct {
+    const char* line;
+    const char* text;
+  } cases[] = {
+      {"Text \"C:\\dir\"\n", "C:\\dir|"},
+      {"Text \"end\\\"\n", "end\\|"},
+      {"Text \"a\\\\b\"\n", "a\\b|"},   // this writer's escaped backslash
+      {"Text \"q\\\"x\"\n", "q\"x|"},      // and escaped quote
+      {"Text \"q\\\"\"\n", "q\"|"},        // an escaped quote last in the text
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    DocFixture fx;
+    int32_t complete = 0;
+    TxDoc* doc = Loaded(std::string("Channel rotation\nEnd\nChannelEnd\nEnd\n") + c.line + "EndLayer\n", fx.att,
+                        &complete);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(complete, 1);
+    EXPECT_EQ(Text(doc), c.text);
+    TxDocKill(doc);
+  }
+}
+
 // The last paragraph end gets its font from the file and is measured in it: an empty layer,
 // or one that ends in an empty paragraph, keeps the height of its last line.
 TEST(TextLayerFile, AnEmptyLastParagraphKeepsItsHeight) {
