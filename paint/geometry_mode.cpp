@@ -263,7 +263,11 @@ void p_enterPaintGeometry(int32_t kind) {
   BusyCursor busy;
   currentShowPoint = paintGeometryEditType == 2 ? 3 : 0;
   if (PaintChe) CeSetCurrentFrame(PaintChe, currentFrame());
-  if (BrushMenu == 1) BrushMenu = 0;
+  if (BrushMenu == 1) {
+    // The palette area shows the palette again, with the colours the editor's time changed.
+    BrushMenu = 0;
+    BrushEditInit();
+  }
   if (PaintShow == 1 && PaintPrepareShowLoad) PaintPrepareShowLoad();
   recordMedia();
   if (paintGeometryMenu == 0)
@@ -371,7 +375,9 @@ void p_displayGeometry(int32_t mode, int32_t, int32_t redrawMenus, int32_t swap)
       } else {
         PaintMakeDestMaskScreen(0, 1, 1, PaintDestination, PaintBackBuffer, nullptr);
       }
-      if (swap == 1) swapbuffers();
+      // A redraw shows the mask over the destination; a frame processed is read back from the
+      // back plane, where it was rendered.
+      if (swap == 1 && !accumulated) swapbuffers();
     } else if (mode == 3 && paintStrokes) {
       screenRedraw = false;
       p_renderGeometryStrokes(paintStrokes, &r[0], &r[1], &r[2], &r[3], 0, 3, PaintMask);

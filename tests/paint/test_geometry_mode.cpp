@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "paint/animation.h"
+#include "paint/brushedit.h"
 #include "paint/brushes.h"
 #include "paint/canvas_dispatch.h"
 #include "paint/brushset.h"
@@ -19,6 +20,7 @@
 #include "paint/entry.h"
 #include "paint/geometry_mode.h"
 #include "paint/modes.h"
+#include "paint/palette.h"
 #include "paint/stroke_args.h"
 #include "paint/stroke_channels.h"
 #include "paint/stroke_list.h"
@@ -118,6 +120,19 @@ TEST_F(GeometryMode, EnteringSwitchingAndLeavingSaveAndRestoreTheirState) {
   p_leavePaintGeometry();
   EXPECT_EQ(BrushRateNumeric.Value, 50);
   EXPECT_EQ(paintGeometryMenu, 0);
+}
+
+// Entered with the brush editor open, the palette area goes back to the palette and the page
+// layout to its own.
+TEST_F(GeometryMode, EnteringWithTheBrushEditorOpenGoesBackToThePalette) {
+  Keep<int32_t> kbrush{BrushMenu}, kswipe{SwipeY}, kswipe3{Swipe3Y};
+  paintGeometryStrokes = nullptr;
+  BrushMenu = 1, SwipeY = 1, Swipe3Y = 2;
+  p_enterPaintGeometry(1);
+  EXPECT_EQ(BrushMenu, 0);
+  EXPECT_EQ(SwipeY, 0);
+  EXPECT_EQ(Swipe3Y, 1);
+  p_leavePaintGeometry();
 }
 
 TEST_F(GeometryMode, LeavingAReducedViewGoesToZoomOneAMagnifiedOneStays) {
@@ -650,6 +665,25 @@ TEST_F(GeometryProcess, ProcessingStoresEveryFrameWithTheStrokeWhereItsChannelPu
   p_processGeometry();
   EXPECT_EQ(PaintFrameNumeric.Value, 10);
   EXPECT_EQ(free - getNbFreeFrames(), 0) << "frame 10 is stored in place";
+}
+
+// Drawing the mask, a processed frame's strokes are rendered over the mask in the back plane
+// and read from there: what the front plane shows (here a colour of its own) is no part of it.
+TEST_F(GeometryProcess, AProcessedMaskIsTheRenderedOneNotTheScreen) {
+  Keep<int32_t> kmask{MaskMode};
+  rectangleOnTheGraphicsPage(1);
+  MaskMode = 1;
+  std::fill_n(PaintMask, size_t(FrameBufferSize), uint8_t(0));
+  p_frontbufferActive();
+  wmpack(0xffffffff);
+  cpack(0x00405060);
+  clear();
+  p_renderGeometryFrame();
+  // The mask's value is its red (the pixel's last byte).
+  auto red = [](int32_t x, int32_t y) { return PaintMask[(size_t(y) * size_t(W) + size_t(x)) * 4 + 3]; };
+  EXPECT_GT(red(230, 320), 128) << "inside the rectangle";
+  EXPECT_EQ(red(100, 100), 0) << "outside it";
+  EXPECT_EQ(red(1000, 1200), 0) << "outside it";
 }
 
 TEST_F(GeometryProcess, APressStopsAfterTheFrameInProgress) {
