@@ -317,8 +317,8 @@ std::vector<MenuFunctionRecord> rows() {
       row("CompStepForward", Button, 0x21a, nullptr, CompStepForward),
       row("CompNextKey", Button, 0x21a, nullptr, CompNextKey),
       row("CompLast", Button, 0x21a, nullptr, CompLast),
-      {"CompEdit", Button, 0x29a, nullptr, CompEdit, nullptr, 0, CompDisplayEditor, MenuPickRect,
-       [](int32_t) { CompViewGhost(); }},
+      {"CompEdit", Button, 0x29a, reinterpret_cast<void*>(&CompEdit), CompEdit, nullptr, 0, CompDisplayEditor,
+       MenuPickRect, [](int32_t) { CompViewGhost(); }},
       row("CompChannelMode", Int, 0x21b, &CompChannelMode, CompApplyChannelMode),
   };
   const std::pair<const char*, void (*)()> editorRows[] = {

@@ -257,6 +257,8 @@ extern void (*CompBell)();
 int32_t CompEditMode(int32_t channelMode);
 void CompApplyChannelMode();
 void CompEdit();
+// The channel editor's menu row, bound to its own action: what MenuUpdate redraws it by.
+inline const void* CompEditItem() { return reinterpret_cast<const void*>(&CompEdit); }
 void CompDisplayEditor();
 void CompSetKey();
 void CompRemoveKey();

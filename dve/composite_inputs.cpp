@@ -166,7 +166,7 @@ void CompTimeLine() {
     CompSetFrame(float(frame), CompUpdateMode);
     if (!CompPlayLock) CompLoadCurrentBack();
     MenuUpdate(&CompFrameNumeric, 0);
-    MenuUpdate(CompEditor, 0);
+    MenuUpdate(CompEditItem(), 0);
     ViewingDraw(1);
   }
   CompLoadInputs();
@@ -300,7 +300,7 @@ void CompProcess() {
     MessageDisplay(MessageCompProcess, total, f - first, compositeTimer.minutesLeft, compositeTimer.secondsLeft);
     MenuUpdate(&CompFrameNumeric, 1);
     CompSetFrame(float(f), 1);
-    MenuUpdate(CompEditor, 1);
+    MenuUpdate(CompEditItem(), 1);
     CompLoadInputs();
     if (CompFieldMode == 0) {
       CompFinalRender(CompResultBuffer, 3);

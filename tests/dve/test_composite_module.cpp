@@ -86,7 +86,7 @@ TEST_F(CompositeModuleTest, TheMenuTableNamesItsRowsInOrderAndBindsTheTellingRow
       {"CompFrames", 0x200, 0x236, &CompFramesNumeric, 0},
       {"CompBackward", 0x10, 0x1a, nullptr, 0},
       {"CompStepForward", 0x10, 0x21a, nullptr, 0},
-      {"CompEdit", 0x10, 0x29a, nullptr, 0},
+      {"CompEdit", 0x10, 0x29a, CompEditItem(), 0},  // bound to its own action, as the updates name it
       {"CompGrid", 0x100, 0x213, &CompGridMode, 1},
       {"CompAALevel", 0x200, 0x226, &CompAALevelNumeric, 0},
       {"CompYSnapMode", 0x100, 0x20b, &CompYSnapMode, 1},
