@@ -308,8 +308,9 @@ void DveSetPerspective(float jitterX, float jitterY) {
   ChCameraSetViewport(camera, FrameBufferX, FrameBufferXX, FrameBufferY, FrameBufferYY);
   const float focal = value(DveChannel.focal);
   float fov = float((13041.0 / double(focal)) * 0.1);
-  // A focal of 0 or below, or not a number, still gives an angle the projection can take.
-  if (!(fov >= 0.5f)) fov = focal > 0 ? 179.5f : 0.5f;
+  // Held within the angles the projection can take: a focal past the channel's limits either
+  // way gives the narrowest or the widest, one below 0 or not a number the narrowest.
+  if (!(fov >= 0.5f)) fov = 0.5f;
   fov = std::min(fov, 179.5f);
   ChCameraSetPerspective(camera, fov, GraphicsScreenAspectRatio, value(DveChannel.nearPlane),
                          value(DveChannel.farPlane));

@@ -120,12 +120,14 @@ TEST_F(DveChannelsTest, CameraDistanceAndFieldOfViewFollowTheFocal) {
     EXPECT_EQ(DveCameras[0]->jitterX, 0.25f);
     EXPECT_EQ(DveCameras[0]->jitterY, -0.5f);
   }
-  // Values the channel's limits would refuse still give an angle the projection can take.
-  for (float outside : {7.0f, 0.5f, 0.0f, -3.0f, 1e6f, std::nanf("")}) {
-    focal->value = outside;
+  // Values the channel's limits would refuse still give an angle the projection can take: a
+  // longer focal a narrower one, a shorter a wider.
+  const Case outside[] = {{7.0f, 179.5f}, {0.5f, 179.5f}, {0.0f, 179.5f}, {-3.0f, 0.5f},
+                          {3000, 0.5f},   {1e6f, 0.5f},   {std::nanf(""), 0.5f}};
+  for (const Case& k : outside) {
+    focal->value = k.focal;
     DveSetPerspective(0, 0);
-    EXPECT_GE(DveCameras[0]->fov, 0.5f) << outside;
-    EXPECT_LE(DveCameras[0]->fov, 179.5f) << outside;
+    EXPECT_EQ(DveCameras[0]->fov, k.fov) << k.focal;
   }
   ChResetToDefault(focal);
   // The view cameras look along their axes from 5000 units.
