@@ -264,8 +264,9 @@ void ReturnToAction() {
 
 }  // namespace
 
+// The back as it is shown, through its correction: a track follows what the user sees.
 int32_t ActionStabilizerLoadBack(StabStruct*, int32_t frame, uint8_t* buffer) {
-  return ActionLayerLoadBack(buffer, frame, 0, 1, 1);
+  return ActionLayerLoadBack(buffer, frame, 0, 0, 1);
 }
 
 int32_t ActionStabilizerLoadFront(StabStruct*, int32_t frame, uint8_t* buffer) {

@@ -2,10 +2,13 @@
 // front and the back, the slips with and without Alt, the attribute fields by keypad phase,
 // the rows' copy of the current layer, binding the picked clips, the back loader (its mode,
 // its widening, another buffer) and the frame update of the layers the scene shows.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "action/layerRows.h"
+#include "action/stabilize.h"
+#include "colour/corr.h"
 #include "frames/frames.h"
 #include "imgproc/ip.h"
 #include "layer_picture_fixture.h"
@@ -264,6 +267,23 @@ TEST_F(LayerRows, TheBackIsWidenedOnlyWhenNeededAndAnotherBufferLeavesItsOwn) {
 }
 
 // The frame update brings the back and the layers the scene shows; with all, every layer.
+// The stabilizer tracks the back as the viewer shows it: through the back's correction.
+TEST_F(LayerRows, TheStabilizerTracksTheBackThroughItsCorrection) {
+  ActionLayers->BackCorrection = CorrAllocate("ActionBack");
+  ChSetValue(ActionLayers->BackCorrection->layer[0].gain, 150.0f);
+  ActionLayers->BackCorrectionFrame = -1;
+  std::vector<uint8_t> tracked(BufferBytes, 0);
+  ASSERT_EQ(ActionStabilizerLoadBack(nullptr, 3, tracked.data()), 1);
+  EXPECT_EQ(ActionLayers->BackCorrectionFrame, 3);
+  Back().CurrentFrame = -1;
+  ASSERT_EQ(ActionLayerLoadBack(nullptr, 3, 0, 0, 1), 1);
+  EXPECT_TRUE(std::equal(tracked.begin(), tracked.begin() + Pixels * 3, Back().Buffer)) << "the corrected back";
+  Back().CurrentFrame = -1;
+  ASSERT_EQ(ActionLayerLoadBack(nullptr, 3, 0, 1, 1), 1);
+  EXPECT_FALSE(std::equal(tracked.begin(), tracked.begin() + Pixels * 3, Back().Buffer)) << "the correction changes it";
+  CorrDispose(&ActionLayers->BackCorrection);
+}
+
 TEST_F(LayerRows, TheFrameUpdateLoadsTheLayersTheSceneShows) {
   ActionLayer* second = present(1, stored[1], stored[0]);
   ASSERT_NE(second, nullptr);
