@@ -165,13 +165,14 @@ int SettingsRule(FILE* file, int index) {
   }
 }
 
-// The values that index menu titles, views and frames must lie within them; the counts of
-// the numeric fields are held within their fields (motion-blur samples of 0 would divide the
-// shutter by 0).
+// The values that index views and frames must lie within them; the counts of the numeric
+// fields are held within their fields (motion-blur samples of 0 would divide the shutter by 0).
+// An anti-aliasing level no title names renders one sample without jitter, as level 0 does,
+// and is taken as 0.
 bool SettingsUsable(ActionSettings& s) {
   if (s.MaxFrames < 1 || s.CurrentFrame < 1 || s.CurrentFrame > s.MaxFrames) return false;
   if (s.CurrentCamera < 0 || s.CurrentCamera > 4) return false;
-  if (s.AntiAliasingLevel < 0 || s.AntiAliasingLevel > 6) return false;
+  if (s.AntiAliasingLevel < 0 || s.AntiAliasingLevel > 6) s.AntiAliasingLevel = 0;
   s.QuickResolution = Within(s.QuickResolution, ActionQuickResolutionNumeric);
   s.MotionBlurSamples = Within(s.MotionBlurSamples, ActionMotionBlurStepNumeric);
   return true;

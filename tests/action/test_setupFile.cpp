@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "action/actionLayerSetups.h"
+#include "action/render.h"
 #include "colour/corr.h"
 #include "keyer/keyInstance.h"
 #include "tests/action/setupFile_fixture.h"
@@ -70,6 +71,24 @@ TEST_F(SetupFile, ReadsBackWhatWasSaved) {
   Other();
   EXPECT_EQ(ActionLoadAll(Path("shot").c_str(), 1), 1);
   EXPECT_NE(Find("pivot"), nullptr);
+}
+
+// An anti-aliasing level no title names loads, and renders one sample without jitter.
+TEST_F(SetupFile, AnAntiAliasingLevelPastTheTitlesLoadsAsOneSample) {
+  Distinct();
+  ActionSaveAll("good", 0);
+  std::string text = ReadText(Path("good"));
+  const std::string level = "\tAntiAliasingLevel 4\n";
+  ASSERT_NE(text.find(level), std::string::npos);
+  for (const char* value : {"9", "-1"}) {
+    SCOPED_TRACE(value);
+    std::string t = text;
+    WriteText(Path("aa"), t.replace(t.find(level), level.size(), std::string("\tAntiAliasingLevel ") + value + "\n"));
+    Other();
+    ASSERT_EQ(ActionLoadAll("aa", 1), 1);
+    EXPECT_EQ(ActionCurrentSettings.AntiAliasingLevel, 0);
+    EXPECT_EQ(ActionAntiAliasSampleCount(), 1);
+  }
 }
 
 // The nodes a load brings in are born after its undo copy: their motion paths must still
