@@ -211,8 +211,7 @@ void SoftEditTaskProcess() {
     }
     case 2:
       if (!SoftEditCurrentTW) break;
-      timewarpSetMixFactor(SoftEditCurrentTW, SETWQuickMixNumeric.FloatValue);
-      changed = true;
+      changed = timewarpSetMixFactor(SoftEditCurrentTW, SETWQuickMixNumeric.FloatValue) != 0;
       break;
     case 3: {
       if (!SoftEditCurrentTW || !SoftEditClip) break;
@@ -222,7 +221,8 @@ void SoftEditTaskProcess() {
       if (d == 0) break;
       const int32_t before = SoftEditClip->Frames;
       const long newLength = SETWQuickFramesNumeric.Value;
-      timewarpSetLength(SoftEditCurrentTW, newLength);
+      // A length the timewarp refused leaves the shot as long as it is.
+      if (!timewarpSetLength(SoftEditCurrentTW, newLength)) break;
       result = slideShot(m, SoftEditCurrentShot, d, SLIDE_OUT);
       ClipStruct* rec = softRender(m, COMPUTE_LAYOUT);
       if (rec && before > 0) PlayFrameNumeric.Value = int32_t(int64_t(currentFrame()) * rec->Frames / before);
@@ -425,8 +425,7 @@ void SETWRenderModeChange() {
   if (!SoftEditMontage) return;
   CursorChange(0);
   SoftEditBackupMontage();
-  if (SoftEditCurrentTW) {
-    timewarpSetRenderMode(SoftEditCurrentTW, RenderingModes(SETWRenderMode));
+  if (SoftEditCurrentTW && timewarpSetRenderMode(SoftEditCurrentTW, RenderingModes(SETWRenderMode))) {
     SoftEditRender(SoftEditMontage, SoftEditReel, -1);
     ReelUpdate(SoftEditReel);
     SoftEditUpdateMenus();

@@ -133,7 +133,7 @@ void timewarpGetInfo(MoClip* clip, TimewarpInfoStruct* twInfo) {
   t->getInfo(*twInfo);
 }
 
-void timewarpSetRenderMode(MoClip* clip, RenderingModes mode) { timewarpOf(clip)->setRenderMode(mode); }
-void timewarpSetMixFactor(MoClip* clip, float mix) { timewarpOf(clip)->setMixFactor(mix); }
-void timewarpSetLength(MoClip* clip, long length) { timewarpOf(clip)->setLength(length); }
+int timewarpSetRenderMode(MoClip* clip, RenderingModes mode) { return timewarpOf(clip)->setRenderMode(mode); }
+int timewarpSetMixFactor(MoClip* clip, float mix) { return timewarpOf(clip)->setMixFactor(mix); }
+int timewarpSetLength(MoClip* clip, long length) { return timewarpOf(clip)->setLength(length); }
 void timewarpSetChannel(MoClip* clip, ChannelStruct* curve) { timewarpOf(clip)->setChannel(curve); }

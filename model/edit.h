@@ -41,7 +41,9 @@ void dissolveSetParameters(MoTransition* trx, long length, DissolveTypes type, R
 MoClip* timewarpCreate(MoClip* clip, float mix, RenderingModes mode, long length, ChannelStruct* curve,
                        long offset);
 void timewarpGetInfo(MoClip* clip, TimewarpInfoStruct* twInfo);
-void timewarpSetRenderMode(MoClip* clip, RenderingModes mode);
-void timewarpSetMixFactor(MoClip* clip, float mix);
-void timewarpSetLength(MoClip* clip, long length);
+// Non-zero when the timewarp took the value; a frozen one, or a value its stream could not
+// hold, changes nothing and gives 0.
+int timewarpSetRenderMode(MoClip* clip, RenderingModes mode);
+int timewarpSetMixFactor(MoClip* clip, float mix);
+int timewarpSetLength(MoClip* clip, long length);
 void timewarpSetChannel(MoClip* clip, ChannelStruct* curve);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -952,6 +953,31 @@ TEST_F(SoftEditFullStore, ALengthenedMontageWhoseRenderFailsStaysInThePlayer) {
   EXPECT_EQ(ViewFramePtr, SoftEditClip->Frame);
   EXPECT_EQ(PlayDissolveSources[0].outgoing, &ViewFramePtr[0]);
   EXPECT_EQ(PlayFrameNumeric.Max + 1, *ViewFrames);
+}
+
+// A change the timewarp refuses (a value its stream could not hold) is not acted on: the shot
+// keeps its length, the clip its frames and the timewarp its mix.
+TEST_F(SoftEditFullStore, AChangeTheTimewarpRefusesLeavesTheShotAsItWas) {
+  const int32_t keptFrames = SETWQuickFramesNumeric.Value;
+  const float keptMix = SETWQuickMixNumeric.FloatValue;
+  loadWarpMontage(COMPUTE_MISSING);
+  goToWarp();
+  const int32_t frames = SoftEditClip->Frames;
+  TimewarpInfoStruct before{};
+  timewarpGetInfo(SoftEditCurrentTW, &before);
+  SETWQuickFramesNumeric.Value = MaxStoredEditLength + 1;
+  SETWLengthChange();
+  EXPECT_EQ(ErrorOf(SoftEditTaskProcess), 0);
+  SETWQuickMixNumeric.FloatValue = std::numeric_limits<float>::infinity();
+  SETWMixChange();
+  EXPECT_EQ(ErrorOf(SoftEditTaskProcess), 0);
+  TimewarpInfoStruct after{};
+  timewarpGetInfo(SoftEditCurrentTW, &after);
+  EXPECT_EQ(after.length, before.length);
+  EXPECT_EQ(after.mixFactor, before.mixFactor);
+  EXPECT_EQ(SoftEditClip->Frames, frames) << "the shot keeps its frames";
+  SETWQuickFramesNumeric.Value = keptFrames;
+  SETWQuickMixNumeric.FloatValue = keptMix;
 }
 
 // Undo places the montage the backup holds and renders it: a montage left dirty by a failed
