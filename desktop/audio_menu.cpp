@@ -444,8 +444,9 @@ void AudioSave(char* name) {
   }
   if (!replacement.commit()) ErrorUnix("%s", path);
   LibrarySetPermissions(path);
-  if (FrontFramePtr && FrameA) {
-    ReadFrame(FrontFramePtr->No, FrameA);
+  // The browser picture is the front clip's current frame, as the image export takes it.
+  if (FrontFramePtr && FrontFrames && FrameA && FrontFrame >= 0 && FrontFrame < *FrontFrames) {
+    ReadFrame(FrontFramePtr[FrontFrame].No, FrameA);
     LibrarySaveProxy(path, FrameA);
   }
 }
