@@ -235,9 +235,16 @@ void CompDrawAxisIcon() {
 void CompDrawCropBox() {
   if (!CompEdgeMode) return;
   CompApplyRenderState();
-  if (CompBackMode && CompEdgeMode == 2) RenderGenerateFront(CompositeRender, 0);
   int16_t left = 0, right = 0, bottom = 0, top = 0;
-  RenderGetCropBox(CompositeRender, &left, &right, &bottom, &top);
+  if (CompBackMode && CompEdgeMode == 2) {
+    // Over a back, the box the matte's extent makes.
+    RenderGenerateFront(CompositeRender, 0);
+    RenderGetCropBox(CompositeRender, &left, &right, &bottom, &top);
+  } else {
+    // The box the crop channels set, which the crop drags move.
+    left = CompositeRender->cropX0, right = CompositeRender->cropX1;
+    bottom = CompositeRender->cropY0, top = CompositeRender->cropY1;
+  }
   int16_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   ViewingImageToWindow(float(left), float(bottom), &x0, &y0);
   ViewingImageToWindow(float(right), float(top), &x1, &y1);

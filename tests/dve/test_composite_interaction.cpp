@@ -6,10 +6,12 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/irisgl/calllog.h"
 #include "platform/irisgl/device.h"
 #include "platform/irisgl/internal.h"
 #include "shell/keyboard.h"
 #include "shell/numeric.h"
+#include "shell/viewer.h"
 #include "tests/dve/composite_fixture.h"
 
 namespace {
@@ -113,6 +115,34 @@ TEST_F(CompositeInteractionTest, OutsideTheResultViewOnlyCropChannelsDrag) {
   CeUndoChannel(CompEditor);
   EXPECT_FLOAT_EQ(ChGetCurrentValue(left), 0);
   EXPECT_FLOAT_EQ(ChGetCurrentValue(bottom), 0);
+}
+
+// The crop box drawn is the one the crop channels set, in crop mode 1 and in mode 2 without a
+// back (the matte's extent of an earlier render is no part of it).
+TEST_F(CompositeInteractionTest, TheCropBoxDrawnFollowsTheCropChannels) {
+  const int32_t keptEdge = CompEdgeMode, keptBack = CompBackMode;
+  ChSetValue(channel("object/crop/left"), 4);
+  ChSetValue(channel("object/crop/bottom"), 6);
+  ChSetValue(channel("object/crop/right"), 50);
+  ChSetValue(channel("object/crop/top"), 40);
+  int16_t x0, y0, x1, y1;
+  ViewingImageToWindow(4, 6, &x0, &y0);
+  ViewingImageToWindow(50, 40, &x1, &y1);
+  for (const int32_t edge : {1, 2}) {
+    SCOPED_TRACE(edge);
+    CompEdgeMode = edge, CompBackMode = 0;
+    CompositeRender->extentX0 = 0, CompositeRender->extentX1 = 63;  // a stale extent
+    CompositeRender->extentY0 = 0, CompositeRender->extentY1 = 47;
+    std::vector<irisgl::GLCall> calls;
+    irisgl::setCallLog(&calls);
+    CompDrawCropBox();
+    irisgl::setCallLog(nullptr);
+    std::vector<std::vector<double>> rects;
+    for (const auto& c : calls)
+      if (c.name == "rect") rects.push_back(c.args);
+    EXPECT_EQ(rects, (std::vector<std::vector<double>>{{double(x0), double(y0), double(x1), double(y1)}}));
+  }
+  CompEdgeMode = keptEdge, CompBackMode = keptBack;
 }
 
 TEST_F(CompositeInteractionTest, ScaleXUnderAltMovesItsPartnerInProportion) {
