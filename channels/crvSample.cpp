@@ -362,7 +362,12 @@ int32_t CrvIsStrideSkipping(const CurveStruct* curve) {
 
 CurveCache* CrvCache(const CurveStruct* curve) {
   if (!curve || curve->numSegments <= 0) return nullptr;
-  if (curve->cache) return CrvCacheCopy(curve->cache);
+  if (curve->cache) {
+    // The copy keeps the points, not where the curve's own cache was last read to.
+    CurveCache* copy = CrvCacheCopy(curve->cache);
+    CrvCacheBegin(copy);
+    return copy;
+  }
   try {
     if (curve->type == LINEAR && (curve->flags & LINE_AS_EDGE)) return ControlPoints(curve);
     switch (curve->subdivision) {

@@ -349,6 +349,11 @@ TEST(CrvSample, PolylineReadingAndCaches) {
 
   CachePtr copy(CrvCache(c.get()));
   ASSERT_TRUE(copy);
+  // The curve's own cache was read to its end: the copy is handed over rewound.
+  float first[2] = {};
+  ASSERT_EQ(CrvCachePt(copy.get(), first), 1);
+  EXPECT_EQ(first[0], c->cache->data[0]);
+  EXPECT_EQ(first[1], c->cache->data[1]);
   EXPECT_EQ(copy->deviation, 0);
   EXPECT_GT(CrvDeviation(c.get()), 0);
   ASSERT_EQ(CrvCacheBegin(copy.get()), n);
