@@ -301,7 +301,9 @@ void KeyResetMatte() {
   clearGroup(k->channels.matteGroup);
   k->erodeOn = k->shrinkOn = k->invertOn = k->matteFilter = 0;
   HistReset(k->histogram);
-  KeyHistoToFields();
+  // The fields take the widget's levels; the leaves were reset with the group, and would be
+  // keyed again through the fields.
+  KeyHistoReadPoints();
   rebuild();
   KeyDirty.matteStale = 1;
 }

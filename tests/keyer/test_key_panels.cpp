@@ -4,6 +4,7 @@
 
 #include "channels/chEdit.h"
 #include "colour/histogram.h"
+#include "keyer/keyModule.h"
 #include "shell/numeric.h"
 #include "shell/pointer.h"
 #include "tests/keyer/key_fixture.h"
@@ -178,6 +179,30 @@ TEST_F(KeyPanels, LevelsFieldsReachLeafAndWidgetAndTheTableWhenFinal) {
   EXPECT_EQ(KeyRows.histoMinIn.Value + KeyRows.histoMinOut.Value, 0);
   EXPECT_EQ(KeyRows.histoMaxIn.Value, 255);
   EXPECT_EQ(KeyRows.histoMaxOut.Value, 255);
+}
+
+// A matte reset leaves the levels at their defaults, fields and leaves alike, and keys none.
+TEST_F(KeyPanels, AMatteResetLeavesTheLevelsUnkeyed) {
+  k->autoKey = 1;
+  const struct {
+    NumericRecord* field;
+    const char* leaf;
+    int32_t edited, reset;
+  } rows[] = {{&KeyRows.histoMinIn, "Key_Matte/Histo_Min_In", 12, 0},
+              {&KeyRows.histoMaxIn, "Key_Matte/Histo_Max_In", 200, 255},
+              {&KeyRows.histoMinOut, "Key_Matte/Histo_Min_Out", 30, 0},
+              {&KeyRows.histoMaxOut, "Key_Matte/Histo_Max_Out", 240, 255}};
+  for (const auto& r : rows) {
+    r.field->Value = r.edited;
+    KeyIntFieldToChannel(r.field);
+  }
+  KeyResetMatte();
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.leaf);
+    EXPECT_EQ(r.field->Value, r.reset);
+    EXPECT_EQ(value(at(r.leaf)), r.reset);
+    EXPECT_EQ(ChGetKeyFromIndex(at(r.leaf), 0), nullptr);
+  }
 }
 
 TEST_F(KeyPanels, WidgetLevelsThatChangedReachFieldsAndLeaves) {
