@@ -918,6 +918,8 @@ void p_grabBrushImage(int32_t x, int32_t y, int32_t halfWidth, int32_t halfHeigh
   const bool keepFits =
       keep && p_rectFitsFrame(PaintImageBufferX, PaintImageBufferY, PaintImageBufferXX, PaintImageBufferYY);
   if (MaskMode == 1) {
+    // The z plane's picture, put back once the grab has used the plane.
+    readsource(SRC_ZBUFFER);
     if (keepFits) lrectread(PaintImageBufferX, PaintImageBufferY, PaintImageBufferXX, PaintImageBufferYY, keep);
     wmpack(Red);
     cpack((RgbToYuvPack(WipeColor) >> 8) & 0xFF);
@@ -932,7 +934,9 @@ void p_grabBrushImage(int32_t x, int32_t y, int32_t halfWidth, int32_t halfHeigh
   PaintGraphicsFrameMask();
   wmpack(Colour);
   imageOnItself();
-  // The caller's destination holds width x height pixels; what lies off the screen reads as 0.
+  // The caller's destination holds width x height pixels, read from the z plane, where the
+  // wipe lies around the image; what lies off the screen reads as 0.
+  readsource(SRC_ZBUFFER);
   if (destination) lrectread(BrushX, BrushY, BrushXX, BrushYY, destination);
   if (MaskMode == 1 && keepFits)
     lrectwrite(PaintImageBufferX, PaintImageBufferY, PaintImageBufferXX, PaintImageBufferYY, keep);

@@ -331,7 +331,9 @@ class StampGrab : public canvas_test::CanvasScreen {
     std::vector<uint32_t> raw(size_t(W) * H);
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x) px::store32(reinterpret_cast<uint8_t*>(&raw[size_t(y) * W + x]), pixel(x, y));
-    source == SRC_FRONT ? p_frontbufferActive() : p_backbufferActive();
+    if (source == SRC_ZBUFFER) p_zbufferActive();
+    else if (source == SRC_FRONT) p_frontbufferActive();
+    else p_backbufferActive();
     wmpack(0xFFFFFFFF);
     lrectwrite(0, 0, W - 1, H - 1, raw.data());
     p_frontbufferActive();
@@ -374,6 +376,23 @@ TEST_F(StampGrab, AGrabCopiesTheBrushSquareBelowAndLeftOfThePenGreyFromTheMaskIn
   const std::vector<uint32_t> front = screen(1000, 760, 1050, 800);
   for (int y = 760, i = 0; y <= 800; ++y)
     for (int x = 1000; x <= 1050; ++x, ++i) ASSERT_EQ(front[size_t(i)] & 0xFFFFFF, place(x, y)) << x << " " << y;
+}
+
+// A grab uses the z plane for its square: in mask mode 1 it puts the z plane's picture back.
+TEST_F(StampGrab, AGrabInMaskModeOneLeavesTheZPlaneAsItWas) {
+  fill(SRC_ZBUFFER, [](int x, int y) { return uint32_t((7 * x + y) & 255) | 0x00990000; });
+  auto zplane = [] {
+    std::vector<uint32_t> z(size_t(51) * 41);
+    readsource(SRC_ZBUFFER);
+    lrectread(1000, 760, 1050, 800, z.data());
+    return z;
+  };
+  const std::vector<uint32_t> before = zplane();
+  readsource(SRC_BACK);  // as the stroke loop leaves it
+  BrushSizeNumeric.Value = 25;
+  MaskMode = 1;
+  ASSERT_EQ(PaintLoadStampImage(1024, 778), 1);
+  EXPECT_TRUE(zplane() == before) << "the z plane's picture is back";
 }
 
 }  // namespace
