@@ -264,7 +264,7 @@ void p_enterPaintGeometry(int32_t kind) {
   currentShowPoint = paintGeometryEditType == 2 ? 3 : 0;
   if (PaintChe) CeSetCurrentFrame(PaintChe, currentFrame());
   if (BrushMenu == 1) {
-    // The palette area shows the palette again, with the colours the editor's time changed.
+    // The palette area goes back to the palette, keeping any colour changed meanwhile.
     BrushMenu = 0;
     BrushEditInit();
   }
