@@ -5,10 +5,8 @@
 
 #include "base/eval.h"
 #include "channels/chEdit.h"
-#include "desktop/desktop.h"
 #include "platform/irisgl/device.h"
 #include "platform/irisgl/gl.h"
-#include "shell/neighbours.h"
 #include "shell/viewer.h"
 #include "tests/support/back_buffer_mark.h"
 #include "tests/colour/colour_fixture.h"
@@ -66,12 +64,6 @@ TEST_F(ColourModuleTest, AChangedSelectModeRestartsASelectionUnderWay) {
 // Select asks the desktop for the inputs first; Same only for the destination, the inputs
 // coming back from the saved set. The first wait of each pick is seen and abandoned.
 TEST_F(ColourModuleTest, SameAsksTheDesktopOnlyForTheDestination) {
-  static int32_t clipWaiting, reelWaiting;
-  void (*const saved)() = ShellNeighbours.QueueCheck;
-  ShellNeighbours.QueueCheck = [] {
-    clipWaiting = ClipSelectFlag, reelWaiting = ReelSelectFlag;
-    ErrorAbort();
-  };
   struct Case {
     const char* row;
     void (*pick)();
@@ -79,13 +71,10 @@ TEST_F(ColourModuleTest, SameAsksTheDesktopOnlyForTheDestination) {
   } cases[] = {{"ColourSelect", ColourSelect, 1, 0}, {"ColourSame", ColourSame, 0, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
-    clipWaiting = reelWaiting = -1;
-    EXPECT_EQ(errorOf(c.pick), 0) << "abandoned silently";
-    EXPECT_EQ(clipWaiting, c.clip);
-    EXPECT_EQ(reelWaiting, c.reel);
+    const PickWait wait = firstPickWait(c.pick);
+    EXPECT_EQ(wait.clip, c.clip);
+    EXPECT_EQ(wait.reel, c.reel);
   }
-  ShellNeighbours.QueueCheck = saved;
-  ClipSelectFlag = ReelSelectFlag = ClipSelectResetFlag = 0;
   ColourClipSelectMask = 0;
   ColourSelectMode = 0;
 }

@@ -30,6 +30,7 @@
 #include "base/eval.h"
 #include "shell/graphics.h"
 #include "shell/menu_draw.h"
+#include "shell/neighbours.h"
 #include "shell/pointer.h"
 #include "shell/viewer.h"
 #include "tests/zevezazave/fixtures.h"
@@ -332,6 +333,26 @@ class ModuleFixture : public VolumeFixture {
       return e.number ? e.number : ERROR_Number;
     }
     return 0;
+  }
+
+  // What a module's pick row first waits for on the desktop, as {ClipSelectFlag,
+  // ReelSelectFlag} at that wait, which is abandoned; {-1, -1} when it asked nothing or did not
+  // end silently.
+  struct PickWait {
+    int32_t clip, reel;
+  };
+  static PickWait firstPickWait(void (*pick)()) {
+    static PickWait seen;
+    seen = {-1, -1};
+    void (*const kept)() = ShellNeighbours.QueueCheck;
+    ShellNeighbours.QueueCheck = [] {
+      seen = {ClipSelectFlag, ReelSelectFlag};
+      ErrorAbort();
+    };
+    const int32_t error = errorOf(pick);
+    ShellNeighbours.QueueCheck = kept;
+    ClipSelectFlag = ReelSelectFlag = ClipSelectResetFlag = 0;
+    return error == 0 ? seen : PickWait{-1, -1};
   }
 
   // A result frame whose entry cannot be made, each way the destination clip can refuse it

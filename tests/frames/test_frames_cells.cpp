@@ -404,7 +404,23 @@ TEST_F(FramesCellRewrite, ARewriteOrAFreeingOfTheCellsFrameForcesARead) {
 // Without proxies a cell is made from the frame at the frame's own width: a 4-byte frame
 // whose width is not a multiple of 4 has a proxy width rounded up in its entry, which is not
 // its stride.
-class FramesCellWithoutProxies : public VolumeFixture {};
+class FramesCellWithoutProxies : public VolumeFixture {
+ protected:
+  // A cell of 100 x 100 drawn from a frame of its own holding `picture`: the frame's number.
+  int32_t drawCellOf(void* picture) {
+    entry_ = ClipFrame{};
+    entry_.No = allocFreeFrame();
+    WriteFrame(entry_.No, picture);
+    clip_ = ClipRecord{};
+    clip_.Frames = 1, clip_.Frame = &entry_;
+    CurrentKelmariProxy = -1;
+    drawCell();
+    return entry_.No;
+  }
+  void drawCell() { FramesKelmariDisplay(&clip_, 0, 0, 0, 1.0f, 100, 100, 0, 0); }
+  ClipFrame entry_{};
+  ClipRecord clip_{};
+};
 
 TEST_F(FramesCellWithoutProxies, ACellReadsTheFrameAtItsOwnWidth) {
   const std::string device = dir.path + "/volume", clips = dir.path + "/clips";
@@ -429,14 +445,7 @@ TEST_F(FramesCellWithoutProxies, ACellReadsTheFrameAtItsOwnWidth) {
       frame[size_t(y * 22 + x) * 4] = uint8_t(y);
       frame[size_t(y * 22 + x) * 4 + 1] = uint8_t(x);
     }
-  ClipFrame entry{};
-  entry.No = allocFreeFrame();
-  WriteFrame(entry.No, frame.data());
-  ClipRecord clip{};
-  clip.Frames = 1, clip.Frame = &entry;
-  CurrentKelmariProxy = -1;
-  FramesKelmariDisplay(&clip, 0, 0, 0, 1.0f, 100, 100, 0, 0);
-  ASSERT_EQ(CurrentKelmariProxy, entry.No);
+  ASSERT_EQ(CurrentKelmariProxy, drawCellOf(frame.data()));
   const int w = 22, xs = 22 * 256 / w;
   for (int r = 0; r < 10; ++r) {
     const uint8_t row = cell[size_t(r * w) * 4];
@@ -458,7 +467,7 @@ TEST_F(FramesCellWithoutProxies, ACellReadsTheFrameAtItsOwnWidth) {
   for (const Choice& c : choices) {
     ProxyType = c.proxyType;
     ProxyTypeSC();
-    FramesKelmariDisplay(&clip, 0, 0, 0, 1.0f, 100, 100, 0, 0);
+    drawCell();
     EXPECT_EQ(cell[0], c.firstRow) << "field choice " << c.proxyType;
   }
   ProxyType = 2;
@@ -507,14 +516,7 @@ TEST_F(FramesCellWithoutProxies, AProxySlotLargerThanAFrameBufferFitsAPoolBuffer
   IP_Buffer = pool.data();
   ProxyBuffer = cell.data();
   ProxyAspectEnable = 0;
-  ClipFrame entry{};
-  entry.No = allocFreeFrame();
-  WriteFrame(entry.No, frame.data());
-  ClipRecord clip{};
-  clip.Frames = 1, clip.Frame = &entry;
-  CurrentKelmariProxy = -1;
-  FramesKelmariDisplay(&clip, 0, 0, 0, 1.0f, 100, 100, 0, 0);
-  EXPECT_EQ(CurrentKelmariProxy, entry.No);
+  EXPECT_EQ(CurrentKelmariProxy, drawCellOf(frame.data()));
   EXPECT_EQ(size_t(std::count(pool.end() - Guard, pool.end(), uint8_t(0x5A))), Guard) << "the read stayed in the buffer";
   IP_Buffer = nullptr;
   ProxyBuffer = nullptr;

@@ -194,12 +194,6 @@ class DifferenceTest : public ModuleFixture {
 // Pick clips asks the desktop for the inputs first; Same clips only for the destination, the
 // inputs coming back from the saved set. The first wait of each pick is seen and abandoned.
 TEST_F(DifferenceTest, SameClipsAsksOnlyForTheDestination) {
-  static int32_t clipWaiting, reelWaiting;
-  void (*const saved)() = ShellNeighbours.QueueCheck;
-  ShellNeighbours.QueueCheck = [] {
-    clipWaiting = ClipSelectFlag, reelWaiting = ReelSelectFlag;
-    ErrorAbort();
-  };
   struct Case {
     const char* row;
     void (*pick)();
@@ -207,13 +201,10 @@ TEST_F(DifferenceTest, SameClipsAsksOnlyForTheDestination) {
   } cases[] = {{"Pick clips", DifferenceSelect, 1, 0}, {"Same clips", DifferenceSame, 0, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
-    clipWaiting = reelWaiting = -1;
-    EXPECT_EQ(errorOf(c.pick), 0) << "abandoned silently";
-    EXPECT_EQ(clipWaiting, c.clip);
-    EXPECT_EQ(reelWaiting, c.reel);
+    const PickWait wait = firstPickWait(c.pick);
+    EXPECT_EQ(wait.clip, c.clip);
+    EXPECT_EQ(wait.reel, c.reel);
   }
-  ShellNeighbours.QueueCheck = saved;
-  ClipSelectFlag = ReelSelectFlag = ClipSelectResetFlag = 0;
 }
 
 TEST_F(DifferenceTest, MatteTableFollowsToleranceSoftnessAndEnableInEverySlot) {
