@@ -15,6 +15,7 @@
 #include "paint/buffers.h"
 #include "paint/canvas.h"
 #include "paint/entry.h"
+#include "paint/frame_load.h"
 #include "paint/lookup.h"
 #include "paint/modes.h"
 #include "paint/runs.h"
@@ -358,8 +359,11 @@ void PaintMakeShowBuffer(const uint8_t* destination, const uint8_t* showImage, u
 }
 
 void PaintRefreshView() {
-  // The canvas preparation of the paint page is wired in by the Part building it.
-  if (PaintMenu != 1) return;
+  if (PaintMenu != 1) {
+    // The planes the dabs are laid against are prepared at the view now shown.
+    PaintPrepareCanvasNow();
+    return;
+  }
   if (currentPaintStroke) p_setCurrentTransform(currentPaintStroke);
   p_displayGeometry(p_geometryRegenMode(), 1, 1, 1);
 }

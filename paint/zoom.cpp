@@ -10,8 +10,10 @@
 #include "paint/modes.h"
 #include "paint/paint.h"
 #include "paint/rubber.h"
+#include "paint/runs.h"
 #include "paint/save_buffers.h"
 #include "paint/show.h"
+#include "paint/undo.h"
 #include "paint/unzoom.h"
 #include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
@@ -61,9 +63,12 @@ void saveScreen() {
   if (PaintMenu != 1) PaintSaveBuffers();
 }
 
-// The end of every zoom and pan: the canvas shown at its new view.
+// The end of every zoom and pan: the canvas shown at its new view, the grid and guides over
+// it, and off the graphics page the planes the dabs are laid against prepared for that view.
 void redisplay() {
   PaintDisplayCanvas();
+  PaintRedrawOverlay();
+  if (PaintMenu != 1) PaintRefreshView();
   saveHomeValid = 0;
 }
 
@@ -220,6 +225,7 @@ int32_t p_panCanvas(int32_t waitPress, int32_t redrawMenus) {
       TilePanY = int16_t(TilePanY - PointerDeltaY);
       p_clampPan();
       PaintDisplayBuffer(shown, TileCurrent, 32, 0, 1);
+      PaintRedrawOverlay();
       swapbuffers();
     }
   }

@@ -308,6 +308,10 @@ TEST_F(ViewChangeAfterAStroke, TheStrokeIsInTheCanvasAfterTheStep) {
     saveHomeValid = 0;
     // The strokes: the canvas on the screen shows a picture of its own, not yet in memory.
     const std::vector<uint8_t> painted = randomPixels(40 * 30, 9);
+    // Drawn into the front plane, whichever plane the last view change's preparation left
+    // drawing into.
+    p_frontbufferActive();
+    wmpack(0xFFFFFFFF);
     PaintDisplayBuffer(painted.data(), TileCurrent, 32, 0, 1);
     ScreenModified = 1;
     paint_test::ScriptedPen::script = c.pen;
@@ -318,6 +322,34 @@ TEST_F(ViewChangeAfterAStroke, TheStrokeIsInTheCanvasAfterTheStep) {
     for (size_t i = 0; i < frame_.size() / 4; ++i)
       lost += (px::load32(&frame_[i * 4]) & 0xffffff) != (px::load32(&painted[i * 4]) & 0xffffff);
     EXPECT_EQ(lost, 0u) << "canvas pixels not as painted";
+  }
+}
+
+// On the paint page every view change prepares the planes the dabs are laid against again, at
+// the view now shown: a preparation left pending is done.
+TEST_F(ViewChangeAfterAStroke, AViewChangePreparesTheCanvasPlanes) {
+  Keep<int32_t> kpending{PaintPreparePending};
+  struct Case {
+    const char* what;
+    int32_t zoom;
+    void (*step)();
+    std::deque<paint_test::PenSample> pen;
+  };
+  const Case cases[] = {
+      {"in", 1, PaintZoomIn, {}},
+      {"out", 3, PaintZoomOut, {}},
+      {"home", 3, PaintZoomHome, {}},
+      {"a pan", 2, PaintPan, {{70, 50, 0}, {70, 50, 1000}, {73, 52, 1000}, {73, 52, 0}, {0, 0, 0}, {0, 0, 1000}, {0, 0, 1000}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setZoom(c.zoom);
+    TilePanX = TilePanY = 0;
+    saveHomeValid = 0;
+    PaintPreparePending = 1;
+    paint_test::ScriptedPen::script = c.pen;
+    c.step();
+    EXPECT_EQ(PaintPreparePending, 0);
   }
 }
 
