@@ -466,6 +466,12 @@ void LoadSet(char* name) {
   selectCurrentSet();
 }
 
+void LoadSetIfThere(char* name) {
+  char path[LibraryPathSize];
+  setPath(name, path);
+  if (CheckFileExists(path)) LoadSet(name);
+}
+
 int32_t p_increasedBrushSize(int32_t v) {
   if (v < 10) return 10;
   if (v < 500) return v / 25 * 25 + 25;

@@ -78,6 +78,8 @@ void PaintSetEdit();
 void PaintSetSelect();
 void LoadSet(char* name);
 void SaveSet(char* name);
+// The set file of `name` becomes the sets' name, and is read when there is one.
+void LoadSetIfThere(char* name);
 void SaveCurrentSet(char* name);
 void PaintIncSize();
 void PaintDecSize();

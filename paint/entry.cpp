@@ -6,7 +6,6 @@
 
 #include "base/error.h"
 #include "base/home.h"
-#include "base/library_path.h"
 #include "base/message.h"
 #include "ddr/ddr_process.h"
 #include "frames/frames.h"
@@ -42,7 +41,6 @@
 #include "shell/cursor.h"
 #include "shell/graphics.h"
 #include "shell/keyboard.h"
-#include "shell/library.h"
 #include "shell/menu_dispatch.h"
 #include "shell/menu_draw.h"
 #include "shell/menu_window.h"
@@ -287,10 +285,8 @@ void Paint() {
   if (paintFirstEntry) {
     paintFirstEntry = 0;
     setFailed = guardedSetFile([] {
-      char name[] = "default", path[LibraryPathSize];
-      LibraryMakePath(SetDirectory, SetExtension, name, path);
-      std::snprintf(PaintSetName, sizeof PaintSetName, "%s", path);
-      if (CheckFileExists(path)) LoadSet(name);
+      char name[] = "default";
+      LoadSetIfThere(name);
     });
   }
   Window_winset(WindowGID, 0, paintVu ? paintVu->BackColor : 0);
