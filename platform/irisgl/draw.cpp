@@ -587,18 +587,27 @@ struct Batch {
   std::vector<Vertex> v;
   std::vector<GLint> first;
   std::vector<GLsizei> count;
+  bool bounded = false;  // each primitive's rectangle marked on the planes it draws into
 } batch;
 
 // Bounds a batch, so that its arrays stay in the caches.
 constexpr size_t kBatchVertices = 1 << 14;
 
-void holdBack(GLenum mode, const DrawKey& key, const std::vector<Vertex>& vs) {
+// `box`: the screen rectangle the primitive lies in, or null when unknown. Without depth, a
+// batch whose every primitive's is known is drawn as a write that says where it changed the
+// planes (glapi.h).
+void holdBack(GLenum mode, const DrawKey& key, const std::vector<Vertex>& vs, const int* box) {
   if (!batch.open) {
     batch.open = true;
     batch.mode = mode;
     batch.key = key;
+    batch.bounded = !key.zbuf;
     pendingDraw = flushPrimitives;
   }
+  if (box && batch.bounded)
+    targetsDamaged(*current(), box);
+  else
+    batch.bounded = false;
   if (mode == GL_TRIANGLES && !batch.count.empty()) {
     batch.count.back() += GLsizei(vs.size());
   } else {
@@ -656,6 +665,8 @@ void drawPrimitive(Prim kind, const std::vector<Vertex>& vs) {
   const int32_t shade = w->ds.shade;
   if (windowCoords) w->ds.shade = FLAT;
   static DrawKey key;
+  int box[4];
+  const bool bounded = boundsOf(vs, w->ds.linewidth + 2, box);
   if (batchable) {
     keyOf(*w, key, windowCoords);
     // Held back with the batch when the state is the one applied for it. What the guarded
@@ -664,19 +675,17 @@ void drawPrimitive(Prim kind, const std::vector<Vertex>& vs) {
     if (batch.open && batch.mode == mode && !screen().ownershipDirty &&
         batch.v.size() + use->size() <= kBatchVertices &&
         std::memcmp(&key, &batch.key, sizeof key) == 0) {
-      holdBack(mode, key, *use);
+      holdBack(mode, key, *use, bounded ? box : nullptr);
       markChanged();
       w->ds.shade = shade;
       return;
     }
   }
-  int box[4];
-  bool bounded = boundsOf(vs, w->ds.linewidth + 2, box);
   drawGuarded(
       [&] {
         if (batchable && drawingInPlace()) {
           flushPrimitives();
-          holdBack(mode, key, *use);
+          holdBack(mode, key, *use, bounded ? box : nullptr);
         } else {
           emitVertices(mode, *use);
         }
@@ -837,7 +846,7 @@ void flushPrimitives() {
   batch.open = false;
   if (screenOpen() && !batch.v.empty()) {
     arraysOn(batch.v);
-    const GlApi& g = gl();
+    const GlApi& g = batch.bounded ? rawGl() : gl();
     if (batch.count.size() == 1)
       g.glDrawArrays(batch.mode, batch.first[0], batch.count[0]);
     else

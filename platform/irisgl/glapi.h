@@ -6,6 +6,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstdint>
+
 // Entry points of OpenGL 1.1, typed from their declarations in GL/gl.h.
 #define IRISGL_GL_CORE(X) \
   X(glGetString) X(glGetIntegerv) X(glGetError) X(glFinish) X(glFlush) X(glEnable) X(glDisable) \
@@ -46,6 +48,15 @@
   X(glBindBuffer, PFNGLBINDBUFFERPROC) X(glBufferData, PFNGLBUFFERDATAPROC) \
   X(glBlendColor, PFNGLBLENDCOLORPROC)
 
+// Entry points that may change what a plane holds: drawing, clears, uploads, copies and the
+// planes' attachments.
+#define IRISGL_GL_WRITERS(X)                                                                  \
+  X(glClear) X(glVertex2f) X(glVertex3f) X(glVertex4f) X(glEnd) X(glRectf) X(glDrawPixels)  \
+  X(glBitmap) X(glDeleteTextures) X(glTexImage2D) X(glTexSubImage2D) X(glDrawArrays)          \
+  X(glDrawElements) X(glCopyTexSubImage2D) X(glDeleteFramebuffers) X(glFramebufferTexture2D) \
+  X(glRenderbufferStorage) X(glFramebufferRenderbuffer) X(glCopyImageSubData)                 \
+  X(glMultiDrawArrays) X(glBlitFramebuffer) X(glClearTexSubImage) X(glGenerateMipmap)
+
 namespace irisgl::detail {
 
 struct GlApi {
@@ -60,8 +71,14 @@ struct GlApi {
 // Set while primitives are held back to be drawn as one (draw.cpp): any other use of OpenGL
 // draws them first, under the state they were given.
 extern void (*pendingDraw)();
-// The table of the current context; valid once a window is open.
+// The table of the current context; valid once a window is open. Its writers count each call
+// in planeWrites.
 const GlApi& glTable();
+// Calls of the table's writers so far. A path that writes the planes through rawGl() instead
+// says itself which rectangle of which plane it changed.
+extern uint64_t planeWrites;
+// The entry points as loaded, writers not counted; the caller has drawn what was pending.
+const GlApi& rawGl();
 inline const GlApi& gl() {
   if (pendingDraw) pendingDraw();
   return glTable();

@@ -148,6 +148,11 @@ bool blendDirect(int sx, int sy, int w, int h, const uint32_t* packed,
 // memory in bands that stay in the cache, else the pixels do not leave the planes); also
 // false when a target is the source, unless a copy through memory lands where it lies.
 bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy, int shift = 0);
+// A rectangle (x0, y0, x1, y1, screen pixels, inclusive) of a plane changed by a write through
+// rawGl(): copies remembered by copyDirect repeat over it. targetsDamaged: the planes the
+// window draws into.
+void planeDamaged(Plane p, int x0, int y0, int x1, int y1);
+void targetsDamaged(const Window& w, const int box[4]);
 // n pixels of frame memory (bytes A, B, G, R) as packed pixels (bytes R, G, B, A), or back:
 // each 32-bit word's bytes reversed. `out` may be `in`. The memory `inAhead` bytes on from `in`
 // and `outAhead` on from `out` (the next row's; 0: none) is asked for on the way.

@@ -534,6 +534,58 @@ void drawGuarded(const std::function<void()>& draw, DrawKind kind, bool windowCo
 
 namespace {
 
+// Copies through the planes that land where they lie, remembered: a copy repeated over planes
+// that have not changed since would only read them to find its bits there already (a stroke's
+// set-up and finish copy a whole image, while its dabs change a few squares of it). The direct
+// paths below write through rawGl() and mark the rectangle they changed on each remembered
+// copy of that plane; that copy is then repeated over the union of those rectangles alone.
+// Any other change of the planes (a writer of the table) forgets them all.
+struct CopyMemo {
+  bool valid = false;
+  Plane source = Plane::Front;
+  unsigned targets = 0;  // a bit per plane
+  int box[4] = {};       // x0, y0, x1, y1, screen pixels, inclusive
+  uint32_t keep = 0;
+  int shift = 0;
+  bool damaged = false;
+  int damage[4] = {};
+  uint64_t writes = 0;  // planeWrites when the targets were last in step
+  uint64_t used = 0;
+};
+CopyMemo copyMemos[8];
+constexpr int64_t kRememberedCopy = 1 << 16;  // pixels
+uint64_t copyMemoUses = 0;
+
+unsigned planeBit(Plane p) { return 1u << unsigned(p); }
+
+CopyMemo* findCopyMemo(Plane source, unsigned targets, const int box[4], uint32_t keep, int shift) {
+  for (CopyMemo& m : copyMemos) {
+    if (!m.valid) continue;
+    if (m.writes != planeWrites) {
+      m.valid = false;
+      continue;
+    }
+    if (m.source == source && m.targets == targets && std::equal(box, box + 4, m.box) && m.keep == keep &&
+        m.shift == shift)
+      return &m;
+  }
+  return nullptr;
+}
+
+// After a whole copy: the least recently used place holds it.
+void rememberCopy(Plane source, unsigned targets, const int box[4], uint32_t keep, int shift) {
+  CopyMemo* slot = &copyMemos[0];
+  for (CopyMemo& m : copyMemos) {
+    if (!m.valid || m.writes != planeWrites) {
+      slot = &m;
+      break;
+    }
+    if (m.used < slot->used) slot = &m;
+  }
+  *slot = CopyMemo{true, source, targets, {box[0], box[1], box[2], box[3]}, keep, shift, false, {}, planeWrites,
+                   ++copyMemoUses};
+}
+
 // The blend below runs a vector of pixels at a time, each 16-bit lane holding one byte of a
 // pixel: the even bytes masked, the odd ones shifted down, so that no byte leaves its lane.
 
@@ -613,10 +665,32 @@ void uploadRows(Plane p, int x, int y, int w, int rows, const uint32_t* pixels) 
   const GlApi& g = gl();
   g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   g.glBindTexture(GL_TEXTURE_2D, screen().tex[int(p)]);
-  g.glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, rows, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  rawGl().glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, rows, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  planeDamaged(p, x, y, x + w - 1, y + rows - 1);
 }
 
 }  // namespace
+
+void planeDamaged(Plane p, int x0, int y0, int x1, int y1) {
+  for (CopyMemo& m : copyMemos) {
+    if (!m.valid || !((m.targets | planeBit(m.source)) & planeBit(p))) continue;
+    const int a = std::max(x0, m.box[0]), b = std::max(y0, m.box[1]);
+    const int c = std::min(x1, m.box[2]), d = std::min(y1, m.box[3]);
+    if (a > c || b > d) continue;
+    if (!m.damaged) {
+      m.damaged = true;
+      m.damage[0] = a, m.damage[1] = b, m.damage[2] = c, m.damage[3] = d;
+      continue;
+    }
+    m.damage[0] = std::min(m.damage[0], a), m.damage[1] = std::min(m.damage[1], b);
+    m.damage[2] = std::max(m.damage[2], c), m.damage[3] = std::max(m.damage[3], d);
+  }
+}
+
+void targetsDamaged(const Window& w, const int box[4]) {
+  const Targets t = targetsOf(w);
+  for (int i = 0; i < t.n; ++i) planeDamaged(t.p[i], box[0], box[1], box[2], box[3]);
+}
 
 void reverseFrameWords(void* out, const void* in, size_t n, size_t inAhead, size_t outAhead) {
   reverseWords(static_cast<uint8_t*>(out), static_cast<const uint8_t*>(in), n, inAhead, outAhead);
@@ -736,7 +810,8 @@ bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, 
   g.glPixelStorei(GL_UNPACK_SKIP_ROWS, y0 - sy);
   for (int i = 0; i < t.n; ++i) {
     g.glBindTexture(GL_TEXTURE_2D, s.tex[int(t.p[i])]);
-    g.glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, cw, ch, GL_RGBA, type, data);
+    rawGl().glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, cw, ch, GL_RGBA, type, data);
+    planeDamaged(t.p[i], x0, y0, x1, y1);
   }
   g.glBindTexture(GL_TEXTURE_2D, 0);
   g.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -798,7 +873,8 @@ bool clearDirect(const int* box) {
     unsigned tex = s.tex[int(t.p[i])];
     if (keep == 0) {
       uint8_t bytes[4] = {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)};
-      g.glClearTexSubImage(tex, 0, x, y, 0, w, h, 1, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
+      rawGl().glClearTexSubImage(tex, 0, x, y, 0, w, h, 1, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
+      planeDamaged(t.p[i], x, y, x + w - 1, y + h - 1);
       continue;
     }
     // Channels kept: each pixel is merged here, cheaper than a masked clear drawn through
@@ -815,7 +891,8 @@ bool clearDirect(const int* box) {
       mergeConstant(p, n, keep, fill);
       g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
       g.glBindTexture(GL_TEXTURE_2D, tex);
-      g.glTexSubImage2D(GL_TEXTURE_2D, 0, x, y + r, w, rows, GL_RGBA, GL_UNSIGNED_BYTE, p);
+      rawGl().glTexSubImage2D(GL_TEXTURE_2D, 0, x, y + r, w, rows, GL_RGBA, GL_UNSIGNED_BYTE, p);
+      planeDamaged(t.p[i], x, y + r, x + w - 1, y + r + rows - 1);
       g.glBindTexture(GL_TEXTURE_2D, 0);
     }
   }
@@ -869,10 +946,33 @@ bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy, int 
   int x0 = std::max(dx, sb[0]), y0 = std::max(dy, sb[1]);
   int x1 = std::min(dx + w - 1, sb[2]), y1 = std::min(dy + h - 1, sb[3]);
   if (x0 > x1 || y0 > y1 || keep == 0xffffffffu) return true;
-  int fx = sx + (x0 - dx), fy = sy + (y0 - dy), cw = x1 - x0 + 1, ch = y1 - y0 + 1;
   if (source == Plane::ZColour) useZColour(false);
   if (targetsZColour(t)) useZColour(true);
+  // A copy where it lies is remembered unless it feeds itself: a target that is its source,
+  // written in bits that the shift reads.
+  unsigned targets = 0;
+  bool onItself = false;
+  for (int i = 0; i < t.n; ++i) {
+    targets |= planeBit(t.p[i]);
+    onItself = onItself || t.p[i] == source;
+  }
+  const uint32_t written = ~keep, read = shift >= 0 ? written >> std::min(shift, 31) : written << std::min(-shift, 31);
+  // Only large copies are: a dab's square seldom comes again where it lay, and would push the
+  // image-sized ones out.
+  const bool remembered = sx == dx && sy == dy && int64_t(x1 - x0 + 1) * (y1 - y0 + 1) >= kRememberedCopy &&
+                          !(onItself && shift != 0 && (read & written) != 0);
+  const int box[4] = {x0, y0, x1, y1};
+  // Primitives held back are drawn first: one whose rectangle is unknown forgets the copies.
   const GlApi& g = gl();
+  if (remembered) {
+    if (CopyMemo* m = findCopyMemo(source, targets, box, keep, shift)) {
+      m->used = ++copyMemoUses;
+      if (!m->damaged) return true;
+      // Only what changed since is copied again.
+      x0 = m->damage[0], y0 = m->damage[1], x1 = m->damage[2], y1 = m->damage[3];
+    }
+  }
+  int fx = sx + (x0 - dx), fy = sy + (y0 - dy), cw = x1 - x0 + 1, ch = y1 - y0 + 1;
   if (inMemory) {
     // Bands of rows that stay in the cache, the two of them 1 MB: the source's band, shifted,
     // then each target's band merged with it. Fewer, larger bands cost fewer reads of the
@@ -884,8 +984,6 @@ bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy, int 
       to.resize(size_t(cw) * size_t(band));
     }
     // A target that is the source in place holds the band just read: it is not read again.
-    bool onItself = false;
-    for (int i = 0; i < t.n; ++i) onItself = onItself || t.p[i] == source;
     onItself = onItself && fx == x0 && fy == y0;
     static std::vector<uint32_t> unshifted;
     if (onItself && shift != 0 && unshifted.size() < from.size()) unshifted.resize(from.size());
@@ -908,16 +1006,22 @@ bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy, int 
       }
     }
     g.glBindTexture(GL_TEXTURE_2D, 0);
-    markChanged();
-    return true;
+  } else {
+    g.glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
+    neutralState();
+    g.glReadBuffer(planeAttachment(source));
+    for (int i = 0; i < t.n; ++i) {
+      g.glDrawBuffer(planeAttachment(t.p[i]));
+      rawGl().glBlitFramebuffer(fx, fy, fx + cw, fy + ch, x0, y0, x0 + cw, y0 + ch, GL_COLOR_BUFFER_BIT,
+                                GL_NEAREST);
+      planeDamaged(t.p[i], x0, y0, x1, y1);
+    }
   }
-  g.glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
-  neutralState();
-  g.glReadBuffer(planeAttachment(source));
-  for (int i = 0; i < t.n; ++i) {
-    g.glDrawBuffer(planeAttachment(t.p[i]));
-    g.glBlitFramebuffer(fx, fy, fx + cw, fy + ch, x0, y0, x0 + cw, y0 + ch, GL_COLOR_BUFFER_BIT,
-                        GL_NEAREST);
+  if (remembered) {
+    if (CopyMemo* m = findCopyMemo(source, targets, box, keep, shift))
+      m->damaged = false;
+    else
+      rememberCopy(source, targets, box, keep, shift);
   }
   markChanged();
   return true;

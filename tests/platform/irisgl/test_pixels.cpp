@@ -805,4 +805,118 @@ TEST_F(WidePixels, MaskedCopiesOntoPlanesAlreadyHoldingTheBits) {
   }
 }
 
+// A large copy repeated over planes that changed between the two takes what changed, however
+// it was written: each change below lies inside the copied rectangle, in the copy's source or
+// in its target. The second copy must leave the planes as one copy of what they held just
+// before it would.
+TEST_F(WidePixels, RepeatedCopiesTakeWhatChangedBetweenThem) {
+  using irisgl::detail::Plane;
+  doublebuffer();
+  gconfig();
+  const size_t n = size_t(W) * H;
+  const int x1 = 3, x2 = W - 7, y1 = 2, y2 = H - 4;
+  struct Copy {
+    const char* name;
+    int32_t source;
+    bool front, back;  // targets
+    uint32_t mask;
+    int shift;
+  } copies[] = {{"the back's alpha to the front's", SRC_BACK, true, false, 0xff000000u, 0},
+                {"the back's green onto its red", SRC_BACK, false, true, 0x000000ffu, -8},
+                {"the back's green and blue onto its red and green, feeding itself", SRC_BACK, false, true,
+                 0x0000ffffu, -8},
+                {"the z plane's colour to both buffers", SRC_ZBUFFER, true, true, 0x00ffffffu, 0}};
+  const auto into = [](bool front, bool back) {
+    frontbuffer(front);
+    backbuffer(back);
+  };
+  std::vector<uint32_t> square(40 * 30, 0x11223344u);
+  struct Change {
+    const char* name;
+    std::function<void()> make;
+  } changes[] = {
+      {"nothing", [] {}},
+      {"pixels written into the back", [&] { into(false, true), lrectwrite(100, 50, 139, 79, square.data()); }},
+      {"pixels written into the front", [&] { into(true, false), lrectwrite(700, 200, 739, 229, square.data()); }},
+      {"a rectangle filled in the back", [&] { into(false, true), cpack(0x80402010u), rectfi(300, 100, 350, 180); }},
+      {"a rectangle blended into the front",
+       [&] {
+         into(true, false), blendfunction(BF_SA, BF_MSA), cpack(0x80402010u), rectfi(20, 20, 90, 60);
+         blendfunction(BF_ONE, BF_ZERO);
+       }},
+      {"triangles drawn in the back",
+       [&] {
+         into(false, true), cpack(0xff00ff00u);
+         const float a[2] = {400.5f, 40.2f}, b[2] = {470.1f, 120.7f}, c[2] = {380.3f, 150.9f}, d[2] = {900.f, 250.f};
+         bgnpolygon(), v2f(a), v2f(b), v2f(c), endpolygon();
+         bgnpolygon(), v2f(b), v2f(c), v2f(d), endpolygon();
+       }},
+      {"a triangle drawn in the front under the z-buffer",
+       [&] {
+         into(true, false), zbuffer(TRUE), cpack(0xff0000ffu);
+         const float a[3] = {10.5f, 10.5f, 0}, b[3] = {600.f, 30.f, 0}, c[3] = {200.f, 280.f, 0};
+         bgnpolygon(), v3f(a), v3f(b), v3f(c), endpolygon();  // held back as the copy comes
+       }},
+      {"a triangle reaching far past the screen drawn in the back",  // held back as the copy comes
+       [&] {
+         into(false, true), cpack(0xff00ffffu);
+         const float a[2] = {500.f, 100.f}, b[2] = {1e8f, 150.f}, c[2] = {520.f, 290.f};
+         bgnpolygon(), v2f(a), v2f(b), v2f(c), endpolygon();
+       }},
+      {"a copy into the back", [&] { into(false, true), readsource(SRC_FRONT), rectcopy(500, 100, 600, 200, 520, 110); }},
+      {"the buffers swapped", [] { swapbuffers(); }},
+  };
+  for (const Copy& copy : copies)
+    for (const Change& change : changes) {
+      SCOPED_TRACE(testing::Message() << copy.name << ", " << change.name);
+      const Plane order[3] = {Plane::Front, Plane::Back, Plane::ZColour};
+      const auto copyOnce = [&] {
+        into(copy.front, copy.back);
+        scrmask(Screencoord(x1), Screencoord(x2), Screencoord(y1), Screencoord(y2));
+        wmpack(copy.mask);
+        readsource(copy.source);
+        pixmode(PM_SHIFT, copy.shift);
+        rectcopy(0, 0, W - 1, H - 1, 0, 0);
+        pixmode(PM_SHIFT, 0);
+        readsource(SRC_AUTO);
+        wmpack(0xffffffff);
+        scrmask(0, W - 1, 0, H - 1);
+      };
+      // The planes after copy, change, copy; with `before`, read just before the second copy
+      // as well (a read draws what is held back first, so the second copy cannot come before it).
+      const auto run = [&](std::vector<uint32_t>* before) {
+        for (int p = 0; p < 3; ++p) {
+          std::vector<uint32_t> v(n);
+          for (size_t i = 0; i < n; ++i) v[i] = (0x0f1e2d3cu + uint32_t(p) * 0x01020304u) ^ uint32_t(i * (2654435761u + p));
+          irisgl::detail::writePacked(order[p], 0, 0, W, H, v.data());
+        }
+        copyOnce();
+        change.make();
+        if (before)
+          for (int p = 0; p < 3; ++p) irisgl::detail::readPacked(order[p], 0, 0, W, H, before[p].data());
+        copyOnce();
+        zbuffer(FALSE);
+        std::vector<uint32_t> after(2 * n);
+        for (int p = 0; p < 2; ++p) irisgl::detail::readPacked(order[p], 0, 0, W, H, after.data() + size_t(p) * n);
+        return after;
+      };
+      std::vector<uint32_t> planes[3] = {std::vector<uint32_t>(n), std::vector<uint32_t>(n), std::vector<uint32_t>(n)};
+      const std::vector<uint32_t> read = run(planes), straight = run(nullptr);
+      EXPECT_TRUE(read == straight) << "the second copy went before the change";
+      const std::vector<uint32_t>& from = planes[copy.source == SRC_ZBUFFER ? 2 : 1];
+      const auto shifted = [&](uint32_t v) { return copy.shift >= 0 ? v << copy.shift : v >> -copy.shift; };
+      for (int p = 0; p < 2; ++p) {
+        const bool target = p == 0 ? copy.front : copy.back;
+        const uint32_t* got = read.data() + size_t(p) * n;
+        for (int y = 0; y < H; ++y)
+          for (int x = 0; x < W; ++x) {
+            const size_t i = size_t(y) * W + size_t(x);
+            const bool in = target && x >= x1 && x <= x2 && y >= y1 && y <= y2;
+            const uint32_t want = in ? (planes[p][i] & ~copy.mask) | (shifted(from[i]) & copy.mask) : planes[p][i];
+            ASSERT_EQ(got[i], want) << (p == 0 ? "front " : "back ") << x << "," << y;
+          }
+      }
+    }
+}
+
 }  // namespace
