@@ -670,7 +670,22 @@ TEST_F(Pixels, BlendedCopiesOntoThemselvesMatchWritesOfThePixelsRead) {
 // rows (the last one short): each band lands where it belongs, from the front, the z plane or
 // the back into one or two buffers, moved or in place, under masks of whole channels and of
 // bits, and the screen mask.
-class WidePixels : public SizedScreenTest<1024, 300> {};
+class WidePixels : public SizedScreenTest<1024, 300> {
+ protected:
+  // The whole screen copied onto itself from `source` through the screen mask x1..x2, y1..y2,
+  // under the write mask and the shift; the state is left as it was.
+  static void copyInPlace(int32_t source, uint32_t mask, int shift, int x1, int x2, int y1, int y2) {
+    scrmask(Screencoord(x1), Screencoord(x2), Screencoord(y1), Screencoord(y2));
+    wmpack(mask);
+    readsource(source);
+    pixmode(PM_SHIFT, shift);
+    rectcopy(0, 0, W - 1, H - 1, 0, 0);
+    pixmode(PM_SHIFT, 0);
+    readsource(SRC_AUTO);
+    wmpack(0xffffffff);
+    scrmask(0, W - 1, 0, H - 1);
+  }
+};
 
 TEST_F(WidePixels, MaskedCopiesAndWritesInBandsOfRows) {
   using irisgl::detail::Plane;
@@ -780,15 +795,7 @@ TEST_F(WidePixels, MaskedCopiesOntoPlanesAlreadyHoldingTheBits) {
     irisgl::detail::writePacked(Plane::ZColour, 0, 0, W, H, z.data());
     frontbuffer(TRUE);
     backbuffer(TRUE);
-    scrmask(Screencoord(x1), Screencoord(x2), Screencoord(y1), Screencoord(y2));
-    wmpack(c.mask);
-    readsource(SRC_ZBUFFER);
-    pixmode(PM_SHIFT, c.shift);
-    rectcopy(0, 0, W - 1, H - 1, 0, 0);
-    pixmode(PM_SHIFT, 0);
-    readsource(SRC_AUTO);
-    wmpack(0xffffffff);
-    scrmask(0, W - 1, 0, H - 1);
+    copyInPlace(SRC_ZBUFFER, c.mask, c.shift, x1, x2, y1, y2);
     frontbuffer(FALSE);
     std::vector<uint32_t> got(n);
     for (Plane p : {Plane::Back, Plane::Front}) {
@@ -872,15 +879,7 @@ TEST_F(WidePixels, RepeatedCopiesTakeWhatChangedBetweenThem) {
       const Plane order[3] = {Plane::Front, Plane::Back, Plane::ZColour};
       const auto copyOnce = [&] {
         into(copy.front, copy.back);
-        scrmask(Screencoord(x1), Screencoord(x2), Screencoord(y1), Screencoord(y2));
-        wmpack(copy.mask);
-        readsource(copy.source);
-        pixmode(PM_SHIFT, copy.shift);
-        rectcopy(0, 0, W - 1, H - 1, 0, 0);
-        pixmode(PM_SHIFT, 0);
-        readsource(SRC_AUTO);
-        wmpack(0xffffffff);
-        scrmask(0, W - 1, 0, H - 1);
+        copyInPlace(copy.source, copy.mask, copy.shift, x1, x2, y1, y2);
       };
       // The planes after copy, change, copy; with `before`, read just before the second copy
       // as well (a read draws what is held back first, so the second copy cannot come before it).
