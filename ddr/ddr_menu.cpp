@@ -20,12 +20,16 @@
 #include "shell/pointer.h"
 #include "vtr/video.h"
 
-int32_t DdrIdleCount = 4;
-float DdrLastSpeed = -99.999f;
-
 namespace {
 
 constexpr float SpeedUnknown = -99.999f;
+
+}  // namespace
+
+int32_t DdrIdleCount = 4;
+float DdrLastSpeed = SpeedUnknown;
+
+namespace {
 
 // Asks the selected recorder through a slot when the entry is valid and the slot is filled.
 template <typename Slot, typename... Args>

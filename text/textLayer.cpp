@@ -167,7 +167,6 @@ struct Load {
 };
 Load load;
 
-
 int ReadColour(FILE* file, uint32_t* colour) {
   float v[4];
   if (!ChGetGenVector(file, 4, v)) return 0;

@@ -595,7 +595,8 @@ constexpr size_t kBatchVertices = 1 << 14;
 
 // `box`: the screen rectangle the primitive lies in, or null when unknown. Without depth, a
 // batch whose every primitive's is known is drawn as a write that says where it changed the
-// planes (glapi.h).
+// planes (glapi.h). The rectangles matter only to remembered copies: with none (and none is
+// made while a batch is held), `box` is not looked at.
 void holdBack(GLenum mode, const DrawKey& key, const std::vector<Vertex>& vs, const int* box) {
   if (!batch.open) {
     batch.open = true;
@@ -604,10 +605,12 @@ void holdBack(GLenum mode, const DrawKey& key, const std::vector<Vertex>& vs, co
     batch.bounded = !key.zbuf;
     pendingDraw = flushPrimitives;
   }
-  if (box && batch.bounded)
-    targetsDamaged(*current(), box);
-  else
-    batch.bounded = false;
+  if (batch.bounded && copiesRemembered()) {
+    if (box)
+      targetsDamaged(*current(), box);
+    else
+      batch.bounded = false;
+  }
   if (mode == GL_TRIANGLES && !batch.count.empty()) {
     batch.count.back() += GLsizei(vs.size());
   } else {
@@ -666,7 +669,11 @@ void drawPrimitive(Prim kind, const std::vector<Vertex>& vs) {
   if (windowCoords) w->ds.shade = FLAT;
   static DrawKey key;
   int box[4];
-  const bool bounded = boundsOf(vs, w->ds.linewidth + 2, box);
+  bool bounded = false, boundsKnown = false;
+  const auto bounds = [&]() -> const int* {
+    if (!boundsKnown) bounded = boundsOf(vs, w->ds.linewidth + 2, box), boundsKnown = true;
+    return bounded ? box : nullptr;
+  };
   if (batchable) {
     keyOf(*w, key, windowCoords);
     // Held back with the batch when the state is the one applied for it. What the guarded
@@ -675,7 +682,7 @@ void drawPrimitive(Prim kind, const std::vector<Vertex>& vs) {
     if (batch.open && batch.mode == mode && !screen().ownershipDirty &&
         batch.v.size() + use->size() <= kBatchVertices &&
         std::memcmp(&key, &batch.key, sizeof key) == 0) {
-      holdBack(mode, key, *use, bounded ? box : nullptr);
+      holdBack(mode, key, *use, copiesRemembered() ? bounds() : nullptr);
       markChanged();
       w->ds.shade = shade;
       return;
@@ -685,12 +692,12 @@ void drawPrimitive(Prim kind, const std::vector<Vertex>& vs) {
       [&] {
         if (batchable && drawingInPlace()) {
           flushPrimitives();
-          holdBack(mode, key, *use, bounded ? box : nullptr);
+          holdBack(mode, key, *use, bounds());
         } else {
           emitVertices(mode, *use);
         }
       },
-      DrawKind::Geometry, windowCoords, bounded ? box : nullptr);
+      DrawKind::Geometry, windowCoords, bounds());
   w->ds.shade = shade;
 }
 

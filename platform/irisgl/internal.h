@@ -153,6 +153,8 @@ bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy, int 
 // window draws into.
 void planeDamaged(Plane p, int x0, int y0, int x1, int y1);
 void targetsDamaged(const Window& w, const int box[4]);
+// Whether copyDirect holds any copy that a write could make stale.
+bool copiesRemembered();
 // n pixels of frame memory (bytes A, B, G, R) as packed pixels (bytes R, G, B, A), or back:
 // each 32-bit word's bytes reversed. `out` may be `in`. The memory `inAhead` bytes on from `in`
 // and `outAhead` on from `out` (the next row's; 0: none) is asked for on the way.

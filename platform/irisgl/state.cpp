@@ -687,6 +687,12 @@ void planeDamaged(Plane p, int x0, int y0, int x1, int y1) {
   }
 }
 
+bool copiesRemembered() {
+  for (const CopyMemo& m : copyMemos)
+    if (m.valid && m.writes == planeWrites) return true;
+  return false;
+}
+
 void targetsDamaged(const Window& w, const int box[4]) {
   const Targets t = targetsOf(w);
   for (int i = 0; i < t.n; ++i) planeDamaged(t.p[i], box[0], box[1], box[2], box[3]);

@@ -418,21 +418,29 @@ class FramesCellWithoutProxies : public VolumeFixture {
     return entry_.No;
   }
   void drawCell() { FramesKelmariDisplay(&clip_, 0, 0, 0, 1.0f, 100, 100, 0, 0); }
+  // A volume of one partition of 60 x 40 blocks for w x h frames of `depth` bytes a pixel.
+  void makeVolume(int w, int h, int depth, float proxyRatioY) {
+    const std::string device = dir.path + "/volume", clips = dir.path + "/clips";
+    ASSERT_EQ(OpenVolume(device.c_str(), uint64_t(16) << 20, 1, 1), 0);
+    ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), 60 * 40, uint32_t(GetVolumeHeaderDiskBlockSize()), w, h,
+                               depth, 1.0f, proxyRatioY, 4, 0),
+              0);
+  }
+  // The frame geometry of the open partition 0, as the program's start sets it.
+  static void startFrames() {
+    ScreenMAX_X = 1280, ScreenMAX_Y = 1024, MenuFrameCenterX = 640, MenuFrameCenterY = 512, Tiles = 0;
+    ZevezAzavePartition = 0;
+    FramesMainPid = getpid();
+    FramesSetGeometry(1);
+  }
   ClipFrame entry_{};
   ClipRecord clip_{};
 };
 
 TEST_F(FramesCellWithoutProxies, ACellReadsTheFrameAtItsOwnWidth) {
-  const std::string device = dir.path + "/volume", clips = dir.path + "/clips";
-  ASSERT_EQ(OpenVolume(device.c_str(), uint64_t(16) << 20, 1, 1), 0);
-  ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), 60 * 40, uint32_t(GetVolumeHeaderDiskBlockSize()), 22, 10, 4,
-                             1.0f, 1.0f, 4, 0),
-            0);
+  ASSERT_NO_FATAL_FAILURE(makeVolume(22, 10, 4, 1.0f));
   ASSERT_EQ(OpenPartition(0), 0);
-  ScreenMAX_X = 1280, ScreenMAX_Y = 1024, MenuFrameCenterX = 640, MenuFrameCenterY = 512, Tiles = 0;
-  ZevezAzavePartition = 0;
-  FramesMainPid = getpid();
-  FramesSetGeometry(1);
+  startFrames();
   ASSERT_EQ(Proxys, 0);
   ASSERT_EQ(ProxyWidth, 22) << "the proxy picture of a partition without proxies is the frame";
   std::vector<uint8_t> pool(size_t(FramePageSize), 0), cell(720 * 288 * 4, 0), frame(size_t(FramePageSize), 0);
@@ -481,11 +489,8 @@ TEST_F(FramesCellWithoutProxies, ACellReadsTheFrameAtItsOwnWidth) {
 // slots larger than a frame's buffer (any size the partition holds): the pool's buffers grow to
 // hold one. The cell is drawn from a buffer of exactly the pool's size with a guard after it.
 TEST_F(FramesCellWithoutProxies, AProxySlotLargerThanAFrameBufferFitsAPoolBuffer) {
-  const std::string device = dir.path + "/volume", clips = dir.path + "/clips";
-  ASSERT_EQ(OpenVolume(device.c_str(), uint64_t(16) << 20, 1, 1), 0);
-  ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), 60 * 40, uint32_t(GetVolumeHeaderDiskBlockSize()), 64, 48, 3,
-                             1.0f, 0.5f, 4, 0),
-            0);
+  const std::string device = dir.path + "/volume";
+  ASSERT_NO_FATAL_FAILURE(makeVolume(64, 48, 3, 0.5f));
   ASSERT_EQ(WriteVolumeHeaderL(), 0);
   CloseVolume();
   {
@@ -504,10 +509,7 @@ TEST_F(FramesCellWithoutProxies, AProxySlotLargerThanAFrameBufferFitsAPoolBuffer
   }
   ASSERT_EQ(OpenVolume(device.c_str(), uint64_t(16) << 20, 1, 0), 0);
   ASSERT_EQ(OpenPartition(0), 0);
-  ScreenMAX_X = 1280, ScreenMAX_Y = 1024, MenuFrameCenterX = 640, MenuFrameCenterY = 512, Tiles = 0;
-  ZevezAzavePartition = 0;
-  FramesMainPid = getpid();
-  FramesSetGeometry(1);
+  startFrames();
   ASSERT_EQ(Proxys, 1);
   ASSERT_EQ(ProxyByteSizeIO, 100 * 512);
   EXPECT_GE(FramePageSize, ProxyByteSizeIO);
