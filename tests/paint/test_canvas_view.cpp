@@ -284,22 +284,25 @@ class ViewChangeAfterAStroke : public CanvasView {
     PointerNap = sginap;
     CanvasView::TearDown();
   }
+  // A view change from a zoom, with the pen its step reads.
+  struct Step {
+    const char* what;
+    int32_t zoom;
+    void (*step)();
+    std::deque<paint_test::PenSample> pen;
+  };
+  // Dragged inside the image, released, then pressed outside it.
+  static inline const std::deque<paint_test::PenSample> panInside = {
+      {70, 50, 0}, {70, 50, 1000}, {73, 52, 1000}, {73, 52, 0}, {0, 0, 0}, {0, 0, 1000}, {0, 0, 1000}};
 };
 
 TEST_F(ViewChangeAfterAStroke, TheStrokeIsInTheCanvasAfterTheStep) {
-  struct Case {
-    const char* what;
-    int32_t zoom;
-    void (*steps)();
-    std::deque<paint_test::PenSample> pen;
-  };
-  const Case cases[] = {
+  const Step cases[] = {
       {"in, then out", 1, [] { PaintZoomIn(), PaintZoomOut(); }, {}},
       {"home, then back", 3, [] { PaintZoomHome(), PaintZoomHome(); }, {}},
-      // Dragged inside the image, released, then pressed outside it.
-      {"a pan", 2, PaintPan, {{70, 50, 0}, {70, 50, 1000}, {73, 52, 1000}, {73, 52, 0}, {0, 0, 0}, {0, 0, 1000}, {0, 0, 1000}}},
+      {"a pan", 2, PaintPan, panInside},
   };
-  for (const Case& c : cases) {
+  for (const Step& c : cases) {
     SCOPED_TRACE(c.what);
     frame_ = randomPixels(40 * 30, 5);
     PaintDestination = frame_.data();
@@ -315,7 +318,7 @@ TEST_F(ViewChangeAfterAStroke, TheStrokeIsInTheCanvasAfterTheStep) {
     PaintDisplayBuffer(painted.data(), TileCurrent, 32, 0, 1);
     ScreenModified = 1;
     paint_test::ScriptedPen::script = c.pen;
-    c.steps();
+    c.step();
     EXPECT_EQ(PaintZoomNumeric.Value, c.zoom);
     PaintSaveBuffers();  // as storing the frame does
     size_t lost = 0;
@@ -329,19 +332,13 @@ TEST_F(ViewChangeAfterAStroke, TheStrokeIsInTheCanvasAfterTheStep) {
 // the view now shown: a preparation left pending is done.
 TEST_F(ViewChangeAfterAStroke, AViewChangePreparesTheCanvasPlanes) {
   Keep<int32_t> kpending{PaintPreparePending};
-  struct Case {
-    const char* what;
-    int32_t zoom;
-    void (*step)();
-    std::deque<paint_test::PenSample> pen;
-  };
-  const Case cases[] = {
+  const Step cases[] = {
       {"in", 1, PaintZoomIn, {}},
       {"out", 3, PaintZoomOut, {}},
       {"home", 3, PaintZoomHome, {}},
-      {"a pan", 2, PaintPan, {{70, 50, 0}, {70, 50, 1000}, {73, 52, 1000}, {73, 52, 0}, {0, 0, 0}, {0, 0, 1000}, {0, 0, 1000}}},
+      {"a pan", 2, PaintPan, panInside},
   };
-  for (const Case& c : cases) {
+  for (const Step& c : cases) {
     SCOPED_TRACE(c.what);
     setZoom(c.zoom);
     TilePanX = TilePanY = 0;
