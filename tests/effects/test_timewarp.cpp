@@ -162,6 +162,8 @@ TEST_F(TimewarpFixture, ASetupWhoseCurveCannotBeWrittenKeepsTheOldFile) {
     EXPECT_TRUE(ChCompareChannels(TimewarpChannels[0], want)) << "the keys saved before are kept";
     ChDispose(&want);
   }
+  // The module's curves outlive the test: the next one starts from them unkeyed.
+  TimewarpResetChannels();
 }
 
 TEST_F(TimewarpFixture, SetupFilesKeepTheCurvesAndSettings) {

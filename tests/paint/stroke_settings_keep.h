@@ -7,6 +7,7 @@
 #include "paint/brushset.h"
 #include "paint/controls.h"
 #include "paint/correct.h"
+#include "paint/geometry_mode.h"
 #include "tests/paint/keep.h"
 
 namespace paint_test {

@@ -24,6 +24,7 @@
 #include "shell/numeric.h"
 #include "shell/pointer.h"
 #include "tests/paint/clip_fixture.h"
+#include "tests/paint/stroke_settings_keep.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/frames_named.h"
 
@@ -170,6 +171,10 @@ INSTANTIATE_TEST_SUITE_P(Paint, ReferenceCounts, ::testing::ValuesIn(RefCases),
 
 class PaintEnding : public PaintClipFixture {
  protected:
+  // Entering paint loads the live brush settings from the sets, which the tests change too.
+  paint_test::KeptStrokeSettings keptSettings_;
+  Keep<PaintContext[PaintSets]> keptSets_{gPaintContext};
+  Keep<int32_t> keptSet_{PaintSet}, keptPreviousSet_{PaintPreviousSet};
   MenuItemRecord item_{};
   void end(int16_t variant) {
     item_.TitleCurrent = variant;
