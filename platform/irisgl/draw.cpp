@@ -593,11 +593,12 @@ struct Batch {
 // Bounds a batch, so that its arrays stay in the caches.
 constexpr size_t kBatchVertices = 1 << 14;
 
-// `box`: the screen rectangle the primitive lies in, or null when unknown. Without depth, a
+// `box()`: the screen rectangle the primitive lies in, or null when unknown. Without depth, a
 // batch whose every primitive's is known is drawn as a write that says where it changed the
 // planes (glapi.h). The rectangles matter only to remembered copies: with none (and none is
-// made while a batch is held), `box` is not looked at.
-void holdBack(GLenum mode, const DrawKey& key, const std::vector<Vertex>& vs, const int* box) {
+// made while a batch is held), `box` is not asked.
+template <class Box>
+void holdBack(GLenum mode, const DrawKey& key, const std::vector<Vertex>& vs, Box box) {
   if (!batch.open) {
     batch.open = true;
     batch.mode = mode;
@@ -606,8 +607,8 @@ void holdBack(GLenum mode, const DrawKey& key, const std::vector<Vertex>& vs, co
     pendingDraw = flushPrimitives;
   }
   if (batch.bounded && copiesRemembered()) {
-    if (box)
-      targetsDamaged(*current(), box);
+    if (const int* b = box())
+      targetsDamaged(*current(), b);
     else
       batch.bounded = false;
   }
@@ -682,7 +683,7 @@ void drawPrimitive(Prim kind, const std::vector<Vertex>& vs) {
     if (batch.open && batch.mode == mode && !screen().ownershipDirty &&
         batch.v.size() + use->size() <= kBatchVertices &&
         std::memcmp(&key, &batch.key, sizeof key) == 0) {
-      holdBack(mode, key, *use, copiesRemembered() ? bounds() : nullptr);
+      holdBack(mode, key, *use, bounds);
       markChanged();
       w->ds.shade = shade;
       return;
@@ -692,7 +693,7 @@ void drawPrimitive(Prim kind, const std::vector<Vertex>& vs) {
       [&] {
         if (batchable && drawingInPlace()) {
           flushPrimitives();
-          holdBack(mode, key, *use, bounds());
+          holdBack(mode, key, *use, bounds);
         } else {
           emitVertices(mode, *use);
         }
